@@ -1,0 +1,85 @@
+# Build helpers: one static library per source folder, one test binary per library.
+
+set(MARLINTH_WARNINGS -Wall -Wextra -Werror)
+set(MARLINTH_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined
+    -fno-omit-frame-pointer)
+if(MARLINTH_SANITIZE)
+  add_compile_options(${MARLINTH_SANITIZER_FLAGS})
+  add_link_options(${MARLINTH_SANITIZER_FLAGS})
+endif()
+if(MARLINTH_FUZZ)
+  # Libraries get coverage instrumentation; only the targets link the fuzzer's main.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# marlinth_library(NAME [EXCLUDE_DIRS dir...] [DEPS target...])
+# Takes every .cpp below the calling folder except main.cpp files and the
+# excluded subfolders (which are libraries of their own).
+function(marlinth_library name)
+  cmake_parse_arguments(ARG "" "" "EXCLUDE_DIRS;DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+  foreach(dir ${ARG_EXCLUDE_DIRS})
+    list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${dir}/")
+  endforeach()
+  add_library(marlinth_${name} STATIC ${sources})
+  add_library(marlinth::${name} ALIAS marlinth_${name})
+  target_include_directories(marlinth_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_compile_options(marlinth_${name} PRIVATE ${MARLINTH_WARNINGS})
+  target_link_libraries(marlinth_${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# marlinth_program(NAME SOURCES file... DEPS target...)
+function(marlinth_program name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${MARLINTH_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+endfunction()
+
+# marlinth_test(NAME [DEPS target...]): every .cpp in the calling folder is one
+# GoogleTest binary NAME_tests, registered test by test with CTest.
+function(marlinth_test name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${name}_tests ${sources})
+  target_compile_options(${name}_tests PRIVATE ${MARLINTH_WARNINGS})
+  target_include_directories(${name}_tests PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(${name}_tests PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name}_tests PRIVATE
+      MARLINTH_BUILD_DIR="${CMAKE_BINARY_DIR}"
+      MARLINTH_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endfunction()
+
+# marlinth_benchmark(NAME [DEPS target...]): every .cpp in the calling folder.
+function(marlinth_benchmark name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(bench_${name} ${sources})
+  target_compile_options(bench_${name} PRIVATE ${MARLINTH_WARNINGS})
+  target_include_directories(bench_${name} PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(bench_${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+endfunction()
+
+# marlinth_fuzz_target(NAME SOURCE file DEPS target...)
+function(marlinth_fuzz_target name)
+  cmake_parse_arguments(ARG "" "SOURCE" "DEPS" ${ARGN})
+  add_executable(fuzz_${name} ${ARG_SOURCE})
+  target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer ${MARLINTH_WARNINGS})
+  target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+  target_include_directories(fuzz_${name} PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(fuzz_${name} PRIVATE ${ARG_DEPS})
+endfunction()
+
+# Adds every subfolder of FOLDER that has a CMakeLists.txt, in name order.
+function(marlinth_add_each_subdirectory folder)
+  file(GLOB children RELATIVE ${CMAKE_SOURCE_DIR}/${folder} ${CMAKE_SOURCE_DIR}/${folder}/*)
+  list(SORT children)
+  foreach(child ${children})
+    if(EXISTS ${CMAKE_SOURCE_DIR}/${folder}/${child}/CMakeLists.txt)
+      add_subdirectory(${folder}/${child})
+    endif()
+  endforeach()
+endfunction()

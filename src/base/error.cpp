@@ -1,0 +1,48 @@
+#include "base/error.hpp"
+
+#include <cstring>
+
+#include <fmt/format.h>
+
+namespace marlinth::base {
+
+Error::Error(std::string text) : text_(std::move(text)) {}
+
+Error Error::because(Error cause) && {
+  add_cause(std::move(cause));
+  return std::move(*this);
+}
+
+Error Error::because(std::string text) && { return std::move(*this).because(Error(std::move(text))); }
+
+Error& Error::add_cause(Error cause) & {
+  causes_.push_back(std::move(cause.text_));
+  for (auto& deeper : cause.causes_) causes_.push_back(std::move(deeper));
+  return *this;
+}
+
+std::string Error::chain() const {
+  std::string out = text_;
+  for (const auto& cause : causes_) {
+    out += ": ";
+    out += cause;
+  }
+  return out;
+}
+
+std::string Error::report() const {
+  std::string out = fmt::format("Error: {}\n", text_);
+  if (causes_.empty()) return out;
+  out += "\nCaused by:\n";
+  for (size_t i = 0; i < causes_.size(); ++i) out += fmt::format("    {}: {}\n", i, causes_[i]);
+  return out;
+}
+
+Error os_error(int errnum) {
+  char buffer[256];
+  // The GNU strerror_r may return a static string instead of filling the buffer.
+  const char* text = strerror_r(errnum, buffer, sizeof buffer);
+  return Error(fmt::format("{} (os error {})", text, errnum));
+}
+
+}  // namespace marlinth::base

@@ -1,0 +1,14 @@
+#pragma once
+// The instance name that separates several independent sets of programs of
+// one user: 1 to 16 ASCII letters, digits, "-" or "_". Only a checked name is
+// ever put into a file or socket name.
+
+#include <string_view>
+
+namespace marlinth::base {
+
+inline constexpr size_t kMaxInstanceLength = 16;
+
+bool is_valid_instance_name(std::string_view name);
+
+}  // namespace marlinth::base

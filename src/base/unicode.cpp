@@ -1,0 +1,36 @@
+#include "base/unicode.hpp"
+
+#include <algorithm>
+
+#include "base/unicode_tables.hpp"
+
+namespace marlinth::base {
+namespace {
+
+uint16_t property_word(char32_t cp) {
+  if (cp >= 0x110000) return 0;
+  return detail::kPropertyWords[detail::kPropertyBlockIndex[cp >> 8] * 256u + (cp & 0xFF)];
+}
+
+}  // namespace
+
+std::string_view unicode_version() { return detail::kUnicodeVersion; }
+
+GeneralCategory general_category(char32_t cp) {
+  return static_cast<GeneralCategory>(property_word(cp) & 0x1F);
+}
+
+GraphemeBreak grapheme_break(char32_t cp) {
+  return static_cast<GraphemeBreak>((property_word(cp) >> 5) & 0xF);
+}
+
+int char_width(char32_t cp) { return (property_word(cp) >> 9) & 0x3; }
+bool is_extended_pictographic(char32_t cp) { return property_word(cp) & (1u << 11); }
+bool has_emoji_presentation(char32_t cp) { return property_word(cp) & (1u << 12); }
+bool is_white_space(char32_t cp) { return property_word(cp) & (1u << 13); }
+
+std::span<const char32_t> placeholder_diacritics() {
+  return {detail::kPlaceholderDiacritics, detail::kPlaceholderDiacriticCount};
+}
+
+}  // namespace marlinth::base

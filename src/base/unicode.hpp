@@ -1,0 +1,40 @@
+#pragma once
+// Unicode character properties, from tables generated out of the Unicode
+// Character Database (scripts/gen-unicode.py). Code points above U+10FFFF and
+// surrogates answer as unassigned. All lookups are two array reads.
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace marlinth::base {
+
+// The Unicode version the tables were generated from, e.g. "15.0.0".
+std::string_view unicode_version();
+
+enum class GeneralCategory : uint8_t {
+  Cn, Lu, Ll, Lt, Lm, Lo, Mn, Mc, Me, Nd, Nl, No, Pc, Pd, Ps,
+  Pe, Pi, Pf, Po, Sm, Sc, Sk, So, Zs, Zl, Zp, Cc, Cf, Cs, Co,
+};
+
+enum class GraphemeBreak : uint8_t {
+  Other, CR, LF, Control, Extend, ZWJ, RegionalIndicator, Prepend,
+  SpacingMark, L, V, T, LV, LVT,
+};
+
+GeneralCategory general_category(char32_t cp);
+GraphemeBreak grapheme_break(char32_t cp);
+bool is_white_space(char32_t cp);
+bool is_extended_pictographic(char32_t cp);
+bool has_emoji_presentation(char32_t cp);
+
+// Cells a character takes in a terminal: 0 for combining marks, format and
+// control characters, 2 for East Asian Wide and Fullwidth, else 1 (East Asian
+// Ambiguous counts as narrow, as terminals do by default).
+int char_width(char32_t cp);
+
+// The row/column diacritics of image placeholders, in their numbering order
+// (index 0 means 0).
+std::span<const char32_t> placeholder_diacritics();
+
+}  // namespace marlinth::base

@@ -1,0 +1,13 @@
+#include <cstdio>
+#include <cstring>
+
+#include "logging/build_info.hpp"
+
+int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("marlinth %s\n", marlinth::logging::build_info_line().c_str());
+    return 0;
+  }
+  std::fprintf(stderr, "usage: marlinth --version\n");
+  return 2;
+}

@@ -1,0 +1,52 @@
+#include "base/unicode.hpp"
+
+#include <gtest/gtest.h>
+
+namespace marlinth::base {
+namespace {
+
+TEST(Unicode, VersionIsPinned) { EXPECT_EQ(unicode_version(), "15.0.0"); }
+
+TEST(Unicode, Widths) {
+  struct Case {
+    char32_t cp;
+    int width;
+  };
+  for (auto [cp, width] : std::initializer_list<Case>{
+           {U'a', 1}, {U'\u00e9', 1}, {U'\u0301', 0}, {U'\u200b', 0}, {U'\u200d', 0},
+           {U'\u4e2d', 2}, {U'\uff21', 2}, {U'\U0001F600', 2}, {U'\u00ad', 1}, {U'\u1160', 0},
+           {U'\u03b1', 1}, {U'\x07', 0}, {0x110000, 0}}) {
+    EXPECT_EQ(char_width(cp), width) << std::hex << static_cast<uint32_t>(cp);
+  }
+}
+
+TEST(Unicode, Categories) {
+  EXPECT_EQ(general_category(U'A'), GeneralCategory::Lu);
+  EXPECT_EQ(general_category(U'\u0301'), GeneralCategory::Mn);
+  EXPECT_EQ(general_category(U'\u4e00'), GeneralCategory::Lo);  // inside a ranged entry
+  EXPECT_EQ(general_category(U'\U000E0001'), GeneralCategory::Cf);
+  EXPECT_EQ(general_category(0x0378), GeneralCategory::Cn);
+  EXPECT_TRUE(is_white_space(U'\u3000'));
+  EXPECT_TRUE(is_white_space(U'\x85'));
+  EXPECT_FALSE(is_white_space(U'\u200b'));
+}
+
+TEST(Unicode, GraphemeAndEmoji) {
+  EXPECT_EQ(grapheme_break(U'\r'), GraphemeBreak::CR);
+  EXPECT_EQ(grapheme_break(U'\u200d'), GraphemeBreak::ZWJ);
+  EXPECT_EQ(grapheme_break(U'\U0001F1E6'), GraphemeBreak::RegionalIndicator);
+  EXPECT_EQ(grapheme_break(U'\uac00'), GraphemeBreak::LV);
+  EXPECT_TRUE(is_extended_pictographic(U'\u2764'));
+  EXPECT_FALSE(has_emoji_presentation(U'\u2764'));
+  EXPECT_TRUE(has_emoji_presentation(U'\U0001F600'));
+}
+
+TEST(Unicode, PlaceholderDiacritics) {
+  auto d = placeholder_diacritics();
+  ASSERT_EQ(d.size(), 297u);
+  EXPECT_EQ(d.front(), U'\u0305');
+  EXPECT_EQ(d.back(), U'\U0001D244');
+}
+
+}  // namespace
+}  // namespace marlinth::base

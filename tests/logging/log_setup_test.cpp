@@ -1,0 +1,185 @@
+#include "logging/log_setup.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace marlinth::logging {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Logging is set up once per process, so each case runs in a child of its own.
+// Returns what the child wrote to standard error.
+template <typename Body>
+std::string in_child(const std::vector<std::pair<const char*, const char*>>& env, Body body) {
+  int pipe_fds[2];
+  EXPECT_EQ(::pipe(pipe_fds), 0);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(pipe_fds[1], 2);
+    ::unsetenv("MARLINTH_LOG");
+    ::unsetenv("MARLINTH_LOG_DIR");
+    for (auto [name, value] : env) ::setenv(name, value, 1);
+    body();
+    ::_exit(0);
+  }
+  ::close(pipe_fds[1]);
+  std::string err;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(pipe_fds[0], buf, sizeof buf)) > 0;) err.append(buf, n);
+  ::close(pipe_fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  return err;
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class LogSetup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/marlinth-log-XXXXXX";
+    dir_ = ::mkdtemp(tmpl);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path dir_;
+};
+
+void log_three_levels() {
+  auto log = logger("marlinth_session::server");
+  log->debug("debug line");
+  log->info("info line");
+  log->warn("warn line");
+}
+
+TEST_F(LogSetup, FirstWarningCreatesFolderChainPrivately) {
+  fs::path folder = dir_ / "a" / "b";
+  in_child({{"MARLINTH_LOG_DIR", folder.c_str()}}, [] {
+    setup_logging("session", std::nullopt);
+    log_three_levels();
+  });
+  std::string text = read_file(folder / "session.log");
+  EXPECT_NE(text.find("warn line"), std::string::npos);
+  EXPECT_EQ(text.find("info line"), std::string::npos);
+  EXPECT_EQ(text.front(), '[');
+  EXPECT_NE(text.find("] 20"), std::string::npos);
+  EXPECT_NE(text.find("marlinth_session::server: warn line\n"), std::string::npos);
+  struct stat st{};
+  ASSERT_EQ(::stat((folder / "session.log").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST_F(LogSetup, NothingLoggedCreatesNothing) {
+  in_child({{"MARLINTH_LOG_DIR", (dir_ / "x").c_str()}}, [] {
+    setup_logging("session", std::nullopt);
+    logger("t")->info("filtered out");
+  });
+  EXPECT_FALSE(fs::exists(dir_ / "x"));
+}
+
+TEST_F(LogSetup, FilterDirectives) {
+  struct Case {
+    const char* filter;
+    bool debug, info, warn;
+  };
+  for (auto c : std::initializer_list<Case>{{"debug", true, true, true},
+                                            {"not a filter!", false, false, true},
+                                            {"marlinth_session=info", false, true, true},
+                                            {"error,marlinth_session::server=debug", true, true, true},
+                                            {"marlinth_sess=debug", false, false, true},
+                                            {"error", false, false, false}}) {
+    fs::remove_all(dir_ / "session.log");
+    in_child({{"MARLINTH_LOG_DIR", dir_.c_str()}, {"MARLINTH_LOG", c.filter}}, [] {
+      setup_logging("session", std::nullopt);
+      log_three_levels();
+    });
+    std::string text = fs::exists(dir_ / "session.log") ? read_file(dir_ / "session.log") : "";
+    EXPECT_EQ(text.find("debug line") != std::string::npos, c.debug) << c.filter;
+    EXPECT_EQ(text.find("info line") != std::string::npos, c.info) << c.filter;
+    EXPECT_EQ(text.find("warn line") != std::string::npos, c.warn) << c.filter;
+  }
+}
+
+TEST_F(LogSetup, InstanceNamesTheFile) {
+  in_child({{"MARLINTH_LOG_DIR", dir_.c_str()}}, [] {
+    setup_logging("session", "work");
+    logger("t")->error("x");
+  });
+  EXPECT_TRUE(fs::exists(dir_ / "session-work.log"));
+}
+
+TEST_F(LogSetup, RotatesOnlyPastFiveMebibytes) {
+  auto write_size = [](const fs::path& p, uintmax_t size) {
+    std::ofstream(p, std::ios::binary) << std::string(size, 'x');
+  };
+  auto run = [&] {
+    in_child({{"MARLINTH_LOG_DIR", dir_.c_str()}}, [] {
+      setup_logging("session", std::nullopt);
+      logger("t")->warn("new line");
+    });
+  };
+  write_size(dir_ / "session.log", kLogRotateBytes);
+  run();
+  EXPECT_GT(fs::file_size(dir_ / "session.log"), kLogRotateBytes);
+  EXPECT_FALSE(fs::exists(dir_ / "session.log.old"));
+
+  write_size(dir_ / "session.log", kLogRotateBytes + 1);
+  write_size(dir_ / "session.log.old", 3);
+  run();
+  EXPECT_EQ(fs::file_size(dir_ / "session.log.old"), kLogRotateBytes + 1);
+  std::string fresh = read_file(dir_ / "session.log");
+  EXPECT_NE(fresh.find("new line"), std::string::npos);
+  EXPECT_LT(fresh.size(), 1000u);
+}
+
+TEST_F(LogSetup, UnopenableFolderSaysSoOnce) {
+  std::ofstream(dir_ / "file") << "x";
+  fs::path folder = dir_ / "file" / "sub";
+  std::string err = in_child({{"MARLINTH_LOG_DIR", folder.c_str()}}, [] {
+    setup_logging("session", std::nullopt);
+    logger("t")->warn("one");
+    logger("t")->warn("two");
+  });
+  EXPECT_EQ(err, "can't open the log file " + (folder / "session.log").string() +
+                     ": Not a directory (os error 20)\n");
+}
+
+TEST_F(LogSetup, ConcurrentLinesStayWhole) {
+  in_child({{"MARLINTH_LOG_DIR", dir_.c_str()}}, [] {
+    setup_logging("session", std::nullopt);
+    auto body = [](char c) {
+      for (int i = 0; i < 200; ++i) logger("t")->warn("{}", std::string(300, c));
+    };
+    std::thread a(body, 'a'), b(body, 'b');
+    a.join();
+    b.join();
+  });
+  std::istringstream lines(read_file(dir_ / "session.log"));
+  int count = 0;
+  for (std::string line; std::getline(lines, line); ++count) {
+    ASSERT_EQ(line.front(), '[');
+    std::string tail = line.substr(line.size() - 300);
+    EXPECT_TRUE(tail == std::string(300, 'a') || tail == std::string(300, 'b'));
+  }
+  EXPECT_EQ(count, 400);
+}
+
+}  // namespace
+}  // namespace marlinth::logging
