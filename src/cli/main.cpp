@@ -1,9 +1,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/instance.hpp"
 #include "logging/build_info.hpp"
+#include "logging/crash_handler.hpp"
 
 int main(int argc, char** argv) {
+  marlinth::logging::install_crash_handler("cli", marlinth::base::valid_instance_from_environment());
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
     std::printf("marlinth %s\n", marlinth::logging::build_info_line().c_str());
     return 0;

@@ -14,6 +14,7 @@
 #include <spdlog/sinks/sink.h>
 
 #include "base/error.hpp"
+#include "logging/crash_handler.hpp"
 #include "logging/log_dir.hpp"
 #include "logging/log_filter.hpp"
 
@@ -118,17 +119,21 @@ std::optional<std::filesystem::path> setup_logging(std::string_view program,
   std::optional<std::filesystem::path> path;
   if (auto folder = log_dir()) path = *folder / file_name;
 
-  Registry& reg = registry();
-  std::lock_guard lock(reg.mutex);
-  if (reg.sink) return path;  // set up already: the first setup stays
-  reg.sink = std::make_shared<LineSink>(path);
-  const char* filter_text = std::getenv("MARLINTH_LOG");
-  reg.filter = filter_text ? LogFilter::parse(filter_text).value_or(LogFilter::default_filter())
-                           : LogFilter::default_filter();
-  for (auto& [target, log] : reg.loggers) {
-    log->sinks().push_back(reg.sink);
-    log->set_level(reg.filter.level_for(target));
+  {
+    Registry& reg = registry();
+    std::lock_guard lock(reg.mutex);
+    if (reg.sink) return path;  // set up already: the first setup stays
+    reg.sink = std::make_shared<LineSink>(path);
+    const char* filter_text = std::getenv("MARLINTH_LOG");
+    reg.filter = filter_text ? LogFilter::parse(filter_text).value_or(LogFilter::default_filter())
+                             : LogFilter::default_filter();
+    for (auto& [target, log] : reg.loggers) {
+      log->sinks().push_back(reg.sink);
+      log->set_level(reg.filter.level_for(target));
+    }
   }
+  // Outside the lock: its test hook may panic, and the panic hook logs.
+  install_crash_handler(program, instance);
   return path;
 }
 

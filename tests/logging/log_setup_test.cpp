@@ -91,7 +91,9 @@ TEST_F(LogSetup, NothingLoggedCreatesNothing) {
     setup_logging("session", std::nullopt);
     logger("t")->info("filtered out");
   });
-  EXPECT_FALSE(fs::exists(dir_ / "x"));
+  // The crash handler that setup installs makes its own folder, x/crashes.
+  EXPECT_FALSE(fs::exists(dir_ / "x" / "session.log"));
+  EXPECT_TRUE(fs::is_directory(dir_ / "x" / "crashes"));
 }
 
 TEST_F(LogSetup, FilterDirectives) {

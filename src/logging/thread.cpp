@@ -1,0 +1,72 @@
+#include "logging/thread.hpp"
+
+#include <signal.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <utility>
+
+#include "base/thread_name.hpp"
+
+namespace marlinth::logging {
+namespace {
+
+// One thread's alternate signal stack, below it a page that faults instead of
+// letting a handler run off the end into other memory.
+class SignalStack {
+ public:
+  SignalStack() {
+    size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    size_t bytes = page + kSignalStackBytes;
+    void* memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (memory == MAP_FAILED) return;
+    ::mprotect(memory, page, PROT_NONE);
+    stack_t stack{};
+    stack.ss_sp = static_cast<char*>(memory) + page;
+    stack.ss_size = kSignalStackBytes;
+    if (::sigaltstack(&stack, nullptr) != 0) {
+      ::munmap(memory, bytes);
+      return;
+    }
+    memory_ = memory;
+    bytes_ = bytes;
+  }
+
+  ~SignalStack() {
+    if (memory_ == nullptr) return;
+    stack_t off{};
+    off.ss_flags = SS_DISABLE;
+    if (::sigaltstack(&off, nullptr) == 0) ::munmap(memory_, bytes_);
+  }
+
+  SignalStack(const SignalStack&) = delete;
+  SignalStack& operator=(const SignalStack&) = delete;
+
+ private:
+  void* memory_ = nullptr;
+  size_t bytes_ = 0;
+};
+
+bool has_signal_stack() {
+  stack_t current{};
+  return ::sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) == 0;
+}
+
+}  // namespace
+
+void ensure_signal_stack() {
+  if (has_signal_stack()) return;
+  // Destroyed when the thread ends, after its body has returned.
+  thread_local SignalStack stack;
+}
+
+std::thread start_thread(std::string name, std::move_only_function<void()> body) {
+  return std::thread([name = std::move(name), body = std::move(body)]() mutable {
+    base::set_thread_name(name);
+    ensure_signal_stack();
+    body();
+  });
+}
+
+}  // namespace marlinth::logging
