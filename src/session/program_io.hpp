@@ -1,0 +1,75 @@
+#pragma once
+// Moving bytes between the program and the session, and noticing its end.
+//
+// "pty-reader" reads the primary side and sends each piece on the program
+// channel (bounded to 16 messages, so a flooding program blocks on its full
+// pty instead of growing memory); its last message is `End` or `Failed`.
+// "pty-writer" writes input buffers from the unbounded input channel in
+// order. "program-exit" waits for the program to end without reaping it, so
+// the session step's `try_wait_program` still finds its status. Each thread
+// owns its descriptor and closes it when it stops; all are detached.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "base/channel.hpp"
+#include "base/error.hpp"
+#include "base/term_size.hpp"
+#include "base/unique_fd.hpp"
+#include "session/pty.hpp"
+
+namespace marlinth::session {
+
+inline constexpr size_t kProgramChannelCapacity = 16;
+// One read's worth: large enough that a flood arrives in few messages.
+inline constexpr size_t kReadBufferBytes = 65536;
+
+namespace program_message {
+struct Output {
+  std::string bytes;  // exactly as read
+  std::chrono::steady_clock::time_point read_at;
+};
+struct Resize {
+  base::TermSize size;
+};
+struct End {};
+struct Failed {
+  base::Error error;
+};
+struct Wake {};
+}  // namespace program_message
+
+using ProgramMessage =
+    std::variant<program_message::Output, program_message::Resize, program_message::End,
+                 program_message::Failed, program_message::Wake>;
+
+using ProgramSender = base::Sender<ProgramMessage>;
+using ProgramReceiver = base::Receiver<ProgramMessage>;
+using InputSender = base::Sender<std::string>;
+using InputReceiver = base::Receiver<std::string>;
+
+// Body of "pty-reader".
+void read_program_output(ProgramSender sender, base::UniqueFd reader);
+// Body of "pty-writer".
+void write_program_input(InputReceiver receiver, base::UniqueFd writer);
+
+// Starts both I/O threads; the error of a thread that cannot start.
+base::Status start_program_io(ProgramSender sender, base::UniqueFd reader, InputReceiver receiver,
+                              base::UniqueFd writer);
+
+// Starts "program-exit": waits until process `pid` has ended (leaving it
+// unreaped) and then calls `on_exit` once.
+base::Status spawn_exit_watcher(pid_t pid, std::move_only_function<void()> on_exit);
+
+// Sends `Wake` once the program has ended; at once for a session without one.
+base::Status watch_program_exit(const std::optional<ProgramHandle>& program, ProgramSender wake);
+
+// Sends `Wake`; a closed channel is ignored.
+void wake_loop(ProgramSender& sender);
+
+}  // namespace marlinth::session
