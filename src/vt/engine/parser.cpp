@@ -1,0 +1,442 @@
+#include "vt/engine/parser.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace marlinth::vt::engine {
+
+namespace {
+
+constexpr uint8_t kEsc = 0x1B;
+constexpr uint8_t kCan = 0x18;
+constexpr uint8_t kSub = 0x1A;
+constexpr uint8_t kBel = 0x07;
+constexpr char32_t kReplacement = 0xFFFD;
+
+bool is_printable_ascii(uint8_t b) {
+  return b >= 0x20 && b < 0x7F;
+}
+
+// The end of a run of printable ASCII starting at p: eight bytes at a time,
+// flagging bytes below 0x20 or above 0x7E. Borrows and carries only run
+// towards later bytes, so the lowest flagged byte is always a true one.
+const uint8_t* printable_run_end(const uint8_t* p, const uint8_t* end) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
+  while (end - p >= 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    const uint64_t low = (w - 0x20 * kOnes) & ~w;
+    const uint64_t high = (w + kOnes) | w;
+    const uint64_t flags = (low | high) & kHigh;
+    if (flags) return p + (std::countr_zero(flags) >> 3);
+    p += 8;
+  }
+  while (p < end && is_printable_ascii(*p)) ++p;
+  return p;
+}
+
+}  // namespace
+
+void Parser::enter(State s) {
+  state_ = s;
+  switch (s) {
+    case State::Escape:
+    case State::CsiEntry:
+    case State::DcsEntry:
+      seq_.leader = 0;
+      seq_.intermediate_count = 0;
+      seq_.final = 0;
+      seq_.params.clear();
+      break;
+    case State::OscString:
+    case State::SosPmApcString:
+      buffer_.clear();
+      overflow_ = false;
+      string_after_esc_ = false;
+      break;
+    case State::DcsPassthrough:
+      buffer_.clear();
+      overflow_ = false;
+      string_after_esc_ = false;
+      break;
+    default:
+      break;
+  }
+}
+
+void Parser::collect_intermediate(uint8_t b) {
+  if (seq_.intermediate_count < 2) {
+    seq_.intermediates[seq_.intermediate_count] = static_cast<char>(b);
+  }
+  if (seq_.intermediate_count < 3) ++seq_.intermediate_count;
+}
+
+void Parser::param_byte(uint8_t b) {
+  if (b >= '0' && b <= '9') {
+    seq_.params.add_digit(static_cast<uint8_t>(b - '0'));
+  } else if (b == ';') {
+    seq_.params.start_next(false);
+  } else if (b == ':') {
+    seq_.params.start_next(true);
+  }
+}
+
+void Parser::collect_string(uint8_t b) {
+  std::size_t cap = limits_.osc;
+  if (state_ == State::DcsPassthrough) cap = limits_.dcs;
+  if (state_ == State::SosPmApcString) cap = limits_.apc;
+  if (buffer_.size() >= cap) {
+    overflow_ = true;
+    return;
+  }
+  buffer_.push_back(static_cast<char>(b));
+}
+
+Flow Parser::end_string(StringEnd end, ParserHandler& h) {
+  const State was = state_;
+  state_ = State::Ground;
+  if (overflow_) return Flow::Continue;
+  switch (was) {
+    case State::OscString:
+      return h.osc_dispatch(buffer_, end);
+    case State::DcsPassthrough:
+      if (seq_.intermediate_count > 2) return Flow::Continue;
+      return h.dcs_dispatch(seq_, buffer_, end);
+    case State::SosPmApcString:
+      if (limits_.apc == 0) return Flow::Continue;
+      return h.string_dispatch(string_kind_, buffer_);
+    default:
+      return Flow::Continue;
+  }
+}
+
+// A C0 control (from any state but strings) or a C1 control from UTF-8.
+Flow Parser::control(char32_t c, ParserHandler& h) {
+  switch (c) {
+    case kCan:
+    case kSub:
+      h.execute(static_cast<uint8_t>(c));
+      state_ = State::Ground;
+      return Flow::Continue;
+    case kEsc:
+      enter(State::Escape);
+      return Flow::Continue;
+    case 0x90:
+      enter(State::DcsEntry);
+      return Flow::Continue;
+    case 0x9B:
+      enter(State::CsiEntry);
+      return Flow::Continue;
+    case 0x9D:
+      enter(State::OscString);
+      return Flow::Continue;
+    case 0x98:
+      string_kind_ = StringKind::Sos;
+      enter(State::SosPmApcString);
+      return Flow::Continue;
+    case 0x9E:
+      string_kind_ = StringKind::Pm;
+      enter(State::SosPmApcString);
+      return Flow::Continue;
+    case 0x9F:
+      string_kind_ = StringKind::Apc;
+      enter(State::SosPmApcString);
+      return Flow::Continue;
+    case 0x9C:
+      state_ = State::Ground;
+      return Flow::Continue;
+    default:
+      if (c >= 0x80) state_ = State::Ground;
+      h.execute(static_cast<uint8_t>(c));
+      return Flow::Continue;
+  }
+}
+
+Flow Parser::ground_byte(uint8_t b, ParserHandler& h) {
+  if (utf8_need_ > 0) {
+    if (b >= utf8_lower_ && b <= utf8_upper_) {
+      utf8_cp_ = (utf8_cp_ << 6) | (b & 0x3F);
+      utf8_lower_ = 0x80;
+      utf8_upper_ = 0xBF;
+      if (--utf8_need_ == 0) {
+        if (utf8_cp_ >= 0x80 && utf8_cp_ < 0xA0) return control(utf8_cp_, h);
+        h.print(utf8_cp_);
+      }
+      return Flow::Continue;
+    }
+    // The character was cut short: one replacement for what was read, then
+    // the byte is taken afresh.
+    utf8_need_ = 0;
+    h.print(kReplacement);
+  }
+  if (b < 0x80) {
+    if (b < 0x20) return control(b, h);
+    if (b == 0x7F) return Flow::Continue;
+    h.print_ascii(std::string_view(reinterpret_cast<const char*>(&b), 1));
+    return Flow::Continue;
+  }
+  utf8_lower_ = 0x80;
+  utf8_upper_ = 0xBF;
+  if (b >= 0xC2 && b <= 0xDF) {
+    utf8_need_ = 1;
+    utf8_cp_ = b & 0x1F;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    utf8_need_ = 2;
+    utf8_cp_ = b & 0x0F;
+    if (b == 0xE0) utf8_lower_ = 0xA0;
+    if (b == 0xED) utf8_upper_ = 0x9F;  // no surrogates
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    utf8_need_ = 3;
+    utf8_cp_ = b & 0x07;
+    if (b == 0xF0) utf8_lower_ = 0x90;
+    if (b == 0xF4) utf8_upper_ = 0x8F;
+  } else {
+    h.print(kReplacement);
+  }
+  return Flow::Continue;
+}
+
+Flow Parser::step(uint8_t b, ParserHandler& h) {
+  if (state_ == State::Ground) return ground_byte(b, h);
+
+  if (state_ == State::OscString || state_ == State::DcsPassthrough ||
+      state_ == State::SosPmApcString) {
+    if (string_after_esc_) {
+      string_after_esc_ = false;
+      const Flow f = end_string(StringEnd::St, h);
+      if (b == '\\') return f;
+      // ESC ended the string; the byte begins an escape sequence.
+      enter(State::Escape);
+      const Flow g = step(b, h);
+      return f == Flow::Stop ? Flow::Stop : g;
+    }
+    if (b == kEsc) {
+      string_after_esc_ = true;
+      return Flow::Continue;
+    }
+    if (b == kCan || b == kSub) {
+      h.execute(b);
+      state_ = State::Ground;
+      return Flow::Continue;
+    }
+    if (b == kBel && state_ != State::DcsPassthrough) {
+      return end_string(StringEnd::Bell, h);
+    }
+    if (b < 0x20 && state_ == State::OscString) return Flow::Continue;
+    collect_string(b);
+    return Flow::Continue;
+  }
+
+  // Escape and CSI/DCS header states: C0 controls act immediately.
+  if (b < 0x20) {
+    if (b == kCan || b == kSub || b == kEsc) return control(b, h);
+    if (state_ == State::DcsEntry || state_ == State::DcsParam ||
+        state_ == State::DcsIntermediate || state_ == State::DcsIgnore) {
+      return Flow::Continue;
+    }
+    h.execute(b);
+    return Flow::Continue;
+  }
+  if (b == 0x7F || b >= 0x80) return Flow::Continue;
+
+  switch (state_) {
+    case State::Escape:
+      if (b < 0x30) {
+        collect_intermediate(b);
+        state_ = State::EscapeIntermediate;
+        return Flow::Continue;
+      }
+      switch (b) {
+        case '[':
+          enter(State::CsiEntry);
+          return Flow::Continue;
+        case ']':
+          enter(State::OscString);
+          return Flow::Continue;
+        case 'P':
+          enter(State::DcsEntry);
+          return Flow::Continue;
+        case 'X':
+          string_kind_ = StringKind::Sos;
+          enter(State::SosPmApcString);
+          return Flow::Continue;
+        case '^':
+          string_kind_ = StringKind::Pm;
+          enter(State::SosPmApcString);
+          return Flow::Continue;
+        case '_':
+          string_kind_ = StringKind::Apc;
+          enter(State::SosPmApcString);
+          return Flow::Continue;
+        default:
+          break;
+      }
+      [[fallthrough]];
+    case State::EscapeIntermediate:
+      if (b < 0x30) {
+        collect_intermediate(b);
+        return Flow::Continue;
+      }
+      state_ = State::Ground;
+      if (seq_.intermediate_count > 2) return Flow::Continue;
+      seq_.final = static_cast<char>(b);
+      return h.esc_dispatch(seq_);
+
+    case State::CsiEntry:
+    case State::DcsEntry:
+      if (b >= 0x3C && b <= 0x3F) {
+        seq_.leader = static_cast<char>(b);
+        state_ = state_ == State::CsiEntry ? State::CsiParam : State::DcsParam;
+        return Flow::Continue;
+      }
+      state_ = state_ == State::CsiEntry ? State::CsiParam : State::DcsParam;
+      [[fallthrough]];
+    case State::CsiParam:
+    case State::DcsParam: {
+      const bool csi = state_ == State::CsiParam;
+      if ((b >= '0' && b <= '9') || b == ';' || b == ':') {
+        param_byte(b);
+        return Flow::Continue;
+      }
+      if (b >= 0x3C && b <= 0x3F) {  // a private marker too late: malformed
+        state_ = csi ? State::CsiIgnore : State::DcsIgnore;
+        return Flow::Continue;
+      }
+      seq_.params.finish();
+      if (b < 0x30) {
+        collect_intermediate(b);
+        state_ = csi ? State::CsiIntermediate : State::DcsIntermediate;
+        return Flow::Continue;
+      }
+      state_ = csi ? State::CsiIntermediate : State::DcsIntermediate;
+      return step(b, h);
+    }
+    case State::CsiIntermediate:
+    case State::DcsIntermediate: {
+      const bool csi = state_ == State::CsiIntermediate;
+      if (b < 0x30) {
+        collect_intermediate(b);
+        return Flow::Continue;
+      }
+      if (b < 0x40) {
+        state_ = csi ? State::CsiIgnore : State::DcsIgnore;
+        return Flow::Continue;
+      }
+      seq_.final = static_cast<char>(b);
+      if (!csi) {
+        enter(State::DcsPassthrough);
+        return Flow::Continue;
+      }
+      state_ = State::Ground;
+      if (seq_.intermediate_count > 2) return Flow::Continue;
+      return h.csi_dispatch(seq_);
+    }
+    case State::CsiIgnore:
+      if (b >= 0x40) state_ = State::Ground;
+      return Flow::Continue;
+    case State::DcsIgnore:
+      // Swallowed up to the string terminator like a passthrough string.
+      overflow_ = true;
+      buffer_.clear();
+      state_ = State::DcsPassthrough;
+      return Flow::Continue;
+    default:
+      return Flow::Continue;
+  }
+}
+
+std::size_t Parser::feed(std::span<const uint8_t> bytes, ParserHandler& h) {
+  const uint8_t* p = bytes.data();
+  const uint8_t* end = p + bytes.size();
+  while (p < end) {
+    if (state_ == State::Ground && utf8_need_ == 0 && is_printable_ascii(*p)) {
+      const uint8_t* run = p;
+      p = printable_run_end(p, end);
+      h.print_ascii(
+          std::string_view(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run)));
+      continue;
+    }
+    if (state_ == State::Ground && utf8_need_ == 0 && *p == kEsc && end - p >= 2 && p[1] == '[') {
+      enter(State::CsiEntry);
+      p += 2;
+      continue;
+    }
+    if (state_ == State::Ground && utf8_need_ == 0 && *p >= 0xC2 && *p <= 0xF4) {
+      // A whole well-formed UTF-8 character decoded at once; anything cut or
+      // malformed takes the byte-wise path, which knows the error rules.
+      const uint8_t b0 = *p;
+      const std::size_t len = b0 < 0xE0 ? 2 : b0 < 0xF0 ? 3 : 4;
+      if (static_cast<std::size_t>(end - p) >= len) {
+        char32_t cp = 0;
+        bool ok = true;
+        if (len == 2) {
+          ok = (p[1] & 0xC0) == 0x80;
+          cp = static_cast<char32_t>((b0 & 0x1F) << 6 | (p[1] & 0x3F));
+        } else if (len == 3) {
+          ok = (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80;
+          cp = static_cast<char32_t>((b0 & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F));
+          ok = ok && cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF);
+        } else {
+          ok = (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80 && (p[3] & 0xC0) == 0x80;
+          cp = static_cast<char32_t>((b0 & 0x07) << 18 | (p[1] & 0x3F) << 12 | (p[2] & 0x3F) << 6 |
+                                     (p[3] & 0x3F));
+          ok = ok && cp >= 0x10000 && cp <= 0x10FFFF;
+        }
+        if (ok) {
+          p += len;
+          if (cp < 0xA0) {
+            if (control(cp, h) == Flow::Stop) break;
+          } else {
+            h.print(cp);
+          }
+          continue;
+        }
+      }
+    }
+    if (state_ == State::CsiParam || (state_ == State::CsiEntry && *p >= '0' && *p <= ';')) {
+      // CSI parameters and the final byte without the general step: most
+      // sequences in real output are SGR and cursor moves.
+      state_ = State::CsiParam;
+      while (p < end) {
+        const uint8_t b = *p;
+        if (b >= '0' && b <= '9') {
+          seq_.params.add_digit(static_cast<uint8_t>(b - '0'));
+        } else if (b == ';' || b == ':') {
+          seq_.params.start_next(b == ':');
+        } else {
+          break;
+        }
+        ++p;
+      }
+      if (p < end && *p >= 0x40 && *p <= 0x7E) {
+        seq_.params.finish();
+        seq_.final = static_cast<char>(*p++);
+        state_ = State::Ground;
+        if (h.csi_dispatch(seq_) == Flow::Stop) break;
+        continue;
+      }
+      // Anything else (intermediates, controls, errors) takes the general step.
+      if (p == end) break;
+    }
+    if (state_ == State::OscString && !string_after_esc_) {
+      // Bulk copy of string bodies up to the next control byte.
+      const uint8_t* run = p;
+      while (p < end && *p >= 0x20) ++p;
+      if (p > run) {
+        const std::size_t n = static_cast<std::size_t>(p - run);
+        if (!overflow_ && buffer_.size() + n <= limits_.osc) {
+          buffer_.append(reinterpret_cast<const char*>(run), n);
+        } else {
+          overflow_ = true;
+        }
+        continue;
+      }
+    }
+    if (step(*p++, h) == Flow::Stop) break;
+  }
+  return static_cast<std::size_t>(p - bytes.data());
+}
+
+}  // namespace marlinth::vt::engine

@@ -1,0 +1,195 @@
+#pragma once
+// The escape-sequence parser: the DEC/VT500 state machine (ground, escape,
+// CSI, OSC, DCS, SOS/PM/APC) over UTF-8 input.
+//
+// It knows nothing of a screen. It reports what it recognises to a
+// `ParserHandler`: runs of printable ASCII in one call (the hot path), other
+// characters one by one, C0/C1 controls, and complete ESC, CSI, OSC, DCS and
+// SOS/PM/APC sequences. Several consumers may each drive their own parser over
+// the same bytes (the engine and a pre-scanner): the state machine is the same,
+// so they agree on where every sequence ends. A handler can stop the feed
+// right after a sequence, so a consumer can act between sequences.
+//
+// Malformed UTF-8 becomes U+FFFD (one per maximal invalid subsequence);
+// code points U+0080-U+009F act as C1 controls. Sequences too large for the
+// limits are dropped whole; the bytes are still consumed.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace marlinth::vt::engine {
+
+// At most this many parameters (with sub-parameters) per sequence: more are
+// ignored, as xterm does; enough for every real sequence (SGR 38:2 with
+// colour space is 6).
+inline constexpr std::size_t kMaxParams = 32;
+// Parameter values saturate here, so a flood of digits cannot overflow.
+inline constexpr uint32_t kMaxParamValue = 65535;
+
+// The parameters of a CSI or DCS sequence. Sub-parameters (after ':') follow
+// their parameter and are marked as such.
+class Params {
+ public:
+  std::size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  // Value i, or `fallback` when it is missing or given as empty.
+  uint32_t get(std::size_t i, uint32_t fallback = 0) const {
+    return i < count_ && present_[i] ? values_[i] : fallback;
+  }
+  // Like `get` but 0 also counts as missing (cursor movement counts).
+  uint32_t count_at(std::size_t i, uint32_t fallback = 1) const {
+    const uint32_t v = get(i, 0);
+    return v == 0 ? fallback : v;
+  }
+  bool is_sub(std::size_t i) const { return i < count_ && sub_[i]; }
+  bool present(std::size_t i) const { return i < count_ && present_[i]; }
+
+  void clear() {
+    count_ = 0;
+    open_ = false;
+    full_ = false;
+  }
+  // Begins a parameter (after ';' or ':').
+  void start_next(bool sub) {
+    if (full_) return;
+    // A separator with nothing before it: the first parameter is empty.
+    if (!open_ && !push_empty(false)) return;
+    open_ = true;
+    push_empty(sub);
+  }
+  void add_digit(uint8_t d) {
+    if (full_) return;
+    if (!open_) {
+      open_ = true;
+      if (!push_empty(false)) return;
+    }
+    uint32_t& v = values_[count_ - 1];
+    v = v * 10 + d;
+    if (v > kMaxParamValue) v = kMaxParamValue;
+    present_[count_ - 1] = true;
+  }
+  // Closes the last parameter when any was begun.
+  void finish() { open_ = false; }
+
+ private:
+  bool push_empty(bool sub) {
+    if (count_ >= kMaxParams) {
+      full_ = true;
+      return false;
+    }
+    values_[count_] = 0;
+    sub_[count_] = sub;
+    present_[count_] = false;
+    ++count_;
+    return true;
+  }
+
+  std::array<uint32_t, kMaxParams> values_{};
+  std::array<bool, kMaxParams> sub_{};
+  std::array<bool, kMaxParams> present_{};
+  std::size_t count_ = 0;
+  bool open_ = false;
+  bool full_ = false;  // parameters past the cap are being dropped
+};
+
+// The shape of an ESC, CSI or DCS sequence.
+struct Sequence {
+  char leader = 0;  // private marker '<' '=' '>' '?', or 0
+  std::array<char, 2> intermediates{};
+  uint8_t intermediate_count = 0;  // 3 means "too many": the sequence is ignored
+  char final = 0;
+  Params params;
+
+  char intermediate() const { return intermediate_count ? intermediates[0] : 0; }
+};
+
+// How an OSC or DCS string ended: BEL or ST (ESC \ or 0x9C).
+enum class StringEnd : uint8_t { Bell, St };
+enum class StringKind : uint8_t { Sos, Pm, Apc };
+// Whether the parser goes on after a sequence.
+enum class Flow : uint8_t { Continue, Stop };
+
+class ParserHandler {
+ public:
+  virtual ~ParserHandler() = default;
+  // Printable ASCII (0x20-0x7E), never empty.
+  virtual void print_ascii(std::string_view run) = 0;
+  // Any other printable character (including U+FFFD for bad input).
+  virtual void print(char32_t ch) = 0;
+  // A C0 control or C1 control (as its code 0x80-0x9F).
+  virtual void execute(uint8_t control) = 0;
+  virtual Flow esc_dispatch(const Sequence&) { return Flow::Continue; }
+  virtual Flow csi_dispatch(const Sequence&) { return Flow::Continue; }
+  virtual Flow osc_dispatch(std::string_view, StringEnd) { return Flow::Continue; }
+  virtual Flow dcs_dispatch(const Sequence&, std::string_view, StringEnd) { return Flow::Continue; }
+  virtual Flow string_dispatch(StringKind, std::string_view) { return Flow::Continue; }
+};
+
+// Byte caps for the string collectors; a longer string is dropped whole.
+struct ParserLimits {
+  std::size_t osc = 2u << 20;  // an OSC 52 clipboard store of 1 MiB in Base64 fits
+  std::size_t dcs = 64u << 10;
+  std::size_t apc = 0;  // 0: SOS/PM/APC strings are skipped unread
+};
+
+class Parser {
+ public:
+  enum class State : uint8_t {
+    Ground,
+    Escape,
+    EscapeIntermediate,
+    CsiEntry,
+    CsiParam,
+    CsiIntermediate,
+    CsiIgnore,
+    DcsEntry,
+    DcsParam,
+    DcsIntermediate,
+    DcsPassthrough,
+    DcsIgnore,
+    OscString,
+    SosPmApcString,
+  };
+
+  explicit Parser(ParserLimits limits = {}) : limits_(limits) {}
+
+  // Runs `bytes` through the machine; returns how many were consumed (all of
+  // them unless the handler asked to stop after a sequence).
+  std::size_t feed(std::span<const uint8_t> bytes, ParserHandler& handler);
+  std::size_t feed(std::string_view bytes, ParserHandler& handler) {
+    return feed(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), handler);
+  }
+
+  State state() const { return state_; }
+  // In ground with no partial UTF-8 character.
+  bool idle() const { return state_ == State::Ground && utf8_need_ == 0; }
+
+ private:
+  Flow step(uint8_t b, ParserHandler& h);
+  Flow ground_byte(uint8_t b, ParserHandler& h);
+  Flow control(char32_t c, ParserHandler& h);
+  void enter(State s);
+  void collect_intermediate(uint8_t b);
+  void param_byte(uint8_t b);
+  void collect_string(uint8_t b);
+  Flow end_string(StringEnd end, ParserHandler& h);
+
+  ParserLimits limits_;
+  State state_ = State::Ground;
+  Sequence seq_;
+  std::string buffer_;  // OSC/DCS/APC payload
+  bool overflow_ = false;
+  StringKind string_kind_ = StringKind::Sos;
+  bool string_after_esc_ = false;  // ESC seen inside a string: ST if '\' follows
+  // UTF-8 decoding in ground.
+  char32_t utf8_cp_ = 0;
+  uint8_t utf8_need_ = 0;
+  uint8_t utf8_lower_ = 0x80;
+  uint8_t utf8_upper_ = 0xBF;
+};
+
+}  // namespace marlinth::vt::engine

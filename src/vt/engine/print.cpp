@@ -1,0 +1,216 @@
+// Writing text into the grid: the bulk ASCII path, single characters with
+// their widths, zero-width characters and grapheme clusters, auto-wrap.
+
+#include <algorithm>
+
+#include "base/unicode.hpp"
+#include "vt/engine/ops.hpp"
+
+namespace marlinth::vt::engine::detail {
+namespace {
+
+constexpr char32_t kEmojiSelector = 0xFE0F;
+
+// Breaks the line before writing when the last write left a pending wrap.
+void wrap_if_pending(State& s) {
+  if (!s.cursor.pending_wrap) return;
+  s.cursor.pending_wrap = false;
+  if (!s.modes.has(mode::kLineWrap)) return;
+  s.row(s.cursor.row).set_wrapped(true);
+  index_down(s);
+  s.cursor.col = s.left_limit();
+}
+
+// Overwriting half of a wide character blanks the other half.
+[[gnu::always_inline]] inline void clear_wide_fragments(Row& row, int from, int to, int cols) {
+  if (from > 0 && row[static_cast<std::size_t>(from)].width() == CellWidth::Spacer) {
+    Cell& lead = row[static_cast<std::size_t>(from - 1)];
+    row.clear_zero_width(static_cast<std::size_t>(from - 1));
+    lead.ch = U' ';
+    lead.set_width(CellWidth::Normal);
+  }
+  if (to < cols && to > 0 && row[static_cast<std::size_t>(to - 1)].width() == CellWidth::Wide) {
+    Cell& spacer = row[static_cast<std::size_t>(to)];
+    spacer.ch = U' ';
+    spacer.set_width(CellWidth::Normal);
+  }
+}
+
+// Moves the cursor past written cells, leaving a pending wrap at the edge.
+void advance(State& s, int n, int right) {
+  s.cursor.col += n;
+  if (s.cursor.col > right) {
+    s.cursor.col = right;
+    s.cursor.pending_wrap = true;
+  }
+}
+
+void write_cells(State& s, char32_t ch, int width) {
+  wrap_if_pending(s);
+  int right = s.right_limit();
+  const int cols = s.cols();
+  if (width == 2 && s.cursor.col == right) {
+    if (right == s.left_limit()) return;  // a one-column area cannot hold it
+    if (s.modes.has(mode::kLineWrap)) {
+      Cell lead = s.erase_cell();
+      lead.set_width(CellWidth::LeadingSpacer);
+      Row& row = s.row(s.cursor.row);
+      clear_wide_fragments(row, s.cursor.col, s.cursor.col + 1, cols);
+      row.clear_zero_width(static_cast<std::size_t>(s.cursor.col));
+      row[static_cast<std::size_t>(s.cursor.col)] = lead;
+      s.cursor.pending_wrap = true;
+      wrap_if_pending(s);
+      right = s.right_limit();
+    } else {
+      s.cursor.col = right - 1;
+    }
+  }
+  Row& row = s.row(s.cursor.row);
+  const int col = s.cursor.col;
+  if (s.modes.has(mode::kInsert)) {
+    row.insert_cells(static_cast<std::size_t>(col), static_cast<std::size_t>(right + 1),
+                     static_cast<std::size_t>(width), s.erase_cell());
+  }
+  clear_wide_fragments(row, col, col + width, cols);
+  Cell cell = s.cursor.pen;
+  cell.ch = ch;
+  cell.flags &= static_cast<uint16_t>(~(cell_flag::kWidthMask | cell_flag::kHasZeroWidth));
+  row.clear_zero_width(static_cast<std::size_t>(col));
+  if (width == 2) {
+    cell.set_width(CellWidth::Wide);
+    row[static_cast<std::size_t>(col)] = cell;
+    Cell spacer = cell;
+    spacer.ch = U' ';
+    spacer.set_width(CellWidth::Spacer);
+    row.clear_zero_width(static_cast<std::size_t>(col + 1));
+    row[static_cast<std::size_t>(col + 1)] = spacer;
+  } else {
+    row[static_cast<std::size_t>(col)] = cell;
+  }
+  s.last_valid = true;
+  s.last_row = s.cursor.row;
+  s.last_col = col;
+  advance(s, width, right);
+}
+
+// Adds a zero-width character to the last written cell; under grapheme
+// clustering a VS16 after a narrow emoji, or the second regional indicator of
+// a flag, widens the cell to two when room allows.
+bool is_regional_indicator(char32_t ch) {
+  return ch >= 0x1F1E6 && ch <= 0x1F1FF;
+}
+
+void attach(State& s, char32_t ch) {
+  Row& row = s.row(s.last_row);
+  const auto col = static_cast<std::size_t>(s.last_col);
+  row.add_zero_width(col, ch);
+  if (!s.modes.has(mode::kGraphemeClustering)) return;
+  Cell& cell = row[col];
+  if (cell.width() != CellWidth::Normal) return;
+  // A flag (a pair of regional indicators) is drawn as one wide emoji.
+  const bool flag = is_regional_indicator(cell.ch) && is_regional_indicator(ch);
+  if (!flag && (ch != kEmojiSelector || cluster_width(cell.ch, true) != 2)) return;
+  const int right = s.right_limit();
+  if (s.last_col + 1 > right) return;
+  Cell& next = row[col + 1];
+  if (next.width() == CellWidth::Wide) return;
+  row.clear_zero_width(col + 1);
+  cell.set_width(CellWidth::Wide);
+  Cell spacer = cell;
+  spacer.ch = U' ';
+  spacer.flags &= static_cast<uint16_t>(~cell_flag::kHasZeroWidth);
+  spacer.set_width(CellWidth::Spacer);
+  next = spacer;
+  if (s.cursor.row == s.last_row && !s.cursor.pending_wrap) {
+    advance(s, 1, right);
+  }
+}
+
+}  // namespace
+
+void print_ascii(State& s, std::string_view run) {
+  if (!s.cursor.charsets.plain() || s.modes.has(mode::kInsert)) {
+    for (char c : run) print_char(s, static_cast<char32_t>(static_cast<unsigned char>(c)));
+    return;
+  }
+  if (s.modes.has(mode::kGraphemeClustering)) {
+    s.breaker.reset();
+    s.breaker.starts_cluster(static_cast<char32_t>(static_cast<unsigned char>(run.back())));
+  }
+  const int cols = s.cols();
+  Cell cell = s.cursor.pen;
+  cell.flags &= static_cast<uint16_t>(~(cell_flag::kWidthMask | cell_flag::kHasZeroWidth));
+  // Writes run[i, i + n) at `col` of the cursor's row.
+  auto put = [&](std::size_t i, int col, int n) {
+    Row& row = s.row(s.cursor.row);
+    clear_wide_fragments(row, col, col + n, cols);
+    if (!row.zero_width_list().empty()) {
+      for (int c = col; c < col + n; ++c) row.clear_zero_width(static_cast<std::size_t>(c));
+    }
+    Cell* out = row.data() + col;
+    const char* text = run.data() + i;
+    for (int k = 0; k < n; ++k) {
+      cell.ch = static_cast<unsigned char>(text[k]);
+      out[k] = cell;
+    }
+    s.last_valid = true;
+    s.last_row = s.cursor.row;
+    s.last_col = col + n - 1;
+  };
+  std::size_t i = 0;
+  while (i < run.size()) {
+    wrap_if_pending(s);
+    const int right = s.right_limit();
+    const int col = s.cursor.col;
+    const std::size_t room = static_cast<std::size_t>(right - col + 1);
+    const std::size_t remaining = run.size() - i;
+    if (remaining > room && !s.modes.has(mode::kLineWrap)) {
+      // Without auto-wrap the characters past the margin all land on its last
+      // column: only the final one stays.
+      if (room > 1) put(i, col, static_cast<int>(room - 1));
+      put(run.size() - 1, right, 1);
+      s.cursor.col = right;
+      s.cursor.pending_wrap = true;
+      return;
+    }
+    const int n = static_cast<int>(std::min(room, remaining));
+    put(i, col, n);
+    i += static_cast<std::size_t>(n);
+    advance(s, n, right);
+  }
+}
+
+void print_char(State& s, char32_t ch) {
+  if (ch < 0x80) ch = s.cursor.charsets.map(ch);
+  const bool clustering = s.modes.has(mode::kGraphemeClustering);
+  // Cluster boundaries matter only under clustering; the breaker's state is
+  // only read after a run of clustered printing.
+  const bool new_cluster = clustering ? s.breaker.starts_cluster(ch) : true;
+  const int width = base::char_width(ch);
+  if (s.last_valid && (clustering ? !new_cluster : width == 0)) {
+    attach(s, ch);
+    return;
+  }
+  if (width == 0) {
+    // Nothing to attach to: a zero-width character alone is dropped, except
+    // as a cluster start under clustering, where it takes one cell.
+    if (!clustering) return;
+    write_cells(s, ch, 1);
+    return;
+  }
+  write_cells(s, ch, width);
+}
+
+void repeat_last(State& s, const Sequence& seq) {
+  if (!s.last_valid) return;
+  const Row& row = s.row(s.last_row);
+  const Cell& cell = row[static_cast<std::size_t>(s.last_col)];
+  const char32_t ch = cell.ch;
+  const int width = cell.width() == CellWidth::Wide ? 2 : 1;
+  // A program may ask for any count; more than a screenful repeats nothing new.
+  const uint32_t limit = static_cast<uint32_t>(s.rows()) * static_cast<uint32_t>(s.cols());
+  const uint32_t n = std::min(seq.params.count_at(0), limit);
+  for (uint32_t i = 0; i < n; ++i) write_cells(s, ch, width);
+}
+
+}  // namespace marlinth::vt::engine::detail

@@ -1,0 +1,141 @@
+#include "vt/engine/row.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace marlinth::vt::engine {
+
+std::u32string_view Row::zero_width(std::size_t col) const {
+  if (col >= cells_.size() || !cells_[col].has_zero_width()) return {};
+  for (const auto& z : zero_width_) {
+    if (z.column == col) return z.chars;
+  }
+  return {};
+}
+
+void Row::add_zero_width(std::size_t col, char32_t ch) {
+  if (col >= cells_.size()) return;
+  Cell& cell = cells_[col];
+  if (cell.has_zero_width()) {
+    for (auto& z : zero_width_) {
+      if (z.column == col) {
+        if (z.chars.size() < kMaxZeroWidthPerCell) z.chars.push_back(ch);
+        return;
+      }
+    }
+  }
+  cell.flags |= cell_flag::kHasZeroWidth;
+  zero_width_.push_back(ZeroWidth{static_cast<uint16_t>(col), std::u32string(1, ch)});
+}
+
+void Row::set_zero_width(std::size_t col, std::u32string chars) {
+  clear_zero_width(col);
+  if (chars.empty() || col >= cells_.size()) return;
+  if (chars.size() > kMaxZeroWidthPerCell) chars.resize(kMaxZeroWidthPerCell);
+  cells_[col].flags |= cell_flag::kHasZeroWidth;
+  zero_width_.push_back(ZeroWidth{static_cast<uint16_t>(col), std::move(chars)});
+}
+
+void Row::drop_zero_width(std::size_t col) {
+  cells_[col].flags &= static_cast<uint16_t>(~cell_flag::kHasZeroWidth);
+  std::erase_if(zero_width_, [col](const ZeroWidth& z) { return z.column == col; });
+}
+
+void Row::fill(std::size_t from, std::size_t to, const Cell& fill) {
+  to = std::min(to, cells_.size());
+  if (from >= to) return;
+  if (!zero_width_.empty()) {
+    std::erase_if(zero_width_,
+                  [&](const ZeroWidth& z) { return z.column >= from && z.column < to; });
+  }
+  fill_cells(cells_.data() + from, to - from, fill);
+}
+
+void fill_cells(Cell* first, std::size_t n, const Cell& fill) {
+  if (n <= 32) {
+    for (std::size_t i = 0; i < n; ++i) first[i] = fill;
+    return;
+  }
+  // Doubling copies: a screen row is filled in a few wide memcpy calls.
+  first[0] = fill;
+  std::size_t done = 1;
+  while (done < n) {
+    const std::size_t k = std::min(done, n - done);
+    std::memcpy(static_cast<void*>(first + done), first, k * sizeof(Cell));
+    done += k;
+  }
+}
+
+void Row::reset(const Cell& fill) {
+  fill_cells(cells_.data(), cells_.size(), fill);
+  zero_width_.clear();
+  wrapped_ = false;
+}
+
+void Row::resize(std::size_t cols, const Cell& fill) {
+  if (cols < cells_.size()) {
+    std::erase_if(zero_width_, [cols](const ZeroWidth& z) { return z.column >= cols; });
+  }
+  cells_.resize(cols, fill);
+}
+
+void Row::shift_zero_width(std::size_t from, std::size_t end, long delta) {
+  for (auto& z : zero_width_) {
+    if (z.column >= from && z.column < end) z.column = static_cast<uint16_t>(z.column + delta);
+  }
+}
+
+void Row::insert_cells(std::size_t from, std::size_t end, std::size_t n, const Cell& fill) {
+  end = std::min(end, cells_.size());
+  if (from >= end) return;
+  n = std::min(n, end - from);
+  // Characters pushed past `end` are lost with their zero-width lists.
+  if (!zero_width_.empty()) {
+    std::erase_if(zero_width_,
+                  [&](const ZeroWidth& z) { return z.column >= end - n && z.column < end; });
+    shift_zero_width(from, end - n, static_cast<long>(n));
+  }
+  auto first = cells_.begin() + static_cast<long>(from);
+  auto last = cells_.begin() + static_cast<long>(end);
+  std::move_backward(first, last - static_cast<long>(n), last);
+  std::fill(first, first + static_cast<long>(n), fill);
+}
+
+void Row::delete_cells(std::size_t from, std::size_t end, std::size_t n, const Cell& fill) {
+  end = std::min(end, cells_.size());
+  if (from >= end) return;
+  n = std::min(n, end - from);
+  if (!zero_width_.empty()) {
+    std::erase_if(zero_width_,
+                  [&](const ZeroWidth& z) { return z.column >= from && z.column < from + n; });
+    shift_zero_width(from + n, end, -static_cast<long>(n));
+  }
+  auto first = cells_.begin() + static_cast<long>(from);
+  auto last = cells_.begin() + static_cast<long>(end);
+  std::move(first + static_cast<long>(n), last, first);
+  std::fill(last - static_cast<long>(n), last, fill);
+}
+
+std::size_t Row::used_length() const {
+  // A default blank cell, compared as words.
+  static const Cell blank;
+  uint64_t b0, b1;
+  uint32_t b2;
+  std::memcpy(&b0, &blank, 8);
+  std::memcpy(&b1, reinterpret_cast<const char*>(&blank) + 8, 8);
+  std::memcpy(&b2, reinterpret_cast<const char*>(&blank) + 16, 4);
+  std::size_t n = cells_.size();
+  while (n > 0) {
+    const char* p = reinterpret_cast<const char*>(&cells_[n - 1]);
+    uint64_t c0, c1;
+    uint32_t c2;
+    std::memcpy(&c0, p, 8);
+    std::memcpy(&c1, p + 8, 8);
+    std::memcpy(&c2, p + 16, 4);
+    if (((c0 ^ b0) | (c1 ^ b1) | (c2 ^ b2)) != 0) break;
+    --n;
+  }
+  return n;
+}
+
+}  // namespace marlinth::vt::engine

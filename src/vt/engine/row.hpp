@@ -1,0 +1,81 @@
+#pragma once
+// One screen row: a fixed number of cells, the wrap flag and the side list of
+// zero-width characters (combining marks, joiners, variation selectors) that
+// belong to cells whose `kHasZeroWidth` flag is set.
+//
+// Invariants: `cells().size()` is the grid's column count; a cell flagged
+// `kHasZeroWidth` has exactly one side-list entry and no other cell does; an
+// entry holds at most `kMaxZeroWidthPerCell` characters.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "vt/engine/cell.hpp"
+
+namespace marlinth::vt::engine {
+
+// A program can stack combining marks without end; beyond this many per cell
+// further ones are dropped so a row's memory stays bounded.
+inline constexpr std::size_t kMaxZeroWidthPerCell = 16;
+
+struct ZeroWidth {
+  uint16_t column = 0;
+  std::u32string chars;
+  friend bool operator==(const ZeroWidth&, const ZeroWidth&) = default;
+};
+
+// Sets n cells from `first` to `fill`.
+void fill_cells(Cell* first, std::size_t n, const Cell& fill);
+
+class Row {
+ public:
+  Row() = default;
+  explicit Row(std::size_t cols, const Cell& fill = Cell{}) : cells_(cols, fill) {}
+
+  std::size_t size() const { return cells_.size(); }
+  const Cell& operator[](std::size_t col) const { return cells_[col]; }
+  Cell& operator[](std::size_t col) { return cells_[col]; }
+  const std::vector<Cell>& cells() const { return cells_; }
+  Cell* data() { return cells_.data(); }
+
+  // The line continues on the next row (it was broken by auto-wrap).
+  bool wrapped() const { return wrapped_; }
+  void set_wrapped(bool w) { wrapped_ = w; }
+
+  // Zero-width characters attached to a cell (empty when none).
+  std::u32string_view zero_width(std::size_t col) const;
+  const std::vector<ZeroWidth>& zero_width_list() const { return zero_width_; }
+  // Appends one character to a cell's list (dropped past the cap).
+  void add_zero_width(std::size_t col, char32_t ch);
+  void set_zero_width(std::size_t col, std::u32string chars);
+  void clear_zero_width(std::size_t col) {
+    if (col < cells_.size() && cells_[col].has_zero_width()) drop_zero_width(col);
+  }
+
+  // Fills [from, to) with `fill`, dropping their zero-width characters.
+  void fill(std::size_t from, std::size_t to, const Cell& fill);
+  // Resets every cell to `fill`, clears the wrap flag and the side list.
+  void reset(const Cell& fill);
+  // Changes the column count: cut at the right or padded with `fill`.
+  void resize(std::size_t cols, const Cell& fill);
+  // Moves cells [from, size - n) to [from + n, size) and fills the gap with
+  // `fill` (insert), or the reverse (delete), within [from, end).
+  void insert_cells(std::size_t from, std::size_t end, std::size_t n, const Cell& fill);
+  void delete_cells(std::size_t from, std::size_t end, std::size_t n, const Cell& fill);
+
+  // Columns used: one past the last cell that is not a default blank.
+  std::size_t used_length() const;
+
+  friend bool operator==(const Row&, const Row&) = default;
+
+ private:
+  void drop_zero_width(std::size_t col);
+  void shift_zero_width(std::size_t from, std::size_t end, long delta);
+
+  std::vector<Cell> cells_;
+  std::vector<ZeroWidth> zero_width_;
+  bool wrapped_ = false;
+};
+
+}  // namespace marlinth::vt::engine

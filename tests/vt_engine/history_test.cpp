@@ -1,0 +1,162 @@
+// Scrollback and absolute line numbers, the packed form of history rows,
+// and resizing with reflow.
+
+#include <gtest/gtest.h>
+
+#include "vt/engine/packed_row.hpp"
+#include "vt_engine/dump.hpp"
+
+namespace marlinth::vt::engine {
+namespace {
+
+std::string lines(int from, int to) {
+  std::string out;
+  for (int i = from; i <= to; ++i) out += "line" + std::to_string(i) + "\r\n";
+  return out;
+}
+
+TEST(History, LinesLeavingTheTopAreCountedAndKept) {
+  Terminal t(3, 10);
+  t.feed(lines(1, 5));
+  // Five lines and the empty cursor line: three left the top.
+  EXPECT_EQ(t.top_line(), 3u);
+  EXPECT_EQ(t.history(), 3u);
+  EXPECT_EQ(testing::all_text(t), "line1\nline2\nline3\nline4\nline5");
+  Row row;
+  ASSERT_TRUE(t.read_line(-3, row));
+  EXPECT_EQ(testing::row_text(row), "line1");
+  EXPECT_FALSE(t.read_line(-4, row));
+  EXPECT_FALSE(t.read_line(3, row));
+}
+
+TEST(History, LimitDropsTheOldestAndCanChange) {
+  TerminalOptions options;
+  options.scrollback = 2;
+  Terminal t(2, 10, options);
+  t.feed(lines(1, 6));
+  EXPECT_EQ(t.top_line(), 5u);
+  EXPECT_EQ(t.history(), 2u);
+  EXPECT_EQ(testing::all_text(t), "line4\nline5\nline6");
+  options.scrollback = 1;
+  t.set_options(options);
+  EXPECT_EQ(testing::all_text(t), "line5\nline6");
+  options.scrollback = 100;
+  t.set_options(options);
+  t.feed(lines(7, 8));
+  EXPECT_EQ(testing::all_text(t), "line5\nline6\nline7\nline8");
+  EXPECT_EQ(t.top_line(), 7u);
+}
+
+TEST(History, RegionsBelowTheTopAndTheAlternateScreenKeepNoHistory) {
+  Terminal t(4, 10);
+  t.feed("\x1b[2;4r\x1b[4;1H" + lines(1, 5));
+  EXPECT_EQ(t.history(), 0u);
+  EXPECT_EQ(t.top_line(), 0u);
+  t.feed("\x1b[r\x1b[?1049h" + lines(1, 6));
+  EXPECT_EQ(t.history(), 0u);
+  // The alternate grid counts its own lines.
+  EXPECT_EQ(t.top_line(), 3u);
+  EXPECT_EQ(t.normal_grid().top_line(), 0u);
+}
+
+TEST(History, EraseScrollbackKeepsTheCount) {
+  Terminal t(2, 10);
+  t.feed(lines(1, 4));
+  t.feed("\x1b[3J");
+  EXPECT_EQ(t.history(), 0u);
+  EXPECT_EQ(t.top_line(), 3u);
+}
+
+TEST(History, PackedRowsRoundTrip) {
+  Terminal t(3, 12);
+  t.feed(
+      "\x1b[1;38;2;1;2;3;4:3;58;5;9mA\x1b[m\u4e2d\x1b]8;;u\x1b\\e\u0301\x1b]8;;\x1b\\ \x1b[44m "
+      "\x1b[m");
+  const Row& row = t.grid().row(0);
+  std::string packed;
+  pack_row(row, packed);
+  Row back;
+  unpack_row(packed, 12, back);
+  EXPECT_EQ(back, row);
+  // A plain row of text costs little more than its text.
+  Row plain(80);
+  for (std::size_t c = 0; c < 70; ++c) plain[c].ch = U'a' + static_cast<char32_t>(c % 26);
+  pack_row(plain, packed);
+  EXPECT_LE(packed.size(), 80u);
+}
+
+TEST(Reflow, NarrowingWrapsAndWideningJoins) {
+  Terminal t(4, 10);
+  t.feed("0123456789abcdef\r\nxy");
+  EXPECT_EQ(testing::screen_text(t), "0123456789\nabcdef\nxy");
+  t.resize(4, 5);
+  EXPECT_EQ(testing::all_text(t), "01234\n56789\nabcde\nf\nxy");
+  EXPECT_EQ(t.cursor().row, 3);
+  EXPECT_EQ(t.cursor().col, 2);
+  t.resize(4, 20);
+  EXPECT_EQ(testing::all_text(t), "0123456789abcdef\nxy");
+  EXPECT_EQ(t.cursor().row, 1);
+  EXPECT_EQ(t.cursor().col, 2);
+  EXPECT_EQ(t.history(), 0u);
+}
+
+TEST(Reflow, KeepsTheOldestLineNumber) {
+  TerminalOptions options;
+  options.scrollback = 100;
+  Terminal t(3, 10, options);
+  t.feed(lines(1, 5));  // three lines in history
+  const uint64_t oldest = t.top_line() - t.history();
+  t.resize(3, 4);
+  EXPECT_EQ(t.top_line() - t.history(), oldest);
+  EXPECT_EQ(testing::all_text(t), "line\n1\nline\n2\nline\n3\nline\n4\nline\n5");
+  Row row;
+  ASSERT_TRUE(t.read_line(-static_cast<int64_t>(t.history()), row));
+  EXPECT_TRUE(row.wrapped());
+}
+
+TEST(Reflow, WideCharactersDoNotSplit) {
+  Terminal t(3, 6);
+  t.feed("ab\u4e2d\u4e2d");
+  t.resize(3, 3);
+  EXPECT_EQ(testing::all_text(t), "ab\n\u4e2d\n\u4e2d");
+  Row row;
+  ASSERT_TRUE(t.read_line(-static_cast<int64_t>(t.history()), row));
+  EXPECT_EQ(row[2].width(), CellWidth::LeadingSpacer);
+}
+
+TEST(Reflow, HeightChangesMoveLinesThroughTheScrollback) {
+  Terminal t(4, 10);
+  t.feed("a\r\nb\r\nc\r\nd");
+  t.resize(2, 10);
+  EXPECT_EQ(testing::screen_text(t), "c\nd");
+  EXPECT_EQ(t.history(), 2u);
+  EXPECT_EQ(t.cursor().row, 1);
+  t.resize(4, 10);
+  EXPECT_EQ(testing::screen_text(t), "a\nb\nc\nd");
+  EXPECT_EQ(t.history(), 0u);
+  EXPECT_EQ(t.cursor().row, 3);
+}
+
+TEST(Reflow, AlternateScreenIsCutNotReflowed) {
+  Terminal t(3, 10);
+  t.feed("normal text here\x1b[?1049h\x1b[Halt screen!");
+  t.resize(3, 5);
+  EXPECT_EQ(testing::screen_text(t), "alt s\n!");
+  t.feed("\x1b[?1049l");
+  EXPECT_EQ(testing::all_text(t), "norma\nl tex\nt her\ne");
+  EXPECT_EQ(t.cursor().row, 2);
+  EXPECT_EQ(t.cursor().col, 1);
+}
+
+TEST(Reflow, ZeroSizesCountAsOne) {
+  Terminal t(0, 0);
+  EXPECT_EQ(t.rows(), 1);
+  EXPECT_EQ(t.cols(), 1);
+  t.feed("abc\u4e2d");
+  t.resize(0, -5);
+  EXPECT_EQ(t.cols(), 1);
+  EXPECT_EQ(t.cursor().col, 0);
+}
+
+}  // namespace
+}  // namespace marlinth::vt::engine
