@@ -1,0 +1,198 @@
+// How much the transport adds to a Unix-socket round trip: framed request and
+// reply on one connection, and a whole connect + hello + one request, each
+// beside its floor measured in the same run (raw socket ping-pong of the same
+// sizes; raw connect + accept + one round trip). Absolute times depend on the
+// machine; the ratios printed at the end are the figures that matter.
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <map>
+#include <string>
+#include <thread>
+
+#include <benchmark/benchmark.h>
+
+#include "ipc/client.hpp"
+#include "ipc/frame.hpp"
+#include "ipc/hello.hpp"
+#include "ipc/platform/connection.hpp"
+
+namespace {
+
+using namespace marlinth::ipc;
+
+struct Payload {
+  std::string text;
+  static constexpr auto fields = std::tuple{&Payload::text};
+};
+
+std::string temp_dir() {
+  std::string pattern = "/tmp/mrn-bench-XXXXXX";
+  return ::mkdtemp(pattern.data());
+}
+
+bool read_exact(int fd, char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::read(fd, data, size);
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+void BM_RawPingPong(benchmark::State& state) {
+  const auto size = static_cast<size_t>(state.range(0));
+  int fds[2];
+  ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds);
+  std::thread echo([fd = fds[1], size] {
+    std::string buffer(size, '\0');
+    while (read_exact(fd, buffer.data(), size)) ::send(fd, buffer.data(), size, MSG_NOSIGNAL);
+  });
+  std::string message(size, 'x');
+  for (auto _ : state) {
+    ::send(fds[0], message.data(), size, MSG_NOSIGNAL);
+    read_exact(fds[0], message.data(), size);
+  }
+  ::shutdown(fds[0], SHUT_RDWR);
+  echo.join();
+  ::close(fds[0]);
+  ::close(fds[1]);
+}
+
+void BM_FramedPingPong(benchmark::State& state) {
+  // The frame adds 4 length bytes and the string its length varint; the raw
+  // floor moves the same total.
+  const auto size = static_cast<size_t>(state.range(0));
+  const std::string dir = temp_dir();
+  auto listener = listen(endpoint_for_test(dir + "/p.sock"));
+  std::thread server([&] {
+    auto accepted = accept(*listener);
+    if (!accepted) return;
+    auto& connection = accepted->connection;
+    while (auto message = read_frame<Payload>(connection.reader)) {
+      if (!write_frame(connection.writer, *message)) break;
+    }
+  });
+  auto client = connect_path(dir + "/p.sock", ReadBuffering::Buffered);
+  Payload payload{std::string(size > 6 ? size - 6 : 0, 'x')};
+  for (auto _ : state) {
+    (void)write_frame(client->writer, payload);
+    auto back = read_frame<Payload>(client->reader);
+    benchmark::DoNotOptimize(back);
+  }
+  client->writer.release();
+  server.join();
+  ::unlink((dir + "/p.sock").c_str());
+  ::rmdir(dir.c_str());
+}
+
+void BM_RawConnectRoundTrip(benchmark::State& state) {
+  const std::string dir = temp_dir();
+  const std::string path = dir + "/r.sock";
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.data(), path.size());
+  ::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  ::listen(listener, 128);
+  std::atomic<bool> stop{false};
+  std::thread server([&] {
+    char buffer[32];
+    while (!stop) {
+      const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd < 0) break;
+      if (read_exact(fd, buffer, 32)) ::send(fd, buffer, 32, MSG_NOSIGNAL);
+      ::close(fd);
+    }
+  });
+  char buffer[32] = {};
+  for (auto _ : state) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    ::send(fd, buffer, 32, MSG_NOSIGNAL);
+    read_exact(fd, buffer, 32);
+    ::close(fd);
+  }
+  stop = true;
+  ::shutdown(listener, SHUT_RDWR);
+  server.join();
+  ::close(listener);
+  ::unlink(path.c_str());
+  ::rmdir(dir.c_str());
+}
+
+void BM_ConnectHelloRequest(benchmark::State& state) {
+  const std::string dir = temp_dir();
+  const std::string path = dir + "/h.sock";
+  auto listener = listen(endpoint_for_test(path));
+  std::atomic<bool> stop{false};
+  std::thread server([&] {
+    while (!stop) {
+      auto accepted = accept(*listener);
+      if (!accepted) {
+        if (accepted.error().kind == IpcErrorKind::Io) break;
+        continue;
+      }
+      auto& connection = accepted->connection;
+      if (!accept_hello(connection, "marlinthd 0.9.14", PROTOCOL_NEWEST)) continue;
+      if (auto request = read_frame<Payload>(connection.reader))
+        (void)write_frame(connection.writer, *request);
+    }
+  });
+  const Payload request{"list"};
+  for (auto _ : state) {
+    auto client = Client::open(endpoint_for_test(path), "marlinth-cli");
+    (void)client->send(request);
+    auto reply = client->receive<Payload>(std::chrono::seconds(5));
+    benchmark::DoNotOptimize(reply);
+  }
+  stop = true;
+  ::shutdown(listener->fd(), SHUT_RDWR);
+  server.join();
+  ::unlink(path.c_str());
+  ::rmdir(dir.c_str());
+}
+
+BENCHMARK(BM_RawPingPong)->Arg(64)->Arg(1024)->UseRealTime();
+BENCHMARK(BM_FramedPingPong)->Arg(64)->Arg(1024)->UseRealTime();
+BENCHMARK(BM_RawConnectRoundTrip)->UseRealTime();
+BENCHMARK(BM_ConnectHelloRequest)->UseRealTime();
+
+// Prints the ratios of each measurement to its floor after the usual table.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const auto& run : runs) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    const auto ratio = [&](const std::string& ours, const std::string& floor) {
+      if (times_.count(ours) && times_.count(floor) && times_[floor] > 0) {
+        std::printf("%-40s %.2fx of %s\n", ours.c_str(), times_[ours] / times_[floor],
+                    floor.c_str());
+      }
+    };
+    for (const char* size : {"64", "1024"}) {
+      ratio(std::string("BM_FramedPingPong/") + size + "/real_time",
+            std::string("BM_RawPingPong/") + size + "/real_time");
+    }
+    ratio("BM_ConnectHelloRequest/real_time", "BM_RawConnectRoundTrip/real_time");
+  }
+
+ private:
+  std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+}

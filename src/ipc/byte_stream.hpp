@@ -1,0 +1,69 @@
+#pragma once
+// The byte streams frames travel on: anything that can read some bytes, or
+// write a whole buffer and flush. Connections, pipes and standard streams
+// implement them (see platform/connection.hpp and FdReader/FdWriter below);
+// tests and fuzz targets read from memory.
+//
+// `read_some` returns 0 only at the end of the stream, and repeats reads
+// interrupted by a signal itself. `write_all` repeats interrupted and partial
+// writes until everything is written.
+
+#include <cstdint>
+#include <expected>
+#include <span>
+
+#include "ipc/io_error.hpp"
+
+namespace marlinth::ipc {
+
+class ByteReader {
+ public:
+  virtual ~ByteReader() = default;
+  virtual std::expected<size_t, IoError> read_some(std::span<uint8_t> into) = 0;
+};
+
+class ByteWriter {
+ public:
+  virtual ~ByteWriter() = default;
+  virtual std::expected<void, IoError> write_all(std::span<const uint8_t> bytes) = 0;
+  virtual std::expected<void, IoError> flush() { return {}; }
+};
+
+// Reads until `into` is full. The end of the stream before the first byte
+// gives 0; an end after some bytes gives UnexpectedEof.
+std::expected<size_t, IoError> read_exact_or_end(ByteReader& reader, std::span<uint8_t> into);
+
+// A reader over bytes in memory.
+class MemoryReader final : public ByteReader {
+ public:
+  explicit MemoryReader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+  std::expected<size_t, IoError> read_some(std::span<uint8_t> into) override;
+
+ private:
+  std::span<const uint8_t> bytes_;
+};
+
+// Unbuffered reading and writing of a descriptor the caller owns (a pipe,
+// standard input or output). Writes to sockets use MSG_NOSIGNAL.
+class FdReader final : public ByteReader {
+ public:
+  explicit FdReader(int fd) : fd_(fd) {}
+  std::expected<size_t, IoError> read_some(std::span<uint8_t> into) override;
+
+ private:
+  int fd_;
+};
+
+class FdWriter final : public ByteWriter {
+ public:
+  explicit FdWriter(int fd) : fd_(fd) {}
+  std::expected<void, IoError> write_all(std::span<const uint8_t> bytes) override;
+
+ private:
+  int fd_;
+};
+
+// Writes all of `bytes` to `fd`, with MSG_NOSIGNAL when it is a socket.
+std::expected<void, IoError> write_all_fd(int fd, std::span<const uint8_t> bytes);
+
+}  // namespace marlinth::ipc

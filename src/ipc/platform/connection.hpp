@@ -1,0 +1,130 @@
+#pragma once
+// Unix-domain stream connections between the programs.
+//
+// A Connection is one socket split into a buffered `reader` (8192 bytes) and
+// an unbuffered `writer`; the two halves may be used by two threads at once.
+// Both ends refuse a peer of another user (WrongUser) and close the socket
+// before returning the error. For a client connection, releasing the writer
+// shuts the socket down, so a read blocked in another thread ends at once.
+//
+// Every wait on the peer can carry a deadline (`set_deadline`); a wait that
+// passes it fails with a TimedOut I/O error. `connect` and the hello always run
+// under one, so a hung server cannot hang a client.
+
+#include <atomic>
+#include <chrono>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/unique_fd.hpp"
+#include "ipc/byte_stream.hpp"
+#include "ipc/ipc_error.hpp"
+#include "ipc/platform/endpoint.hpp"
+#include "ipc/platform/peer.hpp"
+
+namespace marlinth::ipc {
+
+using Clock = std::chrono::steady_clock;
+using Deadline = std::optional<Clock::time_point>;
+
+inline constexpr size_t kReadBufferSize = 8192;
+// How long a client waits for a server to take its connection.
+inline constexpr std::chrono::seconds kConnectTimeout{5};
+
+namespace detail {
+struct SocketCore {
+  base::UniqueFd fd;
+  std::atomic<bool> closed{false};  // set when a client releases its writer
+};
+}  // namespace detail
+
+enum class ReadBuffering { Buffered, Unbuffered };
+enum class ShutdownOnRelease { No, Yes };
+
+class ConnectionReader final : public ByteReader {
+ public:
+  ConnectionReader(std::shared_ptr<detail::SocketCore> core, ReadBuffering buffering);
+  std::expected<size_t, IoError> read_some(std::span<uint8_t> into) override;
+  void set_deadline(Deadline deadline) { deadline_ = deadline; }
+  int fd() const { return core_->fd.get(); }
+
+ private:
+  std::expected<size_t, IoError> read_socket(std::span<uint8_t> into);
+
+  std::shared_ptr<detail::SocketCore> core_;
+  std::vector<uint8_t> buffer_;
+  size_t begin_ = 0;
+  size_t end_ = 0;
+  Deadline deadline_;
+};
+
+class ConnectionWriter final : public ByteWriter {
+ public:
+  ConnectionWriter(std::shared_ptr<detail::SocketCore> core, ShutdownOnRelease shutdown);
+  ConnectionWriter(ConnectionWriter&&) noexcept = default;
+  ConnectionWriter& operator=(ConnectionWriter&& other) noexcept {
+    if (this != &other) {
+      release();
+      core_ = std::move(other.core_);
+      shutdown_ = other.shutdown_;
+      deadline_ = other.deadline_;
+    }
+    return *this;
+  }
+  ~ConnectionWriter() override { release(); }
+
+  std::expected<void, IoError> write_all(std::span<const uint8_t> bytes) override;
+  void set_deadline(Deadline deadline) { deadline_ = deadline; }
+  // Gives up the write half (a client's also ends its reader).
+  void release();
+
+ private:
+  std::shared_ptr<detail::SocketCore> core_;
+  ShutdownOnRelease shutdown_;
+  Deadline deadline_;
+};
+
+struct Connection {
+  ConnectionReader reader;
+  ConnectionWriter writer;
+
+  void set_deadline(Deadline deadline) {
+    reader.set_deadline(deadline);
+    writer.set_deadline(deadline);
+  }
+};
+
+struct Accepted {
+  Peer peer;
+  Connection connection;
+
+  Connection into_stream() && { return std::move(connection); }
+};
+
+class Listener {
+ public:
+  explicit Listener(base::UniqueFd fd) : fd_(std::move(fd)) {}
+  int fd() const { return fd_.get(); }
+
+ private:
+  base::UniqueFd fd_;
+};
+
+// Binds the endpoint's path. An existing socket file is replaced only when it
+// is stale (a connection to it is refused); a live endpoint is never deleted.
+std::expected<Listener, IpcError> listen(const Endpoint& endpoint);
+
+// The next connection of this user, with what kind of program made it.
+std::expected<Accepted, IpcError> accept(Listener& listener);
+
+// Connects within `timeout` and checks the server's user.
+std::expected<Connection, IpcError> connect(const Endpoint& endpoint,
+                                            std::chrono::milliseconds timeout = kConnectTimeout);
+std::expected<Connection, IpcError> connect_path(
+    const std::string& path, ReadBuffering buffering,
+    std::chrono::milliseconds timeout = kConnectTimeout);
+
+}  // namespace marlinth::ipc

@@ -1,0 +1,19 @@
+#include "ipc/protocol/replies.hpp"
+
+namespace marlinth::ipc {
+
+void encode_reply(codec::BodyEncoder& out, const CoordinatorReply& reply) {
+  codec::encode(out, reply);
+}
+codec::Decoded<CoordinatorReply> decode_reply(codec::BodyDecoder& in) {
+  return codec::decode<CoordinatorReply>(in);
+}
+
+std::expected<CoordinatorReply, FrameError> read_reply(ByteReader& reader) {
+  return read_frame<CoordinatorReply>(reader);
+}
+std::expected<void, FrameError> send_reply(ByteWriter& writer, const CoordinatorReply& reply) {
+  return write_frame(writer, reply);
+}
+
+}  // namespace marlinth::ipc

@@ -1,0 +1,152 @@
+#include <sys/socket.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ipc/frame.hpp"
+#include "ipc/hello.hpp"
+#include "ipc/socket_pair.hpp"
+#include "ipc/test_support.hpp"
+
+namespace marlinth::ipc {
+namespace {
+
+using testing::hex;
+
+struct Blob {
+  std::vector<uint8_t> bytes;
+  static constexpr auto fields = std::tuple{&Blob::bytes};
+};
+
+// Counts what is written, to show that a refused frame writes nothing.
+class CountingWriter final : public ByteWriter {
+ public:
+  std::expected<void, IoError> write_all(std::span<const uint8_t> bytes) override {
+    written.insert(written.end(), bytes.begin(), bytes.end());
+    ++writes;
+    return {};
+  }
+  std::vector<uint8_t> written;
+  int writes = 0;
+};
+
+TEST(Frame, ReadingEndsAndFailures) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> stream;
+    FrameErrorKind kind;
+    IoErrorKind io_kind;
+  };
+  const Case cases[] = {
+      {"closed at once", {}, FrameErrorKind::Closed, IoErrorKind::Os},
+      {"two header bytes", hex("01 00"), FrameErrorKind::Io, IoErrorKind::UnexpectedEof},
+      {"body cut short", hex("05 00 00 00 61 62"), FrameErrorKind::Io, IoErrorKind::UnexpectedEof},
+      {"over the limit", hex("01 00 00 04"), FrameErrorKind::TooLarge, IoErrorKind::Os},
+      {"empty body for a message with fields", hex("00 00 00 00"), FrameErrorKind::Codec,
+       IoErrorKind::Os},
+  };
+  for (const auto& c : cases) {
+    MemoryReader reader(c.stream);
+    auto result = read_frame<Hello>(reader);
+    ASSERT_FALSE(result.has_value()) << c.what;
+    EXPECT_EQ(result.error().kind, c.kind) << c.what;
+    if (c.kind == FrameErrorKind::Io) {
+      EXPECT_EQ(result.error().io.kind, c.io_kind) << c.what;
+    }
+  }
+}
+
+TEST(Frame, ErrorTexts) {
+  const auto over_bytes = hex("01 00 00 04");
+  MemoryReader over(over_bytes);
+  auto too_large = read_frame<Hello>(over);
+  EXPECT_EQ(too_large.error().length, 67108865u);
+  EXPECT_EQ(too_large.error().text(),
+            "a message of 67108865 bytes is over the 67108864-byte limit");
+  const auto empty_bytes = hex("00 00 00 00");
+  MemoryReader empty(empty_bytes);
+  auto codec_error = read_frame<Hello>(empty);
+  EXPECT_EQ(codec_error.error().text(),
+            "protocol message encoding failed: Hit the end of buffer, expected more data");
+  EXPECT_EQ(FrameError::closed().text(), "the connection was closed");
+}
+
+TEST(Frame, LargestBodyIsReadAndLargerIsNotSent) {
+  std::vector<uint8_t> stream = hex("00 00 00 04");
+  stream.resize(4 + MAX_FRAME, 0);
+  MemoryReader reader(stream);
+  auto body = read_frame_body(reader);
+  ASSERT_TRUE(body.has_value());
+  EXPECT_EQ(body->size(), MAX_FRAME);
+
+  // A byte sequence of MAX_FRAME - 3 bytes encodes as 4 length bytes and itself.
+  Blob blob{std::vector<uint8_t>(MAX_FRAME - 3)};
+  CountingWriter writer;
+  auto sent = write_frame(writer, blob);
+  ASSERT_FALSE(sent.has_value());
+  EXPECT_EQ(sent.error().kind, FrameErrorKind::TooLarge);
+  EXPECT_EQ(sent.error().length, MAX_FRAME + 1u);
+  EXPECT_EQ(writer.writes, 0);
+}
+
+TEST(Frame, OneWriteHoldsHeaderAndBody) {
+  CountingWriter writer;
+  ASSERT_TRUE(write_frame(writer, Hello{1, 36, "marlinth-cli"}).has_value());
+  EXPECT_EQ(writer.writes, 1);
+  EXPECT_EQ(writer.written, testing::concat(hex("0F 00 00 00 01 24 0C"), "marlinth-cli"));
+}
+
+TEST(Frame, BackToBackFramesAndExtraBytesOverSocket) {
+  testing::SocketPair pair;
+  ASSERT_TRUE(pair.client && pair.server);
+  // Two frames in one write; the first carries a trailing byte after its message.
+  std::vector<uint8_t> stream = hex("06 00 00 00 01 24 01 78 EE 00 04 00 00 00 02 03 01 79");
+  ASSERT_TRUE(pair.client->writer.write_all(stream).has_value());
+  auto& reader = pair.server->connection.reader;
+  auto first = read_frame<Hello>(reader);
+  auto second = read_frame<Hello>(reader);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(*first, (Hello{1, 36, "x"}));
+  EXPECT_EQ(*second, (Hello{2, 3, "y"}));
+}
+
+TEST(Frame, AnnouncedLengthIsNotAllocatedUpFront) {
+  // The peer announces 64 MiB, sends 3 bytes and stops; the reader must wait
+  // with a small buffer, and ends cleanly when the peer goes away.
+  testing::SocketPair pair;
+  ASSERT_TRUE(pair.client && pair.server);
+  ASSERT_TRUE(pair.client->writer.write_all(hex("00 00 00 04 61 62 63")).has_value());
+  std::thread closer([&] { pair.client->writer.release(); });
+  auto result = read_frame_body(pair.server->connection.reader);
+  closer.join();
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().kind, FrameErrorKind::Io);
+  EXPECT_EQ(result.error().io.kind, IoErrorKind::UnexpectedEof);
+}
+
+TEST(Frame, WritingToAGonePeerIsAnErrorValue) {
+  testing::SocketPair pair;
+  ASSERT_TRUE(pair.client && pair.server);
+  pair.server.reset();
+  // The first write may still land in the socket buffer; a later one fails.
+  std::expected<void, FrameError> sent;
+  for (int i = 0; i < 100 && sent; ++i) sent = write_frame(pair.client->writer, Hello{1, 36, "x"});
+  ASSERT_FALSE(sent.has_value());
+  EXPECT_EQ(sent.error().kind, FrameErrorKind::Io);
+}
+
+TEST(Frame, ReadDeadlinePassesWithATimedOutError) {
+  testing::SocketPair pair;
+  ASSERT_TRUE(pair.client && pair.server);
+  auto& reader = pair.server->connection.reader;
+  reader.set_deadline(Clock::now() + std::chrono::milliseconds(50));
+  auto result = read_frame<Hello>(reader);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().io.kind, IoErrorKind::TimedOut);
+}
+
+}  // namespace
+}  // namespace marlinth::ipc
