@@ -1,0 +1,148 @@
+// The feed pipeline: scanner, engine, marks, requests and engine events, in
+// the order the program's sequences arrive.
+
+#include <algorithm>
+#include <type_traits>
+
+#include "logging/log_setup.hpp"
+#include "vt/event_queue.hpp"
+#include "vt/vt_terminal.hpp"
+
+namespace marlinth::vt {
+
+namespace {
+
+constexpr std::string_view kEngineDeviceAttributes = "\x1b[?6c";
+// VT220-class with sixel, ANSI colour and clipboard access: what programs
+// test for before using those features.
+constexpr std::string_view kDeviceAttributes = "\x1b[?62;4;22;52c";
+constexpr std::string_view kColorSchemeModePrefix = "\x1b[?2031;";
+
+template <class... F>
+struct Overloaded : F... {
+  using F::operator()...;
+};
+
+}  // namespace
+
+void VtTerminal::feed(std::string_view bytes, FeedOutput& out) {
+  feed(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), out);
+}
+
+void VtTerminal::feed(std::span<const uint8_t> bytes, FeedOutput& out) {
+  // Image files a command writes unchanged to the terminal are to be offered
+  // to their receiver before the steps below; triggers then scan the lines
+  // this call finished, and image placements that left the scrollback are
+  // dropped. Those stages join here.
+  while (!bytes.empty()) {
+    std::size_t consumed = 0;
+    feed_step(bytes, out, consumed);
+    bytes = bytes.subspan(consumed);
+  }
+  drain_events(out);
+}
+
+void VtTerminal::feed_step(std::span<const uint8_t> bytes, FeedOutput& out, std::size_t& consumed) {
+  consumed = scanner_.scan(bytes);
+  // Nothing is pending between steps, so the scanner always lets bytes pass.
+  if (consumed == 0) consumed = bytes.size();
+  top_before_step_ = engine_->top_line();
+  engine_->feed(bytes.first(consumed));
+  if (grapheme_forced_ && engine_->grapheme_mode() != engine::GraphemeMode::Set) {
+    engine_->set_grapheme_mode(engine::GraphemeMode::Set);
+    engine_->set_grapheme_clustering(true);
+  }
+  if (scanner_.take_sync_ended()) engine_->end_synchronized_update();
+  if (auto mark = scanner_.take_mark()) place_mark(std::move(*mark), out);
+  if (auto request = scanner_.take_request()) answer_request(std::move(*request), out);
+}
+
+void VtTerminal::place_mark(core::Mark mark, FeedOutput& out) {
+  if (const auto* prompt = std::get_if<core::mark::Prompt>(&mark); prompt && !grapheme_forced_) {
+    // Grapheme clustering follows the program while a command runs and is
+    // the shell's own choice at the prompt.
+    if (std::holds_alternative<core::prompt_kind::OutputStart>(prompt->kind)) {
+      engine_->set_command_output_running(true);
+      saved_grapheme_mode_ = engine_->grapheme_mode();
+      switch (saved_grapheme_mode_) {
+        case engine::GraphemeMode::Set:
+          engine_->set_grapheme_clustering(true);
+          break;
+        case engine::GraphemeMode::Reset:
+          engine_->set_grapheme_clustering(false);
+          break;
+        case engine::GraphemeMode::Untouched:
+          engine_->set_grapheme_clustering(!engine_->alternate_screen());
+          break;
+      }
+    } else if (std::holds_alternative<core::prompt_kind::PromptStart>(prompt->kind)) {
+      engine_->set_command_output_running(false);
+      engine_->set_grapheme_mode(saved_grapheme_mode_);
+      engine_->set_grapheme_clustering(saved_grapheme_mode_ == engine::GraphemeMode::Set);
+    }
+  }
+  // The image-file watch follows the marks: on after an output-start mark,
+  // off after others. It joins here with the image-file receiver.
+  const auto cursor = engine_->cursor();
+  out.placed_marks.push_back(PlacedMark{std::move(mark), cursor_line(),
+                                        static_cast<uint16_t>(std::clamp(cursor.col, 0, 65535)),
+                                        engine_->alternate_screen()});
+}
+
+void VtTerminal::drain_events(FeedOutput& out) {
+  for (auto& event : events_->take()) {
+    std::visit(
+        Overloaded{
+            [&](engine::TitleSet& e) {
+              title_ = std::move(e.text);
+              out.title_changed = true;
+            },
+            [&](engine::TitleReset&) {
+              title_.reset();
+              out.title_changed = true;
+            },
+            [&](engine::Bell&) { out.bell = true; },
+            [&](engine::ClipboardStore& e) {
+              if (e.text.size() > kClipboardStoreLimit) {
+                logging::logger("vt::terminal")
+                    ->debug("dropped a clipboard write of {} bytes", e.text.size());
+                return;
+              }
+              out.clipboard_requests.emplace_back(std::in_place_type<clipboard::Store>,
+                                                  std::move(e.text),
+                                                  static_cast<uint8_t>(e.target));
+            },
+            [&](engine::ClipboardLoad& e) {
+              const uint32_t id = next_clipboard_id_;
+              next_clipboard_id_ = id == UINT32_MAX ? 1 : id + 1;
+              if (clipboard_reads_.size() >= kPendingClipboardReads) clipboard_reads_.pop_front();
+              clipboard_reads_.push_back({id, std::move(e.answer)});
+              out.clipboard_requests.emplace_back(std::in_place_type<clipboard::Load>, id,
+                                                  static_cast<uint8_t>(e.target));
+            },
+            [&](engine::ColorRequest& e) {
+              if (e.slot < engine::slot::kCount) out.replies += e.answer(slot_color(e.slot));
+            },
+            [&](engine::WriteToProgram& e) {
+              if (e.bytes == kEngineDeviceAttributes) {
+                out.replies += kDeviceAttributes;
+              } else if (e.bytes.starts_with(kColorSchemeModePrefix) && e.bytes.ends_with("$y")) {
+                // The engine does not know mode 2031; the scanner follows it.
+                out.replies +=
+                    scanner_.modes().color_scheme_reports ? "\x1b[?2031;1$y" : "\x1b[?2031;2$y";
+              } else {
+                out.replies += e.bytes;
+              }
+            },
+            [&](engine::TextAreaSizeRequest& e) { out.replies += e.answer(size_); },
+        },
+        event);
+  }
+}
+
+void VtTerminal::tick(FeedOutput& out) {
+  engine_->end_synchronized_update();
+  drain_events(out);
+}
+
+}  // namespace marlinth::vt

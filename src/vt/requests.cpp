@@ -1,0 +1,85 @@
+// Carrying out the requests the pre-scanner leaves pending.
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "vt/answers.hpp"
+#include "vt/vt_terminal.hpp"
+
+namespace marlinth::vt {
+
+namespace {
+
+template <class... F>
+struct Overloaded : F... {
+  using F::operator()...;
+};
+
+// DECSTR: cursor shown, replace mode, origin off, full scroll region, normal
+// cursor keys and keypad, ASCII in G0 and G1 with G0 selected, attributes
+// reset, saved cursor at home; then the cursor goes back where it was.
+constexpr std::string_view kSoftReset =
+    "\x1b[?25h\x1b[4l\x1b[?6l\x1b[r\x1b[?1l\x1b>\x1b(B\x1b)B\x0f\x1b[0m\x1b[H\x1b"
+    "7";
+
+}  // namespace
+
+void VtTerminal::answer_request(Request request, FeedOutput& out) {
+  // The engine's own answers to earlier sequences go first.
+  drain_events(out);
+  std::visit(
+      Overloaded{
+          [&](request::Checksum& r) {
+            out.replies += checksum_reply({r.id, r.top, r.left, r.bottom, r.right}, *engine_);
+          },
+          [&](request::SoftReset&) {
+            const auto cursor = engine_->cursor();
+            engine_->feed(std::string(kSoftReset) +
+                          fmt::format("\x1b[{};{}H", std::max(cursor.row + 1, 1), cursor.col + 1));
+          },
+          [&](request::StatusString& r) { out.replies += status_string_reply(r.bytes, *engine_); },
+          [&](request::CapabilityQuery& r) { out.replies += capability_reply(r.bytes); },
+          [&](request::ColorSchemeQuery&) {
+            out.replies += color_scheme_reply(palette_.background);
+          },
+          [&](request::CursorReport&) { out.replies += cursor_report_reply(*engine_); },
+          [&](request::Clear& r) { answer_clear(r.kind, out); },
+          [&](request::GraphicsAttributes& r) {
+            out.replies += graphics_attributes_reply(r.values, size_);
+          },
+          [&](request::StatusQuery& r) {
+            out.replies += r.end == QueryEnd::Bell ? "\x1b]7501;?\x07" : "\x1b]7501;?\x1b\\";
+            ++out.status_answers;
+          },
+          // Image requests (kitty graphics, sixel, inline files) and the
+          // removal of alternate-screen placements belong to the image store,
+          // which is to take them here; until then they are dropped.
+          [&](request::KittyGraphics&) {},
+          [&](request::AlternateScreen&) {},
+          [&](request::Sixel&) {},
+          [&](request::InlineFile&) {},
+      },
+      request);
+}
+
+void VtTerminal::answer_clear(ClearKind kind, FeedOutput& out) {
+  // Image placements of the current screen go here too, with the image store.
+  const uint64_t top = engine_->top_line();
+  const uint64_t rows = static_cast<uint64_t>(engine_->rows());
+  const bool alternate = engine_->alternate_screen();
+  switch (kind) {
+    case ClearKind::Reset:
+      out.cleared_lines.push_back({0, top + rows});
+      break;
+    case ClearKind::Scrollback:
+      if (!alternate) out.cleared_lines.push_back({0, top});
+      break;
+    case ClearKind::Screen:
+      if (!alternate) out.cleared_lines.push_back({std::min(top, top_before_step_), top + rows});
+      break;
+  }
+  cleared_top_ = std::max(cleared_top_, top);
+}
+
+}  // namespace marlinth::vt

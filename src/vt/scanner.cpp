@@ -1,0 +1,341 @@
+#include "vt/scanner.hpp"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <limits>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace marlinth::vt {
+
+namespace {
+
+using engine::Flow;
+using engine::Sequence;
+
+// An OSC string longer than this is dropped whole, so an unterminated ESC ]
+// cannot grow memory without end. Large enough for every mark and for an
+// image file of about 6 MiB sent whole as OSC 1337 File= in Base64; larger
+// files come in FilePart pieces.
+constexpr std::size_t kOscLimit = 8u << 20;
+// Sixel data and kitty graphics (APC) commands are collected up to this many
+// bytes; a longer one is dropped whole. Also bounds any other DCS or APC.
+constexpr std::size_t kImageStringLimit = 33554432;
+// DECRQSS names a setting in a byte or two; more is never a setting we know.
+constexpr std::size_t kStatusStringKept = 16;
+// XTGETTCAP names: enough for a few dozen capability names in hex.
+constexpr std::size_t kCapabilityKept = 512;
+// At most this many OSC parameters reach the mark parser; bytes after the
+// 16th `;` are dropped.
+constexpr std::size_t kOscParams = 16;
+// A status query within this long after our answer may be its echo.
+constexpr std::chrono::seconds kEchoWindow{1};
+
+constexpr uint8_t kEsc = 0x1B;
+// First byte of U+0080-U+00BF in UTF-8: the C1 controls the parser honours.
+constexpr uint8_t kC1Lead = 0xC2;
+
+bool plain(const Sequence& seq) {
+  return seq.leader == 0 && seq.intermediate_count == 0;
+}
+bool with_leader(const Sequence& seq, char leader) {
+  return seq.leader == leader && seq.intermediate_count == 0;
+}
+bool with_intermediate(const Sequence& seq, char intermediate) {
+  return seq.leader == 0 && seq.intermediate_count == 1 && seq.intermediates[0] == intermediate;
+}
+
+// The first value of each `;` group, 0 for an empty one; kept on the stack
+// because every CSI sequence of the output passes through here.
+class GroupValues {
+ public:
+  explicit GroupValues(const engine::Params& params) {
+    for (std::size_t i = 0; i < params.size(); ++i) {
+      if (!params.is_sub(i)) values_[count_++] = static_cast<uint16_t>(params.get(i));
+    }
+  }
+  uint16_t operator[](std::size_t i) const { return i < count_ ? values_[i] : 0; }
+  const uint16_t* begin() const { return values_.data(); }
+  const uint16_t* end() const { return values_.data() + count_; }
+  std::vector<uint16_t> to_vector() const { return {begin(), end()}; }
+
+ private:
+  std::array<uint16_t, engine::kMaxParams> values_{};
+  std::size_t count_ = 0;
+};
+
+std::string_view trim_ascii(std::string_view s) {
+  constexpr std::string_view kSpace = "\t\n\f\r ";
+  const auto first = s.find_first_not_of(kSpace);
+  if (first == std::string_view::npos) return {};
+  return s.substr(first, s.find_last_not_of(kSpace) - first + 1);
+}
+
+bool starts_with_any(std::string_view s, std::initializer_list<std::string_view> prefixes) {
+  return std::ranges::any_of(prefixes, [&](std::string_view p) { return s.starts_with(p); });
+}
+
+// Ground text is the engine's business: skip to the next byte that can begin
+// a sequence (ESC, or the lead byte of a C1 control in UTF-8), eight bytes at
+// a time. Borrows only run towards later bytes, so the lowest flagged byte is
+// a true match.
+const uint8_t* next_introducer(const uint8_t* p, const uint8_t* end) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
+  while (end - p >= 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    const uint64_t e = w ^ (kEsc * kOnes);
+    const uint64_t c = w ^ (kC1Lead * kOnes);
+    const uint64_t flags = (((e - kOnes) & ~e) | ((c - kOnes) & ~c)) & kHigh;
+    if (flags) return p + (std::countr_zero(flags) >> 3);
+    p += 8;
+  }
+  while (p < end && *p != kEsc && *p != kC1Lead) ++p;
+  return p;
+}
+
+// Most sequences in real output are SGR, cursor moves and the like: CSI with
+// only digits, ';' and ':' before the final byte, or a two-byte ESC
+// sequence. When such a sequence lies whole at `p` and is none the scanner
+// acts on, it is stepped over without the parser; the parser would end in
+// ground after it all the same. Returns `p` when the parser must read it.
+const uint8_t* skip_plain_sequence(const uint8_t* p, const uint8_t* end) {
+  if (end - p < 2) return p;
+  const uint8_t second = p[1];
+  if (second != '[') {
+    // ESC and one final byte; the string introducers and ESC c excluded.
+    const bool plain_final = second >= 0x30 && second <= 0x7E && second != ']' && second != 'P' &&
+                             second != 'X' && second != '^' && second != '_' && second != 'c';
+    return plain_final ? p + 2 : p;
+  }
+  const uint8_t* q = p + 2;
+  while (q < end && ((*q >= '0' && *q <= '9') || *q == ';' || *q == ':')) ++q;
+  // Without a private marker or intermediate only CSI 2 J and CSI 3 J matter.
+  if (q < end && *q >= 0x40 && *q <= 0x7E && *q != 'J') return q + 1;
+  return p;
+}
+
+}  // namespace
+
+namespace detail {
+
+ScanCollector::ScanCollector(Win32Input win32, ChecksumQueries checksum)
+    : win32_allowed_(win32 == Win32Input::Followed),
+      checksum_enabled_(checksum == ChecksumQueries::Answered) {}
+
+// Every dispatch stops the parser, so the scan loop can skip the text after
+// the sequence quickly instead of letting the parser walk it.
+Flow ScanCollector::esc_dispatch(const Sequence& seq) {
+  if (seq.final == 'c' && seq.intermediate_count == 0) {
+    pending_mark = core::Mark{core::mark::Reset{}};
+    pending_request = request::Clear{ClearKind::Reset};
+    // A full reset ends these modes; win32-input-mode stays, as the console does.
+    modes.sixel_display_mode = false;
+    modes.sixel_cursor_right = false;
+    modes.color_scheme_reports = false;
+    modes.modify_other_keys = 0;
+  }
+  return Flow::Stop;
+}
+
+void ScanCollector::private_modes(const Sequence& seq, bool on) {
+  for (uint16_t v : GroupValues(seq.params)) {
+    switch (v) {
+      case 80:
+        modes.sixel_display_mode = on;
+        break;
+      case 2031:
+        modes.color_scheme_reports = on;
+        break;
+      case 8452:
+        modes.sixel_cursor_right = on;
+        break;
+      case 9001:
+        if (win32_allowed_) modes.win32_input_on = on;
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+Flow ScanCollector::csi_dispatch(const Sequence& seq) {
+  switch (seq.final) {
+    case 'J':
+      if (plain(seq)) {
+        const uint16_t first = GroupValues(seq.params)[0];
+        if (first == 2) pending_request = request::Clear{ClearKind::Screen};
+        if (first == 3) pending_request = request::Clear{ClearKind::Scrollback};
+      }
+      break;
+    case 'S':
+      if (with_leader(seq, '?')) {
+        pending_request = request::GraphicsAttributes{GroupValues(seq.params).to_vector()};
+      }
+      break;
+    case 'h': {
+      if (!with_leader(seq, '?')) break;
+      private_modes(seq, true);
+      const GroupValues values(seq.params);
+      if (std::any_of(values.begin(), values.end(),
+                      [](uint16_t v) { return v == 47 || v == 1047 || v == 1049; })) {
+        pending_request = request::AlternateScreen{};
+      }
+      break;
+    }
+    case 'l': {
+      if (!with_leader(seq, '?')) break;
+      // The other modes of the same sequence are reset too: skipping them
+      // would lose the program's change (CSI ? 2026 ; 2031 l).
+      const GroupValues values(seq.params);
+      if (std::find(values.begin(), values.end(), 2026) != values.end()) sync_ended = true;
+      private_modes(seq, false);
+      break;
+    }
+    case 'm':
+      if (with_leader(seq, '>')) {
+        const GroupValues values(seq.params);
+        if (values[0] == 4)
+          modes.modify_other_keys = values[1] < 3 ? static_cast<uint8_t>(values[1]) : 0;
+      }
+      break;
+    case 'n':
+      if (with_leader(seq, '?')) {
+        const uint16_t first = GroupValues(seq.params)[0];
+        if (first == 6) pending_request = request::CursorReport{};
+        if (first == 996) pending_request = request::ColorSchemeQuery{};
+      }
+      break;
+    case 'p':
+      if (with_intermediate(seq, '!')) pending_request = request::SoftReset{};
+      break;
+    case 'y':
+      if (with_intermediate(seq, '*') && checksum_enabled_) {
+        const GroupValues v(seq.params);
+        pending_request = request::Checksum{v[0], v[2], v[3], v[4], v[5]};
+      }
+      break;
+    default:
+      break;
+  }
+  return Flow::Stop;
+}
+
+void ScanCollector::status_query(QueryEnd end) {
+  std::optional<EchoWindow> window;
+  window.swap(echo_window);
+  if (window && window->count > 0 && Clock::now() < window->deadline) {
+    if (window->count > 1) echo_window = EchoWindow{window->deadline, window->count - 1};
+    return;
+  }
+  pending_request = request::StatusQuery{end};
+}
+
+Flow ScanCollector::osc_dispatch(std::string_view payload, engine::StringEnd end) {
+  std::array<std::string_view, kOscParams> params;
+  std::size_t count = 0;
+  std::size_t start = 0;
+  while (count < kOscParams) {
+    const auto semi = payload.find(';', start);
+    if (semi == std::string_view::npos) {
+      params[count++] = payload.substr(start);
+      break;
+    }
+    params[count++] = payload.substr(start, semi - start);
+    start = semi + 1;
+  }
+  const std::span<const std::string_view> list(params.data(), count);
+  if (count >= 2 && list[0] == "1337" &&
+      ((count == 2 && list[1] == "FileEnd") ||
+       starts_with_any(list[1], {"File=", "MultipartFile=", "FilePart="}))) {
+    // The parameters after "1337" joined with ';' again, up to the last one kept.
+    const std::size_t from = static_cast<std::size_t>(list[1].data() - payload.data());
+    const std::size_t to =
+        static_cast<std::size_t>(list[count - 1].data() + list[count - 1].size() - payload.data());
+    pending_request = request::InlineFile{std::string(payload.substr(from, to - from))};
+  } else if (count == 2 && list[0] == "7501" && trim_ascii(list[1]) == "?") {
+    status_query(end == engine::StringEnd::Bell ? QueryEnd::Bell : QueryEnd::St);
+  } else {
+    pending_mark = core::parse_mark(list);
+  }
+  return Flow::Stop;
+}
+
+Flow ScanCollector::dcs_dispatch(const Sequence& seq, std::string_view payload, engine::StringEnd) {
+  if (seq.final != 'q') return Flow::Stop;
+  if (plain(seq)) {
+    pending_request = request::Sixel{GroupValues(seq.params).to_vector(), std::string(payload)};
+  } else if (with_intermediate(seq, '+')) {
+    pending_request = request::CapabilityQuery{std::string(payload.substr(0, kCapabilityKept))};
+  } else if (with_intermediate(seq, '$')) {
+    pending_request = request::StatusString{std::string(payload.substr(0, kStatusStringKept))};
+  }
+  return Flow::Stop;
+}
+
+Flow ScanCollector::string_dispatch(engine::StringKind kind, std::string_view payload) {
+  // Only kitty graphics commands are APC strings we act on.
+  if (kind == engine::StringKind::Apc && payload.starts_with('G')) {
+    pending_request = request::KittyGraphics{std::string(payload)};
+  }
+  return Flow::Stop;
+}
+
+}  // namespace detail
+
+Scanner::Scanner(Win32Input win32, ChecksumQueries checksum)
+    : parser_(engine::ParserLimits{kOscLimit, kImageStringLimit, kImageStringLimit}),
+      collector_(win32, checksum) {}
+
+std::size_t Scanner::scan(std::span<const uint8_t> bytes) {
+  if (collector_.must_stop()) return 0;
+  const uint8_t* const begin = bytes.data();
+  const uint8_t* const end = begin + bytes.size();
+  const uint8_t* p = begin;
+  while (p < end && !collector_.must_stop()) {
+    if (parser_.idle()) {
+      p = next_introducer(p, end);
+      if (p == end) break;
+      if (*p == kEsc) {
+        const uint8_t* after = skip_plain_sequence(p, end);
+        if (after != p) {
+          p = after;
+          continue;
+        }
+      }
+    }
+    p += parser_.feed(std::span(p, end), collector_);
+  }
+  return static_cast<std::size_t>(p - begin);
+}
+
+std::optional<core::Mark> Scanner::take_mark() {
+  std::optional<core::Mark> out;
+  out.swap(collector_.pending_mark);
+  return out;
+}
+
+std::optional<Request> Scanner::take_request() {
+  std::optional<Request> out;
+  out.swap(collector_.pending_request);
+  return out;
+}
+
+bool Scanner::take_sync_ended() {
+  return std::exchange(collector_.sync_ended, false);
+}
+
+void Scanner::expect_echoed_queries(uint32_t count, Clock::time_point now) {
+  auto& window = collector_.echo_window;
+  if (window && now < window->deadline) {
+    const uint64_t total = uint64_t{count} + window->count;
+    count = static_cast<uint32_t>(std::min<uint64_t>(total, std::numeric_limits<uint32_t>::max()));
+  }
+  window = detail::ScanCollector::EchoWindow{now + kEchoWindow, count};
+}
+
+}  // namespace marlinth::vt

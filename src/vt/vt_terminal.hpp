@@ -1,0 +1,136 @@
+#pragma once
+// The session's terminal: the engine with the system's machinery around it.
+//
+// Program output enters through `feed`: the pre-scanner says how far the
+// engine may read, the engine reads that far, then marks are placed, requests
+// answered and engine events drained into a `FeedOutput`, in the order the
+// program's sequences arrived. Everything else is a query or command from the
+// session (snapshots, input encoding, resize, clear, appearance, clipboard).
+//
+// Lines are absolute: per grid, the lines that have left the top of its
+// screen plus the screen row. One thread at a time uses the object; the only
+// lock is the event queue's, shared with the engine's listener.
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/term_size.hpp"
+#include "core/palette.hpp"
+#include "core/screen.hpp"
+#include "vt/engine/terminal.hpp"
+#include "vt/feed_output.hpp"
+#include "vt/input_events.hpp"
+#include "vt/request.hpp"
+#include "vt/scanner.hpp"
+#include "vt/terminal_options.hpp"
+
+namespace marlinth::vt {
+
+namespace detail {
+class EventQueue;
+}
+
+// A place in the text carried through a resize.
+struct Anchor {
+  uint64_t line = 0;
+  uint16_t column = 0;
+  friend bool operator==(const Anchor&, const Anchor&) = default;
+};
+
+// Clipboard reads waiting for a client's answer; older ones are pushed out.
+inline constexpr std::size_t kPendingClipboardReads = 8;
+
+class VtTerminal {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  VtTerminal(base::TermSize size, TerminalOptions options);
+  ~VtTerminal();
+  VtTerminal(VtTerminal&&) noexcept;
+  VtTerminal& operator=(VtTerminal&&) noexcept;
+
+  // --- Program output.
+  void feed(std::span<const uint8_t> bytes, FeedOutput& out);
+  void feed(std::string_view bytes, FeedOutput& out);
+  // Ends a synchronized update whose deadline passed and drains the events.
+  void tick(FeedOutput& out);
+  std::optional<Clock::time_point> tick_deadline() const;
+
+  // --- Input for the program.
+  std::string key(const KeyEvent& event) const;
+  std::string mouse_report(const MouseEvent& event) const;
+  std::string paste(std::string_view text) const;
+
+  // --- Size and content.
+  // Anchors are moved with their text where it still exists.
+  void resize(base::TermSize size, std::span<Anchor> anchors);
+  // Erases the scrollback and everything above `line` (or the cursor line).
+  void clear(std::optional<uint64_t> line, FeedOutput& out);
+
+  // --- Snapshots.
+  core::Screen snapshot() const { return snapshot_at(0); }
+  core::Screen snapshot_at(uint32_t offset) const;
+  core::Screen snapshot_lines(std::span<const uint64_t> lines, uint32_t history,
+                              uint32_t scroll_offset, std::vector<core::LineRange> folded) const;
+
+  // --- Appearance.
+  // The theme with the program's colour overrides applied.
+  core::Palette palette() const;
+  // Returns a colour-scheme report for the program when it asked for them and
+  // the background changed between dark and light.
+  std::string set_appearance(const core::Palette& palette, uint8_t cursor_shape,
+                             std::optional<uint64_t> scrollback);
+  void set_cursor_setting(bool blinking);
+
+  // --- Clipboard and status queries.
+  // The OSC 52 reply for the read `id`; nothing when no such read waits.
+  std::optional<std::string> answer_clipboard(uint32_t id, std::string_view text);
+  void expect_echoed_queries(uint32_t count);
+
+  // --- State for the session.
+  const engine::Terminal& engine() const { return *engine_; }
+  const ScanModes& scan_modes() const { return scanner_.modes(); }
+  const std::optional<std::string>& title() const { return title_; }
+  base::TermSize size() const { return size_; }
+  // The highest screen-top line a clear has reached.
+  uint64_t cleared_top() const { return cleared_top_; }
+
+ private:
+  struct ClipboardRead {
+    uint32_t id = 0;
+    std::function<std::string(std::string_view)> answer;
+  };
+
+  void feed_step(std::span<const uint8_t> bytes, FeedOutput& out, std::size_t& consumed);
+  void place_mark(core::Mark mark, FeedOutput& out);
+  void drain_events(FeedOutput& out);
+  void answer_request(Request request, FeedOutput& out);
+  void answer_clear(ClearKind kind, FeedOutput& out);
+  void apply_engine_options();
+  engine::Rgb slot_color(uint16_t slot) const;
+  uint64_t cursor_line() const;
+
+  std::unique_ptr<detail::EventQueue> events_;  // outlives the engine that reports to it
+  engine::TerminalOptions engine_options_;
+  std::unique_ptr<engine::Terminal> engine_;
+  Scanner scanner_;
+  core::Palette palette_;
+  std::deque<ClipboardRead> clipboard_reads_;
+  uint32_t next_clipboard_id_ = 1;
+  std::optional<std::string> title_;
+  base::TermSize size_;
+  uint64_t top_before_step_ = 0;
+  uint64_t cleared_top_ = 0;
+  bool grapheme_forced_ = false;
+  engine::GraphemeMode saved_grapheme_mode_ = engine::GraphemeMode::Untouched;
+};
+
+}  // namespace marlinth::vt

@@ -1,0 +1,259 @@
+// The pre-scanner: what each sequence leaves pending, where the scan stops,
+// and the modes it follows. Every case also runs cut at every byte boundary
+// into two chunks, which must give the same result.
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <string>
+#include <vector>
+
+#include "vt/scanner.hpp"
+
+namespace marlinth::vt {
+namespace {
+
+std::string join(const std::vector<uint16_t>& values) {
+  std::string out;
+  for (std::size_t i = 0; i < values.size(); ++i)
+    out += fmt::format("{}{}", i ? "," : "", values[i]);
+  return out;
+}
+
+template <class... F>
+struct Overloaded : F... {
+  using F::operator()...;
+};
+
+std::string describe(const Request& r) {
+  return std::visit(
+      Overloaded{
+          [](const request::Checksum& c) {
+            return fmt::format("Checksum({},{},{},{},{})", c.id, c.top, c.left, c.bottom, c.right);
+          },
+          [](const request::SoftReset&) { return std::string("SoftReset"); },
+          [](const request::StatusString& s) { return "StatusString(" + s.bytes + ")"; },
+          [](const request::CapabilityQuery& s) { return "CapabilityQuery(" + s.bytes + ")"; },
+          [](const request::ColorSchemeQuery&) { return std::string("ColorSchemeQuery"); },
+          [](const request::CursorReport&) { return std::string("CursorReport"); },
+          [](const request::KittyGraphics& k) { return "KittyGraphics(" + k.bytes + ")"; },
+          [](const request::Clear& c) {
+            return fmt::format("Clear({})", static_cast<int>(c.kind));
+          },
+          [](const request::AlternateScreen&) { return std::string("AlternateScreen"); },
+          [](const request::Sixel& s) { return "Sixel(" + join(s.params) + "|" + s.data + ")"; },
+          [](const request::GraphicsAttributes& g) {
+            return "GraphicsAttributes(" + join(g.values) + ")";
+          },
+          [](const request::InlineFile& f) { return "InlineFile(" + f.text + ")"; },
+          [](const request::StatusQuery& q) {
+            return std::string(q.end == QueryEnd::Bell ? "StatusQuery(bell)" : "StatusQuery(st)");
+          },
+      },
+      r);
+}
+
+std::string describe(const core::Mark& m) {
+  return std::visit(
+      Overloaded{
+          [](const core::mark::Prompt& p) { return fmt::format("Prompt({})", p.kind.index()); },
+          [](const core::mark::WorkingDirectory& w) { return "WorkingDirectory(" + w.url + ")"; },
+          [](const core::mark::Notification& n) {
+            return fmt::format("Notification({};{})", n.osc, n.payload);
+          },
+          [](const core::mark::ProgramStatus&) { return std::string("ProgramStatus"); },
+          [](const core::mark::Reset&) { return std::string("Reset"); },
+      },
+      m);
+}
+
+std::string describe(const ScanModes& m) {
+  return fmt::format("win32={} sdm={} right={} scheme={} mok={}", m.win32_input_on,
+                     m.sixel_display_mode, m.sixel_cursor_right, m.color_scheme_reports,
+                     m.modify_other_keys);
+}
+
+// Drives the scanner the way the feed does; records, at each stop, its byte
+// offset and what was pending there.
+std::vector<std::string> run(Scanner& scanner, const std::vector<std::string_view>& chunks) {
+  std::vector<std::string> events;
+  std::size_t base = 0;
+  for (std::string_view chunk : chunks) {
+    std::span<const uint8_t> rest(reinterpret_cast<const uint8_t*>(chunk.data()), chunk.size());
+    while (!rest.empty()) {
+      const std::size_t n = scanner.scan(rest);
+      EXPECT_GT(n, 0u);
+      if (n == 0) return events;
+      base += n;
+      rest = rest.subspan(n);
+      if (auto mark = scanner.take_mark())
+        events.push_back(fmt::format("{}:mark {}", base, describe(*mark)));
+      if (auto req = scanner.take_request())
+        events.push_back(fmt::format("{}:{}", base, describe(*req)));
+      if (scanner.take_sync_ended()) events.push_back(fmt::format("{}:sync end", base));
+    }
+  }
+  return events;
+}
+
+struct ScanCase {
+  const char* name;
+  std::string input;
+  std::vector<std::string> events;
+  std::string modes = "win32=false sdm=false right=false scheme=false mok=0";
+  Win32Input win32 = Win32Input::Ignored;
+  ChecksumQueries checksum = ChecksumQueries::Ignored;
+};
+
+const std::string kNoModes = "win32=false sdm=false right=false scheme=false mok=0";
+
+const ScanCase kCases[] = {
+    {"plain text passes whole", "hello\r\nworld \xc3\xa9\x1b[1;31mred\x1b[0m", {}},
+    {"checksum when enabled",
+     "ab\x1b[7;1;2;3;4;5*y",
+     {"17:Checksum(7,2,3,4,5)"},
+     kNoModes,
+     Win32Input::Ignored,
+     ChecksumQueries::Answered},
+    {"checksum with missing values",
+     "\x1b[9*y",
+     {"5:Checksum(9,0,0,0,0)"},
+     kNoModes,
+     Win32Input::Ignored,
+     ChecksumQueries::Answered},
+    {"checksum ignored by default", "\x1b[7;1;2;3;4;5*y", {}},
+    {"soft reset", "\x1b[!p", {"4:SoftReset"}},
+    {"status string", "\x1bP$qm\x1b\\", {"7:StatusString(m)"}},
+    {"status string keeps 16 bytes",
+     "\x1bP$q0123456789abcdefghij\x1b\\",
+     {"26:StatusString(0123456789abcdef)"}},
+    {"capability query", "\x1bP+q544e;436f\x1b\\", {"15:CapabilityQuery(544e;436f)"}},
+    {"capability query cancelled", "\x1bP+q544e\x18x", {}},
+    {"colour scheme query", "\x1b[?996n", {"7:ColorSchemeQuery"}},
+    {"cursor report", "x\x1b[?6ny", {"6:CursorReport"}},
+    {"plain cursor position report is the engine's", "\x1b[6n", {}},
+    {"kitty graphics", "\x1b_Ga=q\x1b\\", {"8:KittyGraphics(Ga=q)"}},
+    {"apc not kitty", "\x1b_a=q\x1b\\", {}},
+    {"empty apc", "\x1b_\x1b\\", {}},
+    {"apc cancelled", "\x1b_Ga=q\x18", {}},
+    {"clear screen", "\x1b[2J", {"4:Clear(0)"}},
+    {"clear scrollback", "\x1b[3J", {"4:Clear(1)"}},
+    {"erase below is the engine's", "\x1b[J\x1b[1J", {}},
+    {"full reset",
+     "\x1b"
+     "c",
+     {"2:mark Reset", "2:Clear(2)"}},
+    {"alternate screen", "\x1b[?1049h", {"8:AlternateScreen"}},
+    {"alternate screen among modes", "\x1b[?1;47h", {"8:AlternateScreen"}},
+    {"leaving the alternate screen", "\x1b[?1049l", {}},
+    {"sixel", "\x1bP0;1q#0~~\x1b\\", {"12:Sixel(0,1|#0~~)"}},
+    {"graphics attributes", "\x1b[?2;1S", {"7:GraphicsAttributes(2,1)"}},
+    {"inline file", "\x1b]1337;File=inline=1:QUJD\x07", {"26:InlineFile(File=inline=1:QUJD)"}},
+    {"inline file end", "\x1b]1337;FileEnd\x1b\\", {"16:InlineFile(FileEnd)"}},
+    {"inline file part with semicolons",
+     "\x1b]1337;FilePart=a;b\x07",
+     {"20:InlineFile(FilePart=a;b)"}},
+    {"other 1337 is no mark", "\x1b]1337;SetMark\x07", {}},
+    {"status query with bell", "\x1b]7501;?\x07", {"9:StatusQuery(bell)"}},
+    {"status query with st, spaces trimmed", "\x1b]7501; ? \x1b\\", {"12:StatusQuery(st)"}},
+    {"prompt mark", "$ \x1b]133;A\x07", {"10:mark Prompt(0)"}},
+    {"folder mark", "\x1b]7;file://h/tmp\x1b\\", {"18:mark WorkingDirectory(file://h/tmp)"}},
+    {"notification mark", "\x1b]9;hi\x07", {"7:mark Notification(9;hi)"}},
+    {"two marks stop twice",
+     "\x1b]133;C\x07out\x1b]133;D;0\x07",
+     {"8:mark Prompt(2)", "21:mark Prompt(3)"}},
+    {"colour scheme reports on",
+     "\x1b[?2031h",
+     {},
+     "win32=false sdm=false right=false scheme=true mok=0"},
+    {"sync end also resets the other modes", "\x1b[?2031h\x1b[?2026;2031l", {"21:sync end"}},
+    {"sixel modes", "\x1b[?80;8452h", {}, "win32=false sdm=true right=true scheme=false mok=0"},
+    {"full reset clears modes",
+     "\x1b[?80;8452;2031h\x1b[>4;2m\x1b"
+     "c",
+     {"25:mark Reset", "25:Clear(2)"}},
+    {"modify other keys 2",
+     "\x1b[>4;2m",
+     {},
+     "win32=false sdm=false right=false scheme=false mok=2"},
+    {"modify other keys 3 is 0", "\x1b[>4;2m\x1b[>4;3m", {}},
+    {"modify other keys without level is 0", "\x1b[>4;1m\x1b[>4m", {}},
+    {"modify other keys saturating is 0", "\x1b[>4;1m\x1b[>4;70000m", {}},
+    {"win32 input when followed",
+     "\x1b[?9001h",
+     {},
+     "win32=true sdm=false right=false scheme=false mok=0",
+     Win32Input::Followed},
+    {"win32 input ignored", "\x1b[?9001h", {}},
+    {"8-bit CSI in ground is not recognised", "\x9b?6n", {}},
+};
+
+class ScanTable : public testing::TestWithParam<ScanCase> {};
+
+TEST_P(ScanTable, WholeAndSplitAtEveryByte) {
+  const ScanCase& c = GetParam();
+  {
+    Scanner scanner(c.win32, c.checksum);
+    EXPECT_EQ(run(scanner, {c.input}), c.events) << "whole";
+    EXPECT_EQ(describe(scanner.modes()), c.modes) << "whole";
+  }
+  for (std::size_t cut = 1; cut < c.input.size(); ++cut) {
+    Scanner scanner(c.win32, c.checksum);
+    const std::string_view in(c.input);
+    EXPECT_EQ(run(scanner, {in.substr(0, cut), in.substr(cut)}), c.events) << "cut at " << cut;
+    EXPECT_EQ(describe(scanner.modes()), c.modes) << "cut at " << cut;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scanner, ScanTable, testing::ValuesIn(kCases), [](const auto& info) {
+  std::string name;
+  for (char ch : std::string(info.param.name)) {
+    name.push_back(std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_');
+  }
+  return name;
+});
+
+TEST(Scanner, NothingScansWhileARequestIsPending) {
+  Scanner scanner(Win32Input::Ignored, ChecksumQueries::Ignored);
+  const std::string in = "\x1b[?6nabc";
+  std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(in.data()), in.size());
+  EXPECT_EQ(scanner.scan(bytes), 5u);
+  EXPECT_EQ(scanner.scan(bytes.subspan(5)), 0u);
+  EXPECT_TRUE(scanner.take_request());
+  EXPECT_EQ(scanner.scan(bytes.subspan(5)), 3u);
+}
+
+TEST(Scanner, EchoWindowSwallowsTheExpectedQueries) {
+  const std::string query = "\x1b]7501;?\x07";
+  // Windows opened "in an hour" stay open whatever the machine's load.
+  const auto later = Scanner::Clock::now() + std::chrono::hours(1);
+  Scanner scanner(Win32Input::Ignored, ChecksumQueries::Ignored);
+  scanner.expect_echoed_queries(2, later);
+  EXPECT_EQ(run(scanner, {query, query}), std::vector<std::string>{});
+  EXPECT_EQ(run(scanner, {query}), std::vector<std::string>{"9:StatusQuery(bell)"});
+
+  // A window whose second has passed swallows nothing.
+  Scanner late(Win32Input::Ignored, ChecksumQueries::Ignored);
+  late.expect_echoed_queries(2, Scanner::Clock::now() - std::chrono::seconds(2));
+  EXPECT_EQ(run(late, {query}), std::vector<std::string>{"9:StatusQuery(bell)"});
+
+  // A window opened while one is still open adds to it.
+  Scanner added(Win32Input::Ignored, ChecksumQueries::Ignored);
+  added.expect_echoed_queries(1, later);
+  added.expect_echoed_queries(1, later);
+  EXPECT_EQ(run(added, {query, query, query}), std::vector<std::string>{"27:StatusQuery(bell)"});
+}
+
+TEST(Scanner, UnterminatedOscIsDroppedAtItsCap) {
+  Scanner scanner(Win32Input::Ignored, ChecksumQueries::Ignored);
+  std::string big = "\x1b]133;A;";
+  big.append(9u << 20, 'x');
+  big += "\x07";
+  EXPECT_EQ(run(scanner, {big}), std::vector<std::string>{});
+  // The scanner is back in ground and recognises what follows.
+  EXPECT_EQ(run(scanner, {"\x1b]133;B\x07"}), std::vector<std::string>{"8:mark Prompt(1)"});
+}
+
+}  // namespace
+}  // namespace marlinth::vt

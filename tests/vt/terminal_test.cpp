@@ -1,0 +1,258 @@
+// The feed pipeline and the terminal object's commands: marks, clipboard,
+// appearance, clear, resize with anchors, synchronized updates.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/base64.hpp"
+#include "vt/vt_terminal.hpp"
+
+namespace marlinth::vt {
+namespace {
+
+VtTerminal make(uint16_t rows, uint16_t cols, TerminalOptions options = {}) {
+  return VtTerminal({rows, cols, 0, 0}, std::move(options));
+}
+
+std::string row_text(const VtTerminal& t, int row) {
+  return core::row_text(t.snapshot().rows.at(static_cast<std::size_t>(row)));
+}
+
+TEST(Feed, MarkCutBetweenChunksIsPlacedWhereItCompletes) {
+  auto t = make(5, 20);
+  FeedOutput out;
+  t.feed("ab\x1b]13", out);
+  EXPECT_TRUE(out.placed_marks.empty());
+  t.feed("3;A\x07", out);
+  ASSERT_EQ(out.placed_marks.size(), 1u);
+  EXPECT_EQ(out.placed_marks[0].line, 0u);
+  EXPECT_EQ(out.placed_marks[0].column, 2);
+  EXPECT_FALSE(out.placed_marks[0].alternate);
+}
+
+TEST(Feed, TwoMarksInOneChunkAreEachPlacedInOrder) {
+  auto t = make(3, 20);
+  FeedOutput out;
+  // Five lines on a three-row screen: the marks' lines are absolute.
+  t.feed("1\r\n2\r\n3\r\n4\r\n\x1b]133;A\x07$ \x1b]133;B\x07ls", out);
+  ASSERT_EQ(out.placed_marks.size(), 2u);
+  EXPECT_TRUE(std::holds_alternative<core::mark::Prompt>(out.placed_marks[0].mark));
+  EXPECT_EQ(out.placed_marks[0].line, 4u);
+  EXPECT_EQ(out.placed_marks[0].column, 0);
+  EXPECT_EQ(out.placed_marks[1].line, 4u);
+  EXPECT_EQ(out.placed_marks[1].column, 2);
+  FeedOutput alt;
+  t.feed("\x1b[?1049h\x1b]7;file://h/x\x07", alt);
+  ASSERT_EQ(alt.placed_marks.size(), 1u);
+  EXPECT_TRUE(alt.placed_marks[0].alternate);
+}
+
+TEST(Feed, TitleAndBell) {
+  auto t = make(3, 20);
+  FeedOutput out;
+  t.feed("\x1b]2;hello\x07\x07", out);
+  EXPECT_TRUE(out.title_changed);
+  EXPECT_TRUE(out.bell);
+  EXPECT_EQ(t.title(), "hello");
+  EXPECT_EQ(t.snapshot().title, "hello");
+}
+
+TEST(Feed, ClipboardStoreUpToItsLimit) {
+  auto t = make(3, 20);
+  const std::string exact(kClipboardStoreLimit, 'x');
+  FeedOutput out;
+  t.feed("\x1b]52;c;" + base::base64_encode(exact) + "\x07", out);
+  t.feed("\x1b]52;p;" + base::base64_encode(exact + "y") + "\x07", out);
+  ASSERT_EQ(out.clipboard_requests.size(), 1u);
+  const auto& store = std::get<clipboard::Store>(out.clipboard_requests[0]);
+  EXPECT_EQ(store.text.size(), kClipboardStoreLimit);
+  EXPECT_EQ(store.target, 0);
+}
+
+TEST(Feed, NinthClipboardReadPushesOutTheFirst) {
+  auto t = make(3, 20);
+  FeedOutput out;
+  for (int i = 0; i < 9; ++i) t.feed("\x1b]52;c;?\x07", out);
+  ASSERT_EQ(out.clipboard_requests.size(), 9u);
+  EXPECT_EQ(std::get<clipboard::Load>(out.clipboard_requests[0]).id, 1u);
+  EXPECT_EQ(std::get<clipboard::Load>(out.clipboard_requests[8]).id, 9u);
+  EXPECT_EQ(t.answer_clipboard(1, "lost"), std::nullopt);
+  const auto reply = t.answer_clipboard(9, "hi");
+  ASSERT_TRUE(reply);
+  EXPECT_NE(reply->find(base::base64_encode("hi")), std::string::npos);
+  // Answered once only.
+  EXPECT_EQ(t.answer_clipboard(9, "hi"), std::nullopt);
+}
+
+TEST(Feed, ColourQueriesAnswerFromTheThemeOrTheOverride) {
+  TerminalOptions options;
+  options.palette.indexed[1] = {0x12, 0x34, 0x56};
+  auto t = make(3, 20, options);
+  FeedOutput out;
+  t.feed("\x1b]4;1;?\x07", out);
+  EXPECT_NE(out.replies.find("rgb:1212/3434/5656"), std::string::npos) << out.replies;
+  out.replies.clear();
+  t.feed("\x1b]4;1;rgb:ab/cd/ef\x07\x1b]4;1;?\x07", out);
+  EXPECT_NE(out.replies.find("rgb:abab/cdcd/efef"), std::string::npos) << out.replies;
+}
+
+TEST(Feed, PaletteInForceAppliesTheProgramsOverrides) {
+  auto t = make(3, 20);
+  FeedOutput out;
+  t.feed("\x1b]4;3;rgb:01/02/03\x07\x1b]10;rgb:0a/0b/0c\x07", out);
+  const auto p = t.palette();
+  EXPECT_EQ(p.indexed[3], (core::Rgb{1, 2, 3}));
+  EXPECT_EQ(p.foreground, (core::Rgb{10, 11, 12}));
+  EXPECT_EQ(p.background, core::default_palette().background);
+}
+
+TEST(Feed, AppearanceReportsOnlyAChangeOfDarkness) {
+  auto t = make(3, 20);
+  auto light = core::default_palette();
+  light.background = {250, 250, 250};
+  auto dark = core::default_palette();
+  dark.background = {10, 10, 10};
+  t.set_appearance(dark, 0, std::nullopt);
+  EXPECT_EQ(t.set_appearance(light, 0, std::nullopt), "") << "reports are off";
+  FeedOutput out;
+  t.feed("\x1b[?2031h", out);
+  EXPECT_EQ(t.set_appearance(dark, 0, std::nullopt), "\x1b[?997;1n");
+  EXPECT_EQ(t.set_appearance(dark, 2, 50), "");
+  EXPECT_EQ(t.set_appearance(light, 0, std::nullopt), "\x1b[?997;2n");
+}
+
+TEST(Feed, ClearRequestsGiveErasedRanges) {
+  auto t = make(3, 20);
+  FeedOutput out;
+  t.feed("1\r\n2\r\n3\r\n4\r\n5", out);  // top line 2
+  t.feed(
+      "\x1b[2J\x1b[3J\x1b"
+      "c",
+      out);
+  ASSERT_EQ(out.cleared_lines.size(), 3u);
+  EXPECT_EQ(out.cleared_lines[0], (ClearedLines{2, 5}));
+  EXPECT_EQ(out.cleared_lines[1], (ClearedLines{0, 2}));
+  EXPECT_EQ(out.cleared_lines[2].start, 0u);
+  ASSERT_EQ(out.placed_marks.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<core::mark::Reset>(out.placed_marks[0].mark));
+  FeedOutput alt;
+  t.feed("\x1b[?1049h\x1b[3J\x1b[2J", alt);
+  EXPECT_TRUE(alt.cleared_lines.empty());
+}
+
+TEST(Feed, ClearCutsAtTheCursorLine) {
+  auto t = make(4, 10);
+  FeedOutput out;
+  t.feed("a\r\nb\r\nc\r\nd\r\ne\r\nf", out);  // top 2: c d e f, cursor on f
+  EXPECT_EQ(t.engine().top_line(), 2u);
+  t.clear(std::nullopt, out);
+  EXPECT_EQ(t.engine().history(), 0u);
+  EXPECT_EQ(row_text(t, 0), "f");
+  EXPECT_EQ(t.engine().cursor().row, 0);
+  EXPECT_EQ(t.engine().cursor().col, 1);
+  ASSERT_FALSE(out.cleared_lines.empty());
+  EXPECT_EQ(out.cleared_lines.back(), (ClearedLines{0, 5}));
+}
+
+TEST(Feed, ClearAtAGivenLineKeepsWhatFollows) {
+  struct Case {
+    std::optional<uint64_t> line;
+    std::string first_row;
+  };
+  // Lines 2-5 are on screen; the cursor is on 5.
+  const Case cases[] = {{4, "e"}, {2, "c"}, {1, "f"}, {5, "f"}, {9, "f"}};
+  for (const auto& c : cases) {
+    auto t = make(4, 10);
+    FeedOutput out;
+    t.feed("a\r\nb\r\nc\r\nd\r\ne\r\nf", out);
+    t.clear(c.line, out);
+    EXPECT_EQ(row_text(t, 0), c.first_row) << c.line.value_or(0);
+    EXPECT_EQ(t.engine().history(), 0u);
+  }
+}
+
+TEST(Feed, ClearDoesNothingOnTheAlternateScreen) {
+  auto t = make(4, 10);
+  FeedOutput out;
+  t.feed("a\r\nb\r\nc\r\nd\r\ne\x1b[?1049h\x1b[HX", out);
+  out = {};
+  t.clear(std::nullopt, out);
+  EXPECT_TRUE(out.cleared_lines.empty());
+  EXPECT_EQ(row_text(t, 0), "X");
+}
+
+TEST(Feed, ResizeKeepsAnchorsOnTheirCharacters) {
+  auto t = make(6, 10);
+  FeedOutput out;
+  t.feed("first\r\nABCDEFGHIJKLMNOPQRSTUVWXY\r\nlast", out);
+  // 'N' is at offset 13 of the wrapped line: row 2 (absolute), column 3.
+  std::vector<Anchor> anchors{{2, 3}, {0, 2}, {999, 1}};
+  t.resize({6, 5, 0, 0}, anchors);
+  const auto s = t.snapshot_lines(std::vector<uint64_t>{anchors[0].line}, 0, 0, {});
+  EXPECT_EQ(s.rows[0].cells.at(anchors[0].column).ch, U'N');
+  EXPECT_EQ(anchors[1], (Anchor{0, 2}));    // "first" keeps its 'r'
+  EXPECT_EQ(anchors[2], (Anchor{999, 1}));  // not a kept line: unchanged
+  t.resize({6, 20, 0, 0}, anchors);
+  const auto wide = t.snapshot_lines(std::vector<uint64_t>{anchors[0].line}, 0, 0, {});
+  EXPECT_EQ(wide.rows[0].cells.at(anchors[0].column).ch, U'N');
+  EXPECT_EQ(t.size(), (base::TermSize{6, 20, 0, 0}));
+}
+
+TEST(Feed, SynchronizedUpdateIsHeldUntilItsEnd) {
+  auto t = make(3, 20);
+  FeedOutput out;
+  t.feed("\x1b[?2026hheld", out);
+  EXPECT_TRUE(t.tick_deadline().has_value());
+  EXPECT_EQ(row_text(t, 0), "");
+  t.feed("\x1b[?2026l", out);
+  EXPECT_EQ(row_text(t, 0), "held");
+  EXPECT_FALSE(t.tick_deadline().has_value());
+  t.feed("\x1b[?2026hmore", out);
+  t.tick(out);
+  EXPECT_EQ(row_text(t, 0), "heldmore");
+}
+
+TEST(Feed, ForcedGraphemeClusteringSurvivesTheProgram) {
+  TerminalOptions options;
+  options.grapheme_clustering = true;
+  auto t = make(3, 20, options);
+  EXPECT_TRUE(t.engine().modes() & engine::mode::kGraphemeClustering);
+  FeedOutput out;
+  t.feed("\x1b[?2027l", out);
+  EXPECT_TRUE(t.engine().modes() & engine::mode::kGraphemeClustering);
+}
+
+TEST(Feed, GraphemeClusteringFollowsCommandsWhenNotForced) {
+  auto t = make(3, 20);
+  FeedOutput out;
+  EXPECT_FALSE(t.engine().modes() & engine::mode::kGraphemeClustering);
+  t.feed("\x1b]133;C\x07", out);
+  EXPECT_TRUE(t.engine().modes() & engine::mode::kGraphemeClustering) << "untouched: on for output";
+  t.feed("\x1b]133;A\x07", out);
+  EXPECT_FALSE(t.engine().modes() & engine::mode::kGraphemeClustering);
+}
+
+TEST(Feed, KeyMouseAndPasteFollowTheModes) {
+  auto t = make(3, 20);
+  FeedOutput out;
+  KeyEvent up;
+  up.key = key::Named{NamedKey::Up, 0};
+  up.bare_key = up.key;
+  EXPECT_EQ(t.key(up), "\x1b[A");
+  t.feed("\x1b[?1h\x1b[?1000;1006h\x1b[?2004h", out);
+  EXPECT_EQ(t.key(up), "\x1bOA");
+  EXPECT_EQ(t.mouse_report({mouse::Press{MouseButton::Left}, 0, 1, 2}), "\x1b[<0;3;2M");
+  EXPECT_EQ(t.paste("a\nb"), "\x1b[200~a\rb\x1b[201~");
+  t.feed("\x1b[>4;2m", out);
+  KeyEvent ctrl_a;
+  ctrl_a.key = key::Character{"a"};
+  ctrl_a.bare_key = ctrl_a.key;
+  ctrl_a.modifiers = modifier::kCtrl;
+  EXPECT_EQ(t.key(ctrl_a), "\x1b[27;5;97~");
+  t.feed("\x1b[>1u", out);
+  EXPECT_EQ(t.key(ctrl_a), "\x1b[97;5u");
+}
+
+}  // namespace
+}  // namespace marlinth::vt
