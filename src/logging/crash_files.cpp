@@ -13,20 +13,11 @@
 #include <fmt/format.h>
 
 #include "base/utf8.hpp"
+#include "base/write_all.hpp"
 #include "logging/log_dir.hpp"
 
 namespace marlinth::logging {
 namespace {
-
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
 
 // An optional "+", then decimal digits that fit 64 bits.
 std::optional<uint64_t> parse_seconds(std::string_view text) {
@@ -39,7 +30,7 @@ std::optional<uint64_t> parse_seconds(std::string_view text) {
 }
 
 base::Status write_to(int fd, std::string_view prefix, std::string_view text) {
-  bool ok = write_all(fd, prefix) && write_all(fd, text);
+  bool ok = base::write_all(fd, prefix) && base::write_all(fd, text);
   int error = errno;
   ::close(fd);
   if (!ok) return std::unexpected(base::os_error(error));

@@ -14,21 +14,13 @@
 #include <spdlog/sinks/sink.h>
 
 #include "base/error.hpp"
+#include "base/write_all.hpp"
 #include "logging/crash_handler.hpp"
 #include "logging/log_dir.hpp"
 #include "logging/log_filter.hpp"
 
 namespace marlinth::logging {
 namespace {
-
-void write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-}
 
 // Creates the folder chain with mode 0700: logs are no one else's business.
 bool make_folders(const std::filesystem::path& folder, int& error) {
@@ -61,8 +53,8 @@ class LineSink final : public spdlog::sinks::sink {
     std::string line = fmt::format("[{}] ", ::getpid());
     line.append(formatted.data(), formatted.size());
     std::call_once(open_guard_, [this] { open_log_file(); });
-    if (fd_ >= 0) write_all(fd_, line);
-    if (stderr_is_tty_) write_all(2, line);
+    if (fd_ >= 0) base::write_all(fd_, line);
+    if (stderr_is_tty_) base::write_all(2, line);
   }
 
   void flush() override {}
@@ -85,7 +77,7 @@ class LineSink final : public spdlog::sinks::sink {
       if (fd_ < 0) error = errno;
     }
     if (fd_ < 0) {
-      write_all(2, fmt::format("can't open the log file {}: {}\n", path_->string(),
+      base::write_all(2, fmt::format("can't open the log file {}: {}\n", path_->string(),
                                base::os_error(error).text()));
     }
   }
