@@ -1,0 +1,94 @@
+#include "ipc/session/events.hpp"
+
+#include <array>
+
+#include "ipc/frame.hpp"
+
+namespace marlinth::ipc::session {
+
+namespace {
+
+// The lowest agreed version that knows each event, by wire index. Answers
+// and screen updates existed from the first version.
+constexpr std::array<uint16_t, std::variant_size_v<SessionEvent>> kEventMinVersion{
+    1,   // Update
+    1,   // Copied
+    1,   // SearchResults
+    1,   // Exited
+    3,   // WorkingDirectory
+    1,   // Description
+    6,   // Blocks
+    6,   // FirstBlock
+    7,   // Notifications
+    9,   // ShellId
+    1,   // ReplayInfo
+    13,  // ImageData
+    13,  // Placements
+    13,  // ImagesRemoved
+    14,  // Highlights
+    15,  // HighlightsRemoved
+    16,  // BlockLabels
+    1,   // Running
+    18,  // ClipboardStore
+    18,  // ClipboardLoad
+    20,  // Progress
+    21,  // LegacyStatus
+    22,  // Folds
+    23,  // Restricted
+    26,  // TopStatus
+    27,  // Statuses
+    29,  // Problems
+    31,  // SizeNotFollowed
+    32,  // Viewers
+    1,   // Recording
+    36,  // TmuxState
+};
+
+// From this version on, clients get TopStatus in place of LegacyStatus.
+constexpr uint16_t kTopStatusVersion = 26;
+// Clients before this version know no trigger as a notice source.
+constexpr uint16_t kTriggerSourceVersion = 14;
+
+}  // namespace
+
+bool event_allowed(const SessionEvent& event, uint16_t version) {
+  if (version < kEventMinVersion[event.index()]) return false;
+  if (std::holds_alternative<event::LegacyStatus>(event)) return version < kTopStatusVersion;
+  return true;
+}
+
+std::vector<Notification> notifications_for_version(std::vector<Notification> notifications,
+                                                    uint16_t version) {
+  if (version >= kTriggerSourceVersion) return notifications;
+  for (Notification& notification : notifications) {
+    if (std::holds_alternative<notice_source::Trigger>(notification.source))
+      notification.source = notice_source::Command{};
+  }
+  return notifications;
+}
+
+void encode_session_event(codec::BodyEncoder& out, const SessionEvent& event) {
+  codec::encode(out, event);
+}
+
+std::expected<std::vector<uint8_t>, codec::CodecError> encode_session_event(
+    const SessionEvent& event) {
+  codec::BodyEncoder out;
+  codec::encode(out, event);
+  if (out.failure()) return std::unexpected(*out.failure());
+  return std::move(out).take();
+}
+
+codec::Decoded<SessionEvent> decode_session_event(codec::BodyDecoder& in) {
+  return codec::decode<SessionEvent>(in);
+}
+
+std::expected<SessionEvent, FrameError> read_session_event(ByteReader& reader) {
+  return read_frame<SessionEvent>(reader);
+}
+
+std::expected<void, FrameError> write_session_event(ByteWriter& writer, const SessionEvent& event) {
+  return write_frame(writer, event);
+}
+
+}  // namespace marlinth::ipc::session
