@@ -1,16 +1,18 @@
-#include <cstdio>
-#include <cstring>
+#include <csignal>
+#include <string_view>
+#include <vector>
 
 #include "base/instance.hpp"
-#include "logging/build_info.hpp"
+#include "daemon/daemon_main.hpp"
+#include "daemon/process_exit.hpp"
 #include "logging/crash_handler.hpp"
 
 int main(int argc, char** argv) {
-  marlinth::logging::install_crash_handler("marlinthd", marlinth::base::valid_instance_from_environment());
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("marlinthd %s\n", marlinth::logging::build_info_line().c_str());
-    return 0;
-  }
-  std::fprintf(stderr, "usage: marlinthd --version\n");
-  return 2;
+  marlinth::logging::install_crash_handler("marlinthd",
+                                           marlinth::base::valid_instance_from_environment());
+  // A peer that vanishes mid-write must cost one failed write, never the process.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::vector<std::string_view> args(argv + 1, argv + argc);
+  // Threads may still block in reads and waits: end without running destructors.
+  marlinth::daemon::end_process(marlinth::daemon::daemon_main(args));
 }

@@ -1,0 +1,113 @@
+#include "daemon/app_link.hpp"
+
+#include "base/channel.hpp"
+#include "daemon/daemon_error.hpp"
+#include "logging/log_setup.hpp"
+
+namespace marlinth::daemon {
+namespace {
+
+auto log() {
+  return logging::logger("marlinthd");
+}
+
+ipc::reply::Failed failed(DaemonError kind) {
+  return ipc::reply::Failed{std::string(describe(kind))};
+}
+
+bool write_to_app(AppLink& link, const ipc::AppMessage& message) {
+  link.writer.set_deadline(Clock::now() + kAppWriteTimeout);
+  auto written = ipc::send_app_message(link.writer, message);
+  link.writer.set_deadline(std::nullopt);
+  return written.has_value();
+}
+
+// Reads the link until it fails; what the application writes there is dropped.
+void serve_app_link(Coordinator& coordinator, ipc::ConnectionReader& reader, uint64_t link_id) {
+  while (ipc::read_request(reader)) {
+  }
+  auto link = coordinator.app_link.lock();
+  if (*link && (*link)->link_id == link_id) {
+    link->reset();
+    log()->info("the GUI disconnected");
+  }
+}
+
+}  // namespace
+
+LinkOutcome link_app(Coordinator& coordinator, ipc::Connection& connection, uint64_t connection_id,
+                     uint16_t protocol) {
+  {
+    auto link = coordinator.app_link.lock();
+    if (link->has_value()) {
+      link.unlock();
+      return LinkOutcome::NotLinked;
+    }
+    connection.writer.set_deadline(Clock::now() + kAppWriteTimeout);
+    if (!ipc::send_reply(connection.writer, ipc::reply::AppLinked{})) return LinkOutcome::Served;
+    connection.writer.set_deadline(std::nullopt);
+    link->emplace(AppLink{std::move(connection.writer), connection_id, protocol});
+  }
+  log()->info("the GUI connected");
+  serve_app_link(coordinator, connection.reader, connection_id);
+  return LinkOutcome::Served;
+}
+
+ipc::CoordinatorReply ask_app(Coordinator& coordinator, const ipc::request::AskApp& request) {
+  const uint64_t id = coordinator.next_request_id.fetch_add(1);
+  auto [tx, rx] = base::bounded_channel<ipc::AppAnswer>(1);
+  coordinator.pending.lock()->insert_or_assign(id, std::move(tx));
+
+  std::optional<ipc::CoordinatorReply> outcome;
+  {
+    auto link = coordinator.app_link.lock();
+    if (!link->has_value()) {
+      outcome = failed(DaemonError::AppNotOpen);
+    } else if ((*link)->protocol < ipc::kAskMinVersion) {
+      outcome = failed(DaemonError::AppTooOld);
+    } else if (!write_to_app(**link, ipc::app_message::Ask{id, request.command})) {
+      // The link stays: its reader notices a dead application by itself.
+      outcome = failed(DaemonError::AppNotOpen);
+    }
+  }
+  if (!outcome) {
+    auto answer = rx.receive_until(Clock::now() + kAppAnswerTimeout);
+    outcome = answer ? ipc::CoordinatorReply(ipc::reply::Answered{std::move(*answer)})
+                     : ipc::CoordinatorReply(failed(DaemonError::AppNoAnswer));
+  }
+  coordinator.pending.lock()->erase(id);
+  return *outcome;
+}
+
+ipc::CoordinatorReply app_answered(Coordinator& coordinator, ipc::request::AppAnswered answered) {
+  std::optional<base::Sender<ipc::AppAnswer>> waiting;
+  {
+    auto pending = coordinator.pending.lock();
+    if (auto found = pending->find(answered.ask_id); found != pending->end()) {
+      waiting.emplace(std::move(found->second));
+      pending->erase(found);
+    }
+  }
+  if (waiting) (void)waiting->try_send(std::move(answered.answer));
+  return ipc::reply::Done{};
+}
+
+ipc::CoordinatorReply open_in_app(Coordinator& coordinator,
+                                  const ipc::request::OpenInApp& request) {
+  auto link = coordinator.app_link.lock();
+  if (!link->has_value()) return failed(DaemonError::AppNotOpen);
+  if (!write_to_app(**link, ipc::app_message::OpenProgram{request.launch})) {
+    link->reset();
+    return failed(DaemonError::AppNotOpen);
+  }
+  return ipc::reply::Done{};
+}
+
+void report_session_from(Coordinator& coordinator, const ipc::SessionInfo& session,
+                         const std::string& from) {
+  auto link = coordinator.app_link.lock();
+  if (!link->has_value() || (*link)->protocol < ipc::kSessionFromMinVersion) return;
+  if (!write_to_app(**link, ipc::app_message::SessionFrom{session, from})) link->reset();
+}
+
+}  // namespace marlinth::daemon

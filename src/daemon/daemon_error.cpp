@@ -1,0 +1,70 @@
+#include "daemon/daemon_error.hpp"
+
+namespace marlinth::daemon {
+
+std::string_view describe(DaemonError error) {
+  switch (error) {
+    case DaemonError::AlreadyRunning:
+      return "marlinthd: a coordinator is already running";
+    case DaemonError::UnknownOption:
+      return "unknown option {}";
+    case DaemonError::BridgeMissing:
+      return "marlinthd bridge isn't part of this build";
+    case DaemonError::ListeningOn:
+      return "listening on {}";
+    case DaemonError::OwnPath:
+      return "finding marlinthd's own path";
+    case DaemonError::SessionHostMissing:
+      return "the session host {} is missing";
+    case DaemonError::StartingThread:
+      return "starting a thread";
+    case DaemonError::StartingHost:
+      return "starting {}";
+    case DaemonError::HostNoOutput:
+      return "the session host has no output";
+    case DaemonError::HostTimedOut:
+      return "the session host didn't start in time";
+    case DaemonError::HostExitedEarly:
+      return "the session host exited without starting";
+    case DaemonError::AppNotOpen:
+      return "Marlinth isn't open; open it, and try again";
+    case DaemonError::AppTooOld:
+      return "the open Marlinth is from an older version; quit and reopen it";
+    case DaemonError::AppNoAnswer:
+      return "Marlinth didn't answer";
+    case DaemonError::GitMissing:
+      return "projects and worktrees aren't part of this build";
+  }
+  return "";
+}
+
+namespace {
+
+// A cause's own line breaks continue under its first line.
+std::string indent_continuations(std::string_view text, std::string_view indent) {
+  std::string out;
+  for (char c : text) {
+    out += c;
+    if (c == '\n') out += indent;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string failure_report(const base::Error& error) {
+  std::string out = fmt::format("Error: {}\n", error.text());
+  const auto& causes = error.causes();
+  if (causes.empty()) return out;
+  out += "\nCaused by:\n";
+  if (causes.size() == 1) {
+    out += fmt::format("    {}\n", indent_continuations(causes.front(), "    "));
+    return out;
+  }
+  for (size_t i = 0; i < causes.size(); ++i) {
+    out += fmt::format("{:>5}: {}\n", i, indent_continuations(causes[i], "       "));
+  }
+  return out;
+}
+
+}  // namespace marlinth::daemon

@@ -1,0 +1,177 @@
+#include "daemon/daemon_main.hpp"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "base/error.hpp"
+#include "daemon/command_line.hpp"
+#include "daemon/control_client.hpp"
+#include "daemon/coordinator.hpp"
+#include "daemon/daemon_error.hpp"
+#include "daemon/idle_watch.hpp"
+#include "daemon/session_host_path.hpp"
+#include "daemon/session_refresh.hpp"
+#include "ipc/platform/connection.hpp"
+#include "ipc/platform/endpoint.hpp"
+#include "ipc/platform/runtime_dir.hpp"
+#include "logging/build_info.hpp"
+#include "logging/log_setup.hpp"
+#include "logging/thread.hpp"
+
+namespace marlinth::daemon {
+namespace {
+
+// A failed accept is retried after this pause, so a persistent failure
+// (out of descriptors) cannot spin the loop.
+constexpr std::chrono::milliseconds kAcceptRetryPause{100};
+
+// Start-up either fails, finds another coordinator running, or gets here.
+struct Started {
+  base::UniqueFd lock;
+  ipc::Endpoint endpoint;
+  ipc::Listener listener;
+  CoordinatorRef coordinator;
+};
+enum class Elsewhere { AlreadyRunning };
+using StartUp = std::expected<std::variant<Started, Elsewhere>, base::Error>;
+
+base::Result<std::filesystem::path> own_executable() {
+  std::error_code error;
+  auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error)
+    return std::unexpected(
+        daemon_error(DaemonError::OwnPath).because(base::os_error(error.value())));
+  return path;
+}
+
+CoordinatorRef build_coordinator(const SessionHostPath& host, const ipc::Instance& instance) {
+  auto coordinator = std::make_shared<Coordinator>();
+  coordinator->session_host = host.path;
+  coordinator->host_in_bundle = host.in_bundle;
+  coordinator->instance = instance;
+  // The layout files are not part of this build: without their paths the
+  // layout and the remote panes start empty and live in memory.
+  return coordinator;
+}
+
+StartUp start_up() {
+  auto instance = ipc::read_instance();
+  if (!instance) return std::unexpected(instance.error().to_error());
+  logging::setup_logging("marlinthd",
+                         *instance ? std::optional<std::string_view>(**instance) : std::nullopt);
+
+  auto lock = ipc::coordinator_lock(*instance);
+  if (!lock) return std::unexpected(lock.error().to_error());
+  if (!*lock) return Elsewhere::AlreadyRunning;
+
+  auto endpoint = ipc::coordinator_endpoint(*instance);
+  if (!endpoint) return std::unexpected(endpoint.error().to_error());
+  auto listener = ipc::listen(*endpoint);
+  if (!listener) {
+    if (ipc::connect(*endpoint)) return Elsewhere::AlreadyRunning;
+    return std::unexpected(daemon_error(DaemonError::ListeningOn, endpoint->path())
+                               .because(listener.error().to_error()));
+  }
+
+  auto own_path = own_executable();
+  if (!own_path) return std::unexpected(std::move(own_path.error()));
+  const SessionHostPath host = find_session_host(*own_path);
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(host.path, error)) {
+    return std::unexpected(daemon_error(DaemonError::SessionHostMissing, host.path.string()));
+  }
+
+  CoordinatorRef coordinator = build_coordinator(host, *instance);
+  if (auto found = refresh_sessions(*coordinator); !found.empty()) {
+    logging::logger("marlinthd")->info("found {} running sessions", found.size());
+  }
+  return Started{std::move(**lock), std::move(*endpoint), std::move(*listener),
+                 std::move(coordinator)};
+}
+
+[[noreturn]] void accept_loop(ipc::Listener& listener, const CoordinatorRef& coordinator) {
+  auto log = logging::logger("marlinthd");
+  for (;;) {
+    auto accepted = ipc::accept(listener);
+    if (!accepted) {
+      if (accepted.error().kind == ipc::IpcErrorKind::WrongUser) {
+        log->warn("refused a connection from another user");
+      } else {
+        log->warn("accepting a client failed: {}", accepted.error().text());
+        std::this_thread::sleep_for(kAcceptRetryPause);
+      }
+      continue;
+    }
+    note_activity(*coordinator);
+    try {
+      logging::start_thread("control-client", [coordinator, peer = std::move(accepted->peer),
+                                               connection =
+                                                   std::move(accepted->connection)]() mutable {
+        serve_control_client(coordinator, std::move(peer), std::move(connection));
+      }).detach();
+    } catch (const std::system_error& failure) {
+      log->warn("starting a client thread failed: {}",
+                base::os_error(failure.code().value()).text());
+    }
+  }
+}
+
+int run_coordinator() {
+  auto started = start_up();
+  if (!started) {
+    std::fputs(failure_report(started.error()).c_str(), stderr);
+    return 1;
+  }
+  if (std::holds_alternative<Elsewhere>(*started)) {
+    std::fprintf(stderr, "%s\n", std::string(describe(DaemonError::AlreadyRunning)).c_str());
+    return 0;
+  }
+  Started& running = std::get<Started>(*started);
+  const auto idle_limit = idle_limit_from_environment();
+  try {
+    logging::start_thread("endpoint-check", [endpoint = running.endpoint,
+                                             coordinator = running.coordinator, idle_limit] {
+      watch_endpoint(endpoint, coordinator, idle_limit);
+    }).detach();
+  } catch (const std::system_error& failure) {
+    auto error =
+        daemon_error(DaemonError::StartingThread).because(base::os_error(failure.code().value()));
+    std::fputs(failure_report(error).c_str(), stderr);
+    return 1;
+  }
+  std::fputs("ready\n", stdout);
+  std::fflush(stdout);
+  accept_loop(running.listener, running.coordinator);
+}
+
+}  // namespace
+
+int daemon_main(std::span<const std::string_view> args) {
+  const Invocation invocation = parse_command_line(args);
+  switch (invocation.action) {
+    case Action::Help:
+      std::fputs(std::string(usage_text()).c_str(), stdout);
+      return 0;
+    case Action::Version:
+      std::printf("marlinthd %s\n", logging::build_info_line().c_str());
+      return 0;
+    case Action::Bridge:
+      std::fputs(failure_report(daemon_error(DaemonError::BridgeMissing)).c_str(), stderr);
+      return 1;
+    case Action::Unknown:
+      std::fputs(failure_report(daemon_error(DaemonError::UnknownOption, invocation.word)).c_str(),
+                 stderr);
+      std::fputs("\n", stderr);
+      std::fputs(std::string(usage_text()).c_str(), stderr);
+      return 1;
+    case Action::Run:
+      return run_coordinator();
+  }
+  return 1;
+}
+
+}  // namespace marlinth::daemon

@@ -1,0 +1,254 @@
+#include "daemon/session_hosts.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <random>
+#include <string_view>
+
+#include <fmt/format.h>
+
+#include "base/channel.hpp"
+#include "base/siphash.hpp"
+#include "base/unicode.hpp"
+#include "base/utf8.hpp"
+#include "daemon/daemon_error.hpp"
+#include "ipc/platform/endpoint.hpp"
+#include "ipc/platform/spawn.hpp"
+#include "logging/panic.hpp"
+#include "logging/thread.hpp"
+
+namespace marlinth::daemon {
+namespace {
+
+// Either kind of child handle; on Linux both start, kill and wait alike.
+struct HostChild {
+  ipc::BundleChild bundle;
+  bool in_bundle = false;
+
+  void kill() {
+    if (in_bundle) {
+      (void)ipc::kill_bundle_helper(bundle);
+    } else {
+      (void)ipc::kill_child(bundle.child);
+    }
+  }
+  void wait() {
+    if (in_bundle) {
+      (void)ipc::wait_bundle_helper(bundle);
+    } else {
+      (void)ipc::wait_child(bundle.child);
+    }
+  }
+};
+
+void append_le(std::vector<uint8_t>& out, uint64_t value, size_t bytes) {
+  for (size_t i = 0; i < bytes; ++i)
+    out.push_back(i < 8 ? static_cast<uint8_t>(value >> (8 * i)) : 0);
+}
+
+// A keyed hash of our pid and the clock, keyed afresh each draw: unguessable
+// and practically never equal to an earlier id.
+ipc::SessionId draw_id_candidate() {
+  std::random_device random;
+  auto word = [&random] { return (uint64_t{random()} << 32) | random(); };
+  base::SipKey key{word(), word()};
+  std::vector<uint8_t> input;
+  append_le(input, static_cast<uint32_t>(::getpid()), 4);
+  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+  if (since_epoch.count() >= 0) {
+    append_le(input,
+              static_cast<uint64_t>(
+                  std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count()),
+              16);
+  }
+  return ipc::SessionId{base::siphash(key, input, base::SipRounds::R13)};
+}
+
+ipc::SessionId draw_session_id(Coordinator& coordinator) {
+  auto sessions = coordinator.sessions.lock();
+  for (;;) {
+    ipc::SessionId id = draw_id_candidate();
+    if (!sessions->contains(id)) return id;
+  }
+}
+
+std::string_view trim_white_space(std::string_view text) {
+  size_t begin = text.size();
+  size_t end = 0;
+  for (size_t pos = 0; pos < text.size();) {
+    size_t start = pos;
+    char32_t cp = base::next_char(text, pos);
+    if (base::is_white_space(cp)) continue;
+    if (begin == text.size()) begin = start;
+    end = pos;
+  }
+  return begin >= end ? std::string_view() : text.substr(begin, end - begin);
+}
+
+// Reads up to the first line feed (kept) or the end of output.
+std::string read_first_line(int fd) {
+  std::string line;
+  char buffer[kFirstLineBytes];
+  while (line.size() < kFirstLineBytes) {
+    ssize_t n = ::read(fd, buffer, kFirstLineBytes - line.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    std::string_view got(buffer, static_cast<size_t>(n));
+    if (size_t feed = got.find('\n'); feed != std::string_view::npos) {
+      line.append(got.substr(0, feed + 1));
+      break;
+    }
+    line.append(got);
+  }
+  return base::is_valid_utf8(line) ? line : std::string();
+}
+
+template <typename Body>
+void start_detached(std::string name, Body body) {
+  try {
+    logging::start_thread(std::move(name), std::move(body)).detach();
+  } catch (const std::system_error&) {
+    logging::panic("failed to spawn thread");
+  }
+}
+
+ipc::Command host_command(const Coordinator& coordinator, ipc::SessionId id, const HostArgs& args) {
+  ipc::Command command;
+  command.program = coordinator.session_host.string();
+  command.args = host_arguments(id, args);
+  // A value in our own environment must never reach the host.
+  if (args.shell_options.env.empty()) {
+    command.env_remove.emplace_back("MARLINTH_SHELL_ENV");
+  } else {
+    command.env_set.emplace_back("MARLINTH_SHELL_ENV", encode_shell_env(args.shell_options.env));
+  }
+  command.stdin_mode = ipc::Stdio::Null;
+  command.stdout_mode = ipc::Stdio::Pipe;
+  command.stderr_mode = ipc::Stdio::Inherit;
+  return command;
+}
+
+}  // namespace
+
+std::string encode_shell_env(const std::vector<std::pair<std::string, std::string>>& pairs) {
+  std::string out;
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    if (i > 0) out += '\n';
+    out += pairs[i].first;
+    out += '=';
+    for (char c : pairs[i].second) {
+      if (c == '\\') {
+        out += "\\\\";
+      } else if (c == '\n') {
+        out += "\\n";
+      } else {
+        out += c;
+      }
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> host_arguments(ipc::SessionId id, const HostArgs& args) {
+  std::vector<std::string> out{"serve",
+                               "--id",
+                               ipc::format_session_id(id),
+                               "--rows",
+                               std::to_string(args.size.rows),
+                               "--cols",
+                               std::to_string(args.size.cols),
+                               "--cell",
+                               fmt::format("{}x{}", args.size.cell_width, args.size.cell_height)};
+  auto option = [&out](const char* name, const std::optional<std::string>& value) {
+    if (!value) return;
+    out.emplace_back(name);
+    out.push_back(*value);
+  };
+  option("--cwd", args.launch.cwd);
+  if (args.term_options.shell_integration) out.emplace_back("--shell-integration");
+  option("--term", args.term_options.term);
+  option("--shell-id", args.shell_options.shell_id);
+  option("--init", args.shell_options.init);
+  out.emplace_back("--cmd-clink");
+  out.emplace_back(ipc::cmd_clink_word(args.shell_options.cmd_clink));
+  option("--from", args.from);
+  // Arguments travel only with a program: without one the default shell runs.
+  if (args.launch.program) {
+    out.emplace_back("--");
+    out.push_back(*args.launch.program);
+    out.insert(out.end(), args.launch.args.begin(), args.launch.args.end());
+  }
+  return out;
+}
+
+std::string session_label(const HostArgs& args) {
+  return args.launch.program.value_or("default shell");
+}
+
+base::Status judge_first_line(std::string_view line) {
+  std::string_view trimmed = trim_white_space(line);
+  if (trimmed == "ready") return {};
+  std::string_view text = trimmed;
+  if (text.starts_with("error: ")) text.remove_prefix(7);
+  if (text.empty()) return std::unexpected(daemon_error(DaemonError::HostExitedEarly));
+  return std::unexpected(base::Error(std::string(text)));
+}
+
+base::Result<ipc::SessionInfo> start_session_host(const CoordinatorRef& coordinator,
+                                                  const HostArgs& args) {
+  const ipc::SessionId id = draw_session_id(*coordinator);
+  const ipc::Command command = host_command(*coordinator, id, args);
+
+  HostChild child{{}, coordinator->host_in_bundle};
+  if (child.in_bundle) {
+    auto started = ipc::spawn_bundle_helper(command);
+    if (!started) {
+      return std::unexpected(
+          daemon_error(DaemonError::StartingHost, command.program).because(started.error().text));
+    }
+    child.bundle = std::move(*started);
+  } else {
+    auto started = ipc::spawn_helper(command);
+    if (!started) {
+      return std::unexpected(
+          daemon_error(DaemonError::StartingHost, command.program).because(started.error().text));
+    }
+    child.bundle.child = std::move(*started);
+  }
+  if (!child.bundle.child.stdout_pipe)
+    return std::unexpected(daemon_error(DaemonError::HostNoOutput));
+
+  auto [line_tx, line_rx] = base::bounded_channel<std::string>(1);
+  start_detached("host-first-line", [output = std::move(child.bundle.child.stdout_pipe),
+                                     tx = std::move(line_tx)]() mutable {
+    (void)tx.try_send(read_first_line(output.get()));
+  });
+  auto line = line_rx.receive_until(Clock::now() + kHostStartTimeout);
+  if (!line && line.error() == base::ChannelError::TimedOut) {
+    child.kill();
+    child.wait();
+    return std::unexpected(daemon_error(DaemonError::HostTimedOut));
+  }
+  if (auto ready = judge_first_line(line ? *line : std::string()); !ready) {
+    child.wait();
+    return std::unexpected(std::move(ready.error()));
+  }
+
+  const uint32_t pid = static_cast<uint32_t>(child.bundle.child.pid);
+  auto endpoint = ipc::session_endpoint(coordinator->instance, id);
+  if (endpoint) {
+    ipc::SessionInfo info{id, endpoint->path(), pid, session_label(args)};
+    coordinator->sessions.lock()->insert_or_assign(id, SessionEntry{info, std::nullopt, true});
+  }
+  // Also an unrecorded host is reaped when it ends; its removal finds nothing.
+  start_detached("host-waiter", [child = std::move(child), coordinator, id]() mutable {
+    child.wait();
+    coordinator->sessions.lock()->erase(id);
+  });
+  if (!endpoint) return std::unexpected(endpoint.error().to_error());
+  return ipc::SessionInfo{id, endpoint->path(), pid, session_label(args)};
+}
+
+}  // namespace marlinth::daemon

@@ -1,0 +1,43 @@
+#pragma once
+// Which sessions run now. Session hosts outlive coordinators, so the listing
+// comes from the session endpoints in the runtime directory: each one without
+// a recent answer is probed on a thread of its own, all probes share one
+// kRefreshDeadline, and the table keeps a probed answer for kAnswerTrusted.
+// Sessions this coordinator started and no probe has answered for yet
+// (`fresh`) are neither probed nor pruned.
+//
+// A probe that misses the deadline leaves its session out of that reply and
+// keeps it in `probing` until the probe's own deadline ends it; the next
+// refresh after that probes the session again, so a hung host is never
+// forgotten. A socket file is deleted only when nothing listens on it twice,
+// a moment apart, with the same file in place: a host between binding and
+// listening refuses connections too, and its endpoint must survive.
+
+#include <chrono>
+#include <vector>
+
+#include "daemon/coordinator.hpp"
+#include "ipc/platform/endpoint.hpp"
+
+namespace marlinth::daemon {
+
+inline constexpr std::chrono::seconds kRefreshDeadline{2};
+inline constexpr std::chrono::seconds kAnswerTrusted{60};
+// The pause before a refused endpoint is tried again.
+inline constexpr std::chrono::milliseconds kRefusedRecheck{100};
+
+// What one probe found out.
+enum class ProbeOutcomeKind { Described, Gone, Silent };
+struct ProbeResult {
+  ProbeOutcomeKind kind = ProbeOutcomeKind::Silent;
+  uint32_t pid = 0;
+  std::string label;
+};
+
+// One endpoint, with the re-check of a refused connection.
+ProbeResult probe_endpoint(const ipc::Endpoint& endpoint);
+
+// The known sessions in id order; never fails.
+std::vector<ipc::SessionInfo> refresh_sessions(Coordinator& coordinator);
+
+}  // namespace marlinth::daemon

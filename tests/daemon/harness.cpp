@@ -1,0 +1,247 @@
+#include "daemon/harness.hpp"
+
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "ipc/client.hpp"
+#include "ipc/hello.hpp"
+#include "ipc/platform/spawn.hpp"
+#include "ipc/session/requests.hpp"
+
+namespace marlinth::daemon::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int remaining_ms(Clock::time_point end) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+  return left < 0 ? 0 : static_cast<int>(left);
+}
+
+// Reads what is there within the deadline; false at the end of the stream or
+// when nothing came in time.
+bool read_more(int fd, std::string& into, Clock::time_point end) {
+  pollfd ready{fd, POLLIN, 0};
+  int n = ::poll(&ready, 1, remaining_ms(end));
+  if (n <= 0) return false;
+  char chunk[4096];
+  ssize_t got = ::read(fd, chunk, sizeof chunk);
+  if (got <= 0) return false;
+  into.append(chunk, static_cast<size_t>(got));
+  return true;
+}
+
+void link_or_copy(const std::string& from, const std::string& to) {
+  std::error_code error;
+  std::filesystem::create_hard_link(from, to, error);
+  if (error) std::filesystem::copy_file(from, to, error);
+  if (error) throw std::runtime_error("cannot place " + from + ": " + error.message());
+}
+
+}  // namespace
+
+ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args,
+                           const std::vector<std::pair<std::string, std::string>>& env) {
+  ipc::Command command;
+  command.program = program;
+  command.args = args;
+  command.env_set = env;
+  command.stdin_mode = ipc::Stdio::Null;
+  command.stdout_mode = ipc::Stdio::Pipe;
+  command.stderr_mode = ipc::Stdio::Pipe;
+  auto child = ipc::spawn_helper(command);
+  if (!child) throw std::runtime_error("cannot start " + program + ": " + child.error().text);
+  pid_ = child->pid;
+  out_ = std::move(child->stdout_pipe);
+  err_ = std::move(child->stderr_pipe);
+}
+
+ChildProcess::~ChildProcess() {
+  if (pid_ <= 0 || reaped_) return;
+  ::kill(pid_, SIGKILL);
+  int status = 0;
+  while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+std::optional<std::string> ChildProcess::read_line(std::chrono::milliseconds patience) {
+  const auto end = Clock::now() + patience;
+  for (;;) {
+    if (auto feed = buffer_.find('\n'); feed != std::string::npos) {
+      std::string line = buffer_.substr(0, feed);
+      buffer_.erase(0, feed + 1);
+      return line;
+    }
+    if (!read_more(out_.get(), buffer_, end)) return std::nullopt;
+  }
+}
+
+std::string ChildProcess::read_stderr(std::chrono::milliseconds patience) {
+  const auto end = Clock::now() + patience;
+  std::string text;
+  while (read_more(err_.get(), text, end)) {
+  }
+  return text;
+}
+
+std::optional<int> ChildProcess::wait_exit(std::chrono::milliseconds patience) {
+  const auto end = Clock::now() + patience;
+  for (;;) {
+    int status = 0;
+    pid_t done = ::waitpid(pid_, &status, WNOHANG);
+    if (done == pid_) {
+      reaped_ = true;
+      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    if (Clock::now() > end) return std::nullopt;
+    std::this_thread::sleep_for(20ms);
+  }
+}
+
+Sandbox::Sandbox(Outside outside) {
+  std::string pattern = "/tmp/mrn-d-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  root_ = pattern;
+  for (const char* folder : {"run", "bin", "home", "state", "config"}) {
+    std::filesystem::create_directory(root_ + "/" + folder);
+    ::chmod((root_ + "/" + folder).c_str(), 0700);
+  }
+  link_or_copy(MARLINTH_BUILD_DIR "/src/daemon/marlinthd", bin("marlinthd"));
+  link_or_copy(MARLINTH_BUILD_DIR "/tests/support/session_standin/marlinth-session",
+               bin("marlinth-session"));
+  set_env("XDG_RUNTIME_DIR", root_ + "/run");
+  set_env("XDG_STATE_HOME", root_ + "/state");
+  set_env("XDG_CONFIG_HOME", root_ + "/config");
+  set_env("HOME", root_ + "/home");
+  set_env("MARLINTH_INSTANCE", "t");
+  set_env("MARLINTH_LOG", "debug");
+  for (const char* name : {"MARLINTH_CONFIG", "MARLINTH_STATE_DIR", "MARLINTH_LOG_DIR",
+                           "MARLINTH_IDLE_EXIT_SECS", "MARLINTH_SHELL_ENV", "MARLINTH_SESSION"}) {
+    set_env(name, std::nullopt);
+  }
+  set_env("MARLINTH_TEST_OUTSIDE_PROGRAMS",
+          outside == Outside::Allowed ? std::optional<std::string>("1") : std::nullopt);
+}
+
+Sandbox::~Sandbox() {
+  // End the session hosts still running, as `marlinth stop` would.
+  auto instance = ipc::read_instance();
+  if (instance) {
+    if (auto sessions = ipc::list_sessions(*instance)) {
+      for (const auto& [id, endpoint] : *sessions) {
+        if (auto client = ipc::Client::open(endpoint, "marlinth-cli", 2s)) {
+          (void)ipc::session::send_session_request(client->connection().writer,
+                                                   ipc::session::request::End{});
+        }
+      }
+    }
+  }
+  for (auto it = saved_env_.rbegin(); it != saved_env_.rend(); ++it) {
+    if (it->second) {
+      ::setenv(it->first.c_str(), it->second->c_str(), 1);
+    } else {
+      ::unsetenv(it->first.c_str());
+    }
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(root_, ignored);
+}
+
+void Sandbox::set_env(const std::string& name, const std::optional<std::string>& value) {
+  const char* old = std::getenv(name.c_str());
+  saved_env_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+  if (value) {
+    ::setenv(name.c_str(), value->c_str(), 1);
+  } else {
+    ::unsetenv(name.c_str());
+  }
+}
+
+ChildProcess Sandbox::start_coordinator(
+    const std::vector<std::pair<std::string, std::string>>& env) {
+  ChildProcess coordinator(bin("marlinthd"), {}, env);
+  auto line = coordinator.read_line();
+  if (line != "ready")
+    throw std::runtime_error("the coordinator did not get ready: " + line.value_or("(nothing)"));
+  return coordinator;
+}
+
+ChildProcess Sandbox::start_fake_app(const std::vector<std::string>& args) {
+  ChildProcess app(MARLINTH_BUILD_DIR "/tests/support/fake_app/marlinth-app", args);
+  auto line = app.read_line();
+  if (line != "linked")
+    throw std::runtime_error("the fake app did not link: " + line.value_or("(nothing)"));
+  return app;
+}
+
+ipc::Endpoint Sandbox::coordinator_endpoint() const {
+  return ipc::endpoint_for_test(runtime_dir() + "/coordinator.sock");
+}
+
+std::string Sandbox::runtime_dir() const {
+  return root_ + "/run/marlinth-t";
+}
+
+std::string Sandbox::log_text() const {
+  std::ifstream log(root_ + "/state/marlinth/marlinthd-t.log");
+  return std::string((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+}
+
+std::optional<ipc::CoordinatorReply> ask(const ipc::Endpoint& endpoint,
+                                         const ipc::CoordinatorRequest& request,
+                                         std::chrono::milliseconds patience) {
+  auto client = ipc::Client::open(endpoint, "marlinth-cli");
+  if (!client || !client->send(request)) return std::nullopt;
+  auto reply = client->receive<ipc::CoordinatorReply>(patience);
+  if (!reply) return std::nullopt;
+  return std::move(*reply);
+}
+
+ipc::Connection link_bare_app(const ipc::Endpoint& endpoint, uint16_t newest) {
+  auto connection = ipc::connect(endpoint);
+  if (!connection) throw std::runtime_error(connection.error().text());
+  connection->set_deadline(std::chrono::steady_clock::now() + kPatience);
+  if (!ipc::write_hello(connection->writer, ipc::Hello{1, newest, "marlinth-app"}))
+    throw std::runtime_error("hello");
+  auto agreed = ipc::read_hello_reply(connection->reader);
+  if (!agreed || !std::holds_alternative<ipc::HelloAccepted>(*agreed))
+    throw std::runtime_error("hello refused");
+  if (!ipc::send_request(connection->writer, ipc::request::LinkApp{}))
+    throw std::runtime_error("LinkApp");
+  auto linked = ipc::read_reply(connection->reader);
+  if (!linked || !std::holds_alternative<ipc::reply::AppLinked>(*linked))
+    throw std::runtime_error("not linked");
+  return std::move(*connection);
+}
+
+ipc::request::StartSession start_request(std::optional<std::string> program,
+                                         std::vector<std::string> args) {
+  return ipc::request::StartSession{
+      ipc::LaunchSpec{std::move(program), std::move(args), std::nullopt},
+      base::TermSize{24, 80, 9, 18}};
+}
+
+std::vector<ipc::SessionInfo> list_sessions(const ipc::Endpoint& endpoint) {
+  auto reply = ask(endpoint, ipc::request::ListSessions{});
+  if (!reply || !std::holds_alternative<ipc::reply::SessionList>(*reply)) {
+    throw std::runtime_error("ListSessions got no session list");
+  }
+  return std::get<ipc::reply::SessionList>(*reply).sessions;
+}
+
+bool process_alive(pid_t pid) {
+  return ::kill(pid, 0) == 0;
+}
+
+}  // namespace marlinth::daemon::testing

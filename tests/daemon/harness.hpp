@@ -1,0 +1,112 @@
+#pragma once
+// What the coordinator's integration tests share: a sandbox with its own
+// runtime, state, config and home folders and a "bin" folder holding
+// marlinthd beside the stand-in session host (so the coordinator starts the
+// stand-in), child processes read line by line with deadlines, and one
+// request-reply exchange with the coordinator.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "base/unique_fd.hpp"
+#include "ipc/platform/connection.hpp"
+#include "ipc/platform/endpoint.hpp"
+#include "ipc/protocol/replies.hpp"
+#include "ipc/protocol/requests.hpp"
+
+namespace marlinth::daemon::testing {
+
+using namespace std::chrono_literals;
+
+// Generous: the machine may be a loaded 2-core runner under the sanitizers.
+inline constexpr std::chrono::seconds kPatience{30};
+
+class ChildProcess {
+ public:
+  ChildProcess(const std::string& program, const std::vector<std::string>& args,
+               const std::vector<std::pair<std::string, std::string>>& env = {});
+  ChildProcess(ChildProcess&&) = default;
+  ~ChildProcess();
+
+  pid_t pid() const { return pid_; }
+  // The next line of standard output without its line feed; none at its end
+  // or when the deadline passes.
+  std::optional<std::string> read_line(std::chrono::milliseconds patience = kPatience);
+  // All of standard error until the process closes it.
+  std::string read_stderr(std::chrono::milliseconds patience = kPatience);
+  // The exit status; none when it is still running at the deadline.
+  std::optional<int> wait_exit(std::chrono::milliseconds patience = kPatience);
+
+ private:
+  pid_t pid_ = -1;
+  bool reaped_ = false;
+  base::UniqueFd out_;
+  base::UniqueFd err_;
+  std::string buffer_;
+};
+
+class Sandbox {
+ public:
+  // MARLINTH_TEST_OUTSIDE_PROGRAMS=1 unless `outside` is Refused, since the
+  // test process is itself an outside program.
+  enum class Outside { Allowed, Refused };
+  explicit Sandbox(Outside outside = Outside::Allowed);
+  ~Sandbox();
+  Sandbox(const Sandbox&) = delete;
+  Sandbox& operator=(const Sandbox&) = delete;
+
+  const std::string& root() const { return root_; }
+  std::string bin(const std::string& name) const { return root_ + "/bin/" + name; }
+  // Sets a variable for this test process and every program it starts.
+  void set_env(const std::string& name, const std::optional<std::string>& value);
+
+  // Starts marlinthd from the sandbox and waits for "ready".
+  ChildProcess start_coordinator(const std::vector<std::pair<std::string, std::string>>& env = {});
+  ChildProcess start_fake_app(const std::vector<std::string>& args = {});
+
+  ipc::Endpoint coordinator_endpoint() const;
+  std::string runtime_dir() const;
+  // The coordinator's log file as it is now.
+  std::string log_text() const;
+
+ private:
+  std::string root_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_env_;
+};
+
+// One connection, one request, one reply (none when anything fails).
+std::optional<ipc::CoordinatorReply> ask(const ipc::Endpoint& endpoint,
+                                         const ipc::CoordinatorRequest& request,
+                                         std::chrono::milliseconds patience = kPatience);
+
+// Links a bare connection as an application that speaks versions 1 to
+// `newest`; the test reads the AppMessage frames itself.
+ipc::Connection link_bare_app(const ipc::Endpoint& endpoint, uint16_t newest);
+
+// A plain start of the default shell, or of `program`.
+ipc::request::StartSession start_request(std::optional<std::string> program = std::nullopt,
+                                         std::vector<std::string> args = {});
+
+// The sessions ListSessions gives.
+std::vector<ipc::SessionInfo> list_sessions(const ipc::Endpoint& endpoint);
+
+// Polls `condition` every 50 ms until it holds or `patience` passes.
+template <typename Condition>
+bool eventually(Condition condition, std::chrono::milliseconds patience = kPatience) {
+  const auto end = std::chrono::steady_clock::now() + patience;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(50ms);
+  }
+  return true;
+}
+
+bool process_alive(pid_t pid);
+
+}  // namespace marlinth::daemon::testing
