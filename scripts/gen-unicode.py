@@ -77,6 +77,29 @@ def main():
             for c in range(a, b + 1):
                 white[c] = 1
 
+    extend = [0] * MAX
+    for a, b, f in ranges("DerivedCoreProperties.txt"):
+        if f[0] == "Grapheme_Extend":
+            for c in range(a, b + 1):
+                extend[c] = 1
+
+    # Full lower-case mapping: the simple mapping of UnicodeData.txt, replaced
+    # by SpecialCasing.txt's unconditional entries (no language or context).
+    lower = {}
+    for cp, f in unicode_data():
+        if f[13]:
+            lower[cp] = [int(f[13], 16)]
+    for a, b, f in ranges("SpecialCasing.txt"):
+        if len(f) > 3 and f[3]:
+            continue
+        mapped = [int(x, 16) for x in f[0].split()]
+        if mapped == [a]:
+            lower.pop(a, None)
+        else:
+            lower[a] = mapped
+    single = sorted((c, m[0]) for c, m in lower.items() if len(m) == 1)
+    multi = sorted((c, m) for c, m in lower.items() if len(m) > 1)
+
     wide = [0] * MAX
     for a, b, f in ranges("EastAsianWidth.txt"):
         if f[0] in ("W", "F"):
@@ -116,7 +139,7 @@ def main():
     words = []
     for c in range(MAX):
         w = (category[c] | (grapheme[c] << 5) | (width(c) << 9) | (pictographic[c] << 11)
-             | (presentation[c] << 12) | (white[c] << 13))
+             | (presentation[c] << 12) | (white[c] << 13) | (extend[c] << 14))
         words.append(w)
 
     blocks = {}
@@ -163,6 +186,16 @@ const char32_t kPlaceholderDiacritics[{len(diacritics)}] = {{
 {rows(diacritics, 8, lambda v: f"0x{v:04x}")}
 }};
 const size_t kPlaceholderDiacriticCount = {len(diacritics)};
+
+const LowercasePair kLowercasePairs[{len(single)}] = {{
+{rows(single, 6, lambda v: f"{{0x{v[0]:04x}, 0x{v[1]:04x}}}")}
+}};
+const size_t kLowercasePairCount = {len(single)};
+
+const LowercaseLong kLowercaseLong[{len(multi)}] = {{
+{rows(multi, 2, lambda v: "{0x%04x, {%s}}" % (v[0], ", ".join(f"0x{x:04x}" for x in v[1])))}
+}};
+const size_t kLowercaseLongCount = {len(multi)};
 
 }}  // namespace marlinth::base::detail
 """)

@@ -28,6 +28,22 @@ int char_width(char32_t cp) { return (property_word(cp) >> 9) & 0x3; }
 bool is_extended_pictographic(char32_t cp) { return property_word(cp) & (1u << 11); }
 bool has_emoji_presentation(char32_t cp) { return property_word(cp) & (1u << 12); }
 bool is_white_space(char32_t cp) { return property_word(cp) & (1u << 13); }
+bool is_grapheme_extend(char32_t cp) { return property_word(cp) & (1u << 14); }
+
+void append_lowercase(std::u32string& out, char32_t cp) {
+  const auto before = [](const auto& entry, char32_t c) { return entry.from < c; };
+  const auto* long_end = detail::kLowercaseLong + detail::kLowercaseLongCount;
+  const auto* long_it = std::lower_bound(detail::kLowercaseLong, long_end, cp, before);
+  if (long_it != long_end && long_it->from == cp) {
+    for (char32_t c : long_it->to) {
+      if (c != 0) out.push_back(c);
+    }
+    return;
+  }
+  const auto* end = detail::kLowercasePairs + detail::kLowercasePairCount;
+  const auto* it = std::lower_bound(detail::kLowercasePairs, end, cp, before);
+  out.push_back(it != end && it->from == cp ? it->to : cp);
+}
 
 std::span<const char32_t> placeholder_diacritics() {
   return {detail::kPlaceholderDiacritics, detail::kPlaceholderDiacriticCount};

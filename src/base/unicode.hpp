@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace marlinth::base {
@@ -27,6 +28,14 @@ GraphemeBreak grapheme_break(char32_t cp);
 bool is_white_space(char32_t cp);
 bool is_extended_pictographic(char32_t cp);
 bool has_emoji_presentation(char32_t cp);
+// The Grapheme_Extend property: combining marks and the like, which attach to
+// the character before them.
+bool is_grapheme_extend(char32_t cp);
+
+// Appends the full lower-case form of `cp` (one character, or more for the
+// few whose mapping is longer, such as U+0130); language-specific and
+// context-dependent mappings are not applied.
+void append_lowercase(std::u32string& out, char32_t cp);
 
 // Cells a character takes in a terminal: 0 for combining marks, format and
 // control characters, 2 for East Asian Wide and Fullwidth, else 1 (East Asian

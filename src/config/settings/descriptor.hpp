@@ -61,10 +61,10 @@ struct ReadError;
 //   match_field    a key's index in the table, or none
 //   read_fields    the keyed form: a table's entries
 //   read_elements  the positional form: an array's elements
-#define MARLINTH_SETTINGS_READERS(Type)                                                     \
-  static std::expected<Type, ReadError> from_toml(const Node& item);                        \
-  static std::optional<std::size_t> match_field(std::string_view key);                      \
-  static std::expected<Type, ReadError> read_fields(std::span<const NodeEntry> entries);   \
+#define MARLINTH_SETTINGS_READERS(Type)                                                  \
+  static std::expected<Type, ReadError> from_toml(const Node& item);                     \
+  static std::optional<std::size_t> match_field(std::string_view key);                   \
+  static std::expected<Type, ReadError> read_fields(std::span<const NodeEntry> entries); \
   static std::expected<Type, ReadError> read_elements(std::span<const Node> elements)
 
 // What the reader does with a key that names no field: sections skip it, list
@@ -78,17 +78,17 @@ enum class Presence : uint8_t { Always, OmitWhenEmpty };
 // The texts and extension keywords the schema and the catalog show for a field,
 // a record or an enumeration value. Empty texts and lists are not written.
 struct SchemaNotes {
-  std::string_view title;
-  std::string_view description;
-  std::string_view category;
-  std::string_view group;
-  std::vector<std::string_view> keywords;
-  std::optional<double> step;
-  std::string_view unit;
-  std::string_view placeholder;
-  std::vector<std::string_view> platforms;
-  std::string_view control;
-  std::optional<double> manual;
+  std::string_view title{};
+  std::string_view description{};
+  std::string_view category{};
+  std::string_view group{};
+  std::vector<std::string_view> keywords{};
+  std::optional<double> step{};
+  std::string_view unit{};
+  std::string_view placeholder{};
+  std::vector<std::string_view> platforms{};
+  std::string_view control{};
+  std::optional<double> manual{};
   bool local = false;
   bool hidden = false;
   bool ai = false;
@@ -99,9 +99,17 @@ struct Bounds {
   std::optional<double> maximum;
 };
 
+// The schema's texts of a record as a whole (its fields have their own).
+struct RecordNotes {
+  std::string_view title{};
+  std::string_view description{};
+  bool local = false;  // the whole record stays on each computer when settings sync
+};
+
 struct RecordInfo {
   std::string_view name;  // the type's name, as read errors show it ("struct Cursor")
   UnknownKeys unknown_keys = UnknownKeys::Skip;
+  RecordNotes notes{};
 };
 
 // One word of an enumeration: the value's position in its table is its number.
@@ -113,6 +121,8 @@ struct EnumWord {
 // Specialised for every settings enumeration with
 //   static constexpr std::string_view name;
 //   static constexpr std::array<EnumWord, N> words;  in declaration order
+// and, where the schema gives the type a text of its own,
+//   static constexpr std::string_view description;
 template <typename E>
 struct EnumTable;
 

@@ -1,0 +1,43 @@
+#pragma once
+// Reading settings from TOML text: one list entry by itself (`read_entry`),
+// and the whole merged settings (`Config::from_document`, declared with
+// `Config`).
+//
+// The loader renders each list entry to its own text and reads it alone, so
+// one bad entry can be left out while the others stay; a failure, of the
+// parse or of the reading, carries that text for `ReadError::display`.
+
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "config/read/node.hpp"
+#include "config/read/read_error.hpp"
+#include "toml/parser.hpp"
+
+namespace marlinth::config {
+
+// The parse failure of `text` as a reading failure carrying the text.
+ReadError parse_failure(const toml::ParseError& error, std::string_view text);
+
+// Parses `text` as a TOML document and reads its root table with
+// `T::from_toml`.
+template <typename T>
+ReadResult<T> read_entry(std::string_view text) {
+  auto document = toml::parse(text);
+  if (!document) return std::unexpected(parse_failure(document.error(), text));
+  auto record = T::from_toml(Node::of(document->root));
+  if (!record) record.error().document = std::string(text);
+  return record;
+}
+
+// The loader's merged settings: each value under its dotted key
+// ("font.size", "keys.copy"), or under a top-level key ("include",
+// "profiles").
+using MergedSettings = std::map<std::string, toml::Value>;
+
+// The document holding `settings`: a dotted key's value inside an inline
+// table of its section, a top-level key's value at the root.
+toml::Document merged_document(const MergedSettings& settings);
+
+}  // namespace marlinth::config

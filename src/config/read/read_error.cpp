@@ -1,0 +1,94 @@
+#include "config/read/read_error.hpp"
+
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "base/quote.hpp"
+
+namespace marlinth::config {
+namespace {
+
+// A float as messages show it: the shortest text that reads back the same,
+// with ".0" on a whole number so it still reads as a float.
+std::string float_text(double number) {
+  if (std::isnan(number)) return "NaN";
+  if (std::isinf(number)) return number < 0 ? "-inf" : "inf";
+  std::string text = fmt::format("{}", number);
+  if (text.find_first_of(".e") == std::string::npos) text += ".0";
+  return text;
+}
+
+}  // namespace
+
+std::string ReadError::display() const {
+  std::optional<std::string_view> text;
+  if (document) text = *document;
+  return toml::display_error(text, span, message, key_path);
+}
+
+std::string describe_found(const Node& item) {
+  switch (item.kind()) {
+    case NodeKind::None:
+      return "Option value";
+    case NodeKind::String:
+      return "string " + base::quoted(item.string());
+    case NodeKind::Integer:
+      return fmt::format("integer `{}`", item.integer());
+    case NodeKind::Float:
+      return fmt::format("floating point `{}`", float_text(item.floating()));
+    case NodeKind::Boolean:
+      return fmt::format("boolean `{}`", item.boolean());
+    case NodeKind::Array:
+    case NodeKind::ArrayOfTables:
+      return "sequence";
+    case NodeKind::DateTime:
+    case NodeKind::InlineTable:
+    case NodeKind::Table:
+      return "map";
+  }
+  return "Option value";
+}
+
+std::unexpected<ReadError> invalid_type(std::string_view found, std::string_view expected,
+                                        std::optional<toml::Span> span) {
+  return read_failure(fmt::format("invalid type: {}, expected {}", found, expected), span);
+}
+
+std::unexpected<ReadError> invalid_type(const Node& item, std::string_view expected) {
+  return invalid_type(describe_found(item), expected, item.span());
+}
+
+std::unexpected<ReadError> invalid_value(const Node& item, std::string_view expected) {
+  return read_failure(fmt::format("invalid value: {}, expected {}", describe_found(item), expected),
+                      item.span());
+}
+
+std::string word_list(std::span<const std::string_view> words) {
+  if (words.size() == 1) return fmt::format("`{}`", words[0]);
+  if (words.size() == 2) return fmt::format("`{}` or `{}`", words[0], words[1]);
+  std::string out = "one of ";
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += fmt::format("`{}`", words[i]);
+  }
+  return out;
+}
+
+std::unexpected<ReadError> unknown_field(std::string_view key,
+                                         std::span<const std::string_view> words,
+                                         std::optional<toml::Span> span) {
+  if (words.empty())
+    return read_failure(fmt::format("unknown field `{}`, there are no fields", key), span);
+  return read_failure(fmt::format("unknown field `{}`, expected {}", key, word_list(words)), span);
+}
+
+std::unexpected<ReadError> duplicate_field(std::string_view word, std::optional<toml::Span> span) {
+  return read_failure(fmt::format("duplicate field `{}`", word), span);
+}
+
+void place_at(ReadError& error, std::optional<toml::Span> span) {
+  if (!error.span) error.span = span;
+}
+
+}  // namespace marlinth::config
