@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "base/write_all.hpp"
 #include "logging/thread.hpp"
 
 namespace marlinth::session {
@@ -18,16 +19,6 @@ base::Status start_detached(std::string name, std::move_only_function<void()> bo
     return std::unexpected(base::os_error(error.code().value()));
   }
   return {};
-}
-
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
 }
 
 }  // namespace
@@ -58,7 +49,7 @@ void write_program_input(InputReceiver receiver, base::UniqueFd writer) {
   for (;;) {
     auto bytes = receiver.receive();
     if (!bytes) return;  // every sender is gone
-    if (!write_all(writer.get(), *bytes)) return;
+    if (!base::write_all(writer.get(), *bytes)) return;
   }
 }
 

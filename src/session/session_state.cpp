@@ -1,0 +1,198 @@
+#include "session/session_state.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <variant>
+
+#include "logging/log_setup.hpp"
+
+namespace marlinth::session {
+namespace {
+
+constexpr std::string_view kLogTarget = "marlinth_session::session";
+// The first reads are logged to show how a session started; later ones
+// would flood the log.
+constexpr uint64_t kLoggedReads = 60;
+// How often a failed start of the exit watcher is retried at most.
+constexpr auto kExitWatchRetry = std::chrono::milliseconds(10);
+
+std::atomic<uint64_t> reads_logged{0};
+
+using TimePoint = SessionClock::time_point;
+
+// now + d without leaving the clock's range.
+TimePoint saturating_add(TimePoint now, SessionClock::duration d) {
+  if (d > TimePoint::max() - now) return TimePoint::max();
+  return now + d;
+}
+
+void consider(TimePoint& deadline, std::optional<TimePoint> candidate) {
+  if (candidate && *candidate < deadline) deadline = *candidate;
+}
+
+// Takes one message with the wait, then what is already queued, up to the
+// per-step limit.
+bool read_output(SessionState& state, TimePoint deadline, vt::FeedOutput& out) {
+  bool changed = false;
+  for (size_t taken = 0; taken < kMessagesPerStep; ++taken) {
+    auto message = taken == 0 ? state.program_receiver.receive_until(deadline)
+                              : state.program_receiver.try_receive();
+    if (!message) {
+      if (message.error() == base::ChannelError::Closed) state.output_ended = true;
+      break;
+    }
+    changed |= take_program_output(state, std::move(*message), out);
+  }
+  return changed;
+}
+
+void handle_marks(SessionState& state, const std::vector<vt::PlacedMark>& placed) {
+  for (const auto& placed_mark : placed)
+    if (const auto* folder = std::get_if<core::mark::WorkingDirectory>(&placed_mark.mark))
+      state.working_directory = folder->url;
+  state.marks.insert(state.marks.end(), placed.begin(), placed.end());
+  while (state.marks.size() > kKeptMarks) state.marks.pop_front();
+}
+
+// Stores the program's end once it has come; the only step failure.
+base::Status check_exit(SessionState& state) {
+  if (state.exit || !state.program) return {};
+  auto ended = try_wait_program(*state.program);
+  if (!ended) return std::unexpected(ended.error());
+  if (*ended) state.exit = *ended;
+  return {};
+}
+
+void start_exit_watch(SessionState& state, SessionClock::duration wait_limit) {
+  if (state.exit || !state.output_ended || state.exit_watch_started) return;
+  auto watching = watch_program_exit(state.program, state.wake_sender);
+  if (watching) {
+    state.exit_watch_started = true;
+    return;
+  }
+  logging::logger(kLogTarget)
+      ->warn("watching for the program's end failed: {}", watching.error().chain());
+  std::this_thread::sleep_for(std::min<SessionClock::duration>(wait_limit, kExitWatchRetry));
+}
+
+}  // namespace
+
+SessionState::SessionState(vt::VtTerminal terminal_in, StartedSession started)
+    : input_sender(std::move(started.input_sender)),
+      program_receiver(std::move(started.program_receiver)),
+      wake_sender(std::move(started.wake_sender)),
+      shell_paths(std::move(started.shell_paths)),
+      terminal(std::move(terminal_in)),
+      shell_id(std::move(started.shell_id)),
+      program(std::move(started.program)),
+      guess_output_start(started.guess_output_start) {}
+
+bool take_program_output(SessionState& state, ProgramMessage message, vt::FeedOutput& out) {
+  auto log = logging::logger(kLogTarget);
+  if (auto* output = std::get_if<program_message::Output>(&message)) {
+    if (!state.first_output) state.first_output = {{output->read_at, SessionClock::now()}};
+    if (reads_logged.fetch_add(1, std::memory_order_relaxed) < kLoggedReads)
+      log->debug("read {} bytes from the program", output->bytes.size());
+    state.terminal.feed(std::string_view(output->bytes), out);
+    return true;
+  }
+  if (auto* resize = std::get_if<program_message::Resize>(&message)) {
+    state.terminal.resize(resize->size, {});
+    return true;
+  }
+  if (std::holds_alternative<program_message::End>(message)) {
+    state.output_ended = true;
+  } else if (auto* failed = std::get_if<program_message::Failed>(&message)) {
+    log->warn("reading from the terminal failed: {}", failed->error.chain());
+    state.output_ended = true;
+  }
+  return false;
+}
+
+base::Result<bool> session_step(SessionState& state, SessionClock::duration wait_limit) {
+  vt::FeedOutput out;
+  bool changed = false;
+  TimePoint now = SessionClock::now();
+  std::optional<TimePoint> kill_deadline;
+  if (state.hung_up_at) kill_deadline = saturating_add(*state.hung_up_at, kHangUpGrace);
+
+  // Without a watcher nothing would wake the wait once output has ended, so
+  // the step comes straight back to start one.
+  if (!state.output_ended || state.exit_watch_started) {
+    TimePoint deadline = saturating_add(now, wait_limit);
+    consider(deadline, state.terminal.tick_deadline());
+    consider(deadline, kill_deadline);
+    changed |= read_output(state, deadline, out);
+  }
+
+  if (auto tick = state.terminal.tick_deadline(); tick && *tick <= SessionClock::now())
+    state.terminal.tick(out);
+  std::move(out.clipboard_requests.begin(), out.clipboard_requests.end(),
+            std::back_inserter(state.clipboard_requests));
+  if (!out.replies.empty()) write_input(state, out.replies);
+  if (out.status_answers != 0 && state.program && echoes_controls_raw(*state.program))
+    state.terminal.expect_echoed_queries(out.status_answers);
+  handle_marks(state, out.placed_marks);
+
+  if (kill_deadline && *kill_deadline <= SessionClock::now()) {
+    force_end_program(state);
+    state.output_ended = true;
+  }
+  if (auto status = check_exit(state); !status) return std::unexpected(status.error());
+  start_exit_watch(state, wait_limit);
+  return changed;
+}
+
+void write_input(SessionState& state, std::string_view bytes) {
+  // A closed channel means the writer stopped with the program: nothing to do.
+  (void)state.input_sender.send(std::string(bytes));
+}
+
+base::Status wait_quiet(SessionState& state, SessionClock::duration idle,
+                        SessionClock::duration timeout) {
+  TimePoint overall = saturating_add(SessionClock::now(), timeout);
+  while (true) {
+    TimePoint quiet = std::min(overall, saturating_add(SessionClock::now(), idle));
+    while (true) {
+      if (state.exit && state.output_ended) return {};
+      TimePoint now = SessionClock::now();
+      if (now >= quiet) return {};
+      auto changed = session_step(state, quiet - now);
+      if (!changed) return std::unexpected(changed.error());
+      if (*changed) break;
+    }
+  }
+}
+
+void end_program(SessionState& state) {
+  if (state.hung_up_at || !state.program) return;
+  state.hung_up_at = SessionClock::now();
+  state.kill_done = false;
+  if (state.exit) return;
+  auto running = try_wait_program(*state.program);
+  if (!running || *running) return;
+  if (auto status = hang_up(*state.program); !status) {
+    logging::logger(kLogTarget)
+        ->warn("hanging up the program failed: {}; ending it", status.error().chain());
+    force_end_program(state);
+  }
+}
+
+void force_end_program(SessionState& state) {
+  if (!state.hung_up_at || state.kill_done || !state.program) return;
+  state.kill_done = true;
+  if (state.exit) return;
+  auto running = try_wait_program(*state.program);
+  if (!running || *running) return;
+  if (auto status = kill_program(*state.program); !status)
+    logging::logger(kLogTarget)->warn("ending the program failed: {}", status.error().chain());
+}
+
+core::Screen session_screen(const SessionState& state) {
+  core::Screen screen = state.terminal.snapshot();
+  if (state.program && reads_secret(*state.program)) screen.modes |= kSecretInputMode;
+  return screen;
+}
+
+}  // namespace marlinth::session

@@ -1,0 +1,96 @@
+#pragma once
+// The session: everything known about the program and its terminal, in one
+// record owned by one thread (the serve loop's, or `dump`'s main thread).
+//
+// The pty-reader and the exit watcher reach it only through the program
+// channel; input leaves only through the pty-writer's channel. `session_step`
+// is the one place program output enters the terminal: it feeds what has
+// arrived, writes the terminal's answers back, records marks and clipboard
+// requests, and watches the program's end. Lists the serve loop publishes to
+// clients are left here for it to take and clear.
+//
+// The program's life: running; output ended (`output_ended`); exit watcher
+// running (`exit_watch_started`); ended (`exit` set). Independently, a hang-up
+// (`hung_up_at`) becomes a kill (`kill_done`) `kHangUpGrace` later when the
+// program runs on.
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.hpp"
+#include "core/screen.hpp"
+#include "session/program_io.hpp"
+#include "session/pty.hpp"
+#include "session/start_program.hpp"
+#include "shells/shell_paths.hpp"
+#include "vt/feed_output.hpp"
+#include "vt/vt_terminal.hpp"
+
+namespace marlinth::session {
+
+// Marks kept for `dump --marks` and clients; older ones are dropped.
+inline constexpr size_t kKeptMarks = 1000;
+// Output messages taken per step, so that a program writing without pause
+// cannot starve client requests and broadcasts.
+inline constexpr size_t kMessagesPerStep = 17;
+// Mode bit of a `Screen` telling clients the program reads a secret.
+inline constexpr uint32_t kSecretInputMode = 1u << 21;
+
+using SessionClock = std::chrono::steady_clock;
+
+struct SessionState {
+  SessionState(vt::VtTerminal terminal, StartedSession started);
+  SessionState(SessionState&&) = default;
+
+  InputSender input_sender;
+  ProgramReceiver program_receiver;
+  ProgramSender wake_sender;  // cloned for the exit watcher
+  shells::ShellPaths shell_paths;
+  vt::VtTerminal terminal;
+  std::deque<vt::PlacedMark> marks;
+  std::vector<vt::ClipboardRequest> clipboard_requests;
+  std::optional<std::string> working_directory;
+  std::optional<std::string> shell_id;
+  std::optional<ProgramHandle> program;
+  std::optional<ProgramExit> exit;
+  std::optional<SessionClock::time_point> hung_up_at;
+  bool kill_done = false;
+  // Read time of the first output chunk since the serve loop last looked,
+  // and when the step took it.
+  std::optional<std::pair<SessionClock::time_point, SessionClock::time_point>> first_output;
+  bool output_ended = false;
+  bool exit_watch_started = false;
+  bool guess_output_start = false;
+};
+
+// Runs one step, waiting at most `wait_limit` for output. True when the
+// terminal's content changed; an error only when asking whether the program
+// has ended failed.
+base::Result<bool> session_step(SessionState& state, SessionClock::duration wait_limit);
+
+// Feeds one program message; true when the terminal took output.
+bool take_program_output(SessionState& state, ProgramMessage message, vt::FeedOutput& out);
+
+// Sends the bytes to the program; a closed channel is ignored.
+void write_input(SessionState& state, std::string_view bytes);
+
+// Runs steps until the terminal has not changed for `idle`, `timeout` has
+// passed, or the program and its output have both ended. Durations too large
+// for the clock are treated as waiting for ever (within the clock's range).
+base::Status wait_quiet(SessionState& state, SessionClock::duration idle,
+                        SessionClock::duration timeout);
+
+// Hangs the program up; the step kills it `kHangUpGrace` later if it runs on.
+void end_program(SessionState& state);
+void force_end_program(SessionState& state);
+
+// The terminal's snapshot, with `kSecretInputMode` while the program reads a
+// line without echo.
+core::Screen session_screen(const SessionState& state);
+
+}  // namespace marlinth::session

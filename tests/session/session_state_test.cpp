@@ -1,0 +1,95 @@
+// The session state and step with a real bash in a real pty.
+
+#include <gtest/gtest.h>
+
+#include "env_support.hpp"
+#include "pty_support.hpp"
+#include "session/session_state.hpp"
+#include "session/start_program.hpp"
+
+namespace marlinth::session {
+namespace {
+
+using namespace std::chrono_literals;
+
+class SessionStateTest : public ::testing::Test {
+ protected:
+  SessionState start(std::string program, std::vector<std::string> args = {}) {
+    env_.set("HOME", home_.path().string());
+    StartOptions options = start_options({10, 40, 0, 0});
+    options.command.program = std::move(program);
+    options.command.args = std::move(args);
+    options.command.cwd = home_.path().string();
+    auto started = start_program(std::move(options));
+    EXPECT_TRUE(started) << started.error().chain();
+    return SessionState(vt::VtTerminal(started->size, {}), std::move(*started));
+  }
+
+  // Steps until the screen shows `text` or patience runs out.
+  static bool wait_for_text(SessionState& state, std::string_view text) {
+    auto deadline = SessionClock::now() + testing::kPatience;
+    while (SessionClock::now() < deadline) {
+      if (core::screen_text(session_screen(state)).find(text) != std::string::npos) return true;
+      if (!session_step(state, 100ms)) return false;
+    }
+    return false;
+  }
+
+  testing::TempDir home_;
+  testing::EnvOverride env_;
+};
+
+TEST_F(SessionStateTest, SecretInputIsFlaggedWhileTheProgramReadsWithoutEcho) {
+  auto state = start("/bin/bash", {"--norc", "--noprofile"});
+  write_input(state, "PS1='ready> '\r");
+  ASSERT_TRUE(wait_for_text(state, "ready> "));
+  write_input(state, "read -s secret; echo got-${#secret}\r");
+  auto deadline = SessionClock::now() + testing::kPatience;
+  while (!(session_screen(state).modes & kSecretInputMode) && SessionClock::now() < deadline)
+    ASSERT_TRUE(session_step(state, 50ms));
+  EXPECT_TRUE(session_screen(state).modes & kSecretInputMode);
+  write_input(state, "abc\r");
+  ASSERT_TRUE(wait_for_text(state, "got-3"));
+  EXPECT_EQ(core::screen_text(session_screen(state)).find("abc"), std::string::npos);
+  EXPECT_FALSE(session_screen(state).modes & kSecretInputMode);
+  end_program(state);
+}
+
+TEST_F(SessionStateTest, ProgramExitEndsTheSessionAndIsReaped) {
+  auto state = start("/bin/sh", {"-c", "printf done; exit 7"});
+  ASSERT_TRUE(wait_quiet(state, 60s, testing::kPatience));
+  ASSERT_TRUE(state.exit);
+  EXPECT_TRUE(state.output_ended);
+  EXPECT_EQ(*state.exit, (ProgramExit{true, 7, false, 0}));
+  EXPECT_EQ(core::screen_text(session_screen(state)), "done\n");
+  pid_t pid = state.program->pid();
+  EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(pid)));
+}
+
+TEST_F(SessionStateTest, HungUpProgramThatRunsOnIsKilledAfterTheGrace) {
+  auto state = start("/bin/sh", {"-c", "trap '' HUP; echo armed; while :; do sleep 1; done"});
+  ASSERT_TRUE(wait_for_text(state, "armed"));
+  end_program(state);
+  auto deadline = SessionClock::now() + testing::kPatience;
+  while (!state.exit && SessionClock::now() < deadline) ASSERT_TRUE(session_step(state, 100ms));
+  ASSERT_TRUE(state.exit);
+  EXPECT_TRUE(state.kill_done);
+  EXPECT_TRUE(state.exit->signaled);
+  EXPECT_EQ(state.exit->signal, SIGKILL);
+  EXPECT_TRUE(testing::session_gone(state.program->pid()));
+}
+
+TEST_F(SessionStateTest, TerminalAnswersGoBackToTheProgram) {
+  // The cursor position report reaches the program as its input.
+  auto state =
+      start("/bin/bash", {"--norc", "--noprofile", "-c",
+                          "stty -echo raw; printf '\\033[6n'; "
+                          "IFS= read -r -d R reply; printf 'reply=%q\\r\\n' \"${reply:1}\""});
+  ASSERT_TRUE(wait_for_text(state, "reply="));
+  ASSERT_TRUE(wait_quiet(state, 60s, testing::kPatience));
+  EXPECT_NE(core::screen_text(session_screen(state)).find("reply=\\[1\\;1"), std::string::npos)
+      << core::screen_text(session_screen(state));
+}
+
+}  // namespace
+}  // namespace marlinth::session
