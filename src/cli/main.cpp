@@ -1,16 +1,12 @@
-#include <cstdio>
-#include <cstring>
+// marlinth: the command-line client. The crash handler comes first, before
+// anything else can fail; everything else is client_main's.
 
 #include "base/instance.hpp"
-#include "logging/build_info.hpp"
+#include "cli/client_main.hpp"
 #include "logging/crash_handler.hpp"
 
 int main(int argc, char** argv) {
-  marlinth::logging::install_crash_handler("cli", marlinth::base::valid_instance_from_environment());
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("marlinth %s\n", marlinth::logging::build_info_line().c_str());
-    return 0;
-  }
-  std::fprintf(stderr, "usage: marlinth --version\n");
-  return 2;
+  marlinth::logging::install_crash_handler("cli",
+                                           marlinth::base::valid_instance_from_environment());
+  return marlinth::cli::client_main(argc, argv);
 }

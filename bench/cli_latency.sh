@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Start-to-exit time of one client command on a live session, side by side
+# with tmux in the same run: `marlinth send-text` against `tmux send-keys`,
+# `marlinth list --plain` against `tmux list-panes`, and `true` as the floor
+# of starting a process at all. Goal: each marlinth command at most 0.7x the
+# time of its tmux counterpart.
+# usage: bash bench/cli_latency.sh BUILD_DIR   (a Release build is what counts)
+# Needs hyperfine and tmux (Debian packages). Everything runs in a temporary
+# runtime directory and a private tmux socket, and is stopped at the end.
+set -euo pipefail
+
+build=${1:?usage: bash bench/cli_latency.sh BUILD_DIR}
+build=$(cd "$build" && pwd)
+runs=${RUNS:-300}
+
+cmake --build "$build" --target marlinth marlinthd fake_app session_standin >/dev/null
+# Until the session host serves clients, the stand-in takes its place: it
+# speaks the same hello and takes the same requests on the same endpoint.
+host=${SESSION_HOST:-$build/tests/support/session_standin/marlinth-session}
+
+sandbox=$(mktemp -d /tmp/mrn-bench-XXXXXX)
+tmux_socket="mrn-bench-$$"
+coordinator_pid=""
+app_pid=""
+cleanup() {
+  XDG_RUNTIME_DIR="$sandbox/run" MARLINTH_INSTANCE=bench "$build/src/cli/marlinth" stop --yes >/dev/null 2>&1 || true
+  [[ -n "$app_pid" ]] && kill "$app_pid" 2>/dev/null || true
+  [[ -n "$coordinator_pid" ]] && kill "$coordinator_pid" 2>/dev/null || true
+  tmux -L "$tmux_socket" kill-server 2>/dev/null || true
+  rm -rf "$sandbox"
+}
+trap cleanup EXIT
+
+mkdir -p "$sandbox"/{run,bin,home,state,config}
+chmod 700 "$sandbox"/run
+ln "$build/src/daemon/marlinthd" "$sandbox/bin/marlinthd" 2>/dev/null || cp "$build/src/daemon/marlinthd" "$sandbox/bin/"
+ln "$host" "$sandbox/bin/marlinth-session" 2>/dev/null || cp "$host" "$sandbox/bin/marlinth-session"
+export XDG_RUNTIME_DIR="$sandbox/run" XDG_STATE_HOME="$sandbox/state" XDG_CONFIG_HOME="$sandbox/config"
+export HOME="$sandbox/home" MARLINTH_INSTANCE=bench
+unset MARLINTH_SESSION MARLINTH_CONFIG MARLINTH_STATE_DIR MARLINTH_LOG_DIR
+# The benchmark is an outside program; let it drive panes.
+export MARLINTH_TEST_OUTSIDE_PROGRAMS=1
+
+exec 3< <("$sandbox/bin/marlinthd")
+coordinator_pid=$!
+read -r -t 30 line <&3 && [[ "$line" == ready ]] || { echo "marlinthd did not start" >&2; exit 1; }
+exec 4< <("$build/tests/support/fake_app/marlinth-app")
+app_pid=$!
+read -r -t 30 line <&4 && [[ "$line" == linked ]] || { echo "the test app did not link" >&2; exit 1; }
+
+marlinth="$build/src/cli/marlinth"
+pane=$("$marlinth" new-tab -- /bin/cat)
+tmux -L "$tmux_socket" -f /dev/null new-session -d -s bench -x 80 -y 24 /bin/cat
+
+json="$sandbox/results.json"
+hyperfine -N --warmup 20 --runs "$runs" --export-json "$json" \
+  -n true "true" \
+  -n marlinth-send-text "$marlinth send-text --pane $pane x" \
+  -n tmux-send-keys "tmux -L $tmux_socket send-keys -t bench x" \
+  -n marlinth-list "$marlinth list --plain" \
+  -n tmux-list-panes "tmux -L $tmux_socket list-panes" >/dev/null
+
+jq -r '
+  (.results | map({key: .command, value: .mean}) | from_entries) as $t
+  | "command                    mean (ms)   x floor",
+    (.results[] | "\(.command | . + (" " * (26 - length)))\(.mean * 1000 | . * 1000 | round / 1000 | tostring | . + (" " * (12 - length)))\(.mean / $t["true"] | . * 100 | round / 100)"),
+    "",
+    "send-text / send-keys:     \($t["marlinth-send-text"] / $t["tmux-send-keys"] | . * 100 | round / 100)  (goal <= 0.7)",
+    "list --plain / list-panes: \($t["marlinth-list"] / $t["tmux-list-panes"] | . * 100 | round / 100)  (goal <= 0.7)"
+' "$json"

@@ -1,0 +1,71 @@
+#include "cli/cli_error.hpp"
+
+namespace marlinth::cli {
+
+std::string_view describe(CliError error) {
+  switch (error) {
+    case CliError::UnknownCommand:
+      return "unknown command {}\n\n{}";
+    case CliError::NeedsValue:
+      return "{} needs a value";
+    case CliError::UnknownListOption:
+      return "unknown option {} for `marlinth list`";
+    case CliError::UnknownFocusOption:
+      return "unknown option {} for `marlinth focus`";
+    case CliError::UnknownNewPaneOption:
+      return "unknown option {}; put the program after `--`";
+    case CliError::ShellAndProgram:
+      return "give --shell or a program after `--`, not both";
+    case CliError::StopUnknownOption:
+      return "unknown option {}\n\n{}";
+    case CliError::NotRunning:
+      return "Marlinth isn't running; open it, or run marlinth-app";
+    case CliError::Refused:
+      return "Marlinth refused the connection ({}): it takes requests only from programs running "
+             "as you, not as another user or as administrator";
+    case CliError::CoordinatorTooOld:
+      return "the running Marlinth is from an older version; quit and reopen it";
+    case CliError::CoordinatorOther:
+      return "the coordinator answered something else";
+    case CliError::AnsweredOther:
+      return "Marlinth answered something else";
+    case CliError::NoSuchPane:
+      return "no pane runs session {} (marlinth list shows the panes)";
+    case CliError::SessionTooOld:
+      return "the pane's session is from an older Marlinth, which can't do that; a new tab runs "
+             "the new version";
+    case CliError::NotAPaneId:
+      return "{} isn't a pane ID (`marlinth list` shows them)";
+    case CliError::NotInAPane:
+      return "not in a Marlinth pane: name one with --pane (`marlinth list` shows them)";
+    case CliError::NotifyNeedsMessage:
+      return "`marlinth notify` needs a message";
+    case CliError::StatusNeedsWord:
+      return "`marlinth status` needs working, waiting, done or clear";
+    case CliError::StatusOneWord:
+      return "`marlinth status` takes one word, not also {}";
+    case CliError::StatusBadWord:
+      return "`marlinth status` takes working, waiting, done or clear, not {}";
+    case CliError::ReadingStdin:
+      return "reading standard input";
+    case CliError::WouldEnd:
+      return "this would end {} running; add --yes to end them without asking";
+    case CliError::CoordinatorDidNotStop:
+      return "ended {}, but the coordinator didn't stop";
+    case CliError::FolderUnreadable:
+      return "this folder can't be read";
+    case CliError::FolderNotText:
+      return "this folder's name isn't text Marlinth can pass on";
+    case CliError::NoDesktop:
+      return "there's no desktop here to open Marlinth on; `marlinth help` lists the commands";
+    case CliError::OwnPathUnreadable:
+      return "where this program is can't be read";
+    case CliError::StartingApp:
+      return "starting Marlinth ({}) failed";
+    case CliError::WritingOutput:
+      return "writing the output failed";
+  }
+  return "";
+}
+
+}  // namespace marlinth::cli

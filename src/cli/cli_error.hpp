@@ -1,0 +1,58 @@
+#pragma once
+// The client's own failures, each with its fixed English text. Texts with
+// "{}" are templates that `cli_error` fills; the rest are used as they stand.
+// Every one of them ends the command with status 2 after "marlinth: ".
+
+#include <string_view>
+
+#include <fmt/format.h>
+
+#include "base/error.hpp"
+
+namespace marlinth::cli {
+
+enum class CliError {
+  UnknownCommand,
+  NeedsValue,
+  UnknownListOption,
+  UnknownFocusOption,
+  UnknownNewPaneOption,
+  ShellAndProgram,
+  StopUnknownOption,
+  NotRunning,
+  Refused,
+  CoordinatorTooOld,
+  CoordinatorOther,
+  AnsweredOther,
+  NoSuchPane,
+  SessionTooOld,
+  NotAPaneId,
+  NotInAPane,
+  NotifyNeedsMessage,
+  StatusNeedsWord,
+  StatusOneWord,
+  StatusBadWord,
+  ReadingStdin,
+  WouldEnd,
+  CoordinatorDidNotStop,
+  FolderUnreadable,
+  FolderNotText,
+  NoDesktop,
+  OwnPathUnreadable,
+  StartingApp,
+  WritingOutput,
+};
+
+std::string_view describe(CliError error);
+
+// The error of `kind` with its template filled by `args`.
+template <typename... Args>
+base::Error cli_error(CliError kind, const Args&... args) {
+  if constexpr (sizeof...(Args) == 0) {
+    return base::Error(kind);
+  } else {
+    return base::Error(fmt::format(fmt::runtime(describe(kind)), args...));
+  }
+}
+
+}  // namespace marlinth::cli

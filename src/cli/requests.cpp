@@ -1,0 +1,124 @@
+#include "cli/requests.hpp"
+
+#include <cstdlib>
+
+#include "base/utf8.hpp"
+#include "cli/cli_error.hpp"
+#include "cli/output.hpp"
+#include "ipc/hello.hpp"
+#include "ipc/platform/endpoint.hpp"
+#include "ipc/platform/runtime_dir.hpp"
+#include "ipc/protocol/replies.hpp"
+#include "ipc/protocol/requests.hpp"
+#include "ipc/session/events.hpp"
+
+namespace marlinth::cli {
+namespace {
+
+// Text that came from a peer, as the user will see it.
+base::Error peer_text_error(const std::string& text) {
+  return base::Error(escape_controls(text));
+}
+
+base::Result<ipc::Endpoint> endpoint_or_error(
+    std::expected<ipc::Endpoint, ipc::IpcError> endpoint) {
+  if (!endpoint) return std::unexpected(endpoint.error().to_error());
+  return std::move(*endpoint);
+}
+
+}  // namespace
+
+base::Error not_running_error() {
+  return cli_error(CliError::NotRunning);
+}
+
+base::Error refused_error(const ipc::IpcError& cause) {
+  return cli_error(CliError::Refused, cause.text());
+}
+
+base::Result<ipc::AppAnswer> coordinator_request(const ipc::AppCommand& command) {
+  auto instance = ipc::read_instance();
+  if (!instance) return std::unexpected(instance.error().to_error());
+  auto endpoint = endpoint_or_error(ipc::coordinator_endpoint(*instance));
+  if (!endpoint) return std::unexpected(std::move(endpoint.error()));
+  auto connection = ipc::connect(*endpoint);
+  if (!connection) return std::unexpected(not_running_error());
+  auto version = ipc::hello(*connection, kClientName);
+  if (!version) return std::unexpected(refused_error(version.error()));
+  if (*version < ipc::minimum_version(command)) {
+    return std::unexpected(cli_error(CliError::CoordinatorTooOld));
+  }
+  if (auto sent = ipc::send_request(connection->writer, ipc::request::AskApp{command}); !sent) {
+    return std::unexpected(sent.error().to_error());
+  }
+  connection->reader.set_deadline(ipc::Clock::now() + kReplyPatience);
+  auto reply = ipc::read_reply(connection->reader);
+  if (!reply) return std::unexpected(reply.error().to_error());
+  if (auto* answered = std::get_if<ipc::reply::Answered>(&*reply))
+    return std::move(answered->answer);
+  if (const auto* failed = std::get_if<ipc::reply::Failed>(&*reply)) {
+    return std::unexpected(peer_text_error(failed->message));
+  }
+  return std::unexpected(cli_error(CliError::CoordinatorOther));
+}
+
+base::Result<ipc::Connection> session_request(ipc::SessionId pane, uint16_t min_version,
+                                              MayBeRestricted may_be_restricted) {
+  auto instance = ipc::read_instance();
+  if (!instance) return std::unexpected(instance.error().to_error());
+  auto endpoint = endpoint_or_error(ipc::session_endpoint(*instance, pane));
+  if (!endpoint) return std::unexpected(std::move(endpoint.error()));
+  auto connection = ipc::connect(*endpoint);
+  if (!connection) {
+    return std::unexpected(cli_error(CliError::NoSuchPane, ipc::format_session_id(pane)));
+  }
+  auto version = ipc::hello(*connection, kClientName);
+  if (!version) return std::unexpected(refused_error(version.error()));
+  if (*version < min_version) return std::unexpected(cli_error(CliError::SessionTooOld));
+  if (*version >= kSessionFirstEventVersion) {
+    connection->reader.set_deadline(ipc::Clock::now() + kReplyPatience);
+    auto first = ipc::session::read_session_event(connection->reader);
+    connection->reader.set_deadline(std::nullopt);
+    if (!first) return std::unexpected(first.error().to_error());
+    const auto* restricted = std::get_if<ipc::session::event::Restricted>(&*first);
+    if (restricted != nullptr && may_be_restricted == MayBeRestricted::No) {
+      return std::unexpected(peer_text_error(restricted->text));
+    }
+  }
+  return std::move(*connection);
+}
+
+base::Result<ipc::SessionId> parse_pane_option(const std::string& text) {
+  if (auto id = ipc::parse_session_id(text)) return *id;
+  return std::unexpected(cli_error(CliError::NotAPaneId, text));
+}
+
+base::Result<ipc::SessionId> resolve_pane(const std::optional<std::string>& pane) {
+  if (pane) return parse_pane_option(*pane);
+  if (auto here = pane_from_env()) return *here;
+  return std::unexpected(cli_error(CliError::NotInAPane));
+}
+
+std::optional<ipc::SessionId> pane_from_env() {
+  const char* value = std::getenv("MARLINTH_SESSION");
+  if (value == nullptr || !base::is_valid_utf8(value)) return std::nullopt;
+  return ipc::parse_session_id(value);
+}
+
+base::Error unexpected_answer(const ipc::AppAnswer& answer) {
+  if (const auto* failed = std::get_if<ipc::app_answer::Failed>(&answer)) {
+    return peer_text_error(failed->message);
+  }
+  return cli_error(CliError::AnsweredOther);
+}
+
+base::Result<int> print_opened_pane(const ipc::AppAnswer& answer) {
+  const auto* opened = std::get_if<ipc::app_answer::PaneOpened>(&answer);
+  if (opened == nullptr) return std::unexpected(unexpected_answer(answer));
+  if (auto written = write_out(ipc::format_session_id(opened->pane) + "\n"); !written) {
+    return std::unexpected(std::move(written.error()));
+  }
+  return 0;
+}
+
+}  // namespace marlinth::cli

@@ -1,0 +1,197 @@
+// The client's entry: the command table, help and version texts, errors
+// that come before any connection, the texts when nothing runs, and the
+// broken-pipe rule. Every case runs the real program.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "harness.hpp"
+
+namespace marlinth::cli::testing {
+namespace {
+
+std::string help_golden() {
+  std::ifstream file(MARLINTH_SOURCE_DIR "/tests/cli/golden/help.txt");
+  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+const std::string kVersionLine = "marlinth 0.9.14 (stable, f1320f9, 2026-10-21)\n";
+
+TEST(Dispatch, HelpAndVersionWordsPrintTheirTexts) {
+  Sandbox sandbox;
+  const std::string help = help_golden();
+  ASSERT_FALSE(help.empty());
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  };
+  const std::vector<Case> cases{
+      {{"help"}, help},
+      {{"-h"}, help},
+      {{"--help"}, help},
+      {{"help", "extra"}, help},
+      {{"-V"}, kVersionLine},
+      {{"--version"}, kVersionLine},
+      {{"--version", "x"}, kVersionLine},
+  };
+  for (const auto& c : cases) {
+    const auto result = sandbox.run(c.args);
+    EXPECT_EQ(result.status, 0) << c.args[0];
+    EXPECT_EQ(result.out, c.out) << c.args[0];
+    EXPECT_EQ(result.err, "") << c.args[0];
+  }
+}
+
+TEST(Dispatch, ShortNameIsTheSameProgram) {
+  Sandbox sandbox;
+  RunOptions options;
+  options.program = MARLINTH_BUILD_DIR "/src/cli/mrn";
+  EXPECT_EQ(sandbox.run({"-V"}, options).out, kVersionLine);
+}
+
+TEST(Dispatch, VersionBlockIgnoresFurtherArguments) {
+  Sandbox sandbox;
+  const auto result = sandbox.run({"version", "extra"});
+  EXPECT_EQ(result.status, 0);
+  const std::string head =
+      "Marlinth 0.9.14\n"
+      "Channel    Stable\n"
+      "Commit     f1320f9\n"
+      "Built      21 October 2026\n"
+      "Target     x86_64-unknown-linux-gnu (release)\n"
+      "System     ";
+  ASSERT_TRUE(result.out.starts_with(head)) << result.out;
+  EXPECT_TRUE(result.out.ends_with(" x86_64\nProtocol   36\n")) << result.out;
+  EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 7);
+}
+
+TEST(Dispatch, WordsNotInTheTableAreUnknownCommands) {
+  Sandbox sandbox;
+  // Matching is exact; commands of parts not in this build are unknown too.
+  for (const std::string word : {"HELP", "Help", "--HELP", "lists", "shells", "a\x1b[1mb"}) {
+    const auto result = sandbox.run({word});
+    EXPECT_EQ(result.status, 2) << word;
+    EXPECT_EQ(result.out, "");
+    std::string shown = word == "a\x1b[1mb" ? "\"a\\u{1b}[1mb\"" : "\"" + word + "\"";
+    EXPECT_EQ(result.err, "marlinth: unknown command " + shown + "\n\n" + help_golden() + "\n")
+        << word;
+  }
+}
+
+TEST(Dispatch, ArgumentErrorsComeBeforeAnyConnection) {
+  Sandbox sandbox;
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const std::vector<Case> cases{
+      {{"list", "--plain", "-x"}, "unknown option \"-x\" for `marlinth list`"},
+      {{"focus", "now"}, "unknown option \"now\" for `marlinth focus`"},
+      {{"focus", "--pane"}, "--pane needs a value"},
+      {{"focus", "--pane", "xyz"}, "xyz isn't a pane ID (`marlinth list` shows them)"},
+      {{"focus", "--pane", "-1"}, "-1 isn't a pane ID (`marlinth list` shows them)"},
+      {{"focus", "--pane", ""}, " isn't a pane ID (`marlinth list` shows them)"},
+      {{"focus"}, "not in a Marlinth pane: name one with --pane (`marlinth list` shows them)"},
+      {{"new-tab", "vim"}, "unknown option \"vim\"; put the program after `--`"},
+      {{"new-tab", "--down"}, "unknown option \"--down\"; put the program after `--`"},
+      {{"new-tab", "--cwd"}, "--cwd needs a value"},
+      {{"new-tab", "--shell", "zsh", "--", "vim"},
+       "give --shell or a program after `--`, not both"},
+      {{"new-tab", "--pane", "xyz"}, "xyz isn't a pane ID (`marlinth list` shows them)"},
+      {{"split", "--shell"}, "--shell needs a value"},
+      {{"split", "--down"},
+       "not in a Marlinth pane: name one with --pane (`marlinth list` shows them)"},
+      {{"notify"}, "`marlinth notify` needs a message"},
+      {{"notify", "--pane", "1"}, "`marlinth notify` needs a message"},
+      {{"notify", "--title"}, "--title needs a value"},
+      {{"status"}, "`marlinth status` needs working, waiting, done or clear"},
+      {{"status", "--pane"}, "--pane needs a value"},
+      {{"status", "done", "extra"}, "`marlinth status` takes one word, not also \"extra\""},
+      {{"status", "CLEAR"},
+       "`marlinth status` takes working, waiting, done or clear, not \"CLEAR\""},
+      {{"status", "done"},
+       "not in a Marlinth pane: name one with --pane (`marlinth list` shows them)"},
+      {{"send-text", "hi"},
+       "not in a Marlinth pane: name one with --pane (`marlinth list` shows them)"},
+      {{"send-text", "--pane"}, "--pane needs a value"},
+  };
+  for (const auto& c : cases) {
+    const auto result = sandbox.run(c.args, RunOptions().with_env({{"MARLINTH_SESSION", "xyz"}}));
+    EXPECT_EQ(result.status, 2) << c.args[0];
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "marlinth: " + c.err + "\n") << c.args[0];
+  }
+  EXPECT_FALSE(std::filesystem::exists(sandbox.runtime_dir() + "/coordinator.sock"));
+}
+
+TEST(Dispatch, NothingRunningIsSaidAndNothingIsStarted) {
+  Sandbox sandbox;
+  const std::string not_running =
+      "marlinth: Marlinth isn't running; open it, or run marlinth-app\n";
+  const std::string no_pane =
+      "marlinth: no pane runs session 000000000000001f (marlinth list shows the panes)\n";
+  struct Case {
+    std::vector<std::string> args;
+    Env env;
+    std::string err;
+  };
+  const std::vector<Case> cases{
+      {{"list"}, {}, not_running},
+      {{"list", "--plain"}, {}, not_running},
+      {{"focus", "--pane", "1f"}, {}, not_running},
+      {{"split", "--pane", "1f"}, {}, not_running},
+      {{"new-tab"}, {}, not_running},
+      // Inside a pane, no command asks the coordinator and never falls back
+      // to starting the application.
+      {{}, {{"MARLINTH_SESSION", "000000000000001f"}, {"DISPLAY", ":0"}}, not_running},
+      {{"notify", "--pane", "1f", "hi"}, {}, no_pane},
+      {{"status", "--pane", "+1F", "done"}, {}, no_pane},
+      {{"send-text", "--pane", "1f", "hi"}, {}, no_pane},
+      {{"send-text", "hi"}, {{"MARLINTH_SESSION", "1f"}}, no_pane},
+      {{"list"},
+       {{"MARLINTH_INSTANCE", "no good"}},
+       "marlinth: MARLINTH_INSTANCE must be at most 16 letters, digits, '-' or '_'\n"},
+  };
+  for (const auto& c : cases) {
+    const auto result = sandbox.run(c.args, RunOptions().with_env(c.env));
+    EXPECT_EQ(result.status, 2) << (c.args.empty() ? "(none)" : c.args[0]);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, c.err) << (c.args.empty() ? "(none)" : c.args[0]);
+  }
+}
+
+TEST(Dispatch, NoCommandWithoutDesktopOrPaneSaysSo) {
+  Sandbox sandbox;
+  // A MARLINTH_SESSION that doesn't parse counts as outside a pane.
+  for (const Env& env : {Env{}, Env{{"MARLINTH_SESSION", "xyz"}}}) {
+    const auto result = sandbox.run({}, RunOptions().with_env(env));
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err,
+              "marlinth: there's no desktop here to open Marlinth on; `marlinth help` lists the "
+              "commands\n");
+  }
+}
+
+TEST(Dispatch, BrokenPipeEndsQuietlyWith141) {
+  Sandbox sandbox;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"help"}, {"version"}, {"-V"}}) {
+    const auto result = sandbox.run(args, RunOptions().reader_gone());
+    EXPECT_EQ(result.status, 141) << args[0];
+    EXPECT_EQ(result.err, "") << args[0];
+  }
+  // No crash report either.
+  size_t files = 0;
+  for (const auto& entry :
+       std::filesystem::recursive_directory_iterator(sandbox.root() + "/state")) {
+    if (entry.is_regular_file()) ++files;
+  }
+  EXPECT_EQ(files, 0u);
+}
+
+}  // namespace
+}  // namespace marlinth::cli::testing

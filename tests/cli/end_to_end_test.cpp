@@ -1,0 +1,144 @@
+// The whole road with the real coordinator: marlinthd (beside the stand-in
+// session host, so that it starts it for new panes) and the test
+// application linked to it; the client opens, lists, splits, focuses, sends
+// text, notifies and sets statuses, and finally stops everything.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "harness.hpp"
+#include "ipc/platform/endpoint.hpp"
+#include "ipc/platform/runtime_dir.hpp"
+
+namespace marlinth::cli::testing {
+namespace {
+
+std::vector<std::string> fields(const std::string& line) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  for (;;) {
+    const auto tab = line.find('\t', start);
+    out.push_back(line.substr(start, tab - start));
+    if (tab == std::string::npos) return out;
+    start = tab + 1;
+  }
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (start < text.size()) {
+    const auto end = text.find('\n', start);
+    out.push_back(text.substr(start, end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return out;
+}
+
+class EndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string bin = sandbox_.root() + "/bin";
+    std::filesystem::create_hard_link(MARLINTH_BUILD_DIR "/src/daemon/marlinthd",
+                                      bin + "/marlinthd");
+    std::filesystem::create_hard_link(MARLINTH_BUILD_DIR
+                                      "/tests/support/session_standin/marlinth-session",
+                                      bin + "/marlinth-session");
+    // The client run from here is an outside program; let it drive panes.
+    sandbox_.set_env("MARLINTH_TEST_OUTSIDE_PROGRAMS", "1");
+    coordinator_.emplace(bin + "/marlinthd", std::vector<std::string>{});
+    ASSERT_EQ(coordinator_->read_line(), "ready");
+    app_.emplace(MARLINTH_BUILD_DIR "/tests/support/fake_app/marlinth-app",
+                 std::vector<std::string>{});
+    ASSERT_EQ(app_->read_line(), "linked");
+  }
+
+  void TearDown() override {
+    // Whatever a failed test left running ends with the sandbox.
+    (void)sandbox_.run({"stop", "--yes"});
+  }
+
+  // A successful run's standard output.
+  std::string ok(const std::vector<std::string>& args) {
+    const auto result = sandbox_.run(args);
+    EXPECT_EQ(result.err, "") << args[0];
+    EXPECT_EQ(result.status, 0) << args[0];
+    return result.out;
+  }
+
+  Sandbox sandbox_;
+  std::optional<Child> coordinator_;
+  std::optional<Child> app_;
+};
+
+TEST_F(EndToEnd, DrivesPanesAndStopsEverything) {
+  const std::string work = sandbox_.root() + "/work";
+
+  const std::string first = ok({"new-tab"});
+  ASSERT_EQ(first.size(), 17u) << first;
+  const std::string pane = first.substr(0, 16);
+  EXPECT_TRUE(std::filesystem::exists(sandbox_.runtime_dir() + "/" + pane + ".sock"));
+
+  auto plain = lines(ok({"list", "--plain"}));
+  ASSERT_EQ(plain.size(), 1u);
+  auto row = fields(plain[0]);
+  ASSERT_EQ(row.size(), 8u) << plain[0];
+  EXPECT_EQ(row[0], pane);
+  EXPECT_EQ(row[1], "1");
+  EXPECT_EQ(row[4], work);
+  EXPECT_EQ(row[5], "focused");
+  EXPECT_EQ(row[6], "0");
+  EXPECT_EQ(row[7], "");
+  const std::string title = row[3];
+
+  const auto table = lines(ok({"list"}));
+  ASSERT_EQ(table.size(), 2u);
+  const size_t width = std::max<size_t>(5, title.size());
+  EXPECT_EQ(table[0],
+            "PANE              WIN  TAB  TITLE" + std::string(width - 5, ' ') + "  FOLDER");
+  EXPECT_EQ(table[1], pane + "    1  " + std::string(3 - row[2].size(), ' ') + row[2] + "  " +
+                          title + std::string(width - title.size(), ' ') + "  " + work +
+                          "  focused");
+
+  // Requests that go straight to the pane's session host.
+  EXPECT_EQ(ok({"send-text", "--pane", pane, "echo", "hello", "--enter"}), "");
+  EXPECT_EQ(ok({"send-text", "--pane", pane, "--paste", "pasted"}), "");
+  EXPECT_EQ(ok({"notify", "--pane", pane, "--title", "Build", "finished"}), "");
+  EXPECT_EQ(ok({"status", "--pane", pane, "working"}), "");
+
+  const std::string second = ok({"split", "--pane", pane, "--down"});
+  ASSERT_EQ(second.size(), 17u);
+  EXPECT_NE(second, first);
+  plain = lines(ok({"list", "--plain"}));
+  ASSERT_EQ(plain.size(), 2u);
+  EXPECT_EQ(fields(plain[1])[0], second.substr(0, 16));
+  EXPECT_EQ(fields(plain[1])[2], row[2]) << "a split stays in its tab";
+  EXPECT_EQ(fields(plain[1])[5], "focused");
+
+  EXPECT_EQ(ok({"focus", "--pane", pane}), "");
+  plain = lines(ok({"list", "--plain"}));
+  ASSERT_EQ(plain.size(), 2u);
+  EXPECT_EQ(fields(plain[0])[5], "focused");
+  EXPECT_EQ(fields(plain[1])[5], "visible");
+
+  // An unknown pane, as the application and the client say it.
+  auto result = sandbox_.run({"focus", "--pane", "0000000000000bad"});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err, "marlinth: no pane 0000000000000bad\n");
+  result = sandbox_.run({"send-text", "--pane", "bad", "x"});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err,
+            "marlinth: no pane runs session 0000000000000bad (marlinth list shows the panes)\n");
+
+  EXPECT_EQ(ok({"stop", "--yes"}), "Ended 2 sessions; the coordinator stopped.\n");
+  EXPECT_EQ(coordinator_->wait_exit(), 0);
+  EXPECT_FALSE(std::filesystem::exists(sandbox_.runtime_dir() + "/" + pane + ".sock"));
+  result = sandbox_.run({"list"});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err, "marlinth: Marlinth isn't running; open it, or run marlinth-app\n");
+}
+
+}  // namespace
+}  // namespace marlinth::cli::testing
