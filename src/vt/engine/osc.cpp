@@ -47,9 +47,9 @@ std::optional<uint8_t> channel(std::string_view digits) {
 }
 
 // "rgb:r/g/b" or "#rgb", "#rrggbb", "#rrrgggbbb", "#rrrrggggbbbb".
-std::optional<Rgb> parse_color(std::string_view spec) {
-  if (spec.starts_with("rgb:")) {
-    std::string_view rest = spec.substr(4);
+std::optional<Rgb> parse_color(std::string_view color_text) {
+  if (color_text.starts_with("rgb:")) {
+    std::string_view rest = color_text.substr(4);
     const auto s1 = rest.find('/');
     if (s1 == std::string_view::npos) return std::nullopt;
     const auto s2 = rest.find('/', s1 + 1);
@@ -60,11 +60,12 @@ std::optional<Rgb> parse_color(std::string_view spec) {
     if (!r || !g || !b) return std::nullopt;
     return Rgb{*r, *g, *b};
   }
-  if (spec.starts_with('#') && (spec.size() - 1) % 3 == 0 && spec.size() > 1 && spec.size() <= 13) {
-    const std::size_t n = (spec.size() - 1) / 3;
+  if (color_text.starts_with('#') && (color_text.size() - 1) % 3 == 0 && color_text.size() > 1 &&
+      color_text.size() <= 13) {
+    const std::size_t n = (color_text.size() - 1) / 3;
     // "#rgb" means the top bits of each channel, as in X11.
     auto part = [&](std::size_t k) -> std::optional<uint8_t> {
-      const auto v = hex_value(spec.substr(1 + k * n, n));
+      const auto v = hex_value(color_text.substr(1 + k * n, n));
       if (!v) return std::nullopt;
       return static_cast<uint8_t>(n == 1 ? *v << 4 : *v >> (4 * (n - 2)));
     };
@@ -97,25 +98,25 @@ void request_color(State& s, uint16_t slot_number, std::string prefix, StringEnd
 void indexed_colors(State& s, std::string_view rest, StringEnd end) {
   while (!rest.empty()) {
     const auto index = number(next_field(rest));
-    const std::string_view spec = next_field(rest);
+    const std::string_view color_text = next_field(rest);
     if (!index || *index > 255) continue;
     const auto slot_number = static_cast<uint16_t>(*index);
-    if (spec == "?") {
+    if (color_text == "?") {
       request_color(s, slot_number, "4;" + std::to_string(*index), end);
-    } else if (const auto c = parse_color(spec)) {
+    } else if (const auto c = parse_color(color_text)) {
       s.color_overrides[slot_number] = *c;
     }
   }
 }
 
-// OSC 10/11/12 with one or more specs: each further spec moves to the next slot.
+// OSC 10/11/12 with one or more colours: each further colour moves to the next slot.
 void dynamic_colors(State& s, uint32_t first, std::string_view rest, StringEnd end) {
   for (uint32_t code = first; code <= 12 && !rest.empty(); ++code) {
-    const std::string_view spec = next_field(rest);
+    const std::string_view color_text = next_field(rest);
     const auto slot_number = static_cast<uint16_t>(slot::kForeground + (code - 10));
-    if (spec == "?") {
+    if (color_text == "?") {
       request_color(s, slot_number, std::to_string(code), end);
-    } else if (const auto c = parse_color(spec)) {
+    } else if (const auto c = parse_color(color_text)) {
       s.color_overrides[slot_number] = *c;
     }
   }
