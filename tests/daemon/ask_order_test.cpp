@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "daemon/harness.hpp"
@@ -25,13 +26,14 @@ TEST(AskOrder, AnswersReachTheirOwnAskersInAnyOrder) {
       replies[i] = ask(endpoint, ipc::request::AskApp{ipc::app_command::Focus{panes[i]}});
     });
   }
-  // Both Asks arrive whole, with consecutive ids.
+  // Both Asks arrive whole, with consecutive ids; the askers race, so either may come first.
   std::vector<ipc::app_message::Ask> asked;
   for (size_t i = 0; i < panes.size(); ++i) {
     auto message = ipc::read_app_message(app.reader);
     ASSERT_TRUE(message);
     asked.push_back(std::get<ipc::app_message::Ask>(*message));
   }
+  std::ranges::sort(asked, {}, &ipc::app_message::Ask::ask_id);
   EXPECT_EQ(asked[0].ask_id + 1, asked[1].ask_id);
   // Answer the later one first; each answer names the pane it was asked about.
   for (auto it = asked.rbegin(); it != asked.rend(); ++it) {
