@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "base/trim.hpp"
 #include "base/unicode.hpp"
 #include "base/utf8.hpp"
 
@@ -52,15 +53,6 @@ std::string_view skip_leading_white_space(std::string_view text) {
     text.remove_prefix(next);
   }
   return text;
-}
-
-std::string_view trim_white_space(std::string_view text) {
-  text = skip_leading_white_space(text);
-  size_t end = 0;
-  for (size_t pos = 0; pos < text.size();) {
-    if (!base::is_white_space(base::next_char(text, pos))) end = pos;
-  }
-  return text.substr(0, end);
 }
 
 char32_t first_char(std::string_view text) {
@@ -120,7 +112,7 @@ std::optional<KnownAgent> known_agent(std::string_view program, std::span<const 
 std::optional<KnownAgent> guess_interpreted_agent(std::string_view program,
                                                   std::string_view title) {
   if (!is_interpreter(agent_program_name(program))) return std::nullopt;
-  const std::string_view trimmed = trim_white_space(title);
+  const std::string_view trimmed = base::trim_white_space(title);
   if (trimmed.size() <= 2) return std::nullopt;
   const bool glyph = is_title_glyph(first_char(trimmed)) && trimmed.back() == ')';
   const bool named = trimmed.size() > 11 && trimmed.starts_with("Gemini CLI (");

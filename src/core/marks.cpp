@@ -1,5 +1,6 @@
 #include "core/marks.hpp"
 
+#include "base/trim.hpp"
 #include "base/unicode.hpp"
 #include "base/utf8.hpp"
 #include "core/percent.hpp"
@@ -64,24 +65,9 @@ std::optional<Mark> prompt_mark(std::span<const std::string_view> params) {
   return prompt;
 }
 
-std::string_view trim_white_space(std::string_view text) {
-  // Walks characters so multi-byte white space (U+3000 ...) is trimmed too.
-  size_t begin = 0;
-  while (begin < text.size()) {
-    size_t next = begin;
-    if (!base::is_white_space(base::next_char(text, next))) break;
-    begin = next;
-  }
-  size_t end = begin;
-  for (size_t pos = begin; pos < text.size();) {
-    if (!base::is_white_space(base::next_char(text, pos))) end = pos;
-  }
-  return text.substr(begin, end - begin);
-}
-
 std::optional<Mark> path_mark(std::span<const std::string_view> params) {
   const std::string joined = base::utf8_lossy(join(params.subspan(2)));
-  std::string_view path = trim_white_space(joined);
+  std::string_view path = base::trim_white_space(joined);
   while (!path.empty() && path.front() == '"') path.remove_prefix(1);
   while (!path.empty() && path.back() == '"') path.remove_suffix(1);
   if (path.empty()) return std::nullopt;

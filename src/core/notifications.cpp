@@ -1,5 +1,6 @@
 #include "core/notifications.hpp"
 
+#include "base/trim.hpp"
 #include "base/unicode.hpp"
 #include "base/utf8.hpp"
 #include "core/program_status.hpp"
@@ -10,20 +11,6 @@ namespace {
 bool is_dropped(char32_t cp) {
   return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || cp == 0x200E || cp == 0x200F ||
          (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
-}
-
-std::string trim_white_space(const std::string& text) {
-  size_t begin = 0;
-  while (begin < text.size()) {
-    size_t next = begin;
-    if (!base::is_white_space(base::next_char(text, next))) break;
-    begin = next;
-  }
-  size_t end = begin;
-  for (size_t pos = begin; pos < text.size();) {
-    if (!base::is_white_space(base::next_char(text, pos))) end = pos;
-  }
-  return text.substr(begin, end - begin);
 }
 
 std::optional<Notice> build_notice(std::string_view title, std::string_view body) {
@@ -192,7 +179,7 @@ std::string clean_text(std::string_view text, size_t max_chars, NewlinePolicy ne
     base::append_utf8(out, cp);
     ++kept;
   }
-  return trim_white_space(out);
+  return std::string(base::trim_white_space(out));
 }
 
 std::pair<std::string, uint64_t> clean_label(uint64_t block, std::string_view label) {
@@ -220,10 +207,11 @@ std::optional<std::optional<ProgressReport>> parse_conemu_progress(std::string_v
     if (fields.size() == 3) break;  // later fields are ignored
   }
   if (fields.front() != "4") return std::nullopt;
-  const std::string state = fields.size() > 1 ? trim_white_space(std::string(fields[1])) : "0";
+  const std::string state =
+      fields.size() > 1 ? std::string(base::trim_white_space(fields[1])) : "0";
   std::optional<uint8_t> percent;
   if (fields.size() > 2) {
-    const std::string field = trim_white_space(std::string(fields[2]));
+    const std::string field = std::string(base::trim_white_space(fields[2]));
     if (auto value = percent_field(field)) percent = static_cast<uint8_t>(std::min(*value, 100u));
   }
   using Result = std::optional<std::optional<ProgressReport>>;

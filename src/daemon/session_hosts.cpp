@@ -11,6 +11,7 @@
 
 #include "base/channel.hpp"
 #include "base/siphash.hpp"
+#include "base/trim.hpp"
 #include "base/unicode.hpp"
 #include "base/utf8.hpp"
 #include "daemon/daemon_error.hpp"
@@ -72,19 +73,6 @@ ipc::SessionId draw_session_id(Coordinator& coordinator) {
     ipc::SessionId id = draw_id_candidate();
     if (!sessions->contains(id)) return id;
   }
-}
-
-std::string_view trim_white_space(std::string_view text) {
-  size_t begin = text.size();
-  size_t end = 0;
-  for (size_t pos = 0; pos < text.size();) {
-    size_t start = pos;
-    char32_t cp = base::next_char(text, pos);
-    if (base::is_white_space(cp)) continue;
-    if (begin == text.size()) begin = start;
-    end = pos;
-  }
-  return begin >= end ? std::string_view() : text.substr(begin, end - begin);
 }
 
 // Reads up to the first line feed (kept) or the end of output.
@@ -188,7 +176,7 @@ std::string session_label(const HostArgs& args) {
 }
 
 base::Status judge_first_line(std::string_view line) {
-  std::string_view trimmed = trim_white_space(line);
+  std::string_view trimmed = base::trim_white_space(line);
   if (trimmed == "ready") return {};
   std::string_view text = trimmed;
   if (text.starts_with("error: ")) text.remove_prefix(7);

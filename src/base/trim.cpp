@@ -1,0 +1,38 @@
+#include "base/trim.hpp"
+
+#include "base/unicode.hpp"
+#include "base/utf8.hpp"
+
+namespace marlinth::base {
+namespace {
+
+bool is_continuation(char byte) {
+  return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+}  // namespace
+
+// Both ends are scanned from the outside in, so only the white space itself
+// is decoded: the settings catalog trims every line of its descriptions at
+// start-up.
+std::string_view trim_white_space(std::string_view text) {
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t next = start;
+    if (!is_white_space(next_char(text, next))) break;
+    start = next;
+  }
+  size_t end = text.size();
+  while (end > start) {
+    size_t first = end - 1;
+    // A character is at most four bytes: step back over its continuations.
+    while (first > start && end - first < 4 && is_continuation(text[first])) --first;
+    size_t next = first;
+    const char32_t last = next_char(text, next);
+    if (next != end || !is_white_space(last)) break;
+    end = first;
+  }
+  return text.substr(start, end - start);
+}
+
+}  // namespace marlinth::base

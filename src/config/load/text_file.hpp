@@ -1,0 +1,30 @@
+#pragma once
+// Reading a settings or policy file whole, as UTF-8 text.
+//
+// Only regular files are read (links followed): a FIFO or a device named as a
+// settings file would block every program that loads it. A file above
+// kMaxConfigFileBytes is refused before anything is allocated for it.
+
+#include <cstddef>
+#include <expected>
+#include <filesystem>
+#include <string>
+
+namespace marlinth::config {
+
+// Settings files are a few KiB; anything this large is a mistake (a log or a
+// disk image named by `include`) and would stall every program's start.
+inline constexpr size_t kMaxConfigFileBytes = 16 * 1024 * 1024;
+
+enum class FileMissing : bool { No, Yes };
+
+struct FileReadError {
+  // The file does not exist (ENOENT), as opposed to any other failure.
+  FileMissing missing = FileMissing::No;
+  // The system's error text ("Permission denied (os error 13)") or our own.
+  std::string text;
+};
+
+std::expected<std::string, FileReadError> read_text_file(const std::filesystem::path& path);
+
+}  // namespace marlinth::config
