@@ -39,7 +39,8 @@ export XDG_RUNTIME_DIR="$sandbox/run" XDG_STATE_HOME="$sandbox/state" XDG_CONFIG
 export HOME="$sandbox/home" MARLINTH_INSTANCE=bench
 unset MARLINTH_SESSION MARLINTH_CONFIG MARLINTH_STATE_DIR MARLINTH_LOG_DIR
 # The benchmark is an outside program; let it drive panes.
-export MARLINTH_TEST_OUTSIDE_PROGRAMS=1
+mkdir -p "$sandbox/config/marlinth"
+printf '[control]\noutside_programs = true\n' >"$sandbox/config/marlinth/config.toml"
 
 exec 3< <("$sandbox/bin/marlinthd")
 coordinator_pid=$!

@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         e.bare_key = e.key;
         e.modifiers = b;
         (void)t.key(e);
-        (void)t.mouse_report({mouse::Press{MouseButton::Left}, b, a, b});
+        (void)t.mouse_report({mouse_action::Press{MouseButton::Left}, b, a, b});
         break;
       }
       default:

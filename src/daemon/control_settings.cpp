@@ -1,13 +1,11 @@
 #include "daemon/control_settings.hpp"
 
-#include <cstdlib>
-#include <string_view>
+#include "config/load/outside_programs.hpp"
 
 namespace marlinth::daemon {
 
 bool outside_programs_allowed() {
-  const char* hook = std::getenv("MARLINTH_TEST_OUTSIDE_PROGRAMS");
-  return hook != nullptr && std::string_view(hook) == "1";
+  return config::outside_programs_allowed();
 }
 
 }  // namespace marlinth::daemon

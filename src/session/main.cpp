@@ -14,6 +14,7 @@
 #include "session/command_line.hpp"
 #include "session/demo.hpp"
 #include "session/dump.hpp"
+#include "session/serve_command.hpp"
 #include "session/serve_options.hpp"
 
 namespace {

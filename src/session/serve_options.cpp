@@ -7,20 +7,9 @@
 #include <filesystem>
 #include <vector>
 
-#include <fmt/format.h>
-
 #include "base/utf8.hpp"
 
 namespace marlinth::session {
-
-std::string_view describe(ServeError error) {
-  switch (error) {
-    case ServeError::NotAvailable:
-      return "serve is not available yet: this build cannot serve a session to clients (dump and "
-             "demo work)";
-  }
-  return "serve failed";
-}
 
 std::optional<std::string> home_folder() {
   if (const char* home = std::getenv("HOME"); home && *home) return std::string(home);
@@ -94,19 +83,6 @@ StartOptions dump_start_options(const DumpArgs& args) {
   options.cmd_clink = args.cmd_clink;
   options.shell_integration = args.shell_integration ? ShellIntegration::On : ShellIntegration::Off;
   return options;
-}
-
-base::Status run_serve(std::span<const std::string_view> args, std::FILE* start_line) {
-  auto parsed = parse_serve_args(args);
-  if (!parsed) return std::unexpected(parsed.error());
-  if (!parsed->id) return std::unexpected(base::Error(CommandLineError::MissingId));
-  // The coordinator waits for exactly one line; tell it why nothing will serve.
-  base::Error error(ServeError::NotAvailable);
-  ::flockfile(start_line);
-  (void)std::fputs(fmt::format("error: {}\n", error.chain()).c_str(), start_line);
-  (void)std::fflush(start_line);
-  ::funlockfile(start_line);
-  return std::unexpected(std::move(error));
 }
 
 }  // namespace marlinth::session

@@ -6,7 +6,6 @@
 // the last one wins: MARLINTH_SHELL_ENV removed, the --env pairs, then those
 // of MARLINTH_SHELL_ENV, then MARLINTH_SESSION.
 
-#include <cstdio>
 #include <optional>
 #include <span>
 #include <string>
@@ -19,11 +18,6 @@
 #include "vt/terminal_options.hpp"
 
 namespace marlinth::session {
-
-enum class ServeError {
-  NotAvailable,
-};
-std::string_view describe(ServeError error);
 
 // What the options are combined with, read from the environment by the caller.
 struct HostSetting {
@@ -48,10 +42,5 @@ StartOptions dump_start_options(const DumpArgs& args);
 
 // The options of the session's terminal object.
 vt::TerminalOptions terminal_options(const HostSetting& host);
-
-// Parses and checks the serve options, then fails: serving a session over
-// its endpoint is not part of this build yet. That failure is also written to
-// `start_line` as the one "error: ..." line the coordinator reads.
-base::Status run_serve(std::span<const std::string_view> args, std::FILE* start_line);
 
 }  // namespace marlinth::session

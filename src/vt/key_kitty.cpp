@@ -74,7 +74,7 @@ Functional functional(const key::Named& k, KeyLocation location, bool all_keys) 
     case NamedKey::PageDown:
       return pad ? code(57422, true) : tilde(6);
     case NamedKey::F: {
-      const uint8_t n = k.number;
+      const uint8_t n = k.function_number;
       if (n == 1) return letter('P');
       if (n == 2) return letter('Q');
       if (n == 4) return letter('S');

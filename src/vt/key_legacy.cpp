@@ -186,7 +186,7 @@ std::string encode_named(const KeyEvent& e, const KeyModes& modes, const key::Na
     case NamedKey::ContextMenu:
       return tilde_key(e, 29);
     case NamedKey::F:
-      return function_key(e, k.number);
+      return function_key(e, k.function_number);
     default:
       return {};
   }

@@ -66,7 +66,7 @@ KeyCodes named_codes(const key::Named& k, KeyLocation location) {
     case NamedKey::Right:
       return nav(39, 77);
     case NamedKey::F: {
-      const uint8_t n = k.number;
+      const uint8_t n = k.function_number;
       if (n < 1 || n > 24) return {};
       uint16_t sc = 0;
       if (n <= 10)

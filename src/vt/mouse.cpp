@@ -14,19 +14,46 @@ constexpr uint16_t kMaxByteCoordinate = 222;
 // UTF-8 coordinates stop where the value would need three bytes.
 constexpr uint16_t kMaxUtf8Coordinate = 2014;
 
+// The button's number in a mouse report: wheels from 64, the extra buttons
+// from 128.
+uint32_t button_code(MouseButton b) {
+  switch (b) {
+    case MouseButton::Left:
+      return 0;
+    case MouseButton::Middle:
+      return 1;
+    case MouseButton::Right:
+      return 2;
+    case MouseButton::WheelUp:
+      return 64;
+    case MouseButton::WheelDown:
+      return 65;
+    case MouseButton::WheelLeft:
+      return 66;
+    case MouseButton::WheelRight:
+      return 67;
+    case MouseButton::Back:
+      return 128;
+    case MouseButton::Forward:
+      return 129;
+  }
+  return 0;
+}
+
 bool is_wheel(MouseButton b) {
-  return static_cast<uint8_t>(b) >= 64 && static_cast<uint8_t>(b) <= 67;
+  const uint32_t code = button_code(b);
+  return code >= 64 && code <= 67;
 }
 
 bool should_send(const MouseEvent& e, const MouseModes& modes) {
   if (!modes.clicks && !modes.drag && !modes.motion) return false;
-  if (const auto* press = std::get_if<mouse::Press>(&e.action)) {
+  if (const auto* press = std::get_if<mouse_action::Press>(&e.action)) {
     (void)press;
     return true;
   }
-  if (const auto* release = std::get_if<mouse::Release>(&e.action))
+  if (const auto* release = std::get_if<mouse_action::Release>(&e.action))
     return !is_wheel(release->button);
-  const bool held = std::get<mouse::Move>(e.action).button.has_value();
+  const bool held = std::get<mouse_action::Move>(e.action).held.has_value();
   if (modes.clicks) return modes.motion || (modes.drag && held);
   if (modes.drag) return modes.motion || held;
   return true;
@@ -46,14 +73,14 @@ std::string encode_mouse(const MouseEvent& e, const MouseModes& modes) {
   if (!should_send(e, modes)) return {};
   uint32_t code = 3;
   bool release = false;
-  if (const auto* p = std::get_if<mouse::Press>(&e.action)) {
-    code = static_cast<uint8_t>(p->button);
-  } else if (const auto* r = std::get_if<mouse::Release>(&e.action)) {
-    code = static_cast<uint8_t>(r->button);
+  if (const auto* p = std::get_if<mouse_action::Press>(&e.action)) {
+    code = button_code(p->button);
+  } else if (const auto* r = std::get_if<mouse_action::Release>(&e.action)) {
+    code = button_code(r->button);
     release = true;
   } else {
-    const auto& m = std::get<mouse::Move>(e.action);
-    code = (m.button ? static_cast<uint8_t>(*m.button) : 3u) + 32;
+    const auto& m = std::get<mouse_action::Move>(e.action);
+    code = (m.held ? button_code(*m.held) : 3u) + 32;
   }
   if (e.modifiers & modifier::kShift) code += 4;
   if (e.modifiers & modifier::kAlt) code += 8;

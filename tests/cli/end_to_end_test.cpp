@@ -1,15 +1,17 @@
-// The whole road with the real coordinator: marlinthd (beside the stand-in
-// session host, so that it starts it for new panes) and the test
-// application linked to it; the client opens, lists, splits, focuses, sends
-// text, notifies and sets statuses, and finally stops everything.
+// The whole road with the real programs: marlinthd (beside the session host,
+// so that it starts it for new panes) and the test application linked to
+// it; the client opens, lists, splits, focuses, sends text that reaches the
+// shell, notifies and sets statuses, and finally stops everything.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "harness.hpp"
 #include "ipc/platform/endpoint.hpp"
 #include "ipc/platform/runtime_dir.hpp"
+#include "pane_screen.hpp"
 
 namespace marlinth::cli::testing {
 namespace {
@@ -43,11 +45,12 @@ class EndToEnd : public ::testing::Test {
     const std::string bin = sandbox_.root() + "/bin";
     std::filesystem::create_hard_link(MARLINTH_BUILD_DIR "/src/daemon/marlinthd",
                                       bin + "/marlinthd");
-    std::filesystem::create_hard_link(MARLINTH_BUILD_DIR
-                                      "/tests/support/session_standin/marlinth-session",
+    std::filesystem::create_hard_link(MARLINTH_BUILD_DIR "/src/session/marlinth-session",
                                       bin + "/marlinth-session");
     // The client run from here is an outside program; let it drive panes.
-    sandbox_.set_env("MARLINTH_TEST_OUTSIDE_PROGRAMS", "1");
+    const std::string settings = sandbox_.root() + "/config/settings.toml";
+    std::ofstream(settings) << "[control]\noutside_programs = true\n";
+    sandbox_.set_env("MARLINTH_CONFIG", settings);
     coordinator_.emplace(bin + "/marlinthd", std::vector<std::string>{});
     ASSERT_EQ(coordinator_->read_line(), "ready");
     app_.emplace(MARLINTH_BUILD_DIR "/tests/support/fake_app/marlinth-app",
@@ -66,6 +69,14 @@ class EndToEnd : public ::testing::Test {
     EXPECT_EQ(result.err, "") << args[0];
     EXPECT_EQ(result.status, 0) << args[0];
     return result.out;
+  }
+
+  // A new tab running bash without rc files, so its screen is predictable.
+  ipc::SessionId new_bash_tab() {
+    const std::string opened = ok({"new-tab", "--", "bash", "--norc", "--noprofile"});
+    auto pane = ipc::parse_session_id(opened.substr(0, 16));
+    if (opened.size() != 17 || !pane) throw std::runtime_error("new-tab printed " + opened);
+    return *pane;
   }
 
   Sandbox sandbox_;
@@ -138,6 +149,31 @@ TEST_F(EndToEnd, DrivesPanesAndStopsEverything) {
   result = sandbox_.run({"list"});
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.err, "marlinth: Marlinth isn't running; open it, or run marlinth-app\n");
+}
+
+TEST_F(EndToEnd, SentTextReachesTheShell) {
+  const ipc::SessionId pane = new_bash_tab();
+  const std::string id = ipc::format_session_id(pane);
+  PaneScreen screen(pane);
+  // Each command prints what only running it can show, never its own text.
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {{"send-text", "--pane", id, "--enter", "echo", "typed-$((6*7))"}, "", "typed-42"},
+      {{"send-text", "--pane", id, "echo raw-$((2+3))\r"}, "", "raw-5"},
+      {{"send-text", "--pane", id, "--enter", "-"}, "echo piped-$((7+1))", "piped-8"},
+      {{"send-text", "--pane", id, "--paste", "--enter", "echo pasted-$((3*3))"}, "", "pasted-9"},
+      {{"send-text", "--pane", id, "--enter", "echo \"in $MARLINTH_SESSION\""}, "", "in " + id},
+  };
+  for (const auto& c : cases) {
+    const auto result = sandbox_.run(c.args, RunOptions().with_input(c.input));
+    EXPECT_EQ(result.status, 0) << c.shown << ": " << result.err;
+    const std::string text = screen.wait_for_text(c.shown);
+    EXPECT_NE(text.find(c.shown), std::string::npos) << text;
+  }
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ Sandbox::Sandbox() {
   set_env("MARLINTH_INSTANCE", "t");
   for (const char* name : {"MARLINTH_CONFIG", "MARLINTH_STATE_DIR", "MARLINTH_LOG_DIR",
                            "MARLINTH_SESSION", "MARLINTH_IDLE_EXIT_SECS", "DISPLAY",
-                           "WAYLAND_DISPLAY", "MARLINTH_TEST_OUTSIDE_PROGRAMS"}) {
+                           "WAYLAND_DISPLAY"}) {
     set_env(name, std::nullopt);
   }
 }
@@ -93,8 +93,13 @@ Sandbox::~Sandbox() {
       ::unsetenv(it->first.c_str());
     }
   }
+  // A session host that is just ending may still write its log, which makes
+  // a removal fail halfway.
   std::error_code ignored;
-  std::filesystem::remove_all(root_, ignored);
+  for (int attempt = 0; attempt < 20 && std::filesystem::exists(root_, ignored); ++attempt) {
+    if (attempt > 0) std::this_thread::sleep_for(100ms);
+    std::filesystem::remove_all(root_, ignored);
+  }
 }
 
 void Sandbox::set_env(const std::string& name, const std::optional<std::string>& value) {

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -109,7 +110,7 @@ std::optional<int> ChildProcess::wait_exit(std::chrono::milliseconds patience) {
   }
 }
 
-Sandbox::Sandbox(Outside outside) {
+Sandbox::Sandbox(Outside outside, Host host) {
   std::string pattern = "/tmp/mrn-d-XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   root_ = pattern;
@@ -118,8 +119,10 @@ Sandbox::Sandbox(Outside outside) {
     ::chmod((root_ + "/" + folder).c_str(), 0700);
   }
   link_or_copy(MARLINTH_BUILD_DIR "/src/daemon/marlinthd", bin("marlinthd"));
-  link_or_copy(MARLINTH_BUILD_DIR "/tests/support/session_standin/marlinth-session",
-               bin("marlinth-session"));
+  const std::string host_program = host == Host::Real
+                                       ? "/src/session/marlinth-session"
+                                       : "/tests/support/session_standin/marlinth-session";
+  link_or_copy(MARLINTH_BUILD_DIR + host_program, bin("marlinth-session"));
   set_env("XDG_RUNTIME_DIR", root_ + "/run");
   set_env("XDG_STATE_HOME", root_ + "/state");
   set_env("XDG_CONFIG_HOME", root_ + "/config");
@@ -130,23 +133,33 @@ Sandbox::Sandbox(Outside outside) {
                            "MARLINTH_IDLE_EXIT_SECS", "MARLINTH_SHELL_ENV", "MARLINTH_SESSION"}) {
     set_env(name, std::nullopt);
   }
-  set_env("MARLINTH_TEST_OUTSIDE_PROGRAMS",
-          outside == Outside::Allowed ? std::optional<std::string>("1") : std::nullopt);
+  if (outside == Outside::Allowed) {
+    const std::string settings = root_ + "/config/outside.toml";
+    std::ofstream(settings) << "[control]\noutside_programs = true\n";
+    set_env("MARLINTH_CONFIG", settings);
+  }
 }
 
 Sandbox::~Sandbox() {
   // End the session hosts still running, as `marlinth stop` would.
   auto instance = ipc::read_instance();
+  std::vector<ipc::Endpoint> ended;
   if (instance) {
     if (auto sessions = ipc::list_sessions(*instance)) {
       for (const auto& [id, endpoint] : *sessions) {
         if (auto client = ipc::Client::open(endpoint, "marlinth-cli", 2s)) {
           (void)ipc::session::send_session_request(client->connection().writer,
                                                    ipc::session::request::End{});
+          ended.push_back(endpoint);
         }
       }
     }
   }
+  // The folder goes once the ended hosts are done with it: each removes its
+  // endpoint as it finishes.
+  (void)eventually(
+      [&] { return std::ranges::none_of(ended, [](const auto& e) { return ipc::is_socket(e); }); },
+      10s);
   for (auto it = saved_env_.rbegin(); it != saved_env_.rend(); ++it) {
     if (it->second) {
       ::setenv(it->first.c_str(), it->second->c_str(), 1);
@@ -154,8 +167,13 @@ Sandbox::~Sandbox() {
       ::unsetenv(it->first.c_str());
     }
   }
+  // A host that is just ending may still write its log, which makes a
+  // removal fail halfway.
   std::error_code ignored;
-  std::filesystem::remove_all(root_, ignored);
+  for (int attempt = 0; attempt < 20 && std::filesystem::exists(root_, ignored); ++attempt) {
+    if (attempt > 0) std::this_thread::sleep_for(100ms);
+    std::filesystem::remove_all(root_, ignored);
+  }
 }
 
 void Sandbox::set_env(const std::string& name, const std::optional<std::string>& value) {

@@ -1,9 +1,9 @@
 #pragma once
 // What the coordinator's integration tests share: a sandbox with its own
 // runtime, state, config and home folders and a "bin" folder holding
-// marlinthd beside the stand-in session host (so the coordinator starts the
-// stand-in), child processes read line by line with deadlines, and one
-// request-reply exchange with the coordinator.
+// marlinthd beside a session host (so the coordinator starts that one),
+// child processes read line by line with deadlines, and one request-reply
+// exchange with the coordinator.
 
 #include <sys/types.h>
 
@@ -53,10 +53,15 @@ class ChildProcess {
 
 class Sandbox {
  public:
-  // MARLINTH_TEST_OUTSIDE_PROGRAMS=1 unless `outside` is Refused, since the
-  // test process is itself an outside program.
+  // A settings file named by MARLINTH_CONFIG turns control.outside_programs
+  // on unless `outside` is Refused, since the test process is itself an
+  // outside program.
   enum class Outside { Allowed, Refused };
-  explicit Sandbox(Outside outside = Outside::Allowed);
+  // The session host beside marlinthd: the real one, or the stand-in whose
+  // test hooks (MARLINTH_STANDIN_*) make it fail, hang or record its command
+  // line, which a real host never does on request.
+  enum class Host { Real, Standin };
+  explicit Sandbox(Outside outside = Outside::Allowed, Host host = Host::Real);
   ~Sandbox();
   Sandbox(const Sandbox&) = delete;
   Sandbox& operator=(const Sandbox&) = delete;

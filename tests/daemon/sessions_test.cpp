@@ -1,5 +1,6 @@
-// Session hosts through a real coordinator: starting them (with the stand-in
-// host beside marlinthd), listing and probing them, their end, and who may ask.
+// Session hosts through a real coordinator: starting them (the real host
+// beside marlinthd, or the stand-in where a host must fail, hang or record
+// its command line), listing and probing them, their end, and who may ask.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -59,7 +60,7 @@ TEST(Sessions, StartedHostIsListedUntilItIsKilled) {
 }
 
 TEST(Sessions, CommandLineAndEnvironmentReachTheHost) {
-  Sandbox sandbox;
+  Sandbox sandbox(Sandbox::Outside::Allowed, Sandbox::Host::Standin);
   const std::string record = sandbox.root() + "/args.txt";
   auto coordinator = sandbox.start_coordinator(
       {{"MARLINTH_STANDIN_RECORD", record}, {"MARLINTH_SHELL_ENV", "FROM_THE_COORDINATOR=1"}});
@@ -100,7 +101,7 @@ TEST(Sessions, FailedStartsAnswerFailedAndKeepTheConnection) {
       {"silent", "the session host didn't start in time"},
   };
   for (const auto& c : cases) {
-    Sandbox sandbox;
+    Sandbox sandbox(Sandbox::Outside::Allowed, Sandbox::Host::Standin);
     auto coordinator = sandbox.start_coordinator({{"MARLINTH_STANDIN_START", c.hook}});
     auto client = ipc::Client::open(sandbox.coordinator_endpoint(), "marlinth-cli");
     ASSERT_TRUE(client);
@@ -113,6 +114,20 @@ TEST(Sessions, FailedStartsAnswerFailedAndKeepTheConnection) {
     ASSERT_TRUE(list && std::holds_alternative<ipc::reply::SessionList>(*list)) << c.hook;
     EXPECT_TRUE(std::get<ipc::reply::SessionList>(*list).sessions.empty()) << c.hook;
   }
+}
+
+TEST(Sessions, HostThatCannotStartItsProgramFailsWithItsReason) {
+  Sandbox sandbox;
+  auto coordinator = sandbox.start_coordinator();
+  const auto endpoint = sandbox.coordinator_endpoint();
+  const std::string failure = failure_text(ask(endpoint, start_request("/no/such/program")));
+  EXPECT_TRUE(failure.starts_with("starting /no/such/program: failed to start /no/such/program: "))
+      << failure;
+  EXPECT_TRUE(list_sessions(endpoint).empty());
+  // The host removed its endpoint before it went.
+  auto hosts = ipc::list_sessions(std::string("t"));
+  ASSERT_TRUE(hosts);
+  EXPECT_TRUE(hosts->empty());
 }
 
 TEST(Sessions, NextCoordinatorFindsRunningSessionsAndDeletesDeadSockets) {
@@ -140,7 +155,7 @@ TEST(Sessions, NextCoordinatorFindsRunningSessionsAndDeletesDeadSockets) {
 }
 
 TEST(Sessions, HungHostIsLeftOutButKept) {
-  Sandbox sandbox;
+  Sandbox sandbox(Sandbox::Outside::Allowed, Sandbox::Host::Standin);
   auto coordinator = sandbox.start_coordinator({{"MARLINTH_STANDIN_DESCRIBE", "hang"}});
   const ipc::SessionInfo session = started(ask(sandbox.coordinator_endpoint(), start_request()));
   // Started here, so listed without a probe.

@@ -246,14 +246,18 @@ TEST(CommandLine, ProgramReportsErrorsWithStatusOne) {
       testing::run_session_host({"--version"}, home.path()).out.starts_with("marlinth-session "));
 }
 
-TEST(CommandLine, ServeSaysOnOneLineThatItIsNotAvailable) {
+TEST(CommandLine, ServeThatCannotStartItsProgramSaysSoOnOneLine) {
   TempDir home;
-  auto result = testing::run_session_host({"serve", "--id", "00ab"}, home.path());
+  auto result = testing::run_session_host({"serve", "--id", "00ab", "--", "/nonexistent/program"},
+                                          home.path());
   EXPECT_EQ(result.status, 1);
-  ASSERT_TRUE(result.out.starts_with("error: serve is not available yet")) << result.out;
+  ASSERT_TRUE(result.out.starts_with("error: starting /nonexistent/program: ")) << result.out;
   EXPECT_EQ(result.out.find('\n'), result.out.size() - 1);
-  EXPECT_EQ(result.err, "Error: " + result.out.substr(7));
-  EXPECT_TRUE(std::filesystem::is_empty(home.path() / "run"));
+  EXPECT_TRUE(result.err.starts_with("Error: starting /nonexistent/program\n\nCaused by:"))
+      << result.err;
+  // The endpoint was bound before the start and is gone again.
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(home.path() / "run"))
+    EXPECT_NE(entry.path().extension(), ".sock") << entry.path();
 }
 
 }  // namespace

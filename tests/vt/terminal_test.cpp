@@ -242,7 +242,7 @@ TEST(Feed, KeyMouseAndPasteFollowTheModes) {
   EXPECT_EQ(t.key(up), "\x1b[A");
   t.feed("\x1b[?1h\x1b[?1000;1006h\x1b[?2004h", out);
   EXPECT_EQ(t.key(up), "\x1bOA");
-  EXPECT_EQ(t.mouse_report({mouse::Press{MouseButton::Left}, 0, 1, 2}), "\x1b[<0;3;2M");
+  EXPECT_EQ(t.mouse_report({mouse_action::Press{MouseButton::Left}, 0, 1, 2}), "\x1b[<0;3;2M");
   EXPECT_EQ(t.paste("a\nb"), "\x1b[200~a\rb\x1b[201~");
   t.feed("\x1b[>4;2m", out);
   KeyEvent ctrl_a;

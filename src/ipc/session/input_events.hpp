@@ -1,164 +1,84 @@
 #pragma once
-// Key and mouse input as a client sends it to a session host: the key as
-// produced and without modifiers, its base-layout character, modifiers,
-// state, location and text; mouse presses, releases and moves at a cell of
-// the client's view. Fields and variants are in wire order; every enum's
-// value count is declared beside it so the decoder refuses an index beyond
-// its last value. What the program receives for them is the terminal's
-// encoding, not this one.
+// Wire forms of a client's key and mouse input (the records are core's, see
+// core/input_events.hpp), and their names inside the session protocol.
 //
-// Modifier bits: 1 shift, 2 alt, 4 ctrl, 8 super, 16 hyper, 32 meta, 64 caps
-// lock, 128 num lock. Rows and columns are 0-based.
+// A `KeyEvent` is key, bare key, optional layout char, modifiers (u8), state,
+// location, optional text; a `Key` is 0 Character (text), 1 Named, 2
+// Unidentified; a `Named` key is its index (0-40) followed by a u8 only for
+// `F`. A `MouseEvent` is the action (0 Press, 1 Release with a button, 2 Move
+// with an optional held button), modifiers (u8), row and column (u16).
+// Every enum index is checked against its own number of values on decoding.
 
-#include <cstdint>
-#include <optional>
-#include <string>
 #include <tuple>
-#include <variant>
 
+#include "core/input_events.hpp"
 #include "ipc/codec/codec.hpp"
+#include "ipc/session/wire_adaptors.hpp"
 
 namespace marlinth::ipc::session {
 
-// Variant 15 (`F`) is followed by the function key's number (F1 is 1).
-enum class NamedKey : uint8_t {
-  Enter,
-  Tab,
-  Backspace,
-  Escape,
-  Space,
-  Insert,
-  Delete,
-  Home,
-  End,
-  PageUp,
-  PageDown,
-  Up,
-  Down,
-  Left,
-  Right,
-  F,
-  CapsLock,
-  ScrollLock,
-  NumLock,
-  PrintScreen,
-  Pause,
-  ContextMenu,
-  Shift,
-  Control,
-  Alt,
-  Super,
-  Hyper,
-  Meta,
-  AltGraph,
-  MediaPlay,
-  MediaPause,
-  MediaPlayPause,
-  MediaStop,
-  MediaFastForward,
-  MediaRewind,
-  MediaTrackNext,
-  MediaTrackPrevious,
-  MediaRecord,
-  AudioVolumeDown,
-  AudioVolumeUp,
-  AudioVolumeMute,
-};
-constexpr uint32_t wire_variant_count(NamedKey) {
-  return 41;
-}
+namespace key = core::key;
+namespace mouse_action = core::mouse_action;
+using core::Key;
+using core::KeyEvent;
+using core::KeyLocation;
+using core::KeyState;
+using core::MouseAction;
+using core::MouseButton;
+using core::MouseEvent;
+using core::NamedKey;
 
-namespace key {
-struct Character {
-  std::string text;
-  static constexpr auto fields = std::tuple{&Character::text};
-  friend bool operator==(const Character&, const Character&) = default;
-};
-// Not a plain record: the function number is on the wire only after `F`.
-struct Named {
-  NamedKey key = NamedKey::Enter;
-  uint8_t function_number = 0;  // only with NamedKey::F; 0 otherwise
-  friend bool operator==(const Named&, const Named&) = default;
-};
-MARLINTH_IPC_EMPTY_RECORD(Unidentified);
-}  // namespace key
-using Key = std::variant<key::Character, key::Named, key::Unidentified>;
-
-enum class KeyState : uint8_t { Pressed, Repeated, Released };
-constexpr uint32_t wire_variant_count(KeyState) {
-  return 3;
-}
-enum class KeyLocation : uint8_t { Standard, Left, Right, Numpad };
-constexpr uint32_t wire_variant_count(KeyLocation) {
-  return 4;
-}
-
-struct KeyEvent {
-  Key key;                             // as produced with the modifiers in force
-  Key bare_key;                        // the same key without modifiers
-  std::optional<char32_t> layout_key;  // the key's character in the base layout
-  uint8_t modifiers = 0;
-  KeyState state = KeyState::Pressed;
-  KeyLocation location = KeyLocation::Standard;
-  std::optional<std::string> text;  // what the key types
-  static constexpr auto fields =
-      std::tuple{&KeyEvent::key,   &KeyEvent::bare_key, &KeyEvent::layout_key, &KeyEvent::modifiers,
-                 &KeyEvent::state, &KeyEvent::location, &KeyEvent::text};
-  friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
-};
-
-enum class MouseButton : uint8_t {
-  Left,
-  Middle,
-  Right,
-  Back,
-  Forward,
-  WheelUp,
-  WheelDown,
-  WheelLeft,
-  WheelRight
-};
-constexpr uint32_t wire_variant_count(MouseButton) {
-  return 9;
-}
-
-namespace mouse_action {
-struct Press {
-  MouseButton button = MouseButton::Left;
-  static constexpr auto fields = std::tuple{&Press::button};
-  friend bool operator==(const Press&, const Press&) = default;
-};
-struct Release {
-  MouseButton button = MouseButton::Left;
-  static constexpr auto fields = std::tuple{&Release::button};
-  friend bool operator==(const Release&, const Release&) = default;
-};
-struct Move {
-  std::optional<MouseButton> held;  // none for a plain move
-  static constexpr auto fields = std::tuple{&Move::held};
-  friend bool operator==(const Move&, const Move&) = default;
-};
-}  // namespace mouse_action
-using MouseAction = std::variant<mouse_action::Press, mouse_action::Release, mouse_action::Move>;
-
-struct MouseEvent {
-  MouseAction action;
-  uint8_t modifiers = 0;
-  uint16_t row = 0;  // in the client's view
-  uint16_t column = 0;
-  static constexpr auto fields = std::tuple{&MouseEvent::action, &MouseEvent::modifiers,
-                                            &MouseEvent::row, &MouseEvent::column};
-  friend bool operator==(const MouseEvent&, const MouseEvent&) = default;
-};
+namespace wire_fields {
+inline constexpr auto kCharacter = std::tuple{&key::Character::text};
+inline constexpr auto kUnidentified = std::tuple{};
+inline constexpr auto kKeyEvent =
+    std::tuple{&KeyEvent::key,   &KeyEvent::bare_key, &KeyEvent::layout_key, &KeyEvent::modifiers,
+               &KeyEvent::state, &KeyEvent::location, &KeyEvent::text};
+inline constexpr auto kPress = std::tuple{&mouse_action::Press::button};
+inline constexpr auto kRelease = std::tuple{&mouse_action::Release::button};
+inline constexpr auto kMove = std::tuple{&mouse_action::Move::held};
+inline constexpr auto kMouseEvent =
+    std::tuple{&MouseEvent::action, &MouseEvent::modifiers, &MouseEvent::row, &MouseEvent::column};
+}  // namespace wire_fields
 
 }  // namespace marlinth::ipc::session
 
 namespace marlinth::ipc::codec {
 
 template <>
-struct Wire<session::key::Named> {
-  static void encode(BodyEncoder& out, const session::key::Named& named);
-  static Decoded<session::key::Named> decode(BodyDecoder& in);
+struct Wire<core::NamedKey> : IndexWire<core::NamedKey, core::kNamedKeyCount> {};
+template <>
+struct Wire<core::KeyState> : IndexWire<core::KeyState, core::kKeyStateCount> {};
+template <>
+struct Wire<core::KeyLocation> : IndexWire<core::KeyLocation, core::kKeyLocationCount> {};
+template <>
+struct Wire<core::MouseButton> : IndexWire<core::MouseButton, core::kMouseButtonCount> {};
+
+template <>
+struct Wire<core::key::Character>
+    : RecordWire<core::key::Character, session::wire_fields::kCharacter> {};
+template <>
+struct Wire<core::key::Unidentified>
+    : RecordWire<core::key::Unidentified, session::wire_fields::kUnidentified> {};
+template <>
+struct Wire<core::KeyEvent> : RecordWire<core::KeyEvent, session::wire_fields::kKeyEvent> {};
+template <>
+struct Wire<core::mouse_action::Press>
+    : RecordWire<core::mouse_action::Press, session::wire_fields::kPress> {};
+template <>
+struct Wire<core::mouse_action::Release>
+    : RecordWire<core::mouse_action::Release, session::wire_fields::kRelease> {};
+template <>
+struct Wire<core::mouse_action::Move>
+    : RecordWire<core::mouse_action::Move, session::wire_fields::kMove> {};
+template <>
+struct Wire<core::MouseEvent> : RecordWire<core::MouseEvent, session::wire_fields::kMouseEvent> {};
+
+// Not a plain record: the function number is on the wire only after `F`.
+template <>
+struct Wire<core::key::Named> {
+  static void encode(BodyEncoder& out, const core::key::Named& named);
+  static Decoded<core::key::Named> decode(BodyDecoder& in);
 };
 
 }  // namespace marlinth::ipc::codec

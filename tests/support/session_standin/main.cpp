@@ -1,8 +1,10 @@
-// A stand-in for the session host, for the coordinator's tests: it takes the
-// `serve` command line, runs the program (bash when none is given) with its
-// input on a pipe it keeps open, listens on the session's endpoint, prints
-// "ready", and answers the hello and Describe like a session host. It ends,
-// removing its endpoint, when the program ends; End ends the program.
+// A stand-in for the session host, for the coordinator's tests of what a
+// real host never does on request (fail or hang at start, never answer
+// Describe, record its command line): it takes the `serve` command line,
+// runs the program (bash when none is given) with its input on a pipe it
+// keeps open, listens on the session's endpoint, prints "ready", and answers
+// the hello and Describe like a session host. It ends, removing its
+// endpoint, when the program ends; End ends the program.
 //
 // Test hooks in the environment:
 //   MARLINTH_STANDIN_START=silent|exit|fail  never answers / exits without a

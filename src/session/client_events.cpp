@@ -1,0 +1,70 @@
+#include "session/client_events.hpp"
+
+#include <algorithm>
+
+#include "logging/log_setup.hpp"
+#include "session/client_queue.hpp"
+#include "session/update_size.hpp"
+
+namespace marlinth::session {
+
+namespace {
+
+constexpr std::string_view kLogTarget = "marlinth_session::clients";
+constexpr uint16_t kViewersVersion = 32;
+
+// The events a client gets before its first update. The notification list
+// is always sent, and is empty while the session keeps no notifications;
+// blocks, statuses, problems, tmux state, progress, labels and highlights
+// join them once the session keeps those.
+void send_initial_events(const SessionState& session, ClientState& client) {
+  if (session.shell_id) send_event(client, ipc::session::event::ShellId{*session.shell_id});
+  send_event(client, ipc::session::event::Notifications{{}, false});
+}
+
+ViewersPayload viewers_for(const ClientTable& clients, ClientId id,
+                           const std::optional<std::string>& from) {
+  ViewersPayload payload{from, {}};
+  for (const auto& [other_id, other] : clients)
+    if (other_id != id && other.name) payload.names.push_back(*other.name);
+  std::ranges::sort(payload.names);
+  const auto [first, last] = std::ranges::unique(payload.names);
+  payload.names.erase(first, last);
+  return payload;
+}
+
+}  // namespace
+
+base::Status client_connected(ServeState& serve, loop_message::Connected connected) {
+  auto link = start_sender(connected.client, std::move(connected.writer), connected.socket);
+  if (!link) return std::unexpected(link.error());
+  ClientState client(std::move(*link), connected.protocol);
+  send_initial_events(serve.session, client);
+  serve.clients.insert_or_assign(connected.client, std::move(client));
+  logging::logger(kLogTarget)
+      ->debug("client {} connected; {} now", connected.client, serve.clients.size());
+  return {};
+}
+
+void client_disconnected(ServeState& serve, ClientId id) {
+  serve.clients.erase(id);
+  if (auto followed = followed_client(serve.clients)) {
+    const auto& size = serve.clients.at(*followed).size;
+    if (size && *size != serve.session.terminal.size()) resize_terminal(serve, *size);
+  }
+  send_size_not_followed(serve.clients);
+  send_viewers(serve);
+  logging::logger(kLogTarget)->debug("client {} disconnected; {} left", id, serve.clients.size());
+}
+
+void send_viewers(ServeState& serve) {
+  for (auto& [id, client] : serve.clients) {
+    if (client.protocol < kViewersVersion || !client.name) continue;
+    ViewersPayload payload = viewers_for(serve.clients, id, serve.from);
+    if (client.last_viewers == payload) continue;
+    client.last_viewers = payload;
+    send_event(client, ipc::session::event::Viewers{payload.from, payload.names});
+  }
+}
+
+}  // namespace marlinth::session

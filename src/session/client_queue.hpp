@@ -1,0 +1,61 @@
+#pragma once
+// Delivery of events to one client: a bounded queue filled by the serve loop
+// and emptied by the client's own sender thread, "client-{}-sender".
+//
+// The loop never waits for a client. It offers each event once (`offer`);
+// what happens to an event that finds the queue full is the caller's rule
+// (a broadcast or answer is lost, a counted update is retried later, an
+// uncounted one drops the client). The waiting happens on the sender thread:
+// each frame must be written within `kWriteDeadline`, and a client that does
+// not take its bytes in that time is dropped: its connection is shut down,
+// its sender ends, and the loop's next offer finds the queue gone. Only the
+// end of the session (final updates, `Exited`) waits for room, with one
+// deadline for all clients.
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+
+#include "base/channel.hpp"
+#include "base/error.hpp"
+#include "ipc/platform/connection.hpp"
+#include "ipc/session/events.hpp"
+#include "session/loop_message.hpp"
+
+namespace marlinth::session {
+
+// Events queued per client: enough for a burst of answers and broadcasts
+// behind an update, small enough that a stalled client holds little memory.
+inline constexpr size_t kClientQueueEvents = 16;
+// How long one frame may take to leave for the client. A reading client takes
+// a frame at once; one that has not drained its socket buffer for this long
+// is not reading, and keeping it would only keep its events piling up.
+inline constexpr std::chrono::seconds kWriteDeadline{2};
+
+using EventSender = base::Sender<ipc::session::SessionEvent>;
+using EventReceiver = base::Receiver<ipc::session::SessionEvent>;
+
+enum class Offered { Queued, Full, Gone };
+
+// Puts the event into the queue without waiting.
+Offered offer(EventSender& sender, ipc::session::SessionEvent event);
+// Waits for room until `deadline`; true when queued.
+bool offer_until(EventSender& sender, ipc::session::SessionEvent event,
+                 LoopClock::time_point deadline);
+
+// The sending side of a started client: its queue and whether its thread ended.
+struct ClientLink {
+  EventSender sender;
+  std::shared_ptr<const std::atomic<bool>> finished;
+};
+
+// Starts "client-{id}-sender" on the connection's write half; the error of a
+// thread that cannot start.
+base::Result<ClientLink> start_sender(ClientId id, ipc::ConnectionWriter writer, int socket);
+
+// Body of the sender thread: writes queued events in order until the queue is
+// closed and empty (then closes the write half, so the client sees the end) or
+// a write fails or misses its deadline (then shuts the connection down).
+void send_client(ClientId id, ipc::ConnectionWriter writer, int socket, EventReceiver queue);
+
+}  // namespace marlinth::session

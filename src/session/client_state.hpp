@@ -1,0 +1,68 @@
+#pragma once
+// The serve loop's record of each connected client, and the table of them.
+//
+// Only the loop's thread reads or writes these. A client is in the table from
+// its `Connected` message until it disconnects or the loop drops it; dropping
+// the record closes its queue, so its sender thread writes what is queued and
+// ends. Views: a client follows the live screen (no scroll anchor), looks at
+// the scrollback from an absolute line, or views a frame of the Instant
+// Replay recording (its replay position, an absolute frame number).
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/term_size.hpp"
+#include "core/screen_update.hpp"
+#include "session/client_queue.hpp"
+#include "session/loop_message.hpp"
+
+namespace marlinth::session {
+
+// The payload of `SessionEvent::Viewers`: where the session was started from,
+// and the other clients' names.
+struct ViewersPayload {
+  std::optional<std::string> from;
+  std::vector<std::string> names;
+  friend bool operator==(const ViewersPayload&, const ViewersPayload&) = default;
+};
+
+struct ClientState {
+  explicit ClientState(ClientLink link_in, uint16_t protocol_in)
+      : link(std::move(link_in)), protocol(protocol_in) {}
+
+  ClientLink link;
+  uint16_t protocol = 0;
+  std::optional<base::TermSize> size;       // the client's view size, once it said
+  uint64_t activity_stamp = 0;              // higher: more recently active
+  std::optional<uint64_t> scroll_anchor;    // absolute top line; none: live
+  std::optional<uint64_t> replay_position;  // absolute frame number; none: live
+  core::UpdateState last_screen;
+  std::optional<std::string> last_working_directory;
+  std::optional<std::string> name;
+  std::optional<ViewersPayload> last_viewers;
+  std::optional<LoopClock::time_point> last_replay_info;
+  bool changed = true;                // needs a screen update
+  bool update_requested = true;       // the next update goes out at once, uncounted
+  bool acknowledges_updates = false;  // gets updates only when it asks
+  bool size_not_followed = false;     // last value sent in SizeNotFollowed
+  // Counted updates queued while the client never asked for one; it gets no
+  // more once this reaches its maximum.
+  uint8_t unacknowledged_updates = 0;
+};
+
+// Ordered by ID, so every pass over the clients goes in the order they came.
+using ClientTable = std::map<ClientId, ClientState>;
+
+// Queues an event for one client when its protocol knows the event, without
+// waiting: a full queue loses it and the client stays. (A client whose sender
+// is gone leaves the table at its next update.)
+void send_event(ClientState& client, ipc::session::SessionEvent event);
+
+void mark_all_changed(ClientTable& clients);
+
+}  // namespace marlinth::session

@@ -1,0 +1,66 @@
+// Requests for parts of a session this host does not keep yet: copying and
+// searching text, notifications and statuses, triggers, command blocks with
+// their labels, folds and problems, image files and tmux. Each is taken and
+// answered as the protocol requires, so a client never waits on it, and is
+// otherwise left alone.
+
+#include "logging/log_setup.hpp"
+#include "session/request_handlers.hpp"
+
+namespace marlinth::session {
+
+namespace {
+
+constexpr std::string_view kLogTarget = "marlinth_session::server";
+
+void not_kept(const RequestContext& context, std::string_view what) {
+  logging::logger(kLogTarget)
+      ->debug("client {} asked about {}, which this session host does not keep", context.id, what);
+}
+
+}  // namespace
+
+void handle(RequestContext& context, const request::Copy& copy) {
+  not_kept(context, "copying");
+  if (context.client) send_event(*context.client, ipc::session::event::Copied{copy.id, {}, {}});
+}
+
+void handle(RequestContext& context, const request::Search& search) {
+  not_kept(context, "searching");
+  if (context.client)
+    send_event(*context.client, ipc::session::event::SearchResults{
+                                    search.id, {}, false, "this session host cannot search yet"});
+}
+
+void handle(RequestContext& context, const request::Notify&) {
+  not_kept(context, "notifications");
+}
+void handle(RequestContext& context, const request::SetTriggers&) {
+  not_kept(context, "triggers");
+}
+void handle(RequestContext& context, const request::LabelBlock&) {
+  not_kept(context, "block labels");
+}
+void handle(RequestContext& context, const request::SetStatus&) {
+  not_kept(context, "statuses");
+}
+void handle(RequestContext& context, const request::Fold&) {
+  not_kept(context, "folds");
+}
+void handle(RequestContext& context, const request::SetImageFiles&) {
+  not_kept(context, "image files");
+}
+void handle(RequestContext& context, const request::SetGuessAgents&) {
+  not_kept(context, "agent guesses");
+}
+void handle(RequestContext& context, const request::DismissProblems&) {
+  not_kept(context, "problems");
+}
+void handle(RequestContext& context, const request::SetFindErrors&) {
+  not_kept(context, "problems");
+}
+void handle(RequestContext& context, const request::Tmux&) {
+  not_kept(context, "tmux");
+}
+
+}  // namespace marlinth::session

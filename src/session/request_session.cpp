@@ -1,0 +1,125 @@
+// Requests about the session as a whole: ending it, describing it, its
+// appearance and recording, the client's name, clearing, and what runs in
+// the foreground.
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <string>
+
+#include "core/palette.hpp"
+#include "session/client_events.hpp"
+#include "session/request_handlers.hpp"
+#include "session/serve_replay.hpp"
+
+namespace marlinth::session {
+
+namespace {
+
+// Shells and command interpreters: when one of them is the program itself and
+// in the foreground, nothing is running in it.
+constexpr std::array<std::string_view, 20> kShellNames{
+    "bash", "zsh", "fish", "pwsh", "powershell", "sh",   "nu",   "ksh",   "csh",    "ion",
+    "cmd",  "wsl", "dash", "mksh", "oksh",       "yash", "tcsh", "xonsh", "elvish", "busybox"};
+
+bool is_shell_name(std::string_view name) {
+  std::string lower(name);
+  std::ranges::transform(lower, lower.begin(),
+                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (lower.ends_with(".exe")) lower.resize(lower.size() - 4);
+  return std::ranges::find(kShellNames, lower) != kShellNames.end();
+}
+
+// The name of what runs in the foreground of the program's terminal: another
+// process group than the program's own, or the program itself unless it is a
+// shell waiting at its prompt.
+std::optional<std::string> running_command(const SessionState& session) {
+  if (!session.program) return std::nullopt;
+  auto foreground = foreground_process(*session.program);
+  if (!foreground) return std::nullopt;
+  if (foreground->group != session.program->pid()) return foreground->name;
+  if (!is_shell_name(foreground->name)) return foreground->name;
+  return std::nullopt;
+}
+
+// The client's theme over the built-in one: a short palette keeps the
+// built-in colours above its end, a long one is cut to the 256 slots.
+core::Palette palette_from(const ipc::session::TermAppearance& appearance) {
+  core::Palette palette = core::default_palette();
+  const size_t given = std::min(appearance.palette.size(), palette.indexed.size());
+  for (size_t i = 0; i < given; ++i) {
+    const auto& rgb = appearance.palette[i];
+    palette.indexed[i] = {rgb.r, rgb.g, rgb.b};
+  }
+  auto convert = [](const ipc::session::Rgb& rgb) { return core::Rgb{rgb.r, rgb.g, rgb.b}; };
+  palette.foreground = convert(appearance.foreground);
+  palette.background = convert(appearance.background);
+  palette.cursor = convert(appearance.cursor);
+  if (appearance.bright_foreground)
+    palette.bright_foreground = convert(*appearance.bright_foreground);
+  if (appearance.dim_foreground) palette.dim_foreground = convert(*appearance.dim_foreground);
+  return palette;
+}
+
+void send_answer(RequestContext& context, ipc::session::SessionEvent event) {
+  if (context.client) send_event(*context.client, std::move(event));
+}
+
+}  // namespace
+
+void handle(RequestContext& context, const request::End&) {
+  end_program(context.serve.session);
+}
+
+void handle(RequestContext& context, const request::Describe&) {
+  send_answer(context, ipc::session::event::Description{context.serve.describe.pid,
+                                                        context.serve.describe.label});
+}
+
+void handle(RequestContext& context, const request::SetAppearance& set) {
+  ServeState& serve = context.serve;
+  const auto& appearance = set.appearance;
+  std::optional<uint64_t> scrollback;
+  if (appearance.scrollback) scrollback = *appearance.scrollback;
+  const std::string reply = serve.session.terminal.set_appearance(
+      palette_from(appearance), static_cast<uint8_t>(appearance.cursor_shape), scrollback);
+  if (!reply.empty()) write_input(serve.session, reply);
+  serve.replay_pending = true;
+  mark_all_changed(serve.clients);
+}
+
+void handle(RequestContext& context, const request::SetReplayBudget& budget) {
+  core::replay_set_budget(context.serve.replay, budget.bytes);
+}
+
+void handle(RequestContext& context, const request::SetCursorSetting& setting) {
+  context.serve.session.terminal.set_cursor_setting(setting.blinking);
+  mark_all_changed(context.serve.clients);
+}
+
+void handle(RequestContext& context, const request::SetClientName& name) {
+  if (!context.client) return;
+  context.client->name = name.name;
+  send_viewers(context.serve);
+}
+
+void handle(RequestContext& context, const request::Clear&) {
+  // Done at once rather than by the next step: nothing the step keeps (the
+  // prompt of a command block being typed) decides where the clear stops yet.
+  ServeState& serve = context.serve;
+  vt::FeedOutput out;
+  serve.session.terminal.clear(std::nullopt, out);
+  if (!out.replies.empty()) write_input(serve.session, out.replies);
+  serve.replay_pending = true;
+  mark_all_changed(serve.clients);
+}
+
+void handle(RequestContext& context, const request::AskRunning&) {
+  send_answer(context, ipc::session::event::Running{running_command(context.serve.session)});
+}
+
+void handle(RequestContext& context, const request::WriteRecording&) {
+  if (context.client) start_recording(context.serve.replay, *context.client);
+}
+
+}  // namespace marlinth::session

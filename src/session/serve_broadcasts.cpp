@@ -1,0 +1,96 @@
+#include "session/serve_broadcasts.hpp"
+
+#include <sys/utsname.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "core/marks.hpp"
+#include "shells/shell_paths.hpp"
+
+namespace marlinth::session {
+
+namespace {
+
+constexpr uint16_t kClipboardVersion = 18;
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  std::ranges::transform(out, out.begin(),
+                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+// A file URL's host names this computer: none (as RFC 8089 reads it), the
+// loopback name, or this machine's node name up to its first ".".
+bool is_local_host(std::string_view host) {
+  if (host.empty() || lower(host) == "localhost") return true;
+  utsname names{};
+  if (::uname(&names) != 0) return false;
+  std::string_view node(names.nodename);
+  node = node.substr(0, node.find('.'));
+  return !node.empty() && lower(host) == lower(node);
+}
+
+void broadcast_working_directory(ServeState& serve) {
+  if (!serve.session.working_directory) return;
+  const std::string& text = *serve.session.working_directory;
+  std::optional<WorkingDirectoryEvent> event;
+  for (auto& [id, client] : serve.clients) {
+    if (client.last_working_directory == text) continue;
+    if (!event) event = working_directory_event(serve.session, text);
+    if (!ipc::session::event_allowed(ipc::session::event::WorkingDirectory{}, client.protocol))
+      continue;
+    client.last_working_directory = text;
+    send_event(client, ipc::session::event::WorkingDirectory{event->path, event->host_path});
+  }
+}
+
+ipc::session::ClipboardTarget clipboard_target(uint8_t target) {
+  return target == 1 ? ipc::session::ClipboardTarget::Primary
+                     : ipc::session::ClipboardTarget::Clipboard;
+}
+
+ipc::session::SessionEvent clipboard_event(const vt::ClipboardRequest& request) {
+  if (const auto* store = std::get_if<vt::clipboard::Store>(&request))
+    return ipc::session::event::ClipboardStore{store->text, clipboard_target(store->target)};
+  const auto& load = std::get<vt::clipboard::Load>(request);
+  return ipc::session::event::ClipboardLoad{load.id, clipboard_target(load.target)};
+}
+
+void broadcast_clipboard(ServeState& serve) {
+  SessionState& session = serve.session;
+  if (session.clipboard_requests.empty()) return;
+  const bool anyone = std::ranges::any_of(
+      serve.clients, [](const auto& entry) { return entry.second.protocol >= kClipboardVersion; });
+  for (const auto& request : session.clipboard_requests) {
+    if (!anyone) {
+      // Nobody can answer a read: the program hears at once that there is no text.
+      if (const auto* load = std::get_if<vt::clipboard::Load>(&request))
+        if (auto reply = session.terminal.answer_clipboard(load->id, ""))
+          write_input(session, *reply);
+      continue;
+    }
+    const auto event = clipboard_event(request);
+    for (auto& [id, client] : serve.clients) send_event(client, event);
+  }
+  session.clipboard_requests.clear();
+}
+
+}  // namespace
+
+WorkingDirectoryEvent working_directory_event(const SessionState& session,
+                                              const std::string& text) {
+  WorkingDirectoryEvent event{text, std::nullopt};
+  auto parsed = core::parse_file_url(text);
+  if (parsed && is_local_host(parsed->first))
+    event.host_path = shells::host_path_from_shell(session.shell_paths, parsed->second);
+  return event;
+}
+
+void broadcast_changes(ServeState& serve) {
+  broadcast_working_directory(serve);
+  broadcast_clipboard(serve);
+}
+
+}  // namespace marlinth::session

@@ -1,0 +1,30 @@
+#pragma once
+// What the session collected during a turn, told to every client that speaks
+// a protocol knowing it: the working directory (to each client whose last
+// path differs) and the program's clipboard requests, in the order they
+// came. A client whose queue is full loses the event, nothing more. Each
+// source is cleared after its broadcast, also when no client took it.
+//
+// Command blocks, notifications, statuses, problems, progress, tmux state,
+// labels, highlights and image removals join here once the session keeps
+// them.
+
+#include <optional>
+#include <string>
+
+#include "session/serve_state.hpp"
+
+namespace marlinth::session {
+
+void broadcast_changes(ServeState& serve);
+
+// The working directory as clients get it: the text the shell reported, and
+// the same folder in the host's spelling when it is on this computer and the
+// shell spells paths differently.
+struct WorkingDirectoryEvent {
+  std::string path;
+  std::optional<std::string> host_path;
+};
+WorkingDirectoryEvent working_directory_event(const SessionState& session, const std::string& text);
+
+}  // namespace marlinth::session

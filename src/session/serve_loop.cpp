@@ -1,0 +1,129 @@
+#include "session/serve_loop.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "logging/log_setup.hpp"
+#include "session/client_connection.hpp"
+#include "session/request_handling.hpp"
+#include "session/serve_broadcasts.hpp"
+#include "session/serve_replay.hpp"
+#include "session/serve_state.hpp"
+#include "session/update_queue.hpp"
+
+namespace marlinth::session {
+
+namespace {
+
+constexpr std::string_view kLogTarget = "marlinth_session::server";
+// How often the end of the session looks whether the senders are done.
+constexpr auto kSenderPoll = std::chrono::milliseconds(10);
+
+using Duration = LoopClock::duration;
+
+Duration time_left(LoopClock::time_point until, LoopClock::time_point now) {
+  return until > now ? until - now : Duration::zero();
+}
+
+// The wait of the next step: until the endpoint check, or a due replay frame.
+Duration turn_timeout(const ServeState& serve, LoopClock::time_point last_check) {
+  const auto now = LoopClock::now();
+  Duration timeout = time_left(last_check + kEndpointCheck, now);
+  if (auto replay = replay_due(serve)) timeout = std::min(timeout, time_left(*replay, now));
+  return timeout;
+}
+
+// A deleted socket file would leave the session unreachable: listen again on
+// the same path. The old acceptor keeps its old listener.
+void check_endpoint(const ipc::Endpoint& endpoint, const LoopSender& loop,
+                    const ProgramSender& wake) {
+  if (ipc::is_socket(endpoint)) return;
+  auto log = logging::logger(kLogTarget);
+  log->info("the endpoint {} disappeared; listening again", endpoint.path());
+  auto listener = ipc::listen(endpoint);
+  if (!listener) {
+    log->warn("listening on {} again failed: {}", endpoint.path(),
+              listener.error().to_error().chain());
+    return;
+  }
+  if (auto started = start_acceptor(std::move(*listener), loop, wake); !started)
+    log->warn("starting an acceptor failed: {}", started.error().chain());
+}
+
+std::optional<int32_t> exit_code(const ProgramExit& exit) {
+  if (!exit.exited) return std::nullopt;
+  return exit.code;
+}
+
+// Tells every client the program's end and waits, up to the deadline, for
+// their senders to write it.
+void say_goodbye(ClientTable& clients, std::optional<int32_t> code) {
+  const auto deadline = LoopClock::now() + kFinalDeadline;
+  std::vector<std::shared_ptr<const std::atomic<bool>>> senders;
+  for (auto& [id, client] : clients) {
+    (void)offer_until(client.link.sender, ipc::session::event::Exited{code}, deadline);
+    senders.push_back(client.link.finished);
+  }
+  clients.clear();  // closes the queues: each sender ends after what is queued
+  while (LoopClock::now() < deadline &&
+         std::ranges::any_of(senders, [](const auto& finished) { return !finished->load(); }))
+    std::this_thread::sleep_for(kSenderPoll);
+}
+
+}  // namespace
+
+std::string_view describe(ServeError error) {
+  switch (error) {
+    case ServeError::StartingThread:
+      return "starting a thread failed";
+  }
+  return "serving failed";
+}
+
+base::Result<std::optional<int32_t>> serve_session(SessionState session, ipc::Listener listener,
+                                                   const ipc::Endpoint& endpoint,
+                                                   ServeLabels labels) {
+  auto [loop_sender, loop_receiver] = base::unbounded_channel<LoopMessage>();
+  if (auto started = start_acceptor(std::move(listener), loop_sender, session.wake_sender);
+      !started)
+    return std::unexpected(base::Error(ServeError::StartingThread).because(started.error()));
+
+  ServeState serve(session, {static_cast<uint32_t>(::getpid()), std::move(labels.program)},
+                   std::move(labels.from));
+  auto last_check = LoopClock::now();
+  for (;;) {
+    auto changed = session_step(session, turn_timeout(serve, last_check));
+    if (!changed) return std::unexpected(base::Error(SessionError::Io).because(changed.error()));
+    if (*changed) {
+      mark_all_changed(serve.clients);
+      serve.replay_pending = true;
+    }
+    // The latency log (MARLINTH_LATENCY_LOG) is not kept yet: it would pair
+    // `session.first_output` with pending keys here, and write its report
+    // after a turn that queued an update.
+    if (auto handled = handle_loop_messages(serve, loop_receiver); !handled)
+      return std::unexpected(base::Error(ServeError::StartingThread).because(handled.error()));
+    if (LoopClock::now() - last_check >= kEndpointCheck) {
+      last_check = LoopClock::now();
+      check_endpoint(endpoint, loop_sender, session.wake_sender);
+    }
+    push_replay(serve);
+    broadcast_changes(serve);
+    const bool final_turn = session.output_ended && session.exit.has_value();
+    FinalDeadline deadline;
+    if (final_turn) deadline = LoopClock::now() + kFinalDeadline;
+    // A synchronized update holds the screen back until it is complete.
+    if (updates_due(serve.clients, deadline) && (final_turn || !session.terminal.tick_deadline()))
+      queue_updates(serve, deadline);
+    if (final_turn) break;
+  }
+  const auto code = exit_code(*session.exit);
+  say_goodbye(serve.clients, code);
+  return code;
+}
+
+}  // namespace marlinth::session

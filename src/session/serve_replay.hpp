@@ -1,0 +1,31 @@
+#pragma once
+// The Instant Replay recording as the serve loop keeps it: a frame at most
+// every `kReplayInterval` while the screen changes, clients viewing the
+// recording kept up to date, and recordings written out as asciicast text
+// on a thread of their own ("replay-cast").
+
+#include <chrono>
+
+#include "core/replay.hpp"
+#include "session/serve_state.hpp"
+
+namespace marlinth::session {
+
+// Frames are taken at most this often however fast the screen changes.
+inline constexpr std::chrono::milliseconds kReplayInterval{50};
+// A client whose position did not move hears of new frames at most this often.
+inline constexpr std::chrono::milliseconds kReplayInfoInterval{250};
+
+// When the next push may happen: none without a pending change or while a
+// synchronized update is being buffered.
+std::optional<LoopClock::time_point> replay_due(const ServeState& serve);
+
+// Takes a frame of the live screen when one is due.
+void push_replay(ServeState& serve);
+
+void send_replay_info(const core::ReplayRing& ring, ClientState& client);
+
+// Answers `SessionRequest::WriteRecording` from a copy of the recording.
+void start_recording(const core::ReplayRing& ring, ClientState& client);
+
+}  // namespace marlinth::session

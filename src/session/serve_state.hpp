@@ -1,0 +1,41 @@
+#pragma once
+// What the serve loop owns for its whole run besides the session itself: the
+// client table, the Instant Replay recording, and the few facts it tells
+// clients. One thread (the loop's) touches all of it; the request handlers,
+// broadcasts and screen updates work on it in turn.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/replay.hpp"
+#include "session/client_state.hpp"
+#include "session/session_state.hpp"
+
+namespace marlinth::session {
+
+// The answer to `SessionRequest::Describe`.
+struct DescribeData {
+  uint32_t pid = 0;
+  std::string label;  // the program text
+};
+
+struct ServeState {
+  ServeState(SessionState& session_in, DescribeData describe_in, std::optional<std::string> from_in)
+      : session(session_in), describe(std::move(describe_in)), from(std::move(from_in)) {}
+
+  SessionState& session;
+  ClientTable clients;
+  core::ReplayRing replay;
+  bool replay_pending = false;  // the screen changed since the last push
+  std::optional<LoopClock::time_point> last_push;
+  uint64_t activity_counter = 0;  // the last activity stamp handed out
+  DescribeData describe;
+  std::optional<std::string> from;  // the computer the session was started from
+};
+
+// The live terminal `offset` lines above its screen, with the secret-input
+// mode bit while the program reads a line without echo.
+core::Screen live_screen(const SessionState& session, uint32_t offset);
+
+}  // namespace marlinth::session

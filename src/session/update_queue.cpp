@@ -1,0 +1,131 @@
+#include "session/update_queue.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <limits>
+#include <map>
+#include <vector>
+
+#include "logging/log_setup.hpp"
+
+namespace marlinth::session {
+
+namespace {
+
+constexpr std::string_view kLogTarget = "marlinth_session::server";
+// The first updates are logged to show how clients start; later ones would
+// flood the log.
+constexpr uint64_t kLoggedUpdates = 60;
+constexpr uint8_t kMaxUnacknowledged = std::numeric_limits<uint8_t>::max();
+
+std::atomic<uint64_t> updates_logged{0};
+
+enum class Counting { Counted, Uncounted };
+
+// The views of one call, each taken once.
+struct ViewCache {
+  std::map<uint64_t, core::Screen> replay;  // by absolute frame number
+  std::map<uint32_t, core::Screen> live;    // by scroll offset
+};
+
+// None when the client is held back by its update flow this turn.
+std::optional<Counting> take_turn(ClientState& client, bool final_turn) {
+  Counting counting = Counting::Uncounted;
+  if (!final_turn && !client.update_requested) {
+    if (client.acknowledges_updates || client.unacknowledged_updates == kMaxUnacknowledged)
+      return std::nullopt;
+    ++client.unacknowledged_updates;
+    counting = Counting::Counted;
+  }
+  client.update_requested = false;
+  client.changed = false;
+  return counting;
+}
+
+// The scroll offset of a client's view, clearing an anchor that reached the
+// live screen.
+uint32_t scroll_offset(ClientState& client, const SessionState& session) {
+  if (!client.scroll_anchor) return 0;
+  const auto& engine = session.terminal.engine();
+  const uint64_t top = engine.top_line();
+  const uint64_t above = top > *client.scroll_anchor ? top - *client.scroll_anchor : 0;
+  const uint64_t offset =
+      std::min<uint64_t>({above, engine.history(), std::numeric_limits<uint32_t>::max()});
+  if (offset == 0) client.scroll_anchor.reset();
+  return static_cast<uint32_t>(offset);
+}
+
+const core::Screen& choose_screen(ClientState& client, ServeState& serve, ViewCache& cache) {
+  if (client.replay_position) {
+    if (auto index = core::replay_index(serve.replay, *client.replay_position)) {
+      auto found = cache.replay.find(*client.replay_position);
+      if (found == cache.replay.end()) {
+        if (auto frame = core::replay_screen(serve.replay, *index))
+          found = cache.replay.emplace(*client.replay_position, std::move(*frame)).first;
+      }
+      if (found != cache.replay.end()) return found->second;
+    }
+  }
+  const uint32_t offset = scroll_offset(client, serve.session);
+  auto found = cache.live.find(offset);
+  if (found == cache.live.end())
+    found = cache.live.emplace(offset, live_screen(serve.session, offset)).first;
+  return found->second;
+}
+
+enum class Fate { Kept, Dropped };
+
+Fate queue_one(ClientId id, ClientState& client, ipc::session::event::Update update,
+               Counting counting, FinalDeadline final_deadline) {
+  if (final_deadline)
+    return offer_until(client.link.sender, std::move(update), *final_deadline) ? Fate::Kept
+                                                                               : Fate::Dropped;
+  switch (offer(client.link.sender, std::move(update))) {
+    case Offered::Queued:
+      return Fate::Kept;
+    case Offered::Full:
+      if (counting == Counting::Counted) {
+        // Retried later as a complete update, so nothing skipped is missed.
+        core::forget_last_screen(client.last_screen);
+        client.changed = true;
+        return Fate::Kept;
+      }
+      logging::logger(kLogTarget)->warn("client {} isn't reading its updates; dropping it", id);
+      return Fate::Dropped;
+    case Offered::Gone:
+      return Fate::Dropped;
+  }
+  return Fate::Dropped;
+}
+
+}  // namespace
+
+bool updates_due(const ClientTable& clients, FinalDeadline final_deadline) {
+  return std::ranges::any_of(clients, [&](const auto& entry) {
+    const ClientState& client = entry.second;
+    if (!client.changed) return false;
+    if (final_deadline || client.update_requested) return true;
+    return !client.acknowledges_updates && client.unacknowledged_updates < kMaxUnacknowledged;
+  });
+}
+
+void queue_updates(ServeState& serve, FinalDeadline final_deadline) {
+  ViewCache cache;
+  std::vector<ClientId> dropped;
+  for (auto& [id, client] : serve.clients) {
+    if (!client.changed) continue;
+    auto counting = take_turn(client, final_deadline.has_value());
+    if (!counting) continue;
+    const core::Screen& screen = choose_screen(client, serve, cache);
+    core::ScreenUpdate update = core::screen_update(client.last_screen, screen);
+    if (updates_logged.fetch_add(1, std::memory_order_relaxed) < kLoggedUpdates)
+      logging::logger(kLogTarget)
+          ->debug("update {} to client {}: {} rows", update.number, id, update.rows.size());
+    if (queue_one(id, client, ipc::session::event::Update{std::move(update)}, *counting,
+                  final_deadline) == Fate::Dropped)
+      dropped.push_back(id);
+  }
+  for (ClientId id : dropped) serve.clients.erase(id);
+}
+
+}  // namespace marlinth::session

@@ -1,0 +1,32 @@
+#pragma once
+// Screen updates for clients: once per turn, every client marked changed gets
+// its view (a replay frame or the live terminal, scrolled back or not) as a
+// `SessionEvent::Update` computed against what it got last.
+//
+// Update flow: a client that never sent `RequestUpdate` gets an update
+// whenever it changed, at most 255 counted ones; from its first
+// `RequestUpdate` on it gets one per request (uncounted). A counted update
+// that finds the queue full is skipped and replaced by a complete one in a
+// later turn; an uncounted one drops the client. The final turn sends to
+// every changed client and waits for room until its deadline.
+//
+// Clients with the same view share one snapshot per call.
+
+#include <optional>
+
+#include "session/serve_state.hpp"
+
+namespace marlinth::session {
+
+// The final turn's updates wait for room until this deadline; other turns
+// never wait.
+using FinalDeadline = std::optional<LoopClock::time_point>;
+
+// May drop clients from the table.
+void queue_updates(ServeState& serve, FinalDeadline final_deadline);
+
+// Whether `queue_updates` has anything to do: a changed client, in the final
+// turn any, else one not held back by its update flow.
+bool updates_due(const ClientTable& clients, FinalDeadline final_deadline);
+
+}  // namespace marlinth::session

@@ -1,0 +1,139 @@
+// What a served session tells its clients besides the screen: the working
+// directory, the program's clipboard requests, the other viewers, and the
+// Instant Replay recording.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "session_client_support.hpp"
+
+namespace marlinth::session::testing {
+namespace {
+
+namespace event = ipc::session::event;
+namespace request = ipc::session::request;
+
+struct BroadcastCase {
+  const char* name;
+  const char* command;  // typed into bash
+  std::function<bool(const ipc::session::SessionEvent&)> expected;
+};
+
+class ServeBroadcast : public ::testing::TestWithParam<BroadcastCase> {};
+
+TEST_P(ServeBroadcast, ReachesEveryClient) {
+  const BroadcastCase& test = GetParam();
+  auto served = ServedSession::start({});
+  ASSERT_TRUE(served);
+  auto first = TestClient::connect(served->socket_path());
+  auto second = TestClient::connect(served->socket_path());
+  ASSERT_TRUE(first && second);
+  ASSERT_TRUE(first->wait_for(is<event::Update>));
+  ASSERT_TRUE(second->wait_for(is<event::Update>));
+  ASSERT_TRUE(first->type_line(test.command));
+  EXPECT_TRUE(first->wait_for(test.expected));
+  EXPECT_TRUE(second->wait_for(test.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Events, ServeBroadcast,
+    ::testing::Values(BroadcastCase{"working_directory", R"(printf '\e]7;file://localhost/tmp\a')",
+                                    [](const ipc::session::SessionEvent& e) {
+                                      const auto* folder = std::get_if<event::WorkingDirectory>(&e);
+                                      return folder && folder->path == "file://localhost/tmp" &&
+                                             folder->host_path ==
+                                                 std::optional<std::string>("/tmp");
+                                    }},
+                      BroadcastCase{"clipboard_store", R"(printf '\e]52;c;aGVsbG8=\a')",
+                                    [](const ipc::session::SessionEvent& e) {
+                                      const auto* store = std::get_if<event::ClipboardStore>(&e);
+                                      return store && store->text == "hello" &&
+                                             store->target ==
+                                                 ipc::session::ClipboardTarget::Clipboard;
+                                    }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ServeBroadcast, AClipboardReadWithNoClientToAnswerIsAnsweredEmptyAtOnce) {
+  auto served = ServedSession::start({});
+  ASSERT_TRUE(served);
+  // A client from before clipboard events cannot answer for the program.
+  auto client = TestClient::connect(served->socket_path(), 1, 17);
+  ASSERT_TRUE(client);
+  ASSERT_TRUE(client->type_line(
+      R"(printf '\e]52;c;?\a'; IFS= read -r -s -d $'\a' -t 10 reply; echo "got ${reply:1}-end")"));
+  // The answer is an OSC 52 reply with no text; a read that timed out would
+  // show nothing after "got".
+  EXPECT_TRUE(client->wait_for_text("got ]52;c;-end")) << client->screen_text();
+}
+
+TEST(ServeViewers, NamedClientsHearOfEachOtherAndOfWhereTheSessionCameFrom) {
+  ServeOptions options;
+  options.serve_args = {"--from", "far-host"};
+  auto served = ServedSession::start(options);
+  ASSERT_TRUE(served);
+  auto first = TestClient::connect(served->socket_path());
+  auto second = TestClient::connect(served->socket_path());
+  ASSERT_TRUE(first && second);
+  ASSERT_TRUE(first->send(request::SetClientName{"laptop"}));
+  ASSERT_TRUE(second->send(request::SetClientName{"desk"}));
+  auto viewers_are = [](std::vector<std::string> names) {
+    return [names](const ipc::session::SessionEvent& e) {
+      const auto* viewers = std::get_if<event::Viewers>(&e);
+      return viewers && viewers->from == std::optional<std::string>("far-host") &&
+             viewers->names == names;
+    };
+  };
+  EXPECT_TRUE(first->wait_for(viewers_are({"desk"})));
+  EXPECT_TRUE(second->wait_for(viewers_are({"laptop"})));
+  second->close();
+  EXPECT_TRUE(first->wait_for(viewers_are({})));
+}
+
+TEST(ServeReplay, TheRecordingIsWrittenAsAnAsciicast) {
+  auto served = ServedSession::start({});
+  ASSERT_TRUE(served);
+  auto client = TestClient::connect(served->socket_path());
+  ASSERT_TRUE(client);
+  ASSERT_TRUE(client->type_line("echo recorded-$((6*6))"));
+  ASSERT_TRUE(client->wait_for_text("recorded-36"));
+  // The frame showing it is taken at most 50 ms after the change; ask until
+  // a recording holds it.
+  bool found = false;
+  for (int attempt = 0; attempt < 100 && !found; ++attempt) {
+    ASSERT_TRUE(client->send(request::WriteRecording{}));
+    auto written = client->wait_for(is<event::Recording>);
+    ASSERT_TRUE(written);
+    const auto& text = std::get<event::Recording>(*written).asciicast;
+    found = text && text->starts_with("{\"version\": 2") &&
+            text->find("recorded-36") != std::string::npos;
+  }
+  EXPECT_TRUE(found);
+}
+
+TEST(ServeReplay, SeekingShowsAFrameAndLiveReturns) {
+  auto served = ServedSession::start({});
+  ASSERT_TRUE(served);
+  auto client = TestClient::connect(served->socket_path());
+  ASSERT_TRUE(client);
+  ASSERT_TRUE(client->type_line("echo seen-$((7*7))"));
+  ASSERT_TRUE(client->wait_for_text("seen-49"));
+  // Frames are taken at most every 50 ms: seek until the newest one exists.
+  std::optional<core::ReplayInfo> at;
+  for (int attempt = 0; attempt < 100 && !(at && at->at_time); ++attempt) {
+    ASSERT_TRUE(client->send(request::ReplaySeek{ipc::session::replay_target::Latest{}}));
+    auto info = client->wait_for(is<event::ReplayInfo>);
+    ASSERT_TRUE(info);
+    at = std::get<event::ReplayInfo>(*info).info;
+  }
+  ASSERT_TRUE(at && at->at_time);
+  EXPECT_GE(at->count, 1u);
+  EXPECT_EQ(at->position + 1, at->count);
+  ASSERT_TRUE(client->send(request::ReplaySeek{ipc::session::replay_target::Live{}}));
+  auto live = client->wait_for(is<event::ReplayInfo>);
+  ASSERT_TRUE(live);
+  EXPECT_FALSE(std::get<event::ReplayInfo>(*live).info.at_time.has_value());
+}
+
+}  // namespace
+}  // namespace marlinth::session::testing

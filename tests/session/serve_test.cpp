@@ -1,0 +1,194 @@
+// `marlinth-session serve` as clients see it: a real host running bash, test
+// clients speaking the session protocol over its socket.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "session_client_support.hpp"
+
+namespace marlinth::session::testing {
+namespace {
+
+namespace event = ipc::session::event;
+namespace request = ipc::session::request;
+
+std::unique_ptr<ServedSession> start_bash(ServeOptions options = {}) {
+  auto served = ServedSession::start(options);
+  EXPECT_TRUE(served) << "the host did not print ready";
+  return served;
+}
+
+TestClient connect_to(const ServedSession& served, uint16_t newest = 36) {
+  auto client = TestClient::connect(served.socket_path(), 1, newest);
+  EXPECT_TRUE(client) << "could not connect to " << served.socket_path();
+  return std::move(*client);
+}
+
+TEST(Serve, TypedTextReachesBashAndItsOutputArrivesInUpdates) {
+  auto served = start_bash();
+  ASSERT_TRUE(served);
+  TestClient client = connect_to(*served);
+  // The first update is complete, even before the client asked for any.
+  auto first = client.wait_for(is<event::Update>);
+  ASSERT_TRUE(first);
+  EXPECT_FALSE(std::get<event::Update>(*first).update.base.has_value());
+
+  ASSERT_TRUE(client.type_line("echo typed-$((6*7))"));
+  EXPECT_TRUE(client.wait_for_text("typed-42")) << client.screen_text();
+}
+
+TEST(Serve, TwoClientsSeeTheSameScreen) {
+  auto served = start_bash();
+  ASSERT_TRUE(served);
+  TestClient first = connect_to(*served);
+  TestClient second = connect_to(*served);
+  ASSERT_TRUE(first.type_line("echo shared-$((40+2))"));
+  ASSERT_TRUE(first.wait_for_text("shared-42"));
+  ASSERT_TRUE(second.wait_for_text("shared-42")) << second.screen_text();
+  // Both build the same rows once the output has settled.
+  ASSERT_TRUE(first.type_line("echo settled-$((1+1))"));
+  ASSERT_TRUE(first.wait_for_text("settled-2"));
+  ASSERT_TRUE(second.wait_for_text("settled-2"));
+  // The prompt may still be on its way: read until both are quiet.
+  for (int round = 0; round < 20 && first.screen_text() != second.screen_text(); ++round) {
+    while (first.next(TestClock::now() + std::chrono::milliseconds(300))) {
+    }
+    while (second.next(TestClock::now() + std::chrono::milliseconds(300))) {
+    }
+  }
+  EXPECT_EQ(first.screen_text(), second.screen_text());
+}
+
+TEST(Serve, AClientThatStopsReadingIsDroppedWhileOthersGoOn) {
+  auto served = start_bash();
+  ASSERT_TRUE(served);
+  TestClient reader = connect_to(*served);
+  TestClient stalled = connect_to(*served);
+  ASSERT_TRUE(reader.wait_for(is<event::Update>));
+  ASSERT_TRUE(reader.acknowledge_updates());
+
+  // Several seconds of numbered lines, so every update brings new rows: the
+  // stalled client's socket fills and its writes miss their deadline, while
+  // the reading client and the shell go on.
+  ASSERT_TRUE(reader.type_line("timeout 6 yes | cat -n; echo flood-over-$((2+3))"));
+  EXPECT_TRUE(reader.wait_for_text("flood-over-5")) << reader.screen_text();
+  ASSERT_TRUE(reader.type_line("echo still-here-$((3+4))"));
+  EXPECT_TRUE(reader.wait_for_text("still-here-7"));
+
+  // What the stalled client finds once it reads: some events, then the end.
+  while (!stalled.ended()) {
+    auto event = stalled.next(TestClock::now() + kPatience);
+    ASSERT_TRUE(event || stalled.ended()) << "the stalled client was kept";
+  }
+  EXPECT_FALSE(stalled.screen_text().find("still-here-7") != std::string::npos);
+}
+
+TEST(Serve, ResizeFromTheClientReachesTheProgram) {
+  auto served = start_bash();
+  ASSERT_TRUE(served);
+  TestClient client = connect_to(*served);
+  ASSERT_TRUE(client.send(request::Resize{{30, 100, 9, 18}}));
+  ASSERT_TRUE(client.type_line("stty size"));
+  EXPECT_TRUE(client.wait_for_text("30 100")) << client.screen_text();
+  ASSERT_TRUE(client.shown());
+  EXPECT_EQ(client.shown()->screen.size.rows, 30);
+  EXPECT_EQ(client.shown()->screen.size.cols, 100);
+}
+
+TEST(Serve, AClientSizeWithoutRowsGivesTheProgramOneRow) {
+  auto served = start_bash();
+  ASSERT_TRUE(served);
+  TestClient client = connect_to(*served);
+  ASSERT_TRUE(client.wait_for(is<event::Update>));
+  const auto written = served->home() / "size.txt";
+  ASSERT_TRUE(client.send(request::Resize{{0, 100, 0, 0}}));
+  ASSERT_TRUE(client.type_line("stty size > size.tmp && mv size.tmp size.txt"));
+  const auto deadline = TestClock::now() + kPatience;
+  while (!std::filesystem::exists(written) && TestClock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(client.send(request::Resize{{24, 80, 0, 0}}));
+  ASSERT_TRUE(client.type_line("cat size.txt"));
+  EXPECT_TRUE(client.wait_for_text("1 100")) << client.screen_text();
+}
+
+TEST(Serve, DescribeIsAnsweredWithTheHostAndTheProgram) {
+  auto served = start_bash();
+  ASSERT_TRUE(served);
+  TestClient client = connect_to(*served);
+  ASSERT_TRUE(client.send(request::Describe{}));
+  auto answer = client.wait_for(is<event::Description>);
+  ASSERT_TRUE(answer);
+  const auto& description = std::get<event::Description>(*answer);
+  EXPECT_EQ(description.pid, static_cast<uint32_t>(served->pid()));
+  EXPECT_EQ(description.label, "/bin/bash");
+}
+
+TEST(Serve, ScrollingUpAndDownReturnsToTheLiveScreen) {
+  auto served = start_bash();
+  ASSERT_TRUE(served);
+  TestClient client = connect_to(*served);
+  ASSERT_TRUE(client.type_line("seq 1 200; echo counted-$((9*9))"));
+  ASSERT_TRUE(client.wait_for_text("counted-81"));
+  auto offset_is = [&](uint32_t offset) {
+    return [&client, offset](const ipc::session::SessionEvent& e) {
+      return is<event::Update>(e) && client.shown() &&
+             client.shown()->screen.scroll_offset == offset;
+    };
+  };
+  ASSERT_TRUE(client.send(request::Scroll{ipc::session::scroll_target::Lines{5}}));
+  EXPECT_TRUE(client.wait_for(offset_is(5)));
+  ASSERT_TRUE(client.send(request::Scroll{ipc::session::scroll_target::Lines{-5}}));
+  EXPECT_TRUE(client.wait_for(offset_is(0)));
+}
+
+struct EndCase {
+  const char* name;
+  bool type_exit;  // else the client sends End
+  std::optional<int32_t> code;
+};
+
+class ServeEnd : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(ServeEnd, EveryClientGetsExitedAndTheHostEnds) {
+  const EndCase& end = GetParam();
+  auto served = start_bash();
+  ASSERT_TRUE(served);
+  TestClient first = connect_to(*served);
+  TestClient second = connect_to(*served);
+  ASSERT_TRUE(first.wait_for(is<event::Update>));
+  ASSERT_TRUE(second.wait_for(is<event::Update>));
+  if (end.type_exit)
+    ASSERT_TRUE(first.type_line("exit 7"));
+  else
+    ASSERT_TRUE(first.send(request::End{}));
+  for (TestClient* client : {&first, &second}) {
+    auto exited = client->wait_for(is<event::Exited>);
+    ASSERT_TRUE(exited);
+    EXPECT_EQ(std::get<event::Exited>(*exited).exit_code, end.code);
+  }
+  EXPECT_EQ(served->wait_exit(), 0);
+  EXPECT_FALSE(std::filesystem::exists(served->socket_path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ServeEnd,
+                         ::testing::Values(EndCase{"exit_code", true, 7},
+                                           EndCase{"hang_up", false, std::nullopt}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Serve, ADeletedSocketFileIsBoundAgain) {
+  auto served = start_bash();
+  ASSERT_TRUE(served);
+  std::filesystem::remove(served->socket_path());
+  const auto deadline = TestClock::now() + kPatience;
+  while (!std::filesystem::exists(served->socket_path()) && TestClock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  TestClient client = connect_to(*served);
+  ASSERT_TRUE(client.send(request::Describe{}));
+  EXPECT_TRUE(client.wait_for(is<event::Description>));
+}
+
+}  // namespace
+}  // namespace marlinth::session::testing
