@@ -13,10 +13,8 @@ build=${1:?usage: bash bench/cli_latency.sh BUILD_DIR}
 build=$(cd "$build" && pwd)
 runs=${RUNS:-300}
 
-cmake --build "$build" --target marlinth marlinthd fake_app session_standin >/dev/null
-# Until the session host serves clients, the stand-in takes its place: it
-# speaks the same hello and takes the same requests on the same endpoint.
-host=${SESSION_HOST:-$build/tests/support/session_standin/marlinth-session}
+cmake --build "$build" --target marlinth marlinthd marlinth-session fake_app >/dev/null
+host=$build/src/session/marlinth-session
 
 sandbox=$(mktemp -d /tmp/mrn-bench-XXXXXX)
 tmux_socket="mrn-bench-$$"

@@ -44,7 +44,7 @@ void push_replay(ServeState& serve) {
   serve.replay_pending = false;
   if (serve.replay.budget == 0) return;
   serve.last_push = now;
-  if (!core::replay_push(serve.replay, live_screen(serve.session, 0), epoch_ms())) return;
+  if (!core::replay_push(serve.replay, session_screen(serve.session, 0), epoch_ms())) return;
   for (auto& [id, client] : serve.clients) {
     if (!client.replay_position) continue;
     bool moved = false;

@@ -34,8 +34,5 @@ struct ServeState {
   std::optional<std::string> from;  // the computer the session was started from
 };
 
-// The live terminal `offset` lines above its screen, with the secret-input
-// mode bit while the program reads a line without echo.
-core::Screen live_screen(const SessionState& session, uint32_t offset);
 
 }  // namespace marlinth::session

@@ -189,8 +189,8 @@ void force_end_program(SessionState& state) {
     logging::logger(kLogTarget)->warn("ending the program failed: {}", status.error().chain());
 }
 
-core::Screen session_screen(const SessionState& state) {
-  core::Screen screen = state.terminal.snapshot();
+core::Screen session_screen(const SessionState& state, uint32_t offset) {
+  core::Screen screen = state.terminal.snapshot_at(offset);
   if (state.program && reads_secret(*state.program)) screen.modes |= kSecretInputMode;
   return screen;
 }

@@ -89,8 +89,8 @@ base::Status wait_quiet(SessionState& state, SessionClock::duration idle,
 void end_program(SessionState& state);
 void force_end_program(SessionState& state);
 
-// The terminal's snapshot, with `kSecretInputMode` while the program reads a
-// line without echo.
-core::Screen session_screen(const SessionState& state);
+// The terminal `offset` lines above its live screen (0: the screen itself),
+// with `kSecretInputMode` while the program reads a line without echo.
+core::Screen session_screen(const SessionState& state, uint32_t offset = 0);
 
 }  // namespace marlinth::session

@@ -69,7 +69,7 @@ const core::Screen& choose_screen(ClientState& client, ServeState& serve, ViewCa
   const uint32_t offset = scroll_offset(client, serve.session);
   auto found = cache.live.find(offset);
   if (found == cache.live.end())
-    found = cache.live.emplace(offset, live_screen(serve.session, offset)).first;
+    found = cache.live.emplace(offset, session_screen(serve.session, offset)).first;
   return found->second;
 }
 
