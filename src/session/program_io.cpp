@@ -1,8 +1,10 @@
 #include "session/program_io.hpp"
 
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
@@ -21,27 +23,85 @@ base::Status start_detached(std::string name, std::move_only_function<void()> bo
   return {};
 }
 
+// One pty read never returns more than the line discipline's buffer (4 KiB),
+// so a flood arrives in many small reads; a read that came back at least this
+// full suggests that more is already waiting.
+constexpr size_t kFullRead = 2048;
+// Room kept for another read before the batch is handed over.
+constexpr size_t kReadRoom = 4096;
+
+enum class Readable { Now, NotYet };
+
+Readable readable_now(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  int ready = 0;
+  while ((ready = ::poll(&p, 1, 0)) < 0 && errno == EINTR) {
+  }
+  return ready > 0 ? Readable::Now : Readable::NotYet;
+}
+
+struct ReadResult {
+  ssize_t got = 0;  // the read's result: bytes, 0 at the end, -1 on failure
+  int error = 0;    // errno when it failed
+};
+
+// Reads into `batch` after its current bytes.
+ReadResult read_into(int fd, std::string& batch) {
+  const size_t start = batch.size();
+  ReadResult result;
+  // No zero-filling of the big buffer for every read.
+  batch.resize_and_overwrite(kReadBufferBytes, [&](char* data, size_t size) {
+    do {
+      result.got = ::read(fd, data + start, size - start);
+    } while (result.got < 0 && errno == EINTR);
+    if (result.got < 0) result.error = errno;
+    return start + static_cast<size_t>(std::max<ssize_t>(result.got, 0));
+  });
+  return result;
+}
+
 }  // namespace
 
+std::string BufferPool::take() {
+  std::lock_guard lock(mutex_);
+  if (spare_.empty()) return {};
+  std::string buffer = std::move(spare_.back());
+  spare_.pop_back();
+  buffer.clear();
+  return buffer;
+}
+
+void BufferPool::give(std::string buffer) {
+  std::lock_guard lock(mutex_);
+  if (spare_.size() < kProgramChannelCapacity + 2) spare_.push_back(std::move(buffer));
+}
+
 void read_program_output(ProgramSender sender, base::UniqueFd reader) {
-  std::string buffer(kReadBufferBytes, '\0');
+  auto pool = std::make_shared<BufferPool>();
   for (;;) {
-    ssize_t n = ::read(reader.get(), buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
+    // While a flood goes on, what is already waiting joins the batch, so
+    // the loop is woken once per batch instead of once per read; a lone
+    // read (typing, a prompt) is handed over at once.
+    std::string batch = pool->take();
+    ReadResult last = read_into(reader.get(), batch);
+    const auto read_at = std::chrono::steady_clock::now();  // when the batch's first bytes came
+    while (last.got >= static_cast<ssize_t>(kFullRead) &&
+           batch.size() + kReadRoom <= kReadBufferBytes &&
+           readable_now(reader.get()) == Readable::Now)
+      last = read_into(reader.get(), batch);
+    if (!batch.empty()) {
+      if (!sender.send(program_message::Output{std::move(batch), read_at, pool})) return;
+    }
+    if (last.got > 0) continue;
     ProgramMessage message;
-    bool last = true;
-    if (n > 0) {
-      message = program_message::Output{buffer.substr(0, static_cast<size_t>(n)),
-                                        std::chrono::steady_clock::now()};
-      last = false;
-    } else if (n == 0 || errno == EIO) {
+    if (last.got == 0 || last.error == EIO) {
       // EIO is how the primary side says the last holder of the secondary closed it.
       message = program_message::End{};
     } else {
-      message = program_message::Failed{base::os_error(errno)};
+      message = program_message::Failed{base::os_error(last.error)};
     }
-    if (!sender.send(std::move(message))) return;  // nobody listens any more
-    if (last) return;
+    (void)sender.send(std::move(message));
+    return;
   }
 }
 
@@ -90,7 +150,11 @@ base::Status watch_program_exit(const std::optional<ProgramHandle>& program, Pro
 }
 
 void wake_loop(ProgramSender& sender) {
-  (void)sender.send(program_message::Wake{});
+  // A full channel already holds messages the loop has yet to take, and it
+  // looks at everything a wake-up is for (clients, the program's end) on the
+  // turn that takes them; so a wake that finds no room is not needed, and a
+  // waker never waits behind a flooding program.
+  (void)sender.try_send(program_message::Wake{});
 }
 
 }  // namespace marlinth::session

@@ -1,9 +1,10 @@
 #pragma once
 // Moving bytes between the program and the session, and noticing its end.
 //
-// "pty-reader" reads the primary side and sends each piece on the program
-// channel (bounded to 16 messages, so a flooding program blocks on its full
-// pty instead of growing memory); its last message is `End` or `Failed`.
+// "pty-reader" reads the primary side and sends what it read on the program
+// channel, joining what is already waiting during a flood into one message
+// (bounded to 16 messages, so a flooding program blocks on its full pty
+// instead of growing memory); its last message is `End` or `Failed`.
 // "pty-writer" writes input buffers from the unbounded input channel in
 // order. "program-exit" waits for the program to end without reaping it, so
 // the session step's `try_wait_program` still finds its status. Each thread
@@ -13,9 +14,12 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "base/channel.hpp"
 #include "base/error.hpp"
@@ -26,13 +30,32 @@
 namespace marlinth::session {
 
 inline constexpr size_t kProgramChannelCapacity = 16;
-// One read's worth: large enough that a flood arrives in few messages.
+// The most one `Output` carries: large enough that a flood arrives in few
+// messages (one pty read gives at most 4 KiB; what is already waiting joins).
 inline constexpr size_t kReadBufferBytes = 65536;
+
+// Output buffers the loop hands back once fed, for "pty-reader" to fill
+// again: a flood then cycles through the same few buffers instead of
+// allocating one per batch and having the allocator give its pages back to
+// the system (and fault them in again) over and over. Holds at most as many
+// as the program channel plus the two in hand.
+class BufferPool {
+ public:
+  // An empty string, with a kept buffer's capacity when there is one.
+  std::string take();
+  // Keeps `buffer` for a later `take`, or frees it when enough are kept.
+  void give(std::string buffer);
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> spare_;
+};
 
 namespace program_message {
 struct Output {
   std::string bytes;  // exactly as read
   std::chrono::steady_clock::time_point read_at;
+  std::shared_ptr<BufferPool> recycle;  // where `bytes` goes once fed, if anywhere
 };
 struct Resize {
   base::TermSize size;
@@ -69,7 +92,8 @@ base::Status spawn_exit_watcher(pid_t pid, std::move_only_function<void()> on_ex
 // Sends `Wake` once the program has ended; at once for a session without one.
 base::Status watch_program_exit(const std::optional<ProgramHandle>& program, ProgramSender wake);
 
-// Sends `Wake`; a closed channel is ignored.
+// Sends `Wake` without ever waiting; a closed or full channel is ignored (a
+// full one wakes the loop anyway).
 void wake_loop(ProgramSender& sender);
 
 }  // namespace marlinth::session

@@ -95,6 +95,7 @@ bool take_program_output(SessionState& state, ProgramMessage message, vt::FeedOu
     if (reads_logged.fetch_add(1, std::memory_order_relaxed) < kLoggedReads)
       log->debug("read {} bytes from the program", output->bytes.size());
     state.terminal.feed(std::string_view(output->bytes), out);
+    if (output->recycle) output->recycle->give(std::move(output->bytes));
     return true;
   }
   if (auto* resize = std::get_if<program_message::Resize>(&message)) {

@@ -92,8 +92,8 @@ char* put_utf8(char* p, char32_t c) {
   return p;
 }
 
-// Cells of one run share colours, flags (but the zero-width marker) and
-// link: the 16 bytes after the character, compared as two words.
+// Cells of one run share colours, flags (but the zero-width marker and the
+// width) and link: the 16 bytes after the character, compared as two words.
 static_assert(offsetof(Cell, fg) == 4 && offsetof(Cell, flags) == 16 && offsetof(Cell, link) == 18);
 static_assert(std::endian::native == std::endian::little,
               "the masks below assume little-endian words");
@@ -105,12 +105,6 @@ inline uint64_t load64(const void* p) {
   uint64_t v;
   std::memcpy(&v, p, sizeof v);
   return v;
-}
-
-inline bool same_run(const Cell& a, const Cell& b) {
-  const auto* pa = reinterpret_cast<const char*>(&a);
-  const auto* pb = reinterpret_cast<const char*>(&b);
-  return load64(pa + 4) == load64(pb + 4) && ((load64(pa + 12) ^ load64(pb + 12)) & kRunMask) == 0;
 }
 
 char* put_run(char* p, std::size_t len, const Cell& c) {
@@ -127,6 +121,20 @@ char* put_run(char* p, std::size_t len, const Cell& c) {
   if (mask & kHasUnderline) p = put_color(p, c.underline);
   if (mask & kHasFlags) p = put_u16(p, flags);
   if (mask & kHasLink) p = put_u16(p, c.link);
+  return p;
+}
+
+// One cell's character in the text: a wide character's right half and a
+// leading spacer as their marker bytes, anything else as UTF-8.
+char* put_text(char* p, const Cell& c) {
+  const CellWidth w = c.width();
+  if (w == CellWidth::Spacer) {
+    *p++ = kSpacerByte;
+  } else if (w == CellWidth::LeadingSpacer) {
+    *p++ = kLeadingSpacerByte;
+  } else {
+    p = put_utf8(p, c.ch);
+  }
   return p;
 }
 
@@ -203,26 +211,27 @@ void pack_row(const Row& row, std::size_t used, std::string& out) {
   *runs++ = static_cast<char>((row.wrapped() ? kRowWrapped : 0) | (zw ? kRowZeroWidth : 0));
   runs = put_varint(runs, n);
   const Cell* cells = row.cells().data();
-  std::size_t run_start = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const Cell& c = cells[i];
-    if (!same_run(c, cells[run_start])) {
-      runs = put_run(runs, i - run_start, cells[run_start]);
-      run_start = i;
+  std::size_t i = 0;
+  while (i < n) {
+    // The run's key stays in registers; each cell is tested against it with
+    // two word loads, and a narrow ASCII character (the common case) is one
+    // byte of text without any further decoding.
+    const std::size_t run_start = i;
+    const auto* first = reinterpret_cast<const char*>(&cells[i]);
+    const uint64_t key_low = load64(first + 4);
+    const uint64_t key_high = load64(first + 12) & kRunMask;
+    for (; i < n; ++i) {
+      const Cell& c = cells[i];
+      const auto* p = reinterpret_cast<const char*>(&c);
+      if (load64(p + 4) != key_low || (load64(p + 12) & kRunMask) != key_high) break;
+      if (c.ch < 0x80 && (c.flags & cell_flag::kWidthMask) == 0) {
+        *text++ = static_cast<char>(c.ch);
+      } else {
+        text = put_text(text, c);
+      }
     }
-    const char32_t ch = c.ch;
-    if (ch < 0x80 && (c.flags & cell_flag::kWidthMask) == 0) {
-      *text++ = static_cast<char>(ch);
-      continue;
-    }
-    const CellWidth w = c.width();
-    if (w == CellWidth::Spacer || w == CellWidth::LeadingSpacer) {
-      *text++ = w == CellWidth::Spacer ? kSpacerByte : kLeadingSpacerByte;
-    } else {
-      text = put_utf8(text, ch);
-    }
+    runs = put_run(runs, i - run_start, cells[run_start]);
   }
-  if (n > run_start) runs = put_run(runs, n - run_start, cells[run_start]);
   const auto run_bytes = static_cast<std::size_t>(runs - runs_base);
   const auto text_bytes = static_cast<std::size_t>(text - text_base);
   out.resize(run_bytes + text_bytes);

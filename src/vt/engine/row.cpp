@@ -1,6 +1,7 @@
 #include "vt/engine/row.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace marlinth::vt::engine {
@@ -116,25 +117,40 @@ void Row::delete_cells(std::size_t from, std::size_t end, std::size_t n, const C
   std::fill(last - static_cast<long>(n), last, fill);
 }
 
-std::size_t Row::used_length() const {
-  // A default blank cell, compared as words.
-  static const Cell blank;
-  uint64_t b0, b1;
-  uint32_t b2;
-  std::memcpy(&b0, &blank, 8);
-  std::memcpy(&b1, reinterpret_cast<const char*>(&blank) + 8, 8);
-  std::memcpy(&b2, reinterpret_cast<const char*>(&blank) + 16, 4);
-  std::size_t n = cells_.size();
-  while (n > 0) {
-    const char* p = reinterpret_cast<const char*>(&cells_[n - 1]);
-    uint64_t c0, c1;
-    uint32_t c2;
-    std::memcpy(&c0, p, 8);
-    std::memcpy(&c1, p + 8, 8);
-    std::memcpy(&c2, p + 16, 4);
-    if (((c0 ^ b0) | (c1 ^ b1) | (c2 ^ b2)) != 0) break;
-    --n;
+namespace {
+
+// Four cells are 80 bytes, ten words.
+constexpr std::size_t kBlockCells = 4;
+constexpr std::size_t kBlockWords = kBlockCells * sizeof(Cell) / 8;
+static_assert(kBlockCells * sizeof(Cell) % 8 == 0);
+
+struct BlankBlock {
+  uint64_t words[kBlockWords];
+  BlankBlock() {
+    const std::array<Cell, kBlockCells> blanks{};
+    std::memcpy(words, blanks.data(), sizeof words);
   }
+  bool matches(const Cell* cells) const {
+    const auto* p = reinterpret_cast<const char*>(cells);
+    uint64_t differ = 0;
+    for (std::size_t k = 0; k < kBlockWords; ++k) {
+      uint64_t w;
+      std::memcpy(&w, p + 8 * k, 8);
+      differ |= w ^ words[k];
+    }
+    return differ == 0;
+  }
+};
+
+}  // namespace
+
+std::size_t Row::used_length() const {
+  // Trailing blanks are skipped four cells at a time, compared as words,
+  // then one by one.
+  static const BlankBlock blank_block;
+  std::size_t n = cells_.size();
+  while (n >= kBlockCells && blank_block.matches(&cells_[n - kBlockCells])) n -= kBlockCells;
+  while (n > 0 && std::memcmp(&cells_[n - 1], blank_block.words, sizeof(Cell)) == 0) --n;
   return n;
 }
 
