@@ -186,7 +186,7 @@ TEST(Answers, ColorOverridesSetAndReset) {
   t.feed("\x1b]104\x07\x1b]110\x07");
   EXPECT_FALSE(t.color_override(2));
   EXPECT_FALSE(t.color_override(slot::kForeground));
-  // Bad specifications change nothing.
+  // Colour texts that do not parse, and slots out of range, change nothing.
   t.feed("\x1b]4;3;rgb:zz/00/00\x07\x1b]4;999;#fff\x07\x1b]11;red\x07");
   EXPECT_FALSE(t.color_override(3));
   EXPECT_FALSE(t.color_override(slot::kBackground));
