@@ -51,10 +51,11 @@ class EndToEnd : public ::testing::Test {
     const std::string settings = sandbox_.root() + "/config/settings.toml";
     std::ofstream(settings) << "[control]\noutside_programs = true\n";
     sandbox_.set_env("MARLINTH_CONFIG", settings);
-    coordinator_.emplace(bin + "/marlinthd", std::vector<std::string>{});
+    coordinator_.emplace(bin + "/marlinthd", std::vector<std::string>{}, ChildProcess::Env{},
+                         ChildProcess::Stderr::Inherit);
     ASSERT_EQ(coordinator_->read_line(), "ready");
     app_.emplace(MARLINTH_BUILD_DIR "/tests/support/fake_app/marlinth-app",
-                 std::vector<std::string>{});
+                 std::vector<std::string>{}, ChildProcess::Env{}, ChildProcess::Stderr::Inherit);
     ASSERT_EQ(app_->read_line(), "linked");
   }
 
@@ -80,8 +81,8 @@ class EndToEnd : public ::testing::Test {
   }
 
   Sandbox sandbox_;
-  std::optional<Child> coordinator_;
-  std::optional<Child> app_;
+  std::optional<ChildProcess> coordinator_;
+  std::optional<ChildProcess> app_;
 };
 
 TEST_F(EndToEnd, DrivesPanesAndStopsEverything) {

@@ -78,9 +78,9 @@ Sandbox::Sandbox() {
   set_env("XDG_CONFIG_HOME", root_ + "/config");
   set_env("HOME", root_ + "/home");
   set_env("MARLINTH_INSTANCE", "t");
-  for (const char* name : {"MARLINTH_CONFIG", "MARLINTH_STATE_DIR", "MARLINTH_LOG_DIR",
-                           "MARLINTH_SESSION", "MARLINTH_IDLE_EXIT_SECS", "DISPLAY",
-                           "WAYLAND_DISPLAY"}) {
+  for (const char* name :
+       {"MARLINTH_CONFIG", "MARLINTH_STATE_DIR", "MARLINTH_LOG_DIR", "MARLINTH_SESSION",
+        "MARLINTH_IDLE_EXIT_SECS", "DISPLAY", "WAYLAND_DISPLAY"}) {
     set_env(name, std::nullopt);
   }
 }
@@ -288,57 +288,6 @@ std::vector<ipc::session::SessionRequest> FakeSession::requests() const {
 
 bool FakeSession::wait_closed(size_t count, std::chrono::milliseconds patience) const {
   return eventually([&] { return closed_ >= count; }, patience);
-}
-
-Child::Child(const std::string& program, const std::vector<std::string>& args) {
-  ipc::Command command;
-  command.program = program;
-  command.args = args;
-  command.stdin_mode = ipc::Stdio::Null;
-  command.stdout_mode = ipc::Stdio::Pipe;
-  command.stderr_mode = ipc::Stdio::Inherit;
-  auto child = ipc::spawn_helper(command);
-  if (!child) throw std::runtime_error("cannot start " + program + ": " + child.error().text);
-  pid_ = child->pid;
-  out_ = std::move(child->stdout_pipe);
-}
-
-Child::~Child() {
-  if (pid_ <= 0 || reaped_) return;
-  ::kill(pid_, SIGKILL);
-  int status = 0;
-  while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-  }
-}
-
-std::optional<std::string> Child::read_line(std::chrono::milliseconds patience) {
-  const auto end = Clock::now() + patience;
-  for (;;) {
-    if (auto feed = buffer_.find('\n'); feed != std::string::npos) {
-      std::string line = buffer_.substr(0, feed);
-      buffer_.erase(0, feed + 1);
-      return line;
-    }
-    pollfd ready{out_.get(), POLLIN, 0};
-    if (::poll(&ready, 1, remaining_ms(end)) <= 0) return std::nullopt;
-    char chunk[4096];
-    const ssize_t got = ::read(out_.get(), chunk, sizeof chunk);
-    if (got <= 0) return std::nullopt;
-    buffer_.append(chunk, static_cast<size_t>(got));
-  }
-}
-
-std::optional<int> Child::wait_exit(std::chrono::milliseconds patience) {
-  const auto end = Clock::now() + patience;
-  for (;;) {
-    int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-      reaped_ = true;
-      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    if (Clock::now() > end) return std::nullopt;
-    std::this_thread::sleep_for(20ms);
-  }
 }
 
 }  // namespace marlinth::cli::testing

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/unique_fd.hpp"
+#include "child_process.hpp"
 #include "ipc/platform/connection.hpp"
 #include "ipc/protocol/replies.hpp"
 #include "ipc/protocol/requests.hpp"
@@ -150,20 +151,7 @@ class FakeSession {
 };
 
 // A started program with piped output, read line by line with deadlines.
-class Child {
- public:
-  Child(const std::string& program, const std::vector<std::string>& args);
-  Child(Child&&) = default;
-  ~Child();
-  std::optional<std::string> read_line(std::chrono::milliseconds patience = kPatience);
-  std::optional<int> wait_exit(std::chrono::milliseconds patience = kPatience);
-
- private:
-  pid_t pid_ = -1;
-  bool reaped_ = false;
-  base::UniqueFd out_;
-  std::string buffer_;
-};
+using test_support::ChildProcess;
 
 // Polls `condition` every 20 ms until it holds or `patience` passes.
 template <typename Condition>

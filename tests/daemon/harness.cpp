@@ -23,26 +23,6 @@
 namespace marlinth::daemon::testing {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-int remaining_ms(Clock::time_point end) {
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-  return left < 0 ? 0 : static_cast<int>(left);
-}
-
-// Reads what is there within the deadline; false at the end of the stream or
-// when nothing came in time.
-bool read_more(int fd, std::string& into, Clock::time_point end) {
-  pollfd ready{fd, POLLIN, 0};
-  int n = ::poll(&ready, 1, remaining_ms(end));
-  if (n <= 0) return false;
-  char chunk[4096];
-  ssize_t got = ::read(fd, chunk, sizeof chunk);
-  if (got <= 0) return false;
-  into.append(chunk, static_cast<size_t>(got));
-  return true;
-}
-
 void link_or_copy(const std::string& from, const std::string& to) {
   std::error_code error;
   std::filesystem::create_hard_link(from, to, error);
@@ -51,64 +31,6 @@ void link_or_copy(const std::string& from, const std::string& to) {
 }
 
 }  // namespace
-
-ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args,
-                           const std::vector<std::pair<std::string, std::string>>& env) {
-  ipc::Command command;
-  command.program = program;
-  command.args = args;
-  command.env_set = env;
-  command.stdin_mode = ipc::Stdio::Null;
-  command.stdout_mode = ipc::Stdio::Pipe;
-  command.stderr_mode = ipc::Stdio::Pipe;
-  auto child = ipc::spawn_helper(command);
-  if (!child) throw std::runtime_error("cannot start " + program + ": " + child.error().text);
-  pid_ = child->pid;
-  out_ = std::move(child->stdout_pipe);
-  err_ = std::move(child->stderr_pipe);
-}
-
-ChildProcess::~ChildProcess() {
-  if (pid_ <= 0 || reaped_) return;
-  ::kill(pid_, SIGKILL);
-  int status = 0;
-  while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-  }
-}
-
-std::optional<std::string> ChildProcess::read_line(std::chrono::milliseconds patience) {
-  const auto end = Clock::now() + patience;
-  for (;;) {
-    if (auto feed = buffer_.find('\n'); feed != std::string::npos) {
-      std::string line = buffer_.substr(0, feed);
-      buffer_.erase(0, feed + 1);
-      return line;
-    }
-    if (!read_more(out_.get(), buffer_, end)) return std::nullopt;
-  }
-}
-
-std::string ChildProcess::read_stderr(std::chrono::milliseconds patience) {
-  const auto end = Clock::now() + patience;
-  std::string text;
-  while (read_more(err_.get(), text, end)) {
-  }
-  return text;
-}
-
-std::optional<int> ChildProcess::wait_exit(std::chrono::milliseconds patience) {
-  const auto end = Clock::now() + patience;
-  for (;;) {
-    int status = 0;
-    pid_t done = ::waitpid(pid_, &status, WNOHANG);
-    if (done == pid_) {
-      reaped_ = true;
-      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    if (Clock::now() > end) return std::nullopt;
-    std::this_thread::sleep_for(20ms);
-  }
-}
 
 Sandbox::Sandbox(Outside outside, Host host) {
   std::string pattern = "/tmp/mrn-d-XXXXXX";

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/unique_fd.hpp"
+#include "child_process.hpp"
 #include "ipc/platform/connection.hpp"
 #include "ipc/platform/endpoint.hpp"
 #include "ipc/protocol/replies.hpp"
@@ -27,29 +28,7 @@ using namespace std::chrono_literals;
 // Generous: the machine may be a loaded 2-core runner under the sanitizers.
 inline constexpr std::chrono::seconds kPatience{30};
 
-class ChildProcess {
- public:
-  ChildProcess(const std::string& program, const std::vector<std::string>& args,
-               const std::vector<std::pair<std::string, std::string>>& env = {});
-  ChildProcess(ChildProcess&&) = default;
-  ~ChildProcess();
-
-  pid_t pid() const { return pid_; }
-  // The next line of standard output without its line feed; none at its end
-  // or when the deadline passes.
-  std::optional<std::string> read_line(std::chrono::milliseconds patience = kPatience);
-  // All of standard error until the process closes it.
-  std::string read_stderr(std::chrono::milliseconds patience = kPatience);
-  // The exit status; none when it is still running at the deadline.
-  std::optional<int> wait_exit(std::chrono::milliseconds patience = kPatience);
-
- private:
-  pid_t pid_ = -1;
-  bool reaped_ = false;
-  base::UniqueFd out_;
-  base::UniqueFd err_;
-  std::string buffer_;
-};
+using test_support::ChildProcess;
 
 class Sandbox {
  public:
