@@ -14,6 +14,10 @@ bool is_control(char32_t cp) {
 }  // namespace
 
 std::string quoted(std::string_view text) {
+  return quoted(text, is_control);
+}
+
+std::string quoted(std::string_view text, bool (*escaped)(char32_t)) {
   std::string out;
   out.reserve(text.size() + 2);
   out += '"';
@@ -40,7 +44,7 @@ std::string quoted(std::string_view text) {
         out += "\\0";
         break;
       default:
-        if (is_control(cp)) {
+        if (escaped(cp)) {
           out += fmt::format("\\u{{{:x}}}", static_cast<uint32_t>(cp));
         } else {
           append_utf8(out, cp);

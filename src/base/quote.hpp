@@ -17,4 +17,9 @@ namespace marlinth::base {
 
 std::string quoted(std::string_view text);
 
+// The same literal, with `escaped` deciding which characters other than `"`
+// and `\` are written as escapes (for messages that must also show invisible
+// characters such as format controls).
+std::string quoted(std::string_view text, bool (*escaped)(char32_t));
+
 }  // namespace marlinth::base

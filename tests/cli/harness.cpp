@@ -65,18 +65,12 @@ void poke(const ipc::Endpoint& endpoint) {
 
 }  // namespace
 
-Sandbox::Sandbox() {
-  std::string pattern = "/tmp/mrn-cli-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  root_ = pattern;
-  for (const char* folder : {"run", "bin", "home", "state", "config", "work"}) {
-    std::filesystem::create_directory(root_ + "/" + folder);
-    ::chmod((root_ + "/" + folder).c_str(), 0700);
-  }
-  set_env("XDG_RUNTIME_DIR", root_ + "/run");
-  set_env("XDG_STATE_HOME", root_ + "/state");
-  set_env("XDG_CONFIG_HOME", root_ + "/config");
-  set_env("HOME", root_ + "/home");
+Sandbox::Sandbox()
+    : folder_("/tmp/mrn-cli-XXXXXX", {"run", "bin", "home", "state", "config", "work"}) {
+  set_env("XDG_RUNTIME_DIR", root() + "/run");
+  set_env("XDG_STATE_HOME", root() + "/state");
+  set_env("XDG_CONFIG_HOME", root() + "/config");
+  set_env("HOME", root() + "/home");
   set_env("MARLINTH_INSTANCE", "t");
   for (const char* name :
        {"MARLINTH_CONFIG", "MARLINTH_STATE_DIR", "MARLINTH_LOG_DIR", "MARLINTH_SESSION",
@@ -85,32 +79,7 @@ Sandbox::Sandbox() {
   }
 }
 
-Sandbox::~Sandbox() {
-  for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-    if (it->second) {
-      ::setenv(it->first.c_str(), it->second->c_str(), 1);
-    } else {
-      ::unsetenv(it->first.c_str());
-    }
-  }
-  // A session host that is just ending may still write its log, which makes
-  // a removal fail halfway.
-  std::error_code ignored;
-  for (int attempt = 0; attempt < 20 && std::filesystem::exists(root_, ignored); ++attempt) {
-    if (attempt > 0) std::this_thread::sleep_for(100ms);
-    std::filesystem::remove_all(root_, ignored);
-  }
-}
-
-void Sandbox::set_env(const std::string& name, const std::optional<std::string>& value) {
-  const char* old = std::getenv(name.c_str());
-  saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-  if (value) {
-    ::setenv(name.c_str(), value->c_str(), 1);
-  } else {
-    ::unsetenv(name.c_str());
-  }
-}
+Sandbox::~Sandbox() = default;
 
 RunResult Sandbox::run(const std::vector<std::string>& args, const RunOptions& options) const {
   std::vector<std::string> argv_text{options.program};
@@ -122,7 +91,7 @@ RunResult Sandbox::run(const std::vector<std::string>& args, const RunOptions& o
   std::vector<char*> envp;
   for (auto& entry : env_text) envp.push_back(entry.data());
   envp.push_back(nullptr);
-  const std::string cwd = root_ + "/work";
+  const std::string cwd = root() + "/work";
 
   int in[2], out[2], err[2];
   if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {

@@ -24,6 +24,7 @@
 #include "ipc/protocol/requests.hpp"
 #include "ipc/session/events.hpp"
 #include "ipc/session/requests.hpp"
+#include "isolated_folder.hpp"
 
 namespace marlinth::cli::testing {
 
@@ -78,17 +79,18 @@ class Sandbox {
   Sandbox(const Sandbox&) = delete;
   Sandbox& operator=(const Sandbox&) = delete;
 
-  const std::string& root() const { return root_; }
-  std::string runtime_dir() const { return root_ + "/run/marlinth-t"; }
+  const std::string& root() const { return folder_.root(); }
+  std::string runtime_dir() const { return root() + "/run/marlinth-t"; }
   // Sets a variable for this process and every program it starts.
-  void set_env(const std::string& name, const std::optional<std::string>& value);
+  void set_env(const std::string& name, const std::optional<std::string>& value) {
+    folder_.set_env(name, value);
+  }
 
   RunResult run(const std::vector<std::string>& args,
                 const RunOptions& options = RunOptions()) const;
 
  private:
-  std::string root_;
-  Env saved_;
+  test_support::IsolatedFolder folder_;
 };
 
 // One accepted connection's hello, then its requests, answered by `answer`

@@ -32,23 +32,17 @@ void link_or_copy(const std::string& from, const std::string& to) {
 
 }  // namespace
 
-Sandbox::Sandbox(Outside outside, Host host) {
-  std::string pattern = "/tmp/mrn-d-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  root_ = pattern;
-  for (const char* folder : {"run", "bin", "home", "state", "config"}) {
-    std::filesystem::create_directory(root_ + "/" + folder);
-    ::chmod((root_ + "/" + folder).c_str(), 0700);
-  }
+Sandbox::Sandbox(Outside outside, Host host)
+    : folder_("/tmp/mrn-d-XXXXXX", {"run", "bin", "home", "state", "config"}) {
   link_or_copy(MARLINTH_BUILD_DIR "/src/daemon/marlinthd", bin("marlinthd"));
   const std::string host_program = host == Host::Real
                                        ? "/src/session/marlinth-session"
                                        : "/tests/support/session_standin/marlinth-session";
   link_or_copy(MARLINTH_BUILD_DIR + host_program, bin("marlinth-session"));
-  set_env("XDG_RUNTIME_DIR", root_ + "/run");
-  set_env("XDG_STATE_HOME", root_ + "/state");
-  set_env("XDG_CONFIG_HOME", root_ + "/config");
-  set_env("HOME", root_ + "/home");
+  set_env("XDG_RUNTIME_DIR", root() + "/run");
+  set_env("XDG_STATE_HOME", root() + "/state");
+  set_env("XDG_CONFIG_HOME", root() + "/config");
+  set_env("HOME", root() + "/home");
   set_env("MARLINTH_INSTANCE", "t");
   set_env("MARLINTH_LOG", "debug");
   for (const char* name : {"MARLINTH_CONFIG", "MARLINTH_STATE_DIR", "MARLINTH_LOG_DIR",
@@ -56,7 +50,7 @@ Sandbox::Sandbox(Outside outside, Host host) {
     set_env(name, std::nullopt);
   }
   if (outside == Outside::Allowed) {
-    const std::string settings = root_ + "/config/outside.toml";
+    const std::string settings = root() + "/config/outside.toml";
     std::ofstream(settings) << "[control]\noutside_programs = true\n";
     set_env("MARLINTH_CONFIG", settings);
   }
@@ -82,30 +76,6 @@ Sandbox::~Sandbox() {
   (void)eventually(
       [&] { return std::ranges::none_of(ended, [](const auto& e) { return ipc::is_socket(e); }); },
       10s);
-  for (auto it = saved_env_.rbegin(); it != saved_env_.rend(); ++it) {
-    if (it->second) {
-      ::setenv(it->first.c_str(), it->second->c_str(), 1);
-    } else {
-      ::unsetenv(it->first.c_str());
-    }
-  }
-  // A host that is just ending may still write its log, which makes a
-  // removal fail halfway.
-  std::error_code ignored;
-  for (int attempt = 0; attempt < 20 && std::filesystem::exists(root_, ignored); ++attempt) {
-    if (attempt > 0) std::this_thread::sleep_for(100ms);
-    std::filesystem::remove_all(root_, ignored);
-  }
-}
-
-void Sandbox::set_env(const std::string& name, const std::optional<std::string>& value) {
-  const char* old = std::getenv(name.c_str());
-  saved_env_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-  if (value) {
-    ::setenv(name.c_str(), value->c_str(), 1);
-  } else {
-    ::unsetenv(name.c_str());
-  }
 }
 
 ChildProcess Sandbox::start_coordinator(
@@ -130,11 +100,11 @@ ipc::Endpoint Sandbox::coordinator_endpoint() const {
 }
 
 std::string Sandbox::runtime_dir() const {
-  return root_ + "/run/marlinth-t";
+  return root() + "/run/marlinth-t";
 }
 
 std::string Sandbox::log_text() const {
-  std::ifstream log(root_ + "/state/marlinth/marlinthd-t.log");
+  std::ifstream log(root() + "/state/marlinth/marlinthd-t.log");
   return std::string((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
 }
 

@@ -20,6 +20,7 @@
 #include "ipc/platform/endpoint.hpp"
 #include "ipc/protocol/replies.hpp"
 #include "ipc/protocol/requests.hpp"
+#include "isolated_folder.hpp"
 
 namespace marlinth::daemon::testing {
 
@@ -45,10 +46,12 @@ class Sandbox {
   Sandbox(const Sandbox&) = delete;
   Sandbox& operator=(const Sandbox&) = delete;
 
-  const std::string& root() const { return root_; }
-  std::string bin(const std::string& name) const { return root_ + "/bin/" + name; }
+  const std::string& root() const { return folder_.root(); }
+  std::string bin(const std::string& name) const { return root() + "/bin/" + name; }
   // Sets a variable for this test process and every program it starts.
-  void set_env(const std::string& name, const std::optional<std::string>& value);
+  void set_env(const std::string& name, const std::optional<std::string>& value) {
+    folder_.set_env(name, value);
+  }
 
   // Starts marlinthd from the sandbox and waits for "ready".
   ChildProcess start_coordinator(const std::vector<std::pair<std::string, std::string>>& env = {});
@@ -60,8 +63,7 @@ class Sandbox {
   std::string log_text() const;
 
  private:
-  std::string root_;
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_env_;
+  test_support::IsolatedFolder folder_;
 };
 
 // One connection, one request, one reply (none when anything fails).

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "base/quote.hpp"
 #include "base/unicode.hpp"
 #include "base/utf8.hpp"
 
@@ -50,39 +51,7 @@ bool hidden(char32_t cp) {
 }  // namespace
 
 std::string printable_quoted(std::string_view text) {
-  std::string out = "\"";
-  size_t pos = 0;
-  while (pos < text.size()) {
-    const char32_t cp = base::next_char(text, pos);
-    switch (cp) {
-      case U'\\':
-        out += "\\\\";
-        break;
-      case U'"':
-        out += "\\\"";
-        break;
-      case U'\t':
-        out += "\\t";
-        break;
-      case U'\r':
-        out += "\\r";
-        break;
-      case U'\n':
-        out += "\\n";
-        break;
-      case U'\0':
-        out += "\\0";
-        break;
-      default:
-        if (hidden(cp)) {
-          out += fmt::format("\\u{{{:x}}}", static_cast<uint32_t>(cp));
-        } else {
-          base::append_utf8(out, cp);
-        }
-    }
-  }
-  out += '"';
-  return out;
+  return base::quoted(text, hidden);
 }
 
 std::optional<std::string> check_snippet(const Snippet& snippet) {
