@@ -17,7 +17,8 @@ namespace {
 
 using nlohmann::json;
 
-const std::string kSuite = MARLINTH_SOURCE_DIR "/../shared/testdata/toml-test/tests/";
+// The public toml-test suite, kept beside the test (see toml-test/SOURCE).
+const std::string kSuite = MARLINTH_SOURCE_DIR "/tests/toml/toml-test/tests/";
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
