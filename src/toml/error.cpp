@@ -11,7 +11,6 @@ std::string_view describe(TomlError error) {
   switch (error) {
     case TomlError::UnexpectedCharacter:
       return "unexpected character";
-      return "unexpected end of input";
     case TomlError::InvalidUtf8:
       return "invalid UTF-8";
     case TomlError::ControlCharacter:

@@ -149,7 +149,10 @@ bool Scanner::inline_table(Value& out) {
     std::string_view prefix;
     if (!blanks_comments_newlines(prefix)) return false;
     if (peek() == '}') {
-      table.trailing = std::string(prefix);
+      // "{}" keeps no trailing text of its own: the writer's default ("" while
+      // empty, one blank once an entry is added) spells it the same, and an
+      // entry added later then reads "{ a = 1 }", not "{ a = 1}".
+      if (!table.entries().empty() || !prefix.empty()) table.trailing = std::string(prefix);
       table.trailing_comma = after_comma;
       ++pos_;
       break;

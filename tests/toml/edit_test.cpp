@@ -95,6 +95,13 @@ const EditCase kCases[] = {
        d.root.get("point")->as_value()->as_inline_table()->set("y", Value::integer(2));
      },
      "list = [1, 2, 3]\npoint = {x = 1, y = 2}\n"},
+    {"a key added to an empty inline table gets the blanks inside the braces",
+     "appearance = {}\nspaced = { }\n",
+     [](Document& d) {
+       d.root.get("appearance")->as_value()->as_inline_table()->set("theme", Value::string("x"));
+       d.root.get("spaced")->as_value()->as_inline_table()->set("k", Value::integer(1));
+     },
+     "appearance = { theme = \"x\" }\nspaced = { k = 1 }\n"},
 };
 
 TEST(TomlEdit, EditsChangeOnlyWhatTheyTouch) {
