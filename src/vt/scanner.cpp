@@ -98,6 +98,26 @@ const uint8_t* next_introducer(const uint8_t* p, const uint8_t* end) {
   return p;
 }
 
+// The parameter bytes of a CSI (digits, ':' and ';') are exactly
+// 0x30-0x3B; long SGRs make this loop hot, so it reads eight bytes at a time
+// like `next_introducer`. After XOR with 0x30 a parameter byte is at most
+// 0x0B; adding 0x74 to the low seven bits of each byte (never carrying into
+// the next) sets the high bit of any byte outside the range.
+const uint8_t* skip_parameter_bytes(const uint8_t* q, const uint8_t* end) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
+  while (end - q >= 8) {
+    uint64_t w;
+    std::memcpy(&w, q, 8);
+    const uint64_t x = w ^ (0x30 * kOnes);
+    const uint64_t flags = (((x & (0x7F * kOnes)) + 0x74 * kOnes) | x) & kHigh;
+    if (flags) return q + (std::countr_zero(flags) >> 3);
+    q += 8;
+  }
+  while (q < end && static_cast<uint8_t>(*q - 0x30) < 12) ++q;
+  return q;
+}
+
 // Most sequences in real output are SGR, cursor moves and the like: CSI with
 // only digits, ';' and ':' before the final byte, or a two-byte ESC
 // sequence. When such a sequence lies whole at `p` and is none the scanner
@@ -112,8 +132,7 @@ const uint8_t* skip_plain_sequence(const uint8_t* p, const uint8_t* end) {
                              second != 'X' && second != '^' && second != '_' && second != 'c';
     return plain_final ? p + 2 : p;
   }
-  const uint8_t* q = p + 2;
-  while (q < end && ((*q >= '0' && *q <= '9') || *q == ';' || *q == ':')) ++q;
+  const uint8_t* q = skip_parameter_bytes(p + 2, end);
   // Without a private marker or intermediate only CSI 2 J and CSI 3 J matter.
   if (q < end && *q >= 0x40 && *q <= 0x7E && *q != 'J') return q + 1;
   return p;

@@ -69,6 +69,17 @@ const AnswerCase kAnswers[] = {
     {"mode 2031 on", "\x1b[?2031h\x1b[?2031$p", "\x1b[?2031;1$y"},
     {"text area in cells", "\x1b[18t", "\x1b[8;24;80t"},
     {"answers stay in order", "\x1b[5n\x1b[?6n\x1b[c", "\x1b[0n\x1b[?1;1R\x1b[?62;4;22;52c"},
+    {"secondary device attributes", "\x1b[>c", "\x1b[>0;2600;1c"},
+    {"text area in pixels from the client's cell size",
+     "\x1b[14t",
+     "\x1b[4;384;640t",
+     {0, 0, 0},
+     {24, 80, 8, 16}},
+    {"kitty keyboard flags", "\x1b[>1u\x1b[?u", "\x1b[?1u"},
+    {"background colour query from the theme, same terminator",
+     "\x1b]11;?\x1b\\",
+     "\x1b]11;rgb:8080/8080/8080\x1b\\",
+     {128, 128, 128}},
 };
 
 class AnswerTable : public testing::TestWithParam<AnswerCase> {};

@@ -147,6 +147,8 @@ const KeyCase kKeys[] = {
     {"kitty numpad 5 all keys with text", at(chr("5"), KeyLocation::Numpad), kitty(1 | 8 | 16),
      "\x1b[57404;1;53u"},
     {"kitty media play", named(NamedKey::MediaPlay), kitty(1), "\x1b[57428u"},
+    {"kitty plain space is text", named(NamedKey::Space), kitty(1), " "},
+    {"kitty ctrl space", named(NamedKey::Space, kCtrl), kitty(1), "\x1b[32;5u"},
     // Win32 input.
     {"win32 enter", named(NamedKey::Enter), win32(), "\x1b[13;28;13;1;0;1_"},
     {"win32 enter release", with(named(NamedKey::Enter), KeyState::Released), win32(),

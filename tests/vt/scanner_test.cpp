@@ -187,6 +187,10 @@ const ScanCase kCases[] = {
      Win32Input::Followed},
     {"win32 input ignored", "\x1b[?9001h", {}},
     {"8-bit CSI in ground is not recognised", "\x9b?6n", {}},
+    {"clear after long parameter runs",
+     "\x1b[38;2;10;20;30;48;5;100mx\x1b[H\x1b[2J\x1b[1;1Habc",
+     {"33:Clear(0)"}},
+    {"private marker after the parameters is ignored", "\x1b[12345678<2Jx\x1b[2J", {"18:Clear(0)"}},
 };
 
 class ScanTable : public testing::TestWithParam<ScanCase> {};

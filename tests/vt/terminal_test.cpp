@@ -78,9 +78,7 @@ TEST(Feed, NinthClipboardReadPushesOutTheFirst) {
   EXPECT_EQ(std::get<clipboard::Load>(out.clipboard_requests[0]).id, 1u);
   EXPECT_EQ(std::get<clipboard::Load>(out.clipboard_requests[8]).id, 9u);
   EXPECT_EQ(t.answer_clipboard(1, "lost"), std::nullopt);
-  const auto reply = t.answer_clipboard(9, "hi");
-  ASSERT_TRUE(reply);
-  EXPECT_NE(reply->find(base::base64_encode("hi")), std::string::npos);
+  EXPECT_EQ(t.answer_clipboard(9, "hi"), "\x1b]52;c;aGk=\x07");
   // Answered once only.
   EXPECT_EQ(t.answer_clipboard(9, "hi"), std::nullopt);
 }
@@ -231,6 +229,32 @@ TEST(Feed, GraphemeClusteringFollowsCommandsWhenNotForced) {
   EXPECT_TRUE(t.engine().modes() & engine::mode::kGraphemeClustering) << "untouched: on for output";
   t.feed("\x1b]133;A\x07", out);
   EXPECT_FALSE(t.engine().modes() & engine::mode::kGraphemeClustering);
+}
+
+TEST(Feed, GraphemeClusteringDuringACommandFollowsTheProgramsChoice) {
+  struct Case {
+    const char* name;
+    std::string before;     // fed before the command's output starts
+    bool during;            // mode in force once output started
+    std::string in_output;  // what the command writes
+    bool at_prompt;         // mode in force at the next prompt
+  };
+  const Case cases[] = {
+      {"untouched", "", true, "", false},
+      {"set by the shell", "\x1b[?2027h", true, "", true},
+      {"reset by the shell", "\x1b[?2027l", false, "", false},
+      {"untouched on the alternate screen", "\x1b[?1049h", false, "", false},
+      {"the command's own change ends at the prompt", "\x1b[?2027h", true, "\x1b[?2027l", true},
+  };
+  for (const auto& c : cases) {
+    auto t = make(3, 20);
+    FeedOutput out;
+    const auto on = [&] { return (t.engine().modes() & engine::mode::kGraphemeClustering) != 0; };
+    t.feed(c.before + "\x1b]133;C\x07", out);
+    EXPECT_EQ(on(), c.during) << c.name;
+    t.feed(c.in_output + "\x1b]133;A\x07", out);
+    EXPECT_EQ(on(), c.at_prompt) << c.name;
+  }
 }
 
 TEST(Feed, KeyMouseAndPasteFollowTheModes) {
