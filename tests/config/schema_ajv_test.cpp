@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "config/catalog/catalog.hpp"
+#include "config/load/value_check.hpp"
 #include "config/read/read_entry.hpp"
 #include "config/schema/root_schema.hpp"
 #include "config/settings/config.hpp"
@@ -87,14 +89,27 @@ bool snippet_reads(std::string_view text) {
 bool trigger_reads(std::string_view text) {
   return read_entry<Trigger>(text).has_value();
 }
+// "section.key = value": the judgement of a value typed or loaded for one
+// setting, which is where bounds are checked.
+bool value_check_accepts(std::string_view line) {
+  const std::size_t equals = line.find(" = ");
+  const SettingEntry* entry = catalog().get(line.substr(0, equals));
+  if (entry == nullptr) {
+    ADD_FAILURE() << "no setting in " << line;
+    return false;
+  }
+  return !check_value(*entry, parse_value_text(*entry, line.substr(equals + 3))).has_value();
+}
 
 struct Case {
   const char* name;
   const char* pointer;  // where in the default settings' JSON the value goes
   const char* value;    // JSON text
   bool valid;
-  // The readers' verdict on `toml`, where they judge it: bounds are checked
-  // when a value is loaded or set, after reading, so out-of-range rows have none.
+  // The system's own verdict on `toml`, where it judges alike: the readers
+  // for whole settings and entries, the value check for one setting. Theme
+  // ids the schema takes as the user's own have none: the readers look for
+  // them in the themes folder, which the schema never reads.
   bool (*reads)(std::string_view);
   const char* toml;
 };
@@ -103,22 +118,43 @@ constexpr Case kCases[] = {
     {"defaults", "", "", true, config_reads, ""},
     {"wheel lines at the maximum", "/mouse/wheel_lines", "20", true, config_reads,
      "[mouse]\nwheel_lines = 20"},
-    {"wheel lines over the maximum", "/mouse/wheel_lines", "21", false, nullptr, ""},
-    {"wheel lines below the minimum", "/mouse/wheel_lines", "0", false, nullptr, ""},
-    {"scrollback over the maximum", "/terminal/scrollback", "100001", false, nullptr, ""},
-    {"history size below the minimum", "/paste/history_size", "5", false, nullptr, ""},
+    {"wheel lines over the maximum", "/mouse/wheel_lines", "21", false, value_check_accepts,
+     "mouse.wheel_lines = 21"},
+    {"wheel lines below the minimum", "/mouse/wheel_lines", "0", false, value_check_accepts,
+     "mouse.wheel_lines = 0"},
+    {"scrollback over the maximum", "/terminal/scrollback", "100001", false, value_check_accepts,
+     "terminal.scrollback = 100001"},
+    {"history size below the minimum", "/paste/history_size", "5", false, value_check_accepts,
+     "paste.history_size = 5"},
+    {"font size over the maximum", "/font/size", "72.5", false, value_check_accepts,
+     "font.size = 72.5"},
     {"wrong enum word", "/cursor/style", "\"blinky\"", false, config_reads,
      "[cursor]\nstyle = \"blinky\""},
     {"fractional font size", "/font/size", "13.5", true, config_reads, "[font]\nsize = 13.5"},
     {"fixed column count", "/window/columns", "100", true, config_reads, "[window]\ncolumns = 100"},
     {"automatic column count", "/window/columns", "\"auto\"", true, config_reads,
      "[window]\ncolumns = \"auto\""},
-    {"column count over the maximum", "/window/columns", "501", false, nullptr, ""},
+    {"column count over the maximum", "/window/columns", "501", false, value_check_accepts,
+     "window.columns = 501"},
     {"built-in theme", "/appearance/theme", "\"daylight\"", true, config_reads,
      "[appearance]\ntheme = \"daylight\""},
+    {"built-in theme as a dark theme", "/appearance/dark_theme", "\"nord\"", true,
+     value_check_accepts, "appearance.dark_theme = \"nord\""},
     {"theme id with a capital", "/appearance/dark_theme", "\"My-Theme\"", false, config_reads,
      "[appearance]\ndark_theme = \"My-Theme\""},
     {"theme of the user's own", "/appearance/dark_theme", "\"my-theme\"", true, nullptr, ""},
+    {"theme of the user's own starting with a digit", "/appearance/light_theme", "\"9lives\"", true,
+     nullptr, ""},
+    // "auto" is no theme name: the schema takes it for a theme of the user's own.
+    {"auto as a dark theme", "/appearance/dark_theme", "\"auto\"", true, nullptr, ""},
+    {"empty theme id", "/appearance/dark_theme", "\"\"", false, value_check_accepts,
+     "appearance.dark_theme = \"\""},
+    {"theme id starting with a hyphen", "/appearance/theme", "\"-dark\"", false,
+     value_check_accepts, "appearance.theme = \"-dark\""},
+    {"theme id with an underscore", "/appearance/light_theme", "\"my_theme\"", false,
+     value_check_accepts, "appearance.light_theme = \"my_theme\""},
+    {"theme id with a blank", "/appearance/theme", "\"my theme\"", false, value_check_accepts,
+     "appearance.theme = \"my theme\""},
     {"snippet", "/snippets", R"([{"name": "deploy", "command": "make deploy"}])", true,
      snippet_reads, "name = \"deploy\"\ncommand = \"make deploy\""},
     {"unknown entry key", "/snippets", R"([{"name": "deploy", "shortcut": "d"}])", false,
@@ -149,7 +185,7 @@ TEST(SchemaAjv, SchemaIsValidAndJudgesSettingsAsTheReadersDo) {
     EXPECT_EQ(report.results[i]["valid"].get<bool>(), c.valid)
         << c.name << ": " << report.results[i]["errors"].dump();
     if (c.reads != nullptr) {
-      EXPECT_EQ(c.reads(c.toml), c.valid) << c.name << " (reader)";
+      EXPECT_EQ(c.reads(c.toml), c.valid) << c.name << " (readers or value check)";
     }
   }
 }

@@ -1,5 +1,9 @@
 // The node rules the settings types share: the optional form, bounds, whole
 // and fractional numbers, enumerations and theme names.
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -9,6 +13,7 @@
 #include "config/schema/theme_name_schema.hpp"
 #include "config/schema/type_schema.hpp"
 #include "config/themes/builtin_themes.hpp"
+#include "config/themes/theme_store.hpp"
 
 namespace marlinth::config {
 namespace {
@@ -89,6 +94,34 @@ TEST(SchemaNodes, ThemeNames) {
   EXPECT_EQ(own["pattern"], "^[a-z0-9][a-z0-9-]*$");
   EXPECT_EQ(own["not"]["enum"].size(), themes.size());
   EXPECT_EQ(choice["oneOf"].back()["not"]["enum"][0], "auto");
+}
+
+TEST(SchemaNodes, ThemeNamesIgnoreTheThemesFolder) {
+  const json choice = theme_name_schema(ThemeAuto::Offered);
+  const json name = theme_name_schema(ThemeAuto::NotOffered);
+
+  std::string pattern = testing::TempDir() + "schema-themes-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const std::filesystem::path folder = pattern;
+  std::ofstream(folder / "harbour.toml") << R"(id = "harbour"
+name = "Harbour"
+appearance = "dark"
+
+[colors]
+foreground = "#c0c0c0"
+background = "#101010"
+cursor = "#ffffff"
+ansi = ["#000000", "#800000", "#008000", "#808000", "#000080", "#800080", "#008080", "#c0c0c0",
+        "#808080", "#ff0000", "#00ff00", "#ffff00", "#0000ff", "#ff00ff", "#00ffff", "#ffffff"]
+)";
+  ASSERT_TRUE(load_themes(folder).empty());
+  ASSERT_NE(find_theme("harbour"), nullptr);
+  EXPECT_EQ(theme_name_schema(ThemeAuto::Offered), choice);
+  EXPECT_EQ(theme_name_schema(ThemeAuto::NotOffered), name);
+
+  // Leave the process-wide store as the other tests expect it: no user themes.
+  std::filesystem::remove_all(folder);
+  EXPECT_TRUE(load_themes(folder).empty());
 }
 
 }  // namespace

@@ -10,8 +10,9 @@ using nlohmann::json;
 
 namespace {
 
-// The form the readers accept for a theme of the user's own: the theme
-// file's name without its extension.
+// The form of a theme id of the user's own, as theme import makes them (the
+// theme file's name without its extension). The readers take any id the
+// store knows; the schema cannot see the themes folder, so it checks the form.
 constexpr const char* kOwnThemePattern = "^[a-z0-9][a-z0-9-]*$";
 
 }  // namespace
