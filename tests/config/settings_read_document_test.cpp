@@ -292,7 +292,10 @@ TEST(SettingsReadDocument, MergedSettingsReadAsOneDocument) {
   MergedSettings merged;
   merged.emplace("font.size", toml::Value::floating(15.0));
   merged.emplace("keys.copy", toml::Value::string("Ctrl+C"));
-  merged.emplace("include", toml::Value::array());
+  // A key without a dot names no setting: it is left out of the document.
+  toml::Value included = toml::Value::array();
+  included.as_array()->values.push_back(toml::Value::string("other.toml"));
+  merged.emplace("include", std::move(included));
   auto config = Config::from_document(merged);
   ASSERT_TRUE(config.has_value()) << config.error();
   Config expected = Config::defaults();

@@ -3,11 +3,13 @@
 #include <string>
 #include <string_view>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "config/read/read_entry.hpp"
 #include "config/read/record_reader.hpp"
 #include "config/settings/config.hpp"
+#include "toml/parser.hpp"
 
 namespace marlinth::config {
 namespace {
@@ -28,6 +30,78 @@ TEST(SettingsReadForms, AbsentEmptyAndDateTimeSectionsReadAsTheirDefaults) {
   EXPECT_EQ(read_config("Font = 3\n[control]\nOutside_Programs = true\n[terminal]\n"
                         "Shell = 1\nscroll_back = { a = 1 }\n[Keys]\ncopy = \"x\""),
             defaults);
+}
+
+TEST(SettingsReadForms, EverySectionGivenADateTimeReadsAsItsDefaults) {
+  std::string text;
+  for (std::string_view key :
+       {"appearance",     "font",      "window",  "cursor",   "scrollbar", "mouse",
+        "paste",          "clipboard", "toasts",  "terminal", "blocks",    "notifications",
+        "replay",         "sessions",  "control", "keyboard", "tabs",      "git",
+        "quick_terminal", "keys",      "editor",  "updates",  "ai",        "sync"}) {
+    text += std::string(key) + " = 1979-05-27T07:32:00Z\n";
+  }
+  EXPECT_EQ(read_config(text), Config::defaults());
+}
+
+// A section in a short, long or partial form: what it reads as, given as the
+// change it makes to the defaults.
+struct ReadsAs {
+  std::string_view toml;
+  void (*change)(Config&);
+};
+
+TEST(SettingsReadForms, SectionsTakeTheDefaultsForWhatTheyLeaveOut) {
+  const ReadsAs cases[] = {
+      {"mouse = [5]", [](Config& c) { c.mouse.wheel_lines = 5; }},
+      {"cursor = [\"beam\", true, 0, \"fourth\"]",
+       [](Config& c) {
+         c.cursor = {CursorStyle::Beam, true, 0};
+       }},
+      {"scrollbar = [\"never\", \"second\"]",
+       [](Config& c) { c.scrollbar.visibility = ScrollbarVisibility::Never; }},
+      {"clipboard = [false]", [](Config& c) { c.clipboard.write = false; }},
+      {"clipboard = [false, \"deny\", 3]",
+       [](Config& c) {
+         c.clipboard = {false, ClipboardRead::Deny};
+       }},
+      {"paste = { history_size = 0 }", [](Config& c) { c.paste.history_size = 0; }},
+      {"[clipboard]\nWrite = false\nread = \"allow\"\n[paste]\nsize = 1",
+       [](Config& c) { c.clipboard.read = ClipboardRead::Allow; }},
+      {"font = [[\"Iosevka\"]]", [](Config& c) { c.font.family = {"Iosevka"}; }},
+      {"[font]\nsize = 9", [](Config& c) { c.font.size = 9.0F; }},
+      {"[window]\ntransparency = 100", [](Config& c) { c.window.transparency = 100; }},
+      {"window = [2, 30]",
+       [](Config& c) {
+         c.window.padding = 2.0F;
+         c.window.transparency = 30;
+       }},
+      {"updates = [false]", [](Config& c) { c.updates.check = false; }},
+      {"ai = [true, \"Local\"]",
+       [](Config& c) {
+         c.ai = {true, "Local"};
+       }},
+      {"[ai]\nModel = \"x\"", [](Config&) {}},
+      {"sync = [\"~/Sync\"]", [](Config& c) { c.sync.folder = "~/Sync"; }},
+      {"git = [true]", [](Config& c) { c.git.pull_requests = true; }},
+      {"replay = [false, 8]",
+       [](Config& c) {
+         c.replay = {false, 8};
+       }},
+      {"tabs = [\"auto\"]", [](Config& c) { c.tabs.bar = TabBar::Auto; }},
+      {"keyboard = [\"left\"]",
+       [](Config& c) { c.keyboard.macos_option_as_alt = OptionAsAlt::Left; }},
+      {"control = [true]", [](Config& c) { c.control.outside_programs = true; }},
+      {"[quick_terminal]\nheight = 255", [](Config& c) { c.quick_terminal.height = 255; }},
+      {"\"cursor\".'blink' = true", [](Config& c) { c.cursor.blink = true; }},
+      {"[git]\nreview_command = \"review {prompt}\"",
+       [](Config& c) { c.git.review_command = "review {prompt}"; }},
+  };
+  for (const ReadsAs& row : cases) {
+    Config expected = Config::defaults();
+    row.change(expected);
+    EXPECT_EQ(read_config(row.toml), expected) << row.toml;
+  }
 }
 
 TEST(SettingsReadForms, KeyedFormsFillOnlyTheKeysGiven) {
@@ -199,6 +273,64 @@ TEST(SettingsReadForms, TheKeysSectionCollectsTextsOverTheLinuxDefaults) {
   EXPECT_EQ(read_config("keys.ai_chat = \"none\"").keys[KeyAction::AiChat], "none");
   EXPECT_EQ(Keys::match_field("ai_chat"), kKeyActionCount - 1);
   EXPECT_EQ(Keys::match_field("Copy"), std::nullopt);
+}
+
+TEST(SettingsReadForms, TheKeysReaderKeepsEveryTextAndSkipsWhatNamesNoAction) {
+  // Texts are stored as written: whether they bind is the value check's
+  // business. Keys that only look like an action name none.
+  Config config = read_config(
+      "[keys]\ncopy = \"\"\npaste = \"NONE\"\nfind = \"Hyper+C\"\nquick_select = \"none\"\n"
+      "copy-mode = \"Ctrl+M\"\ntab_9 = \"Ctrl+9\"\nCopy = \"Ctrl+C\"\n");
+  Keys expected = Keys::for_platform(Platform::Linux);
+  expected[KeyAction::Copy] = "";
+  expected[KeyAction::Paste] = "NONE";
+  expected[KeyAction::Find] = "Hyper+C";
+  expected[KeyAction::QuickSelect] = "none";
+  EXPECT_EQ(config.keys, expected);
+
+  // By position the first 89 texts bind the actions in order; the rest are
+  // passed over.
+  std::string text = "keys = [";
+  for (size_t i = 0; i < kKeyActionCount + 6; ++i) text += fmt::format("\"k{}\", ", i);
+  text += "]";
+  const Keys positional = read_config(text).keys;
+  for (size_t i = 0; i < kKeyActionCount; ++i) {
+    EXPECT_EQ(positional.bindings[i], fmt::format("k{}", i));
+  }
+}
+
+TEST(SettingsReadForms, TheRootIsReadByPositionOrRefusedAsAScalar) {
+  auto document = toml::parse(
+      "root = [[\"a.toml\"], [\"daylight\"], { size = 9 }, [], [], [], [], [], [], [], [], [], [], "
+      "[], [], [], [], [], [], [], [\"Ctrl+C\"]]\n");
+  ASSERT_TRUE(document.has_value());
+  auto config = Config::from_toml(Node::of(*document->root.get("root")));
+  ASSERT_TRUE(config.has_value()) << config.error().message;
+  Config expected = Config::defaults();
+  expected.include = {"a.toml"};
+  expected.appearance.theme = ThemeChoice{"daylight"};
+  expected.font.size = 9.0F;
+  expected.keys[KeyAction::Copy] = "Ctrl+C";
+  EXPECT_EQ(*config, expected);
+
+  toml::Value text = toml::Value::string("settings");
+  auto scalar = Config::from_toml(Node::of(text));
+  ASSERT_FALSE(scalar.has_value());
+  EXPECT_EQ(scalar.error().message, "invalid type: string \"settings\", expected struct Config");
+}
+
+TEST(SettingsReadForms, AnEntryRefusesADateTimeForItsVariables) {
+  // The TOML layer hands a date-time over as a one-entry table; a map of
+  // texts must not turn that into a variable named after the layer's key.
+  for (std::string_view text : {"env = 1979-05-27", "env = 07:32:00"}) {
+    auto server = read_entry<McpServer>(text);
+    ASSERT_FALSE(server.has_value()) << text;
+    EXPECT_EQ(server.error().message, "invalid type: map, expected a map");
+    EXPECT_EQ(server.error().key_path, (std::vector<std::string>{"env"}));
+    auto shell = read_entry<ShellEntry>(text);
+    ASSERT_FALSE(shell.has_value()) << text;
+    EXPECT_EQ(shell.error().message, "invalid type: map, expected a map");
+  }
 }
 
 TEST(SettingsReadForms, ARepeatedWordFailsTheRecord) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "config/read/quoted_text.hpp"
 #include "config/read/snippet_check.hpp"
 
 namespace marlinth::config {

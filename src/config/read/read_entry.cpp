@@ -12,19 +12,14 @@ toml::Document merged_document(const MergedSettings& settings) {
   toml::Document document;
   for (const auto& [dotted, value] : settings) {
     const size_t dot = dotted.find('.');
-    if (dot == std::string::npos) {
-      document.root.insert(toml::Key(dotted), toml::Item(value));
-      continue;
-    }
+    if (dot == std::string::npos) continue;
     const std::string section = dotted.substr(0, dot);
     toml::Item* item = document.root.get(section);
     if (item == nullptr) {
       item = &document.root.insert(toml::Key(section), toml::Item(toml::Value::inline_table()));
     }
-    // A section given whole keeps that value; its keys cannot be added to it.
-    toml::Value* holder = item->as_value();
-    if (holder == nullptr || holder->as_inline_table() == nullptr) continue;
-    holder->as_inline_table()->insert(toml::Key(dotted.substr(dot + 1)), value);
+    // Every root item is a section table made just above.
+    item->as_value()->as_inline_table()->insert(toml::Key(dotted.substr(dot + 1)), value);
   }
   return document;
 }

@@ -32,12 +32,13 @@ ReadResult<T> read_entry(std::string_view text) {
 }
 
 // The loader's merged settings: each value under its dotted key
-// ("font.size", "keys.copy"), or under a top-level key ("include",
-// "profiles").
+// ("font.size", "keys.copy"). The entry lists are not among them: the loader
+// reads and checks those entry by entry.
 using MergedSettings = std::map<std::string, toml::Value>;
 
-// The document holding `settings`: a dotted key's value inside an inline
-// table of its section, a top-level key's value at the root.
+// The document holding `settings`, split at each key's first ".": the value
+// goes into an inline table of the section named before the dot. A key
+// without a dot names no setting and is left out.
 toml::Document merged_document(const MergedSettings& settings);
 
 }  // namespace marlinth::config

@@ -1,21 +1,52 @@
 #include "config/read/read_error.hpp"
 
+#include <charconv>
 #include <cmath>
+#include <string>
+#include <string_view>
 
 #include <fmt/format.h>
 
-#include "base/quote.hpp"
+#include "config/read/quoted_text.hpp"
 
 namespace marlinth::config {
 namespace {
 
-// A float as messages show it: the shortest text that reads back the same,
+// `shortest` without its exponent: fmt switches to "1e+20" or "1e-07" for
+// very large or small numbers, while messages spell every float out in full
+// ("100000000000000000000", "0.0000001"), as the settings file might.
+std::string without_exponent(const std::string& shortest) {
+  const size_t e = shortest.find('e');
+  if (e == std::string::npos) return shortest;
+  std::string_view mantissa(shortest.data(), e);
+  std::string sign;
+  if (mantissa.starts_with('-')) {
+    sign = "-";
+    mantissa.remove_prefix(1);
+  }
+  std::string_view exponent_text = std::string_view(shortest).substr(e + 1);
+  if (exponent_text.starts_with('+')) exponent_text.remove_prefix(1);
+  int exponent = 0;
+  std::from_chars(exponent_text.data(), exponent_text.data() + exponent_text.size(), exponent);
+  std::string digits;
+  for (char c : mantissa) {
+    if (c != '.') digits += c;
+  }
+  // The mantissa has one digit before its point.
+  const int before_point = exponent + 1;
+  if (before_point <= 0) return sign + "0." + std::string(-before_point, '0') + digits;
+  const auto whole = static_cast<size_t>(before_point);
+  if (whole >= digits.size()) return sign + digits + std::string(whole - digits.size(), '0');
+  return sign + digits.substr(0, whole) + "." + digits.substr(whole);
+}
+
+// A float as messages show it: the shortest digits that read back the same,
 // with ".0" on a whole number so it still reads as a float.
 std::string float_text(double number) {
   if (std::isnan(number)) return "NaN";
   if (std::isinf(number)) return number < 0 ? "-inf" : "inf";
-  std::string text = fmt::format("{}", number);
-  if (text.find_first_of(".e") == std::string::npos) text += ".0";
+  std::string text = without_exponent(fmt::format("{}", number));
+  if (text.find('.') == std::string::npos) text += ".0";
   return text;
 }
 
@@ -32,7 +63,7 @@ std::string describe_found(const Node& item) {
     case NodeKind::None:
       return "Option value";
     case NodeKind::String:
-      return "string " + base::quoted(item.string());
+      return "string " + printable_quoted(item.string());
     case NodeKind::Integer:
       return fmt::format("integer `{}`", item.integer());
     case NodeKind::Float:

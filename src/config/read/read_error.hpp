@@ -48,7 +48,8 @@ inline std::unexpected<ReadError> read_failure(std::string message,
 
 // How a message names a value it did not expect: "integer `5`",
 // "floating point `2.0`", "boolean `true`", "string \"x\"", "sequence", "map"
-// (tables and date-times), "Option value" (no value).
+// (tables and date-times), "Option value" (no value). A string is quoted as
+// quoted_text.hpp says.
 std::string describe_found(const Node& item);
 
 std::unexpected<ReadError> invalid_type(const Node& item, std::string_view expected);

@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
-#include "base/quote.hpp"
-#include "base/unicode.hpp"
+#include "base/trim.hpp"
 #include "base/utf8.hpp"
+#include "config/read/quoted_text.hpp"
 
 namespace marlinth::config {
 namespace {
@@ -14,11 +14,7 @@ bool is_control(char32_t cp) {
 }
 
 bool is_blank(std::string_view text) {
-  size_t pos = 0;
-  while (pos < text.size()) {
-    if (!base::is_white_space(base::next_char(text, pos))) return false;
-  }
-  return true;
+  return base::trim_white_space(text).empty();
 }
 
 bool has_control(std::string_view text, std::u32string_view allowed = {}) {
@@ -30,29 +26,7 @@ bool has_control(std::string_view text, std::u32string_view allowed = {}) {
   return false;
 }
 
-bool hidden(char32_t cp) {
-  using base::GeneralCategory;
-  switch (base::general_category(cp)) {
-    case GeneralCategory::Cc:
-    case GeneralCategory::Cf:
-    case GeneralCategory::Cs:
-    case GeneralCategory::Co:
-    case GeneralCategory::Cn:
-    case GeneralCategory::Zl:
-    case GeneralCategory::Zp:
-      return true;
-    case GeneralCategory::Zs:
-      return cp != U' ';
-    default:
-      return base::is_grapheme_extend(cp);
-  }
-}
-
 }  // namespace
-
-std::string printable_quoted(std::string_view text) {
-  return base::quoted(text, hidden);
-}
 
 std::optional<std::string> check_snippet(const Snippet& snippet) {
   if (is_blank(snippet.name)) return "needs a name";

@@ -1,6 +1,6 @@
 #pragma once
-// The test a snippet entry must pass before the loader keeps it, and the
-// quoted form its messages show a text in.
+// The test a snippet entry must pass before the loader keeps it. Its
+// messages quote a text as quoted_text.hpp says.
 //
 // Lengths count characters (code points) of the text as written; white space
 // (Unicode White_Space) is trimmed only to see whether a name or command is
@@ -22,12 +22,5 @@ inline constexpr size_t kSnippetGroupMax = 40;
 
 // Nothing when the snippet may be kept, else the message of its first fault.
 std::optional<std::string> check_snippet(const Snippet& snippet);
-
-// `text` in double quotes with `\\`, `\"`, `\t`, `\r`, `\n` and `\0`
-// escaped, and every other character that does not print (general category
-// Cc, Cf, Cs, Co, Cn, Zl, Zp, or a space separator other than U+0020) or
-// that extends the character before it (Grapheme_Extend) written
-// `\u{hex}`, so a message shows exactly what was written.
-std::string printable_quoted(std::string_view text);
 
 }  // namespace marlinth::config

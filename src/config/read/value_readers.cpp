@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "base/quote.hpp"
+#include "config/read/quoted_text.hpp"
 #include "config/themes/theme_store.hpp"
 
 namespace marlinth::config {
@@ -138,7 +138,7 @@ ReadError no_such_theme_message(std::string_view text, ThemeAuto offer_auto) {
     if (!ids.empty()) ids += ", ";
     ids += theme->id;
   }
-  return read_failure(fmt::format("no theme is called {}; there's {}{}", base::quoted(text),
+  return read_failure(fmt::format("no theme is called {}; there's {}{}", printable_quoted(text),
                                   offer_auto == ThemeAuto::Offered ? "\"auto\" and " : "", ids))
       .error();
 }

@@ -71,7 +71,8 @@ ReadResult<E> read_word(const Node& item) {
 // Whether the theme message offers "auto" beside the theme ids.
 enum class ThemeAuto : uint8_t { Offered, NotOffered };
 
-// "no theme is called {}; there's {}{}", without a span.
+// "no theme is called {}; there's {}{}", without a span: the text quoted as
+// quoted_text.hpp says, then "auto" when offered, then every known theme id.
 ReadError no_such_theme_message(std::string_view text, ThemeAuto offer_auto);
 
 }  // namespace marlinth::config

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/trim.hpp"
 #include "base/unicode.hpp"
 #include "base/utf8.hpp"
 
@@ -51,23 +52,6 @@ std::vector<char32_t> characters(std::string_view text) {
   size_t pos = 0;
   while (pos < text.size()) out.push_back(base::next_char(text, pos));
   return out;
-}
-
-// `text` without Unicode white space at either end.
-std::string_view trim(std::string_view text) {
-  size_t begin = 0;
-  size_t end = 0;
-  bool seen = false;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    const size_t at = pos;
-    const char32_t cp = base::next_char(text, pos);
-    if (base::is_white_space(cp)) continue;
-    if (!seen) begin = at;
-    seen = true;
-    end = pos;
-  }
-  return seen ? text.substr(begin, end - begin) : std::string_view{};
 }
 
 std::string lower_case(std::string_view text) {
@@ -154,7 +138,7 @@ std::string BindingError::message() const {
 }
 
 std::expected<std::optional<Binding>, BindingError> parse_binding(std::string_view text) {
-  std::string_view rest = trim(text);
+  std::string_view rest = base::trim_white_space(text);
   if (rest.empty() || ascii_lower(rest) == "none") return std::nullopt;
 
   const bool plus_key = rest == "+" || rest.ends_with("++");
@@ -170,7 +154,7 @@ std::expected<std::optional<Binding>, BindingError> parse_binding(std::string_vi
     const bool last = plus == std::string_view::npos;
     start = last ? rest.size() : plus + 1;
     if (!(plus_key && raw.empty())) {
-      const std::string_view part = trim(raw);
+      const std::string_view part = base::trim_white_space(raw);
       const std::string lowered = lower_case(part);
       if (auto modifier = modifier_of(lowered)) {
         if (key) return fail(BindingErrorKind::TwoKeys, part);
