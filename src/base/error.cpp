@@ -13,7 +13,9 @@ Error Error::because(Error cause) && {
   return std::move(*this);
 }
 
-Error Error::because(std::string text) && { return std::move(*this).because(Error(std::move(text))); }
+Error Error::because(std::string text) && {
+  return std::move(*this).because(Error(std::move(text)));
+}
 
 Error& Error::add_cause(Error cause) & {
   causes_.push_back(std::move(cause.text_));
@@ -30,11 +32,30 @@ std::string Error::chain() const {
   return out;
 }
 
+namespace {
+
+// Later lines of a cause that spans several lines line up under its first.
+std::string indent_continuations(std::string_view text, std::string_view indent) {
+  std::string out;
+  for (char c : text) {
+    out += c;
+    if (c == '\n') out += indent;
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string Error::report() const {
   std::string out = fmt::format("Error: {}\n", text_);
   if (causes_.empty()) return out;
   out += "\nCaused by:\n";
-  for (size_t i = 0; i < causes_.size(); ++i) out += fmt::format("    {}: {}\n", i, causes_[i]);
+  if (causes_.size() == 1) {
+    out += fmt::format("    {}\n", indent_continuations(causes_.front(), "    "));
+    return out;
+  }
+  for (size_t i = 0; i < causes_.size(); ++i)
+    out += fmt::format("{:>5}: {}\n", i, indent_continuations(causes_[i], "       "));
   return out;
 }
 

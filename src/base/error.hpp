@@ -64,8 +64,10 @@ class Error {
   // "text: cause: cause ..."
   std::string chain() const;
 
-  // "Error: text\n\nCaused by:\n    0: cause\n    1: cause\n" (no "Caused by" block
-  // without causes).
+  // "Error: text\n", then for causes an empty line, "Caused by:" and one line
+  // per cause: "    cause" when there is one, "    0: cause", "    1: cause" ...
+  // (the number right-aligned in five columns) when there are several. Later
+  // lines of a multi-line cause are indented to line up with its first.
   std::string report() const;
 
  private:

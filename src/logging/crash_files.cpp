@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "base/instance.hpp"
 #include "base/utf8.hpp"
 #include "base/write_all.hpp"
 #include "logging/log_dir.hpp"
@@ -43,7 +44,8 @@ std::optional<std::filesystem::path> crash_dir(std::optional<std::string_view> i
   std::optional<std::filesystem::path> folder = log_dir();
   if (!folder) return std::nullopt;
   *folder /= "crashes";
-  if (instance) *folder /= *instance;
+  // Only a checked name becomes a folder name ("../x" must not leave the folder).
+  if (instance && base::is_valid_instance_name(*instance)) *folder /= *instance;
   return folder;
 }
 

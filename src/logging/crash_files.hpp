@@ -23,7 +23,8 @@ namespace marlinth::logging {
 inline constexpr size_t kKeptReports = 20;
 
 // The crash folder: the log folder (logging/log_dir.hpp) joined with
-// "crashes" and the instance when one is given; none without a log folder.
+// "crashes" and the instance when one is given and is a valid instance name
+// (base/instance.hpp); none without a log folder.
 std::optional<std::filesystem::path> crash_dir(std::optional<std::string_view> instance);
 
 // Creates the folder and its missing parents, each new one 0700.

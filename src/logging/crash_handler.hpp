@@ -24,7 +24,7 @@ namespace marlinth::logging {
 
 // Installs the handler; the first call of a process counts, later ones do
 // nothing. Never fails: every problem inside only means fewer reports.
-// `instance` must already be checked (base/instance.hpp).
+// An `instance` that is not a valid instance name counts as none.
 void install_crash_handler(std::string_view crash_name, std::optional<std::string_view> instance);
 
 // The crash hook's work for one panic: saves a report into `folder` (none:

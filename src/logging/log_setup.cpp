@@ -14,6 +14,7 @@
 #include <spdlog/sinks/sink.h>
 
 #include "base/error.hpp"
+#include "base/instance.hpp"
 #include "base/write_all.hpp"
 #include "logging/crash_handler.hpp"
 #include "logging/log_dir.hpp"
@@ -41,8 +42,8 @@ class LineSink final : public spdlog::sinks::sink {
   explicit LineSink(std::optional<std::filesystem::path> path)
       : path_(std::move(path)),
         stderr_is_tty_(::isatty(2) == 1),
-        formatter_(std::make_unique<spdlog::pattern_formatter>(
-            "%Y-%m-%dT%H:%M:%S.%fZ %l %n: %v", spdlog::pattern_time_type::utc)) {}
+        formatter_(std::make_unique<spdlog::pattern_formatter>("%Y-%m-%dT%H:%M:%S.%fZ %l %n: %v",
+                                                               spdlog::pattern_time_type::utc)) {}
 
   void log(const spdlog::details::log_msg& msg) override {
     spdlog::memory_buf_t formatted;
@@ -67,8 +68,9 @@ class LineSink final : public spdlog::sinks::sink {
     int error = 0;
     bool ok = !path_->has_parent_path() || make_folders(path_->parent_path(), error);
     if (ok) {
-      struct stat st{};
-      if (::stat(path_->c_str(), &st) == 0 && static_cast<uintmax_t>(st.st_size) > kLogRotateBytes) {
+      struct stat st {};
+      if (::stat(path_->c_str(), &st) == 0 &&
+          static_cast<uintmax_t>(st.st_size) > kLogRotateBytes) {
         std::filesystem::path old = *path_;
         old.replace_extension("log.old");
         ::rename(path_->c_str(), old.c_str());
@@ -78,7 +80,7 @@ class LineSink final : public spdlog::sinks::sink {
     }
     if (fd_ < 0) {
       base::write_all(2, fmt::format("can't open the log file {}: {}\n", path_->string(),
-                               base::os_error(error).text()));
+                                     base::os_error(error).text()));
     }
   }
 
@@ -106,8 +108,10 @@ Registry& registry() {
 
 std::optional<std::filesystem::path> setup_logging(std::string_view program,
                                                    std::optional<std::string_view> instance) {
-  std::string file_name = instance ? fmt::format("{}-{}.log", program, *instance)
-                                   : fmt::format("{}.log", program);
+  // Only a checked name goes into a file name ("../x" must not leave the folder).
+  if (instance && !base::is_valid_instance_name(*instance)) instance.reset();
+  std::string file_name =
+      instance ? fmt::format("{}-{}.log", program, *instance) : fmt::format("{}.log", program);
   std::optional<std::filesystem::path> path;
   if (auto folder = log_dir()) path = *folder / file_name;
 

@@ -26,8 +26,9 @@ namespace marlinth::logging {
 
 inline constexpr uintmax_t kLogRotateBytes = 5 * 1024 * 1024;
 
-// Sets up logging for this process. `instance` must already be checked (see
-// base/instance.hpp). Returns the log file's path, if there is a log folder.
+// Sets up logging for this process. An `instance` that is not a valid instance
+// name (base/instance.hpp) counts as none. Returns the log file's path, if
+// there is a log folder.
 // Never fails: problems degrade to less logging. Call once, before any logging.
 std::optional<std::filesystem::path> setup_logging(std::string_view program,
                                                    std::optional<std::string_view> instance);

@@ -59,6 +59,9 @@ TEST(CrashFiles, CrashDir) {
       {"", "/tmp/st", "/h", std::nullopt, "/tmp/st/marlinth/crashes"},
       {nullptr, "", "/h", "a", "/h/.local/state/marlinth/crashes/a"},
       {nullptr, nullptr, nullptr, "a", std::nullopt},
+      // Only a valid instance name becomes a folder.
+      {"/logs", nullptr, nullptr, "../x", "/logs/crashes"},
+      {"/logs", nullptr, nullptr, "", "/logs/crashes"},
   };
   for (const Case& c : cases) {
     ScopedEnv env{

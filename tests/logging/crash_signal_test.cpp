@@ -4,6 +4,8 @@
 
 #include <climits>
 #include <cstdio>
+#include <ctime>
+#include <fstream>
 #include <stdexcept>
 
 #include <fmt/format.h>
@@ -46,6 +48,15 @@ volatile int recursion_limit = INT_MAX;
     std::fputs("ready\n", stdout);
     std::fflush(stdout);
     ::pause();
+  } else if (scenario == "name-taken") {
+    // Every name the report could take in the next minute is in use already.
+    const char* folder = std::getenv("MARLINTH_LOG_DIR");
+    const int64_t now = ::time(nullptr);
+    for (int64_t second = now; second < now + 60; ++second)
+      std::ofstream(fmt::format("{}/crashes/session-{}-{}.txt", folder, second, ::getpid()))
+          << "earlier";
+    ::raise(SIGTRAP);
+    ::_exit(7);
   } else if (scenario == "two-signals") {
     ::raise(SIGTRAP);
     ::raise(SIGILL);
@@ -109,6 +120,15 @@ TEST(CrashSignals, OnlyTheFirstSignalIsReported) {
   EXPECT_TRUE(done.exited_with(7)) << done.status << done.err;
   std::string report = only_report(dir, done);
   EXPECT_NE(report.find("\nCrash: SIGTRAP, a trap\n"), std::string::npos) << report;
+}
+
+TEST(CrashSignals, AReportNeverOverwritesAFileOfItsName) {
+  TempDir dir;
+  testing::Finished done = testing::run(this_program(), {}, scenario_env(dir, "name-taken"));
+  EXPECT_TRUE(done.exited_with(7)) << done.status << done.err;
+  std::vector<fs::path> files = files_in(dir.path() / "crashes");
+  EXPECT_EQ(files.size(), 60u);
+  for (const fs::path& file : files) EXPECT_EQ(read_file(file), "earlier") << file;
 }
 
 TEST(CrashSignals, UncaughtExceptionsAndThreadPanics) {

@@ -5,11 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 namespace marlinth::logging {
@@ -18,12 +20,14 @@ namespace {
 namespace fs = std::filesystem;
 
 // Logging is set up once per process, so each case runs in a child of its own.
-// Returns what the child wrote to standard error.
+// Returns what the child wrote to standard error; `child` receives its pid.
 template <typename Body>
-std::string in_child(const std::vector<std::pair<const char*, const char*>>& env, Body body) {
+std::string in_child(const std::vector<std::pair<const char*, const char*>>& env, Body body,
+                     pid_t* child = nullptr) {
   int pipe_fds[2];
   EXPECT_EQ(::pipe(pipe_fds), 0);
   pid_t pid = ::fork();
+  if (child != nullptr) *child = pid;
   if (pid == 0) {
     ::dup2(pipe_fds[1], 2);
     ::unsetenv("MARLINTH_LOG");
@@ -79,7 +83,7 @@ TEST_F(LogSetup, FirstWarningCreatesFolderChainPrivately) {
   EXPECT_EQ(text.front(), '[');
   EXPECT_NE(text.find("] 20"), std::string::npos);
   EXPECT_NE(text.find("marlinth_session::server: warn line\n"), std::string::npos);
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat((folder / "session.log").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   ASSERT_EQ(::stat(folder.c_str(), &st), 0);
@@ -101,12 +105,13 @@ TEST_F(LogSetup, FilterDirectives) {
     const char* filter;
     bool debug, info, warn;
   };
-  for (auto c : std::initializer_list<Case>{{"debug", true, true, true},
-                                            {"not a filter!", false, false, true},
-                                            {"marlinth_session=info", false, true, true},
-                                            {"error,marlinth_session::server=debug", true, true, true},
-                                            {"marlinth_sess=debug", false, false, true},
-                                            {"error", false, false, false}}) {
+  for (auto c :
+       std::initializer_list<Case>{{"debug", true, true, true},
+                                   {"not a filter!", false, false, true},
+                                   {"marlinth_session=info", false, true, true},
+                                   {"error,marlinth_session::server=debug", true, true, true},
+                                   {"marlinth_sess=debug", false, false, true},
+                                   {"error", false, false, false}}) {
     fs::remove_all(dir_ / "session.log");
     in_child({{"MARLINTH_LOG_DIR", dir_.c_str()}, {"MARLINTH_LOG", c.filter}}, [] {
       setup_logging("session", std::nullopt);
@@ -119,12 +124,48 @@ TEST_F(LogSetup, FilterDirectives) {
   }
 }
 
+TEST_F(LogSetup, DebugLineCarriesProcessIdAndTarget) {
+  pid_t child = 0;
+  in_child(
+      {{"MARLINTH_LOG_DIR", dir_.c_str()}, {"MARLINTH_LOG", "debug"}},
+      [] {
+        setup_logging("marlinthd", std::nullopt);
+        logger("marlinthd::layout")->debug("layout read");
+      },
+      &child);
+  std::string text = read_file(dir_ / "marlinthd.log");
+  const std::string prefix = fmt::format("[{}] ", child);
+  ASSERT_TRUE(text.starts_with(prefix)) << text;
+  // Then a UTC time stamp, "2026-10-21T09:14:02.123456Z".
+  std::string_view stamp = std::string_view(text).substr(prefix.size());
+  ASSERT_GT(stamp.size(), 20u) << text;
+  EXPECT_EQ(stamp.substr(4, 1), "-") << text;
+  EXPECT_EQ(stamp.substr(10, 1), "T") << text;
+  EXPECT_TRUE(text.ends_with("Z debug marlinthd::layout: layout read\n")) << text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+}
+
 TEST_F(LogSetup, InstanceNamesTheFile) {
-  in_child({{"MARLINTH_LOG_DIR", dir_.c_str()}}, [] {
-    setup_logging("session", "work");
-    logger("t")->error("x");
-  });
-  EXPECT_TRUE(fs::exists(dir_ / "session-work.log"));
+  struct Case {
+    std::string_view instance;
+    const char* file;
+  };
+  // A name that is not a valid instance name ("", "../x") is never put into a
+  // file name: the file is the one without an instance.
+  for (auto [instance, file] : std::initializer_list<Case>{
+           {"work", "session-work.log"}, {"", "session.log"}, {"../x", "session.log"}}) {
+    fs::remove_all(dir_);
+    fs::create_directory(dir_);
+    in_child({{"MARLINTH_LOG_DIR", dir_.c_str()}}, [instance] {
+      std::optional<fs::path> path = setup_logging("session", instance);
+      logger("t")->error("x");
+      if (!path || !fs::exists(*path)) ::_exit(1);
+    });
+    std::vector<std::string> logs;
+    for (const auto& entry : fs::directory_iterator(dir_))
+      if (entry.is_regular_file()) logs.push_back(entry.path().filename().string());
+    EXPECT_EQ(logs, std::vector<std::string>{file}) << instance;
+  }
 }
 
 TEST_F(LogSetup, RotatesOnlyPastFiveMebibytes) {
