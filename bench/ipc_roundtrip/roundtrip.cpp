@@ -3,22 +3,28 @@
 // beside its floor measured in the same run (raw socket ping-pong of the same
 // sizes; raw connect + accept + one round trip). Absolute times depend on the
 // machine; the ratios printed at the end are the figures that matter.
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <thread>
 
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 #include "ipc/client.hpp"
 #include "ipc/frame.hpp"
 #include "ipc/hello.hpp"
 #include "ipc/platform/connection.hpp"
+#include "ipc/platform/peer.hpp"
+#include "ipc/platform/spawn.hpp"
 
 namespace {
 
@@ -157,10 +163,51 @@ void BM_ConnectHelloRequest(benchmark::State& state) {
   ::rmdir(dir.c_str());
 }
 
+// What accept spends telling what kind of program connected: for an outside
+// program (this benchmark) the whole chain of its ancestors is read from /proc.
+void BM_ClassifyOutsidePeer(benchmark::State& state) {
+  const pid_t self = ::getpid();
+  for (auto _ : state) benchmark::DoNotOptimize(classify_peer(self));
+  state.counters["ancestors"] = static_cast<double>(ancestors(self, kAncestorLimit).size());
+}
+
+// The common case: a program started in a pane, whose walk stops at the
+// session host one level up (a copy of sh named like the session host here).
+void BM_ClassifyPanePeer(benchmark::State& state) {
+  const std::string dir = temp_dir();
+  const std::string host = dir + "/marlinth-session";
+  std::filesystem::copy_file("/bin/sh", host);
+  std::filesystem::permissions(host, std::filesystem::perms::owner_all);
+  Command command;
+  command.program = host;
+  command.args = {"-c", "sleep 60; true"};
+  command.stdin_mode = Stdio::Null;
+  auto shell = spawn_helper(command);
+  if (!shell) {
+    state.SkipWithError("starting the stand-in session host failed");
+    return;
+  }
+  pid_t program = 0;
+  const std::string children = fmt::format("/proc/{0}/task/{0}/children", shell->pid);
+  // The shell's child counts once it runs sleep, not while it is still a
+  // forked copy of the shell.
+  for (int i = 0; i < 1000 && exe_name(program) != "sleep"; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::ifstream(children) >> program;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(classify_peer(program));
+  if (!std::holds_alternative<PeerPane>(classify_peer(program))) state.SkipWithError("not a pane");
+  ::kill(-shell->pid, SIGKILL);
+  (void)wait_child(*shell);
+  std::filesystem::remove_all(dir);
+}
+
 BENCHMARK(BM_RawPingPong)->Arg(64)->Arg(1024)->UseRealTime();
 BENCHMARK(BM_FramedPingPong)->Arg(64)->Arg(1024)->UseRealTime();
 BENCHMARK(BM_RawConnectRoundTrip)->UseRealTime();
 BENCHMARK(BM_ConnectHelloRequest)->UseRealTime();
+BENCHMARK(BM_ClassifyOutsidePeer);
+BENCHMARK(BM_ClassifyPanePeer);
 
 // Prints the ratios of each measurement to its floor after the usual table.
 class RatioReporter : public benchmark::ConsoleReporter {

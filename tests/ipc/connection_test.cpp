@@ -1,4 +1,6 @@
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -6,9 +8,11 @@
 #include <future>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "base/unique_fd.hpp"
 #include "ipc/frame.hpp"
 #include "ipc/hello.hpp"
 #include "ipc/platform/connection.hpp"
@@ -101,6 +105,31 @@ TEST(Connect, Failures) {
             "invalid endpoint name: filesystem paths cannot contain interior nuls");
 }
 
+TEST(Connect, AServerThatNeverAcceptsCannotHangTheClient) {
+  testing::TempDir dir;
+  const std::string path = dir / "full.sock";
+  base::UniqueFd server(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  path.copy(address.sun_path, sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(server.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(server.get(), 0), 0);
+  // Fill the backlog with connections nobody accepts.
+  std::vector<base::UniqueFd> waiting;
+  for (int i = 0; i < 16; ++i) {
+    base::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    const int result =
+        ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    waiting.push_back(std::move(fd));
+    if (result != 0 && errno == EAGAIN) break;
+  }
+  auto connected = connect_path(path, ReadBuffering::Buffered, std::chrono::milliseconds(300));
+  ASSERT_FALSE(connected.has_value());
+  EXPECT_EQ(connected.error().context, IoContext::Connecting);
+  EXPECT_EQ(connected.error().source.kind, IoErrorKind::TimedOut);
+  EXPECT_EQ(connected.error().text(), "connecting failed: Connection timed out (os error 110)");
+}
+
 TEST(Connect, ReleasingTheWriterEndsABlockedRead) {
   testing::SocketPair pair;
   ASSERT_TRUE(pair.client && pair.server);
@@ -164,6 +193,10 @@ TEST(Peers, ClassificationOfRealPeers) {
       {"own program", own, {"STDIO", target}, PeerMarlinth{}},
       // "; true" keeps the shell from replacing itself with socat.
       {"started in a pane", coordinator, {"-c", "socat STDIO " + target + "; true"}, PeerPane{}},
+      {"two levels down in a pane",
+       coordinator,
+       {"-c", "sh -c 'socat STDIO " + target + "; true'; true"},
+       PeerPane{}},
       {"outside", "socat", {"STDIO", target}, PeerOutside{"socat"}},
   };
   for (const auto& c : cases) {

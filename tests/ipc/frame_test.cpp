@@ -1,5 +1,6 @@
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -125,6 +126,58 @@ TEST(Frame, AnnouncedLengthIsNotAllocatedUpFront) {
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().kind, FrameErrorKind::Io);
   EXPECT_EQ(result.error().io.kind, IoErrorKind::UnexpectedEof);
+}
+
+// Hands out the bytes it holds a few at a time and records the largest room
+// the frame reader offered it, which is the size its body buffer had grown to.
+class TricklingReader final : public ByteReader {
+ public:
+  explicit TricklingReader(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+  std::expected<size_t, IoError> read_some(std::span<uint8_t> into) override {
+    largest_request = std::max(largest_request, into.size());
+    const size_t n = std::min({into.size(), bytes_.size() - offset_, size_t{3}});
+    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(offset_), n, into.begin());
+    offset_ += n;
+    return n;
+  }
+  size_t largest_request = 0;
+
+ private:
+  std::vector<uint8_t> bytes_;
+  size_t offset_ = 0;
+};
+
+TEST(Frame, BodyBufferGrowsWithTheBytesThatArrive) {
+  // 64 MiB announced, 5 bytes sent: the reader never offers room for more
+  // than its first growth step.
+  TricklingReader liar(hex("00 00 00 04 61 62 63 64 65"));
+  auto cut = read_frame_body(liar);
+  ASSERT_FALSE(cut.has_value());
+  EXPECT_EQ(cut.error().io.kind, IoErrorKind::UnexpectedEof);
+  EXPECT_LE(liar.largest_request, kFrameGrowStep);
+
+  // A body larger than the step still arrives whole.
+  std::vector<uint8_t> stream = hex("00 00 03 00");  // 196608 bytes
+  for (size_t i = 0; i < 0x30000; ++i) stream.push_back(static_cast<uint8_t>(i));
+  MemoryReader honest(stream);
+  auto body = read_frame_body(honest);
+  ASSERT_TRUE(body.has_value());
+  ASSERT_EQ(body->size(), 0x30000u);
+  EXPECT_EQ((*body)[0x2FFFF], 0xFF);
+}
+
+TEST(Frame, WriteDeadlinePassesWhenThePeerStopsReading) {
+  testing::SocketPair pair;
+  ASSERT_TRUE(pair.client && pair.server);
+  // The server never reads: once the socket buffers are full the write waits
+  // for room, and gives up at its deadline.
+  auto& writer = pair.client->writer;
+  writer.set_deadline(Clock::now() + std::chrono::milliseconds(200));
+  const std::vector<uint8_t> chunk(1 << 20, 'x');
+  std::expected<void, IoError> written;
+  for (int i = 0; i < 64 && written; ++i) written = writer.write_all(chunk);
+  ASSERT_FALSE(written.has_value());
+  EXPECT_EQ(written.error().kind, IoErrorKind::TimedOut);
 }
 
 TEST(Frame, WritingToAGonePeerIsAnErrorValue) {

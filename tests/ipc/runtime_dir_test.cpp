@@ -59,6 +59,7 @@ TEST(RuntimeDir, ChoiceOfDirectory) {
       {"", std::nullopt, std::nullopt, "/tmp/marlinth-" + uid},
       {"run", std::nullopt, std::nullopt, "/tmp/marlinth-" + uid},
       {std::nullopt, "/var/tmp", "dev", "/var/tmp/marlinth-" + uid + "-dev"},
+      {std::nullopt, "", std::nullopt, "/tmp/marlinth-" + uid},
       {long_dir, std::nullopt, std::nullopt, long_dir + "/marlinth"},
       {too_long, std::nullopt, std::nullopt, "/tmp/marlinth-" + uid},
       {too_long, std::nullopt, "dev", "/tmp/marlinth-" + uid + "-dev"},

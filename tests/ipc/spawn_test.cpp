@@ -1,6 +1,9 @@
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -53,6 +56,39 @@ TEST(Spawn, ChildIsDetachedWithDefaultSigpipe) {
   EXPECT_EQ(ignored & (1ul << (SIGPIPE - 1)), 0u);
   std::getline(out, line);
   EXPECT_EQ(line, "set");
+}
+
+TEST(Spawn, KillingTheStartersGroupSparesTheChild) {
+  // The starter: a process leading a group of its own, which starts a child
+  // and reports its ID, then waits to be killed with its whole group.
+  int report[2];
+  ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
+  const pid_t starter = ::fork();
+  ASSERT_GE(starter, 0);
+  if (starter == 0) {
+    ::setpgid(0, 0);
+    Command command;
+    command.program = "sleep";
+    command.args = {"30"};
+    command.stdin_mode = Stdio::Null;
+    auto child = spawn_helper(command);
+    const pid_t pid = child ? child->pid : -1;
+    (void)!::write(report[1], &pid, sizeof pid);
+    for (;;) ::pause();
+  }
+  ::close(report[1]);
+  pid_t child = -1;
+  ASSERT_EQ(::read(report[0], &child, sizeof child), static_cast<ssize_t>(sizeof child));
+  ::close(report[0]);
+  ASSERT_GT(child, 0);
+  ASSERT_EQ(::kill(-starter, SIGKILL), 0);
+  ::waitpid(starter, nullptr, 0);
+  // Still running, though its starter's group is gone.
+  std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+  std::string pid_text, name, state;
+  stat >> pid_text >> name >> state;
+  EXPECT_TRUE(state == "S" || state == "R" || state == "D") << "state " << state;
+  ::kill(child, SIGKILL);
 }
 
 TEST(Spawn, MissingProgramIsAnError) {

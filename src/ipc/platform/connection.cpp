@@ -126,16 +126,20 @@ ConnectionWriter::ConnectionWriter(std::shared_ptr<detail::SocketCore> core,
 
 std::expected<void, IoError> ConnectionWriter::write_all(std::span<const uint8_t> bytes) {
   const int fd = core_->fd.get();
+  // Under a deadline the send never blocks and the wait happens in poll, but
+  // only once the socket buffer is full: a small frame almost always fits, so
+  // it leaves in one system call.
+  const int flags = MSG_NOSIGNAL | (deadline_ ? MSG_DONTWAIT : 0);
   while (!bytes.empty()) {
+    const ssize_t n = ::send(fd, bytes.data(), bytes.size(), flags);
+    if (n >= 0) {
+      bytes = bytes.subspan(static_cast<size_t>(n));
+      continue;
+    }
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN) return std::unexpected(IoError::os(errno));
     if (auto ready = wait_ready(fd, POLLOUT, deadline_); !ready)
       return std::unexpected(ready.error());
-    const int flags = MSG_NOSIGNAL | (deadline_ ? MSG_DONTWAIT : 0);
-    const ssize_t n = ::send(fd, bytes.data(), bytes.size(), flags);
-    if (n < 0) {
-      if (errno == EINTR || errno == EAGAIN) continue;
-      return std::unexpected(IoError::os(errno));
-    }
-    bytes = bytes.subspan(static_cast<size_t>(n));
   }
   return {};
 }

@@ -1,15 +1,16 @@
 #include "ipc/platform/peer.hpp"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
-#include <fstream>
-#include <iterator>
 
 #include <fmt/format.h>
 
+#include "base/unique_fd.hpp"
 #include "base/utf8.hpp"
 
 namespace marlinth::ipc {
@@ -19,11 +20,29 @@ namespace {
 constexpr std::array<std::string_view, 3> kOwnPrograms{"marlinthd", "marlinth-session",
                                                        "marlinth-app"};
 
+// One read usually brings the whole stat line (a few hundred bytes; the
+// command name is at most 64), so a short read is taken as the end: an
+// accept walks several of these and each system call counts.
+constexpr size_t kStatReadSize = 4096;
+
 std::optional<std::string> read_stat(pid_t pid) {
-  std::ifstream file(fmt::format("/proc/{}/stat", pid), std::ios::binary);
+  const std::string path = fmt::format("/proc/{}/stat", pid);
+  base::UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!file) return std::nullopt;
-  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad() || !base::is_valid_utf8(text)) return std::nullopt;
+  std::string text;
+  for (;;) {
+    const size_t used = text.size();
+    text.resize(used + kStatReadSize);
+    const ssize_t n = ::read(file.get(), text.data() + used, kStatReadSize);
+    if (n < 0 && errno == EINTR) {
+      text.resize(used);
+      continue;
+    }
+    if (n < 0) return std::nullopt;
+    text.resize(used + static_cast<size_t>(n));
+    if (static_cast<size_t>(n) < kStatReadSize) break;
+  }
+  if (!base::is_valid_utf8(text)) return std::nullopt;
   return text;
 }
 
@@ -48,6 +67,26 @@ std::optional<uint32_t> parent_from_stat(std::string_view stat) {
   if (error != std::errc{} || end != digits.data() + digits.size() || digits.empty())
     return std::nullopt;
   return parent;
+}
+
+// Walks the ancestors of `pid` nearest first, at most `limit` of them, until
+// `visit` returns true; never 0, 1 or any ID twice. Reading each level only
+// when it is needed lets a pane's program stop at its session host.
+template <typename Visit>
+void walk_ancestors(pid_t pid, size_t limit, Visit&& visit) {
+  std::vector<pid_t> seen;
+  auto current = static_cast<uint32_t>(pid);
+  while (seen.size() < limit) {
+    auto stat = read_stat(static_cast<pid_t>(current));
+    if (!stat) return;
+    auto parent = parent_from_stat(*stat);
+    if (!parent || *parent == 0 || *parent == 1 || *parent == current) return;
+    const auto parent_pid = static_cast<pid_t>(*parent);
+    if (std::find(seen.begin(), seen.end(), parent_pid) != seen.end()) return;
+    seen.push_back(parent_pid);
+    if (visit(parent_pid)) return;
+    current = *parent;
+  }
 }
 
 }  // namespace
@@ -83,24 +122,22 @@ std::optional<std::string> exe_name(pid_t pid) {
 
 std::vector<pid_t> ancestors(pid_t pid, size_t limit) {
   std::vector<pid_t> found;
-  auto current = static_cast<uint32_t>(pid);
-  while (found.size() < limit) {
-    auto stat = read_stat(static_cast<pid_t>(current));
-    if (!stat) break;
-    auto parent = parent_from_stat(*stat);
-    if (!parent || *parent == 0 || *parent == 1 || *parent == current) break;
-    if (std::find(found.begin(), found.end(), static_cast<pid_t>(*parent)) != found.end()) break;
-    found.push_back(static_cast<pid_t>(*parent));
-    current = *parent;
-  }
+  walk_ancestors(pid, limit, [&](pid_t ancestor) {
+    found.push_back(ancestor);
+    return false;
+  });
   return found;
 }
 
 Peer classify_peer(pid_t pid) {
   if (auto name = exe_name(pid); name && is_own_program(*name)) return PeerMarlinth{};
-  for (const pid_t ancestor : ancestors(pid, kAncestorLimit)) {
-    if (auto name = exe_name(ancestor); name && is_own_program(*name)) return PeerPane{};
-  }
+  bool in_pane = false;
+  walk_ancestors(pid, kAncestorLimit, [&](pid_t ancestor) {
+    auto name = exe_name(ancestor);
+    in_pane = name && is_own_program(*name);
+    return in_pane;
+  });
+  if (in_pane) return PeerPane{};
   if (auto name = exe_name(pid)) return PeerOutside{std::move(*name)};
   return PeerOutside{fmt::format("process {}", pid)};
 }

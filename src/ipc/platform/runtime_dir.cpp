@@ -28,8 +28,10 @@ std::string choose_runtime_dir(const Instance& instance) {
   if (xdg != nullptr && xdg[0] == '/') {
     candidate = fmt::format("{}/marlinth{}", xdg, suffix);
   } else {
+    // An empty TMPDIR names no folder; joining it would put the directory at
+    // the root of the file system.
     const char* tmp = std::getenv("TMPDIR");
-    candidate = fmt::format("{}/{}", tmp != nullptr ? tmp : "/tmp", fallback);
+    candidate = fmt::format("{}/{}", tmp != nullptr && *tmp != '\0' ? tmp : "/tmp", fallback);
   }
   if (candidate.size() > kMaxRuntimeDirLength) candidate = "/tmp/" + fallback;
   return candidate;

@@ -3,8 +3,8 @@
 // one user (and instance) meet.
 //
 // The directory is "$XDG_RUNTIME_DIR/marlinth{-instance}" when that variable is
-// an absolute path, else "$TMPDIR/marlinth-{euid}{-instance}" (TMPDIR defaults
-// to /tmp); a choice of 82 bytes or more falls back to "/tmp/marlinth-{euid}..."
+// an absolute path, else "$TMPDIR/marlinth-{euid}{-instance}" (unset or empty, TMPDIR is
+// /tmp); a choice of 82 bytes or more falls back to "/tmp/marlinth-{euid}..."
 // so that every endpoint path (directory, "/", 16 hex digits, ".sock") stays
 // below the 104-byte socket address limit. It is created mode 0700 and used only
 // while it is a real directory of the effective user closed to group and
