@@ -1,7 +1,8 @@
 #pragma once
 // A heap-held value with value semantics, for the recursive records of the
-// protocols (a split's two halves): copying a Box copies the whole subtree, and
-// a Box always holds a value, so records that contain one stay plain data.
+// protocols (a split's two halves): copying a Box copies the whole subtree, so
+// records that contain one stay plain data. A Box holds a value unless it was
+// moved from; as with any moved-from object, only assigning to it is valid.
 
 #include <memory>
 #include <utility>
