@@ -17,8 +17,8 @@ if [[ ! -f "$corpora/d_tui.txt" ]]; then
   python3 "$generator" "$corpora"
 fi
 
-echo "== throughput at 80x24, 1000 lines of scrollback (MB/s; ratio = ours / libvterm)"
-"$bin" "$corpora"
+echo "== throughput at 80x24, 1000 lines of scrollback (MB/s of feeding-thread CPU time, best of 3 passes; ratio = ours / libvterm)"
+"$bin" "$corpora" --repeat 3
 
 echo "== heap bytes per history row after 100,000 lines"
 "$bin" "$corpora" --memory

@@ -3,18 +3,21 @@
 // their ratio; with --memory, the bytes each scrollback row costs.
 //
 // usage: bench_vt_feed CORPORA_DIR [--only a|b|c|d] [--engine ours|vterm]
-//                      [--limit BYTES] [--memory]
+//                      [--limit BYTES] [--repeat N] [--memory]
 // The corpora come from gen_corpora.py (LF line endings); LF becomes CRLF
 // before timing, as a tty's output processing does. Under callgrind
-// (--collect-atstart=no) only the feeding itself is collected.
+// (--collect-atstart=no) only the feeding itself is collected. Speeds are
+// measured in the feeding thread's CPU time.
 
 #include <malloc.h>
 #include <valgrind/callgrind.h>
 #include <vterm.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -51,15 +54,23 @@ std::string load_crlf(const std::string& path, std::size_t limit) {
   return out;
 }
 
-double seconds_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+// The feeding thread's CPU time: on a shared machine wall time also counts the
+// time other programs held the CPU, which swings far more than the work does.
+double thread_seconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+double seconds_since(double start) {
+  return thread_seconds() - start;
 }
 
 double feed_ours(const std::string& data) {
   TerminalOptions options;
   options.scrollback = 1000;
   Terminal t(kRows, kCols, options);
-  const auto start = std::chrono::steady_clock::now();
+  const double start = thread_seconds();
   CALLGRIND_TOGGLE_COLLECT;
   for (std::size_t i = 0; i < data.size(); i += kChunk) {
     t.feed(std::string_view(data).substr(i, kChunk));
@@ -74,7 +85,7 @@ double feed_vterm(const std::string& data) {
   VTermScreen* screen = vterm_obtain_screen(vt);
   vterm_screen_enable_altscreen(screen, 1);
   vterm_screen_reset(screen, 1);
-  const auto start = std::chrono::steady_clock::now();
+  const double start = thread_seconds();
   CALLGRIND_TOGGLE_COLLECT;
   for (std::size_t i = 0; i < data.size(); i += kChunk) {
     vterm_input_write(vt, data.data() + i, std::min(kChunk, data.size() - i));
@@ -107,13 +118,18 @@ void memory(const std::string& dir, int corpus) {
   }
 }
 
+double best(double so_far, double seconds) {
+  return so_far == 0 ? seconds : std::min(so_far, seconds);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(
         stderr,
-        "usage: %s CORPORA_DIR [--only a|b|c|d] [--engine ours|vterm] [--limit BYTES] [--memory]\n",
+        "usage: %s CORPORA_DIR [--only a|b|c|d] [--engine ours|vterm] [--limit BYTES] [--repeat N] "
+        "[--memory]\n",
         argv[0]);
     return 2;
   }
@@ -122,6 +138,7 @@ int main(int argc, char** argv) {
   std::string engine;
   std::size_t limit = 0;
   bool mem = false;
+  int repeat = 1;
   for (int i = 2; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--only") && i + 1 < argc)
       only = argv[++i][0] - 'a';
@@ -131,6 +148,8 @@ int main(int argc, char** argv) {
       limit = std::stoull(argv[++i]);
     else if (!std::strcmp(argv[i], "--memory"))
       mem = true;
+    else if (!std::strcmp(argv[i], "--repeat") && i + 1 < argc)
+      repeat = std::max(1, std::atoi(argv[++i]));
   }
   if (mem) {
     memory(dir, 0);
@@ -145,8 +164,14 @@ int main(int argc, char** argv) {
       return 1;
     }
     const double mb = static_cast<double>(data.size()) / 1e6;
-    const double ours = engine == "vterm" ? 0 : feed_ours(data);
-    const double theirs = engine == "ours" ? 0 : feed_vterm(data);
+    // Best of `repeat` passes for each engine, taken in turns, so a burst of
+    // load on the machine does not decide the ratio.
+    double ours = 0;
+    double theirs = 0;
+    for (int pass = 0; pass < repeat; ++pass) {
+      if (engine != "vterm") ours = best(ours, feed_ours(data));
+      if (engine != "ours") theirs = best(theirs, feed_vterm(data));
+    }
     std::printf("%-14s %8.1f MB  ours %8.1f MB/s", kNames[c], mb, ours > 0 ? mb / ours : 0.0);
     if (theirs > 0)
       std::printf("  libvterm %8.1f MB/s  ratio %5.2fx", mb / theirs,

@@ -88,6 +88,9 @@ TEST(Answers, TextAreaInPixelsAsksTheOwner) {
   ASSERT_EQ(log.events.size(), 1u);
   const auto& req = std::get<TextAreaSizeRequest>(log.events[0]);
   EXPECT_EQ(req.answer(base::TermSize{24, 80, 10, 20}), "\x1b[4;480;800t");
+  // The largest sizes a client can give multiply past a 32-bit int.
+  EXPECT_EQ(req.answer(base::TermSize{65535, 65535, 65535, 65535}),
+            "\x1b[4;4294836225;4294836225t");
 }
 
 TEST(Answers, TitleSetAndReset) {
@@ -204,6 +207,22 @@ TEST(Answers, HyperlinksMarkCells) {
   ASSERT_TRUE(link);
   EXPECT_EQ(link->id, "x1");
   EXPECT_EQ(link->uri, "https://example.test/");
+}
+
+TEST(Answers, HyperlinkTableIsBoundedInBytes) {
+  // Each different 1,900,000-byte target costs about 3.8 MB of table (it is
+  // held twice): four fit in 16 MiB, the fifth prints without a link, and
+  // known links still work.
+  Terminal t(24, 80);
+  const std::string target(1900000, 'u');
+  for (char c = '1'; c <= '5'; ++c) t.feed("\x1b]8;;" + target + c + "\x1b\\" + c);
+  t.feed("\x1b]8;;" + target + "1\x1b\\x\x1b]8;;\x1b\\");
+  const Row& row = t.grid().row(0);
+  for (std::size_t c = 0; c < 4; ++c) EXPECT_NE(row[c].link, 0) << c;
+  EXPECT_EQ(row[4].ch, U'5');
+  EXPECT_EQ(row[4].link, 0);
+  EXPECT_EQ(row[5].ch, U'x');
+  EXPECT_EQ(row[5].link, row[0].link);
 }
 
 TEST(Answers, CursorStyle) {

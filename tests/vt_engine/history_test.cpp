@@ -85,6 +85,25 @@ TEST(History, PackedRowsRoundTrip) {
   EXPECT_LE(packed.size(), 80u);
 }
 
+TEST(History, PackedRowsRoundTripWhereverTheTextChanges) {
+  // Plain text is packed several cells at a time: a change of attributes, a
+  // wide, accented or combined character at any offset must still split it.
+  const std::string breaks[] = {"\x1b[31mx\x1b[m", "\u4e2d", "\u00e9", "e\u0301",
+                                "\x1b]8;;u\x1b\\x\x1b]8;;\x1b\\"};
+  for (const auto& b : breaks) {
+    for (std::size_t offset = 0; offset < 9; ++offset) {
+      Terminal t(3, 40);
+      t.feed(std::string("abcdefghi").substr(0, offset) + b + "jklmnopq\x1b[1mrstuvwxyz0\x1b[m");
+      const Row& row = t.grid().row(0);
+      std::string packed;
+      pack_row(row, packed);
+      Row back;
+      unpack_row(packed, 40, back);
+      EXPECT_EQ(back, row) << b << " at " << offset;
+    }
+  }
+}
+
 TEST(Reflow, NarrowingWrapsAndWideningJoins) {
   Terminal t(4, 10);
   t.feed("0123456789abcdef\r\nxy");

@@ -66,10 +66,13 @@ class Grid {
   void resize(int rows, int cols, Reflow reflow, GridPoint& cursor);
 
  private:
-  // r is a screen row (0 <= r < rows), so one subtraction wraps it.
+  // r is a screen row (0 <= r < rows), so one subtraction wraps it. The ring
+  // always holds `rows_` rows: taking the count from `rows_` spares the hot
+  // path a load of the vector's end and a division.
   std::size_t ring_index(int r) const {
     const std::size_t i = ring_start_ + static_cast<std::size_t>(r);
-    return i >= rows_ring_.size() ? i - rows_ring_.size() : i;
+    const auto n = static_cast<std::size_t>(rows_);
+    return i >= n ? i - n : i;
   }
   void resize_plain(int rows, int cols, GridPoint& cursor);
   void resize_reflow(int rows, int cols, GridPoint& cursor);

@@ -154,10 +154,13 @@ void hyperlink(State& s, std::string_view rest) {
     s.cursor.pen.link = it->second;
     return;
   }
-  if (s.hyperlinks.size() >= kMaxHyperlinks) {
+  // The target and id are held twice: in the table and in its index's key.
+  const std::size_t bytes = 2 * key.size();
+  if (s.hyperlinks.size() >= kMaxHyperlinks || s.hyperlink_bytes + bytes > kMaxHyperlinkBytes) {
     s.cursor.pen.link = 0;
     return;
   }
+  s.hyperlink_bytes += bytes;
   s.hyperlinks.push_back(Hyperlink{std::move(id), std::string(uri)});
   const auto n = static_cast<uint16_t>(s.hyperlinks.size());
   s.hyperlink_index.emplace(std::move(key), n);

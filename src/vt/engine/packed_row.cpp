@@ -100,9 +100,16 @@ static_assert(std::endian::native == std::endian::little,
 // Width classes travel in the text (see kSpacerByte), so runs ignore them.
 constexpr uint16_t kNotInRuns = cell_flag::kHasZeroWidth | cell_flag::kWidthMask;
 constexpr uint64_t kRunMask = ~(static_cast<uint64_t>(kNotInRuns) << 32);
+constexpr uint64_t kNoZeroWidthMask = ~(static_cast<uint64_t>(cell_flag::kHasZeroWidth) << 32);
 
 inline uint64_t load64(const void* p) {
   uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+inline uint32_t load32(const void* p) {
+  uint32_t v;
   std::memcpy(&v, p, sizeof v);
   return v;
 }
@@ -215,21 +222,44 @@ void pack_row(const Row& row, std::size_t used, std::string& out) {
   while (i < n) {
     // The run's key stays in registers; each cell is tested against it with
     // two word loads, and a narrow ASCII character (the common case) is one
-    // byte of text without any further decoding.
+    // byte of text without any further decoding. The key's width bits are
+    // clear, so a cell whose high word equals it exactly (zero-width marker
+    // aside) is a narrow character.
     const std::size_t run_start = i;
     const auto* first = reinterpret_cast<const char*>(&cells[i]);
     const uint64_t key_low = load64(first + 4);
     const uint64_t key_high = load64(first + 12) & kRunMask;
-    for (; i < n; ++i) {
-      const Cell& c = cells[i];
-      const auto* p = reinterpret_cast<const char*>(&c);
-      if (load64(p + 4) != key_low || (load64(p + 12) & kRunMask) != key_high) break;
-      if (c.ch < 0x80 && (c.flags & cell_flag::kWidthMask) == 0) {
-        *text++ = static_cast<char>(c.ch);
-      } else {
-        text = put_text(text, c);
+    const auto* p = first;
+    const auto* const stop = reinterpret_cast<const char*>(cells + n);
+    // Four cells at a time while they are all narrow ASCII of the run (plain
+    // text): one combined test, four bytes of text.
+    constexpr std::ptrdiff_t kQuad = 4 * sizeof(Cell);
+    while (stop - p >= kQuad) {
+      uint64_t differ = 0;
+      uint32_t chars = 0;
+      for (int k = 0; k < 4; ++k) {
+        const char* q = p + k * sizeof(Cell);
+        differ |= (load64(q + 4) ^ key_low) | ((load64(q + 12) & kNoZeroWidthMask) ^ key_high);
+        chars |= load32(q);
       }
+      if (differ != 0 || chars >= 0x80) break;
+      for (int k = 0; k < 4; ++k) text[k] = p[k * sizeof(Cell)];
+      text += 4;
+      p += kQuad;
     }
+    for (; p != stop; p += sizeof(Cell)) {
+      if (load64(p + 4) != key_low) break;
+      const uint64_t high = load64(p + 12) & kNoZeroWidthMask;
+      char32_t ch;
+      std::memcpy(&ch, p, sizeof ch);
+      if (high == key_high && ch < 0x80) {
+        *text++ = static_cast<char>(ch);
+        continue;
+      }
+      if ((high & kRunMask) != key_high) break;
+      text = put_text(text, *reinterpret_cast<const Cell*>(p));
+    }
+    i = static_cast<std::size_t>(reinterpret_cast<const Cell*>(p) - cells);
     runs = put_run(runs, i - run_start, cells[run_start]);
   }
   const auto run_bytes = static_cast<std::size_t>(runs - runs_base);

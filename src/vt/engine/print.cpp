@@ -2,6 +2,8 @@
 // their widths, zero-width characters and grapheme clusters, auto-wrap.
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 
 #include "base/unicode.hpp"
 #include "vt/engine/ops.hpp"
@@ -10,6 +12,8 @@ namespace marlinth::vt::engine::detail {
 namespace {
 
 constexpr char32_t kEmojiSelector = 0xFE0F;
+
+static_assert(offsetof(Cell, ch) == 0, "the bulk writers store the character first");
 
 // Breaks the line before writing when the last write left a pending wrap.
 void wrap_if_pending(State& s) {
@@ -72,20 +76,22 @@ void write_cells(State& s, char32_t ch, int width) {
                      static_cast<std::size_t>(width), s.erase_cell());
   }
   clear_wide_fragments(row, col, col + width, cols);
+  if (!row.zero_width_list().empty()) {
+    row.clear_zero_width(static_cast<std::size_t>(col));
+    if (width == 2) row.clear_zero_width(static_cast<std::size_t>(col + 1));
+  }
   Cell cell = s.cursor.pen;
   cell.ch = ch;
   cell.flags &= static_cast<uint16_t>(~(cell_flag::kWidthMask | cell_flag::kHasZeroWidth));
-  row.clear_zero_width(static_cast<std::size_t>(col));
+  Cell* out = row.data() + col;
   if (width == 2) {
     cell.set_width(CellWidth::Wide);
-    row[static_cast<std::size_t>(col)] = cell;
-    Cell spacer = cell;
-    spacer.ch = U' ';
-    spacer.set_width(CellWidth::Spacer);
-    row.clear_zero_width(static_cast<std::size_t>(col + 1));
-    row[static_cast<std::size_t>(col + 1)] = spacer;
+    out[0] = cell;
+    cell.ch = U' ';
+    cell.set_width(CellWidth::Spacer);
+    out[1] = cell;
   } else {
-    row[static_cast<std::size_t>(col)] = cell;
+    out[0] = cell;
   }
   s.last_valid = true;
   s.last_row = s.cursor.row;
@@ -147,11 +153,16 @@ void print_ascii(State& s, std::string_view run) {
     if (!row.zero_width_list().empty()) {
       for (int c = col; c < col + n; ++c) row.clear_zero_width(static_cast<std::size_t>(c));
     }
-    Cell* out = row.data() + col;
-    const char* text = run.data() + i;
-    for (int k = 0; k < n; ++k) {
-      cell.ch = static_cast<unsigned char>(text[k]);
-      out[k] = cell;
+    // Every cell of the run shares the 16 bytes after its character: each is
+    // one 4-byte and one 16-byte store, with the shared part held in a register.
+    char tail[sizeof(Cell) - sizeof(char32_t)];
+    std::memcpy(tail, reinterpret_cast<const char*>(&cell) + sizeof(char32_t), sizeof tail);
+    auto* out = reinterpret_cast<char*>(row.data() + col);
+    const auto* text = reinterpret_cast<const unsigned char*>(run.data() + i);
+    for (int k = 0; k < n; ++k, out += sizeof(Cell)) {
+      const char32_t ch = text[k];
+      std::memcpy(out, &ch, sizeof ch);
+      std::memcpy(out + sizeof ch, tail, sizeof tail);
     }
     s.last_valid = true;
     s.last_row = s.cursor.row;

@@ -37,8 +37,12 @@ void window_ops(State& s, const Sequence& seq) {
   switch (seq.params.get(0)) {
     case 14:
       s.emit(TextAreaSizeRequest{[](base::TermSize size) {
-        return "\x1b[4;" + std::to_string(size.rows * size.cell_height) + ";" +
-               std::to_string(size.cols * size.cell_width) + "t";
+        // 16-bit sides multiply in 32 unsigned bits: as ints they could overflow.
+        const auto pixels = [](uint16_t cells, uint16_t cell) {
+          return std::to_string(static_cast<uint32_t>(cells) * static_cast<uint32_t>(cell));
+        };
+        return "\x1b[4;" + pixels(size.rows, size.cell_height) + ";" +
+               pixels(size.cols, size.cell_width) + "t";
       }});
       break;
     case 18:

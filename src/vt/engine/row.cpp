@@ -52,7 +52,23 @@ void Row::fill(std::size_t from, std::size_t to, const Cell& fill) {
   fill_cells(cells_.data() + from, to - from, fill);
 }
 
+// Default blanks to copy from: blanking cells (the common fill: every
+// scrolled-off row recycled, most erasing) is one or two wide memcpy calls.
+constexpr std::size_t kBlankSourceCells = 256;
+
 void fill_cells(Cell* first, std::size_t n, const Cell& fill) {
+  if (n <= 4) {
+    for (std::size_t i = 0; i < n; ++i) first[i] = fill;
+    return;
+  }
+  if (fill == Cell{}) {
+    static const std::array<Cell, kBlankSourceCells> blanks{};
+    for (std::size_t done = 0; done < n; done += kBlankSourceCells) {
+      const std::size_t k = std::min(kBlankSourceCells, n - done);
+      std::memcpy(static_cast<void*>(first + done), blanks.data(), k * sizeof(Cell));
+    }
+    return;
+  }
   if (n <= 32) {
     for (std::size_t i = 0; i < n; ++i) first[i] = fill;
     return;
@@ -119,6 +135,7 @@ void Row::delete_cells(std::size_t from, std::size_t end, std::size_t n, const C
 
 namespace {
 
+constexpr std::size_t kWideBlockCells = 16;
 // Four cells are 80 bytes, ten words.
 constexpr std::size_t kBlockCells = 4;
 constexpr std::size_t kBlockWords = kBlockCells * sizeof(Cell) / 8;
@@ -145,10 +162,15 @@ struct BlankBlock {
 }  // namespace
 
 std::size_t Row::used_length() const {
-  // Trailing blanks are skipped four cells at a time, compared as words,
-  // then one by one.
+  // Trailing blanks are skipped sixteen cells at a time (one wide memcmp),
+  // then four at a time compared as words, then one by one.
+  static const std::array<Cell, kWideBlockCells> blank_cells{};
   static const BlankBlock blank_block;
   std::size_t n = cells_.size();
+  while (n >= kWideBlockCells &&
+         std::memcmp(&cells_[n - kWideBlockCells], blank_cells.data(), sizeof blank_cells) == 0) {
+    n -= kWideBlockCells;
+  }
   while (n >= kBlockCells && blank_block.matches(&cells_[n - kBlockCells])) n -= kBlockCells;
   while (n > 0 && std::memcmp(&cells_[n - 1], blank_block.words, sizeof(Cell)) == 0) --n;
   return n;

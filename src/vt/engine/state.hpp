@@ -36,6 +36,11 @@ inline constexpr std::size_t kTitleStackDepth = 16;
 // Hyperlink numbers are 16-bit in a cell; once the table is full, new links
 // are not recorded (the text still prints).
 inline constexpr std::size_t kMaxHyperlinks = 65535;
+// Links live as long as the terminal (scrollback cells refer to them by
+// number) and each may be as long as an OSC string: past this many bytes of
+// ids and targets new links are not recorded either, so a program cannot grow
+// the table without bound.
+inline constexpr std::size_t kMaxHyperlinkBytes = 16u << 20;
 
 struct Cursor {
   int row = 0;
@@ -80,6 +85,7 @@ struct State {
   std::array<std::optional<Rgb>, slot::kCount> color_overrides{};
   std::vector<Hyperlink> hyperlinks;  // link n is hyperlinks[n - 1]
   std::unordered_map<std::string, uint16_t> hyperlink_index;
+  std::size_t hyperlink_bytes = 0;                  // ids and targets held by the two above
   std::array<std::vector<uint8_t>, 2> kitty_stack;  // per screen; back() is in force
   std::vector<std::string> title_stack;
   std::string title;

@@ -1,0 +1,70 @@
+// The mode word: each mode a program sets and resets lands on its own bit.
+
+#include <gtest/gtest.h>
+
+#include "vt/engine/terminal.hpp"
+
+namespace marlinth::vt::engine {
+namespace {
+
+struct ModeCase {
+  const char* set;
+  const char* reset;
+  uint32_t bit;
+};
+
+const ModeCase kModes[] = {
+    {"\x1b[?25h", "\x1b[?25l", mode::kShowCursor},
+    {"\x1b[?1h", "\x1b[?1l", mode::kAppCursor},
+    {"\x1b=", "\x1b>", mode::kAppKeypad},
+    {"\x1b[?66h", "\x1b[?66l", mode::kAppKeypad},
+    {"\x1b[?1000h", "\x1b[?1000l", mode::kMouseClick},
+    {"\x1b[?2004h", "\x1b[?2004l", mode::kBracketedPaste},
+    {"\x1b[?1006h", "\x1b[?1006l", mode::kSgrMouse},
+    {"\x1b[?1003h", "\x1b[?1003l", mode::kMouseMotion},
+    {"\x1b[?7h", "\x1b[?7l", mode::kLineWrap},
+    {"\x1b[20h", "\x1b[20l", mode::kLineFeedNewLine},
+    {"\x1b[?6h", "\x1b[?6l", mode::kOrigin},
+    {"\x1b[4h", "\x1b[4l", mode::kInsert},
+    {"\x1b[?1004h", "\x1b[?1004l", mode::kFocusReports},
+    {"\x1b[?47h", "\x1b[?47l", mode::kAlternateScreen},
+    {"\x1b[?1047h", "\x1b[?1047l", mode::kAlternateScreen},
+    {"\x1b[?1049h", "\x1b[?1049l", mode::kAlternateScreen},
+    {"\x1b[?1002h", "\x1b[?1002l", mode::kMouseDrag},
+    {"\x1b[?1005h", "\x1b[?1005l", mode::kUtf8Mouse},
+    {"\x1b[?1007h", "\x1b[?1007l", mode::kAlternateScroll},
+    {"\x1b[?1042h", "\x1b[?1042l", mode::kUrgencyHints},
+    {"\x1b[?2027h", "\x1b[?2027l", mode::kGraphemeClustering},
+};
+
+TEST(Modes, EachModeHasItsBit) {
+  for (const auto& c : kModes) {
+    Terminal t(24, 80);
+    t.feed(c.set);
+    EXPECT_EQ(t.modes() & c.bit, c.bit) << c.set;
+    t.feed(c.reset);
+    EXPECT_EQ(t.modes() & c.bit, 0u) << c.reset;
+    // No other bit moved, whatever the mode's default.
+    EXPECT_EQ(t.modes() & ~c.bit, mode::kDefaults & ~c.bit) << c.set;
+  }
+}
+
+TEST(Modes, MouseTrackingModesReplaceEachOther) {
+  Terminal t(24, 80);
+  t.feed("\x1b[?1000h\x1b[?1006h\x1b[?1002h");
+  EXPECT_EQ(t.modes() & (mode::kMouseAny | mode::kSgrMouse), mode::kMouseDrag | mode::kSgrMouse);
+  t.feed("\x1b[?1003h");
+  EXPECT_EQ(t.modes() & mode::kMouseAny, mode::kMouseMotion);
+}
+
+TEST(Modes, FullResetRestoresTheDefaults) {
+  Terminal t(24, 80);
+  t.feed(
+      "\x1b[?1h\x1b[?2004h\x1b[?1000h\x1b[?7l\x1b[4h\x1b[?1049h\x1b"
+      "c");
+  EXPECT_EQ(t.modes(), mode::kDefaults);
+  EXPECT_FALSE(t.alternate_screen());
+}
+
+}  // namespace
+}  // namespace marlinth::vt::engine
