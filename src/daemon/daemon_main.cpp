@@ -162,12 +162,15 @@ int daemon_main(std::span<const std::string_view> args) {
     case Action::Bridge:
       std::fputs(failure_report(daemon_error(DaemonError::BridgeMissing)).c_str(), stderr);
       return 1;
-    case Action::Unknown:
-      std::fputs(failure_report(daemon_error(DaemonError::UnknownOption, invocation.word)).c_str(),
-                 stderr);
-      std::fputs("\n", stderr);
-      std::fputs(std::string(usage_text()).c_str(), stderr);
+    case Action::Unknown: {
+      // The usage text is part of the message, so the report's own final
+      // line feed follows it.
+      const base::Error unknown(
+          fmt::format("{}\n\n{}", daemon_error(DaemonError::UnknownOption, invocation.word).text(),
+                      usage_text()));
+      std::fputs(failure_report(unknown).c_str(), stderr);
       return 1;
+    }
     case Action::Run:
       return run_coordinator();
   }

@@ -170,6 +170,24 @@ TEST(Sessions, HungHostIsLeftOutButKept) {
             std::string::npos);
 }
 
+// A host that missed one probe is probed again once that probe has given up,
+// and listed when it answers: not answering once does not lose a session.
+TEST(Sessions, HostThatMissedAProbeIsProbedAgainLater) {
+  Sandbox sandbox(Sandbox::Outside::Allowed, Sandbox::Host::Standin);
+  auto coordinator = sandbox.start_coordinator({{"MARLINTH_STANDIN_DESCRIBE", "hang-once"}});
+  const ipc::SessionInfo session = started(ask(sandbox.coordinator_endpoint(), start_request()));
+  ASSERT_TRUE(ask(sandbox.coordinator_endpoint(), ipc::request::Stop{}));
+  EXPECT_EQ(coordinator.wait_exit(), 0);
+
+  // The next coordinator's first probe (at its start-up) is left unanswered.
+  auto next = sandbox.start_coordinator();
+  EXPECT_NE(sandbox.log_text().find("the session at " + session.endpoint + " didn't answer"),
+            std::string::npos);
+  EXPECT_TRUE(eventually([&] {
+    return list_sessions(sandbox.coordinator_endpoint()) == std::vector<ipc::SessionInfo>{session};
+  }));
+}
+
 TEST(Outside, RefusedAllButStopUnlessAllowed) {
   Sandbox sandbox(Sandbox::Outside::Refused);
   auto coordinator = sandbox.start_coordinator();

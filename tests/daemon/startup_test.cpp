@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "daemon/command_line.hpp"
 #include "daemon/harness.hpp"
 #include "ipc/client.hpp"
 #include "ipc/session/requests.hpp"
@@ -47,8 +48,9 @@ TEST(Startup, CommandLineWords) {
 
   ChildProcess unknown(sandbox.bin("marlinthd"), {"-x"});
   EXPECT_EQ(unknown.wait_exit(), 1);
-  const std::string text = unknown.read_stderr();
-  EXPECT_TRUE(text.starts_with("Error: unknown option -x\n\nUsage: marlinthd\n")) << text;
+  // The usage text ends the message, and the report then ends its last line.
+  EXPECT_EQ(unknown.read_stderr(),
+            "Error: unknown option -x\n\n" + std::string(usage_text()) + "\n");
 }
 
 TEST(IdleExit, ZeroLimitStopsAtTheFirstCheck) {

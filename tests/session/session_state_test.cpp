@@ -91,5 +91,39 @@ TEST_F(SessionStateTest, TerminalAnswersGoBackToTheProgram) {
       << core::screen_text(session_screen(state));
 }
 
+// A program that writes without pause must not starve the loop: one step
+// takes at most 17 messages, and the rest wait for the next step.
+TEST_F(SessionStateTest, StepTakesAtMostSeventeenMessages) {
+  auto state = start("/bin/sh", {"-c", "exec sleep 600"});
+  auto [sender, receiver] = base::bounded_channel<ProgramMessage>(32);
+  state.program_receiver = std::move(receiver);
+  const std::string letters = "abcdefghijklmnopqrst";
+  for (char letter : letters)
+    ASSERT_TRUE(sender.try_send(
+        program_message::Output{std::string(1, letter), SessionClock::now(), nullptr}));
+
+  ASSERT_TRUE(session_step(state, 0ms));
+  EXPECT_EQ(core::screen_text(session_screen(state)), letters.substr(0, 17) + "\n");
+  ASSERT_TRUE(session_step(state, 0ms));
+  EXPECT_EQ(core::screen_text(session_screen(state)), letters + "\n");
+  reap_program(*state.program);
+}
+
+// Output that never falls quiet: the wait ends at its timeout, with the
+// program still running.
+TEST_F(SessionStateTest, WaitQuietEndsAtTheTimeoutWhenOutputNeverStops) {
+  // Far faster than the terminal takes it in, so output is always waiting.
+  auto state = start("yes", {"busy"});
+  ASSERT_TRUE(wait_for_text(state, "busy"));
+  const auto started = SessionClock::now();
+  ASSERT_TRUE(wait_quiet(state, 1s, 3s));
+  EXPECT_GE(SessionClock::now() - started, 3s);
+  EXPECT_FALSE(state.exit);
+  end_program(state);
+  auto deadline = SessionClock::now() + testing::kPatience;
+  while (!state.exit && SessionClock::now() < deadline) ASSERT_TRUE(session_step(state, 100ms));
+  EXPECT_TRUE(state.exit);
+}
+
 }  // namespace
 }  // namespace marlinth::session

@@ -10,6 +10,7 @@
 //   MARLINTH_STANDIN_START=silent|exit|fail  never answers / exits without a
 //                                            line / prints an error line
 //   MARLINTH_STANDIN_DESCRIBE=hang           reads Describe and never answers
+//   MARLINTH_STANDIN_DESCRIBE=hang-once      so for the first Describe only
 //   MARLINTH_STANDIN_RECORD=FILE             writes its arguments, one per
 //                                            line, then MARLINTH_SHELL_ENV's
 //                                            value (escaped as given) to FILE
@@ -19,6 +20,7 @@
 #include <unistd.h>
 #include <csignal>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +44,10 @@
 namespace {
 
 using namespace marlinth;
+
+// Set by the first Describe left unanswered under "hang-once", whichever
+// client's connection it came on.
+std::atomic<bool> describe_hung_once{false};
 
 std::string env_or_empty(const char* name) {
   const char* value = std::getenv(name);
@@ -73,15 +79,19 @@ void serve_client(ipc::Connection connection, const std::string& label, pid_t pr
   // A session host sends its state first; readers must skip to what they want.
   (void)ipc::session::write_session_event(connection.writer,
                                           ipc::session::event::WorkingDirectory{"/", {}});
-  const bool hang = env_or_empty("MARLINTH_STANDIN_DESCRIBE") == "hang";
+  const std::string describe_hook = env_or_empty("MARLINTH_STANDIN_DESCRIBE");
   for (;;) {
     auto request = ipc::session::read_session_request(connection.reader);
     if (!request) return;
-    if (std::holds_alternative<ipc::session::request::Describe>(*request) && !hang) {
+    if (!std::holds_alternative<ipc::session::request::Describe>(*request)) {
+      if (std::holds_alternative<ipc::session::request::End>(*request)) ::kill(program, SIGKILL);
+      continue;
+    }
+    const bool hang = describe_hook == "hang" ||
+                      (describe_hook == "hang-once" && !describe_hung_once.exchange(true));
+    if (!hang) {
       ipc::session::event::Description description{static_cast<uint32_t>(::getpid()), label};
       if (!ipc::session::write_session_event(connection.writer, description)) return;
-    } else if (std::holds_alternative<ipc::session::request::End>(*request)) {
-      ::kill(program, SIGKILL);
     }
   }
 }
