@@ -38,33 +38,4 @@ std::string_view describe(DaemonError error) {
   return "";
 }
 
-namespace {
-
-// A cause's own line breaks continue under its first line.
-std::string indent_continuations(std::string_view text, std::string_view indent) {
-  std::string out;
-  for (char c : text) {
-    out += c;
-    if (c == '\n') out += indent;
-  }
-  return out;
-}
-
-}  // namespace
-
-std::string failure_report(const base::Error& error) {
-  std::string out = fmt::format("Error: {}\n", error.text());
-  const auto& causes = error.causes();
-  if (causes.empty()) return out;
-  out += "\nCaused by:\n";
-  if (causes.size() == 1) {
-    out += fmt::format("    {}\n", indent_continuations(causes.front(), "    "));
-    return out;
-  }
-  for (size_t i = 0; i < causes.size(); ++i) {
-    out += fmt::format("{:>5}: {}\n", i, indent_continuations(causes[i], "       "));
-  }
-  return out;
-}
-
 }  // namespace marlinth::daemon

@@ -1,10 +1,8 @@
 #pragma once
 // The coordinator's own failures: start-up steps, session-host starts and the
 // fixed answers of forwarded commands. Texts with "{}" are templates that
-// `daemon_error` fills; the rest are used as they stand.
-//
-// `failure_report` renders an error the way marlinthd prints a failed run on
-// standard error: "Error: " and the message, then "Caused by:" and the causes.
+// `daemon_error` fills; the rest are used as they stand. A failed run prints
+// the error's `report()` on standard error.
 
 #include <string>
 #include <string_view>
@@ -45,9 +43,5 @@ base::Error daemon_error(DaemonError kind, const Args&... args) {
   }
 }
 
-// "Error: message\n", then for causes an empty line, "Caused by:" and one line
-// per cause: "    cause" when there is one, "{:>5}: cause" numbered from 0 when
-// there are more; a cause's further lines are indented under its first.
-std::string failure_report(const base::Error& error);
 
 }  // namespace marlinth::daemon

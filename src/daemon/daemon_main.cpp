@@ -123,7 +123,7 @@ StartUp start_up() {
 int run_coordinator() {
   auto started = start_up();
   if (!started) {
-    std::fputs(failure_report(started.error()).c_str(), stderr);
+    std::fputs(started.error().report().c_str(), stderr);
     return 1;
   }
   if (std::holds_alternative<Elsewhere>(*started)) {
@@ -140,7 +140,7 @@ int run_coordinator() {
   } catch (const std::system_error& failure) {
     auto error =
         daemon_error(DaemonError::StartingThread).because(base::os_error(failure.code().value()));
-    std::fputs(failure_report(error).c_str(), stderr);
+    std::fputs(error.report().c_str(), stderr);
     return 1;
   }
   std::fputs("ready\n", stdout);
@@ -160,7 +160,7 @@ int daemon_main(std::span<const std::string_view> args) {
       std::printf("marlinthd %s\n", logging::build_info_line().c_str());
       return 0;
     case Action::Bridge:
-      std::fputs(failure_report(daemon_error(DaemonError::BridgeMissing)).c_str(), stderr);
+      std::fputs(daemon_error(DaemonError::BridgeMissing).report().c_str(), stderr);
       return 1;
     case Action::Unknown: {
       // The usage text is part of the message, so the report's own final
@@ -168,7 +168,7 @@ int daemon_main(std::span<const std::string_view> args) {
       const base::Error unknown(
           fmt::format("{}\n\n{}", daemon_error(DaemonError::UnknownOption, invocation.word).text(),
                       usage_text()));
-      std::fputs(failure_report(unknown).c_str(), stderr);
+      std::fputs(unknown.report().c_str(), stderr);
       return 1;
     }
     case Action::Run:

@@ -1,8 +1,8 @@
 #pragma once
 // marlinthd's entry: the command line, the start-up steps in their fixed
 // order, and the accept loop that hands each connection to a "control-client"
-// thread. Start-up failures come back as an error (printed with
-// `failure_report`, exit status 1); the coordinator itself never returns: it
+// thread. Start-up failures come back as an error (printed as
+// the error's report, exit status 1); the coordinator itself never returns: it
 // ends through end_process, on Stop or from the "endpoint-check" thread.
 
 #include <span>

@@ -378,18 +378,4 @@ std::vector<EnvPair> parse_shell_env(std::string_view text) {
   return pairs;
 }
 
-std::string error_report(const base::Error& error) {
-  std::string out = fmt::format("Error: {}\n", error.text());
-  const auto& causes = error.causes();
-  if (causes.empty()) return out;
-  out += "\nCaused by:\n";
-  for (size_t i = 0; i < causes.size(); ++i) {
-    if (causes.size() == 1)
-      out += fmt::format("    {}\n", causes[i]);
-    else
-      out += fmt::format("    {}: {}\n", i, causes[i]);
-  }
-  return out;
-}
-
 }  // namespace marlinth::session

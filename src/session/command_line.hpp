@@ -99,8 +99,4 @@ base::Result<DumpArgs> parse_dump_args(std::span<const std::string_view> args);
 std::vector<EnvPair> parse_shell_env(std::string_view text);
 std::optional<EnvPair> parse_env_line(std::string_view line);
 
-// What a failed command writes to standard error: "Error: " and the message,
-// then the causes under "Caused by:", numbered when there are several.
-std::string error_report(const base::Error& error);
-
 }  // namespace marlinth::session

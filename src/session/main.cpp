@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
   Status status = dispatch(args);
   int code = 0;
   if (!status) {
-    std::fputs(session::error_report(status.error()).c_str(), stderr);
+    std::fputs(status.error().report().c_str(), stderr);
     code = 1;
   }
   // The pty threads may still block in reads: end without waiting for them.

@@ -64,18 +64,6 @@ TEST(IdleLimit, ReadsWholeSecondsAndFallsBackTo60) {
   EXPECT_EQ(idle_limit_text(std::chrono::seconds(0)), "0ns");
 }
 
-TEST(FailureReport, NumbersCausesOnlyWhenThereAreSeveral) {
-  EXPECT_EQ(failure_report(base::Error("the session host /x is missing")),
-            "Error: the session host /x is missing\n");
-  EXPECT_EQ(failure_report(base::Error("starting a thread").because("No memory (os error 12)")),
-            "Error: starting a thread\n\nCaused by:\n    No memory (os error 12)\n");
-  EXPECT_EQ(
-      failure_report(
-          base::Error("listening on /r/c.sock").because("listening failed").because("two\nlines")),
-      "Error: listening on /r/c.sock\n\nCaused by:\n    0: listening failed\n    1: two\n       "
-      "lines\n");
-}
-
 TEST(ShellEnv, EscapesBackslashesThenLineFeeds) {
   EXPECT_EQ(encode_shell_env({}), "");
   EXPECT_EQ(encode_shell_env({{"A", "x\\y"}, {"B", "1\n2"}}), "A=x\\\\y\nB=1\\n2");

@@ -159,13 +159,6 @@ TEST(CommandLine, WorkingFolderExpandsTildeAndFallsBackHome) {
     EXPECT_EQ(working_folder(c.cwd, c.home), c.expected) << c.cwd.value_or("(none)");
 }
 
-TEST(CommandLine, ErrorReportNumbersSeveralCauses) {
-  EXPECT_EQ(error_report(base::Error("top")), "Error: top\n");
-  EXPECT_EQ(error_report(base::Error("top").because("why")), "Error: top\n\nCaused by:\n    why\n");
-  EXPECT_EQ(error_report(base::Error("top").because("a").because("b")),
-            "Error: top\n\nCaused by:\n    0: a\n    1: b\n");
-}
-
 TEST(CommandLine, MarksRenderAsDebugText) {
   using namespace core;
   struct Case {
