@@ -72,8 +72,12 @@ TEST(Serve, AClientThatStopsReadingIsDroppedWhileOthersGoOn) {
 
   // Several seconds of numbered lines, so every update brings new rows: the
   // stalled client's socket fills and its writes miss their deadline, while
-  // the reading client and the shell go on.
-  ASSERT_TRUE(reader.type_line("timeout 6 yes | cat -n; echo flood-over-$((2+3))"));
+  // the reading client and the shell go on. The lines are nearly as wide as
+  // the screen: a client that never acknowledges gets a bounded number of
+  // updates, and short rows could leave them all fitting in its socket.
+  ASSERT_TRUE(reader.type_line(
+      "timeout 6 yes 'the quick brown fox jumps over the lazy dog, again and again and again'"
+      " | cat -n; echo flood-over-$((2+3))"));
   EXPECT_TRUE(reader.wait_for_text("flood-over-5")) << reader.screen_text();
   ASSERT_TRUE(reader.type_line("echo still-here-$((3+4))"));
   EXPECT_TRUE(reader.wait_for_text("still-here-7"));
