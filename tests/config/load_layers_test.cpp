@@ -10,6 +10,7 @@
 #include "config/load/loader.hpp"
 #include "config/load_fixtures/load_helpers.hpp"
 #include "config/load_fixtures/scratch.hpp"
+#include "theme_file_text.hpp"
 #include "toml/writer.hpp"
 
 namespace marlinth::config {
@@ -273,27 +274,14 @@ TEST(LoadLayers, OnlyRegularFilesOfASaneSizeAreRead) {
           scratch.path("huge.toml").string() + ": error: can't read it: it is larger than 16 MiB"));
 }
 
-std::string theme_text(std::string_view id) {
-  return fmt::format(R"(id = "{}"
-name = "Theme {}"
-appearance = "dark"
-
-[colors]
-foreground = "#c0c0c0"
-background = "#101010"
-cursor = "#ffffff"
-ansi = ["#000000", "#800000", "#008000", "#808000", "#000080", "#800080", "#008080", "#c0c0c0",
-        "#808080", "#ff0000", "#00ff00", "#ffff00", "#0000ff", "#ff00ff", "#00ffff", "#ffffff"]
-)",
-                     id, id);
-}
+using testing::theme_file_text;
 
 // A value kept from an earlier load that no longer reads (its theme was
 // deleted) falls back to its own default; the other settings and the locks
 // stay.
 TEST(LoadLayers, AKeptValueThatNoLongerFitsFallsBackAlone) {
   Scratch scratch;
-  scratch.write("themes/mine.toml", theme_text("mine"));
+  scratch.write("themes/mine.toml", theme_file_text("mine"));
   const fs::path policy = scratch.write("policy.toml", "[ai]\nenabled = false\n");
   const fs::path main =
       scratch.write("config.toml", "[appearance]\ntheme = \"mine\"\n[font]\nsize = 15\n");

@@ -14,6 +14,7 @@
 #include "config/schema/type_schema.hpp"
 #include "config/themes/builtin_themes.hpp"
 #include "config/themes/theme_store.hpp"
+#include "theme_file_text.hpp"
 
 namespace marlinth::config {
 namespace {
@@ -100,20 +101,10 @@ TEST(SchemaNodes, ThemeNamesIgnoreTheThemesFolder) {
   const json choice = theme_name_schema(ThemeAuto::Offered);
   const json name = theme_name_schema(ThemeAuto::NotOffered);
 
-  std::string pattern = testing::TempDir() + "schema-themes-XXXXXX";
+  std::string pattern = ::testing::TempDir() + "schema-themes-XXXXXX";
   ASSERT_NE(mkdtemp(pattern.data()), nullptr);
   const std::filesystem::path folder = pattern;
-  std::ofstream(folder / "harbour.toml") << R"(id = "harbour"
-name = "Harbour"
-appearance = "dark"
-
-[colors]
-foreground = "#c0c0c0"
-background = "#101010"
-cursor = "#ffffff"
-ansi = ["#000000", "#800000", "#008000", "#808000", "#000080", "#800080", "#008080", "#c0c0c0",
-        "#808080", "#ff0000", "#00ff00", "#ffff00", "#0000ff", "#ff00ff", "#00ffff", "#ffffff"]
-)";
+  std::ofstream(folder / "harbour.toml") << testing::theme_file_text("harbour");
   ASSERT_TRUE(load_themes(folder).empty());
   ASSERT_NE(find_theme("harbour"), nullptr);
   EXPECT_EQ(theme_name_schema(ThemeAuto::Offered), choice);

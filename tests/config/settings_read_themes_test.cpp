@@ -10,6 +10,7 @@
 #include "config/read/read_entry.hpp"
 #include "config/settings/config.hpp"
 #include "config/themes/theme_store.hpp"
+#include "theme_file_text.hpp"
 
 namespace marlinth::config {
 namespace {
@@ -22,17 +23,7 @@ TEST(SettingsReadThemes, UserThemesAreKnownAfterLoadingAndListedLast) {
   const fs::path dir = pattern;
   {
     std::ofstream out(dir / "mine.toml", std::ios::binary);
-    out << R"(id = "Mine"
-name = "Mine"
-appearance = "dark"
-
-[colors]
-foreground = "#c0c0c0"
-background = "#101010"
-cursor = "#ffffff"
-ansi = ["#000000", "#800000", "#008000", "#808000", "#000080", "#800080", "#008080", "#c0c0c0",
-        "#808080", "#ff0000", "#00ff00", "#ffff00", "#0000ff", "#ff00ff", "#00ffff", "#ffffff"]
-)";
+    out << testing::theme_file_text("Mine");
   }
   const std::string text = "[appearance]\ntheme = \"Mine\"\ndark_theme = \"Mine\"\n";
   auto before = read_entry<Config>(text);

@@ -16,27 +16,14 @@
 #include "config/themes/builtin_themes.hpp"
 #include "config/themes/theme_store.hpp"
 #include "logging/log_setup.hpp"
+#include "theme_file_text.hpp"
 
 namespace marlinth::config {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string theme_text(std::string_view id, std::string_view foreground = "#c0c0c0",
-                       std::string_view appearance = "dark") {
-  return fmt::format(R"(id = "{}"
-name = "Theme {}"
-appearance = "{}"
-
-[colors]
-foreground = "{}"
-background = "#101010"
-cursor = "#ffffff"
-ansi = ["#000000", "#800000", "#008000", "#808000", "#000080", "#800080", "#008080", "#c0c0c0",
-        "#808080", "#ff0000", "#00ff00", "#ffff00", "#0000ff", "#ff00ff", "#00ffff", "#ffffff"]
-)",
-                     id, id, appearance, foreground);
-}
+using testing::theme_file_text;
 
 std::vector<std::string> ids(const std::vector<const Theme*>& themes) {
   std::vector<std::string> out;
@@ -72,14 +59,14 @@ class ThemeStoreTest : public ::testing::Test {
 };
 
 TEST_F(ThemeStoreTest, ScansTomlFilesInPathOrderAndTheFirstOfAnIdWins) {
-  write("b-second.toml", theme_text("harbour", "#222222"));
-  write("a-first.toml", theme_text("harbour", "#111111"));
-  write("c.toml", theme_text("lamplight"));
-  write("d.toml", theme_text("dusk"));
-  write("E.toml", theme_text("upper"));  // "E" sorts before "a"
-  write("theme.TOML", theme_text("shouting"));
-  write(".toml", theme_text("hidden"));
-  write("notes.txt", theme_text("notes"));
+  write("b-second.toml", theme_file_text("harbour", "#222222"));
+  write("a-first.toml", theme_file_text("harbour", "#111111"));
+  write("c.toml", theme_file_text("lamplight"));
+  write("d.toml", theme_file_text("dusk"));
+  write("E.toml", theme_file_text("upper"));  // "E" sorts before "a"
+  write("theme.TOML", theme_file_text("shouting"));
+  write(".toml", theme_file_text("hidden"));
+  write("notes.txt", theme_file_text("notes"));
   write("z.toml", "id = \"broken\"\n");
 
   auto problems = store_.load(dir_);
@@ -99,8 +86,8 @@ TEST_F(ThemeStoreTest, ScansTomlFilesInPathOrderAndTheFirstOfAnIdWins) {
 }
 
 TEST_F(ThemeStoreTest, LookupsPreferBuiltInThemesAndCompareIdsExactly) {
-  write("nord.toml", theme_text("nord"));
-  write("harbour.toml", theme_text("harbour"));
+  write("nord.toml", theme_file_text("nord"));
+  write("harbour.toml", theme_file_text("harbour"));
   auto problems = store_.load(dir_);
   EXPECT_EQ(problems, (std::vector<std::string>{R"(nord.toml: another theme is called "nord")"}));
 
@@ -121,7 +108,7 @@ TEST_F(ThemeStoreTest, ProblemsNameTheFileAndAreLogged) {
   sink->set_pattern("%l %n: %v");
   auto log = logging::logger("marlinth_config::themes");
   log->sinks().push_back(sink);
-  write("dark.toml", theme_text("harbour", "#c0c0c0", "Dark"));
+  write("dark.toml", theme_file_text("harbour", "#c0c0c0", "Dark"));
   write("bad-utf8.toml", "id = \"caf\xff\"\n");
 
   auto problems = store_.load(dir_);
@@ -146,13 +133,13 @@ TEST_F(ThemeStoreTest, ProblemsNameTheFileAndAreLogged) {
 TEST_F(ThemeStoreTest, OnlyRegularFilesUpToTheSizeCapAreRead) {
   // Pads a theme with a trailing comment to exactly `size` bytes.
   auto sized = [](std::string_view id, size_t size) {
-    std::string text = theme_text(id) + "#";
+    std::string text = theme_file_text(id) + "#";
     text.append(size - text.size() - 1, 'x');
     return text + "\n";
   };
   write("exact.toml", sized("exact", kMaxThemeFileBytes));
   write("over.toml", sized("over", kMaxThemeFileBytes + 1));
-  write("target.theme", theme_text("linked"));
+  write("target.theme", theme_file_text("linked"));
   fs::create_symlink(dir_ / "target.theme", dir_ / "link.toml");
   fs::create_symlink("/dev/zero", dir_ / "zero.toml");
   ASSERT_EQ(::mkfifo((dir_ / "fifo.toml").c_str(), 0600), 0);
@@ -172,8 +159,8 @@ TEST_F(ThemeStoreTest, OnlyRegularFilesUpToTheSizeCapAreRead) {
 }
 
 TEST_F(ThemeStoreTest, AReloadKeepsTheRecordsOfUnchangedThemes) {
-  write("a.toml", theme_text("alpha"));
-  write("b.toml", theme_text("beta"));
+  write("a.toml", theme_file_text("alpha"));
+  write("b.toml", theme_file_text("beta"));
   ASSERT_TRUE(store_.load(dir_).empty());
   const Theme* alpha = store_.find("alpha");
   const Theme* beta = store_.find("beta");
@@ -182,7 +169,7 @@ TEST_F(ThemeStoreTest, AReloadKeepsTheRecordsOfUnchangedThemes) {
   EXPECT_EQ(store_.find("alpha"), alpha);
   EXPECT_EQ(store_.find("beta"), beta);
 
-  write("b.toml", theme_text("beta", "#abcdef"));
+  write("b.toml", theme_file_text("beta", "#abcdef"));
   fs::remove(dir_ / "a.toml");
   ASSERT_TRUE(store_.load(dir_).empty());
   EXPECT_EQ(store_.find("alpha"), nullptr);
@@ -196,7 +183,7 @@ TEST_F(ThemeStoreTest, AReloadKeepsTheRecordsOfUnchangedThemes) {
 }
 
 TEST_F(ThemeStoreTest, AFolderThatCannotBeReadLeavesOnlyTheBuiltInThemes) {
-  write("a.toml", theme_text("alpha"));
+  write("a.toml", theme_file_text("alpha"));
   ASSERT_TRUE(store_.load(dir_).empty());
   ASSERT_EQ(user_ids(store_).size(), 1u);
 
@@ -212,10 +199,10 @@ TEST_F(ThemeStoreTest, LookupsDuringReloadsSeeACompleteList) {
   fs::create_directory(small);
   fs::create_directory(large);
   for (int i = 0; i < 2; ++i) {
-    std::ofstream(small / fmt::format("{}.toml", i)) << theme_text(fmt::format("s{}", i));
+    std::ofstream(small / fmt::format("{}.toml", i)) << theme_file_text(fmt::format("s{}", i));
   }
   for (int i = 0; i < 6; ++i) {
-    std::ofstream(large / fmt::format("{}.toml", i)) << theme_text(fmt::format("l{}", i));
+    std::ofstream(large / fmt::format("{}.toml", i)) << theme_file_text(fmt::format("l{}", i));
   }
   const size_t builtins = builtin_themes().size();
   std::atomic<bool> done = false;
@@ -238,7 +225,7 @@ TEST_F(ThemeStoreTest, LookupsDuringReloadsSeeACompleteList) {
 }
 
 TEST_F(ThemeStoreTest, TheProcessWideStoreReadsTheThemesBesideTheSettings) {
-  write("harbour.toml", theme_text("harbour"));
+  write("harbour.toml", theme_file_text("harbour"));
   EXPECT_TRUE(load_themes(themes_dir(root_ / "config.toml")).empty());
   ASSERT_NE(find_theme("harbour"), nullptr);
   EXPECT_TRUE(find_theme("harbour")->user);
