@@ -1,5 +1,6 @@
 // How many screen updates per second a session host can build for one client
-// (the diff against the client's last screen), apply on the client side, and
+// (the diff against the client's last screen), build and encode as the event
+// it sends, apply on the client side, and
 // store in the instant-replay ring (diff plus row packing), for a typical and
 // a very large terminal, when output scrolls by one line and when every cell
 // changes (a full-screen program redrawing).
@@ -10,6 +11,7 @@
 
 #include "core/replay.hpp"
 #include "core/screen_update.hpp"
+#include "ipc/session/events.hpp"
 
 namespace {
 
@@ -82,6 +84,27 @@ void BM_Diff(benchmark::State& state) {
   set_rate(state);
 }
 
+void BM_DiffAndEncode(benchmark::State& state) {
+  ScreenSource source(static_cast<uint16_t>(state.range(0)), static_cast<uint16_t>(state.range(1)),
+                      static_cast<Change>(state.range(2)));
+  UpdateState client;
+  screen_update(client, source.next());
+  size_t bytes = 0;
+  for (auto _ : state) {
+    const marlinth::ipc::session::SessionEvent event =
+        marlinth::ipc::session::event::Update{screen_update(client, source.next())};
+    auto body = marlinth::ipc::session::encode_session_event(event);
+    if (!body) {
+      state.SkipWithError("an update could not be encoded");
+      break;
+    }
+    bytes += body->size();
+  }
+  set_rate(state);
+  state.counters["bytes/update"] =
+      static_cast<double>(bytes) / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+}
+
 void BM_DiffAndApply(benchmark::State& state) {
   ScreenSource source(static_cast<uint16_t>(state.range(0)), static_cast<uint16_t>(state.range(1)),
                       static_cast<Change>(state.range(2)));
@@ -115,6 +138,7 @@ void sizes(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_Diff)->Apply(sizes);
+BENCHMARK(BM_DiffAndEncode)->Apply(sizes);
 BENCHMARK(BM_DiffAndApply)->Apply(sizes);
 BENCHMARK(BM_ReplayPush)->Apply(sizes);
 
