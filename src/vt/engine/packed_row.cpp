@@ -1,5 +1,7 @@
 #include "vt/engine/packed_row.hpp"
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstring>
@@ -22,14 +24,8 @@ constexpr uint8_t kHasUnderline = 4;
 constexpr uint8_t kHasFlags = 8;
 constexpr uint8_t kHasLink = 16;
 
-void put_varint(std::string& out, std::size_t v) {
-  while (v >= 0x80) {
-    out.push_back(static_cast<char>((v & 0x7F) | 0x80));
-    v >>= 7;
-  }
-  out.push_back(static_cast<char>(v));
-}
-
+// Longest varint of a size_t.
+constexpr std::size_t kMaxVarintBytes = 10;
 // Longest encoded run header: length varint, mask, three colours, flags, link.
 constexpr std::size_t kMaxRunBytes = 3 + 1 + 3 * 4 + 2 + 2;
 
@@ -42,35 +38,28 @@ char* put_varint(char* p, std::size_t v) {
   return p;
 }
 
-char* put_color(char* p, Color c) {
-  *p++ = static_cast<char>(c.kind());
-  switch (c.kind()) {
-    case ColorKind::Named: {
-      const uint16_t s = c.slot_number();
-      *p++ = static_cast<char>(s & 0xFF);
-      *p++ = static_cast<char>(s >> 8);
-      break;
-    }
-    case ColorKind::Indexed:
-      *p++ = static_cast<char>(c.index());
-      break;
-    case ColorKind::Rgb: {
-      const Rgb v = c.rgb_value();
-      *p++ = static_cast<char>(v.r);
-      *p++ = static_cast<char>(v.g);
-      *p++ = static_cast<char>(v.b);
-      break;
-    }
-    case ColorKind::None:
-      break;
-  }
-  return p;
-}
+// Bytes each colour kind takes in a run header: the kind, then its data.
+constexpr std::size_t kColorBytes[4] = {3, 2, 4, 1};
+static_assert(static_cast<int>(ColorKind::Named) == 0 &&
+              static_cast<int>(ColorKind::Indexed) == 1 && static_cast<int>(ColorKind::Rgb) == 2 &&
+              static_cast<int>(ColorKind::None) == 3);
+static_assert(sizeof(Color) == 4);
+static_assert(std::bit_cast<std::array<uint8_t, 4>>(Color::named(0x1234)) ==
+                      std::array<uint8_t, 4>{0, 0x34, 0x12, 0} &&
+                  std::bit_cast<std::array<uint8_t, 4>>(Color::indexed(7)) ==
+                      std::array<uint8_t, 4>{1, 7, 0, 0} &&
+                  std::bit_cast<std::array<uint8_t, 4>>(Color::rgb(Rgb{1, 2, 3})) ==
+                      std::array<uint8_t, 4>{2, 1, 2, 3},
+              "a colour in memory is its kind byte, then its data bytes in stored order");
 
-char* put_u16(char* p, uint16_t v) {
-  *p++ = static_cast<char>(v & 0xFF);
-  *p++ = static_cast<char>(v >> 8);
-  return p;
+// A colour is stored as its kind byte then its data bytes, which is its own
+// layout in memory: all four bytes are copied and only those that count are
+// kept, so the mix of colour kinds in a row costs no branches. Needs four
+// bytes of room.
+char* put_color(char* p, Color c, bool present) {
+  std::memcpy(p, &c, sizeof c);
+  const auto kind = static_cast<std::size_t>(c.kind()) & 3;
+  return p + (present ? kColorBytes[kind] : 0);
 }
 
 char* put_utf8(char* p, char32_t c) {
@@ -114,21 +103,32 @@ inline uint32_t load32(const void* p) {
   return v;
 }
 
+uint32_t color_word(Color c) {
+  return std::bit_cast<uint32_t>(c);
+}
+
+// Fields are written whether present or not and only kept when present, as
+// in put_color: runs alternate between colour kinds too often for branches
+// to guess. Needs kMaxRunBytes + 4 bytes of room.
 char* put_run(char* p, std::size_t len, const Cell& c) {
-  static const Cell plain;
+  static constexpr Cell plain;
   const uint16_t flags = static_cast<uint16_t>(c.flags & ~kNotInRuns);
   p = put_varint(p, len);
-  const uint8_t mask =
-      static_cast<uint8_t>((c.fg != plain.fg ? kHasFg : 0) | (c.bg != plain.bg ? kHasBg : 0) |
-                           (c.underline != plain.underline ? kHasUnderline : 0) |
-                           (flags != 0 ? kHasFlags : 0) | (c.link ? kHasLink : 0));
-  *p++ = static_cast<char>(mask);
-  if (mask & kHasFg) p = put_color(p, c.fg);
-  if (mask & kHasBg) p = put_color(p, c.bg);
-  if (mask & kHasUnderline) p = put_color(p, c.underline);
-  if (mask & kHasFlags) p = put_u16(p, flags);
-  if (mask & kHasLink) p = put_u16(p, c.link);
-  return p;
+  // Compared as words: member by member would branch on each byte.
+  const bool fg = color_word(c.fg) != color_word(plain.fg);
+  const bool bg = color_word(c.bg) != color_word(plain.bg);
+  const bool underline = color_word(c.underline) != color_word(plain.underline);
+  const bool has_flags = flags != 0;
+  const bool link = c.link != 0;
+  *p++ = static_cast<char>((fg ? kHasFg : 0) | (bg ? kHasBg : 0) | (underline ? kHasUnderline : 0) |
+                           (has_flags ? kHasFlags : 0) | (link ? kHasLink : 0));
+  p = put_color(p, c.fg, fg);
+  p = put_color(p, c.bg, bg);
+  p = put_color(p, c.underline, underline);
+  std::memcpy(p, &flags, sizeof flags);
+  p += has_flags ? sizeof flags : 0;
+  std::memcpy(p, &c.link, sizeof c.link);
+  return p + (link ? sizeof c.link : 0);
 }
 
 // One cell's character in the text: a wide character's right half and a
@@ -143,11 +143,6 @@ char* put_text(char* p, const Cell& c) {
     p = put_utf8(p, c.ch);
   }
   return p;
-}
-
-void put_utf8(std::string& out, char32_t c) {
-  char buf[4];
-  out.append(buf, static_cast<std::size_t>(put_utf8(buf, c) - buf));
 }
 
 // Reads our own encoding back; a cut string reads as zeros instead of
@@ -195,6 +190,120 @@ struct Reader {
   }
 };
 
+// The text of cells [0, n): four cells at a time while they are all narrow
+// ASCII (plain text: one combined test, four bytes), else cell by cell.
+char* put_texts(const Cell* cells, std::size_t n, char* text) {
+  const auto* p = reinterpret_cast<const char*>(cells);
+  const auto* const stop = reinterpret_cast<const char*>(cells + n);
+  constexpr std::ptrdiff_t kQuad = 4 * sizeof(Cell);
+  while (stop - p >= kQuad) {
+    uint32_t chars = 0;
+    uint32_t flags = 0;
+    for (int k = 0; k < 4; ++k) {
+      chars |= load32(p + k * sizeof(Cell));
+      flags |= load32(p + k * sizeof(Cell) + offsetof(Cell, flags));
+    }
+    if (chars >= 0x80 || (flags & cell_flag::kWidthMask) != 0) break;
+    for (int k = 0; k < 4; ++k) text[k] = p[k * sizeof(Cell)];
+    text += 4;
+    p += kQuad;
+  }
+  for (; p != stop; p += sizeof(Cell)) {
+    const auto& cell = *reinterpret_cast<const Cell*>(p);
+    if (cell.ch < 0x80 && (cell.flags & cell_flag::kWidthMask) == 0) {
+      *text++ = static_cast<char>(cell.ch);
+    } else {
+      text = put_text(text, cell);
+    }
+  }
+  return text;
+}
+
+// Plain text, one run of narrow ASCII, is the common row: its leading part is
+// found and its text written four cells per test, against a key held in
+// registers (two word loads per cell). The key's width bits are clear, so a
+// cell whose high word equals it exactly (zero-width marker aside) is a narrow
+// character. Returns how many leading cells were plain.
+std::size_t put_plain_prefix(const Cell* cells, std::size_t n, char*& text_end) {
+  // A local cursor: stores through a char pointer may alias a reference.
+  char* text = text_end;
+  const auto* first = reinterpret_cast<const char*>(cells);
+  const uint64_t key_low = load64(first + 4);
+  const uint64_t key_high = load64(first + 12) & kRunMask;
+  const auto* p = first;
+  const auto* const stop = reinterpret_cast<const char*>(cells + n);
+  constexpr std::ptrdiff_t kQuad = 4 * sizeof(Cell);
+  while (stop - p >= kQuad) {
+    uint64_t differ = 0;
+    uint32_t chars = 0;
+    for (int k = 0; k < 4; ++k) {
+      const char* q = p + k * sizeof(Cell);
+      differ |= (load64(q + 4) ^ key_low) | ((load64(q + 12) & kNoZeroWidthMask) ^ key_high);
+      chars |= load32(q);
+    }
+    if (differ != 0 || chars >= 0x80) break;
+    for (int k = 0; k < 4; ++k) text[k] = p[k * sizeof(Cell)];
+    text += 4;
+    p += kQuad;
+  }
+  for (; p != stop; p += sizeof(Cell)) {
+    char32_t ch;
+    std::memcpy(&ch, p, sizeof ch);
+    if (load64(p + 4) != key_low || (load64(p + 12) & kNoZeroWidthMask) != key_high || ch >= 0x80)
+      break;
+    *text++ = static_cast<char>(ch);
+  }
+  text_end = text;
+  return static_cast<std::size_t>(reinterpret_cast<const Cell*>(p) - cells);
+}
+
+// Whether cells [from, n) have the attributes of the first cell (text of
+// one look that is not all ASCII), four cells per test.
+bool same_look(const Cell* cells, std::size_t from, std::size_t n) {
+  const auto* first = reinterpret_cast<const char*>(cells);
+  const uint64_t key_low = load64(first + 4);
+  const uint64_t key_high = load64(first + 12) & kRunMask;
+  const auto differs = [&](std::size_t i) {
+    const char* q = first + i * sizeof(Cell);
+    return (load64(q + 4) ^ key_low) | ((load64(q + 12) & kRunMask) ^ key_high);
+  };
+  std::size_t i = from;
+  for (; i + 4 <= n; i += 4) {
+    if ((differs(i) | differs(i + 1) | differs(i + 2) | differs(i + 3)) != 0) return false;
+  }
+  uint64_t differ = 0;
+  for (; i < n; ++i) differ |= differs(i);
+  return differ == 0;
+}
+
+// The attribute runs of cells [0, n). Coloured text changes attributes every
+// few cells, too irregularly for a branch per run end to be guessed: where
+// runs begin is worked out 64 cells at a time into a bit mask (each cell
+// against the one before it), then the runs are written from its set bits.
+char* put_runs(const Cell* cells, std::size_t n, char* runs) {
+  if (n == 0) return runs;
+  const auto* bytes = reinterpret_cast<const char*>(cells);
+  std::size_t run_start = 0;
+  for (std::size_t base = 0; base < n; base += 64) {
+    const std::size_t end = std::min(n, base + 64);
+    uint64_t starts = 0;
+    for (std::size_t i = std::max<std::size_t>(base, 1); i < end; ++i) {
+      const char* q = bytes + i * sizeof(Cell);
+      const char* prev = q - sizeof(Cell);
+      const uint64_t differ =
+          (load64(q + 4) ^ load64(prev + 4)) | ((load64(q + 12) ^ load64(prev + 12)) & kRunMask);
+      starts |= static_cast<uint64_t>(differ != 0) << (i - base);
+    }
+    while (starts != 0) {
+      const std::size_t i = base + static_cast<std::size_t>(std::countr_zero(starts));
+      starts &= starts - 1;
+      runs = put_run(runs, i - run_start, cells[run_start]);
+      run_start = i;
+    }
+  }
+  return put_run(runs, n - run_start, cells[run_start]);
+}
+
 }  // namespace
 
 void pack_row(const Row& row, std::string& out) {
@@ -202,79 +311,50 @@ void pack_row(const Row& row, std::string& out) {
 }
 
 void pack_row(const Row& row, std::size_t used, std::string& out) {
-  // One pass over the cells writes the runs into one scratch buffer and the
-  // text into another, both sized for the worst case; the result is copied
-  // once. No per-byte capacity checks on the hot scrolling path.
+  // The runs go into one scratch buffer and the text (then the zero-width
+  // lists) into another, both sized for the worst case; the result is copied
+  // once. No per-byte capacity checks on the hot scrolling path. The slack
+  // covers the header and put_run's four-byte writes past the last run.
   thread_local std::string run_scratch;
   thread_local std::string text_scratch;
   const std::size_t n = used;
   if (run_scratch.size() < 16 + n * kMaxRunBytes) run_scratch.resize(16 + n * kMaxRunBytes);
-  if (text_scratch.size() < n * 4) text_scratch.resize(n * 4);
+  const auto& zero_width = row.zero_width_list();
+  std::size_t text_room = n * 4;
+  if (!zero_width.empty()) {
+    // The count, then per list its column, its length and its characters.
+    text_room += kMaxVarintBytes;
+    for (const auto& z : zero_width) text_room += 2 * kMaxVarintBytes + 4 * z.chars.size();
+  }
+  if (text_scratch.size() < text_room) text_scratch.resize(text_room);
   char* const runs_base = run_scratch.data();
   char* const text_base = text_scratch.data();
   char* runs = runs_base;
-  char* text = text_base;
-  const bool zw = !row.zero_width_list().empty();
+  const bool zw = !zero_width.empty();
   *runs++ = static_cast<char>((row.wrapped() ? kRowWrapped : 0) | (zw ? kRowZeroWidth : 0));
   runs = put_varint(runs, n);
   const Cell* cells = row.cells().data();
-  std::size_t i = 0;
-  while (i < n) {
-    // The run's key stays in registers; each cell is tested against it with
-    // two word loads, and a narrow ASCII character (the common case) is one
-    // byte of text without any further decoding. The key's width bits are
-    // clear, so a cell whose high word equals it exactly (zero-width marker
-    // aside) is a narrow character.
-    const std::size_t run_start = i;
-    const auto* first = reinterpret_cast<const char*>(&cells[i]);
-    const uint64_t key_low = load64(first + 4);
-    const uint64_t key_high = load64(first + 12) & kRunMask;
-    const auto* p = first;
-    const auto* const stop = reinterpret_cast<const char*>(cells + n);
-    // Four cells at a time while they are all narrow ASCII of the run (plain
-    // text): one combined test, four bytes of text.
-    constexpr std::ptrdiff_t kQuad = 4 * sizeof(Cell);
-    while (stop - p >= kQuad) {
-      uint64_t differ = 0;
-      uint32_t chars = 0;
-      for (int k = 0; k < 4; ++k) {
-        const char* q = p + k * sizeof(Cell);
-        differ |= (load64(q + 4) ^ key_low) | ((load64(q + 12) & kNoZeroWidthMask) ^ key_high);
-        chars |= load32(q);
-      }
-      if (differ != 0 || chars >= 0x80) break;
-      for (int k = 0; k < 4; ++k) text[k] = p[k * sizeof(Cell)];
-      text += 4;
-      p += kQuad;
+  char* text = text_base;
+  const std::size_t plain = n > 0 ? put_plain_prefix(cells, n, text) : 0;
+  if (plain == n) {
+    if (n > 0) runs = put_run(runs, n, cells[0]);
+  } else {
+    text = put_texts(cells + plain, n - plain, text);
+    runs = same_look(cells, plain, n) ? put_run(runs, n, cells[0]) : put_runs(cells, n, runs);
+  }
+  if (zw) {
+    text = put_varint(text, zero_width.size());
+    for (const auto& z : zero_width) {
+      text = put_varint(text, z.column);
+      text = put_varint(text, z.chars.size());
+      for (char32_t c : z.chars) text = put_utf8(text, c);
     }
-    for (; p != stop; p += sizeof(Cell)) {
-      if (load64(p + 4) != key_low) break;
-      const uint64_t high = load64(p + 12) & kNoZeroWidthMask;
-      char32_t ch;
-      std::memcpy(&ch, p, sizeof ch);
-      if (high == key_high && ch < 0x80) {
-        *text++ = static_cast<char>(ch);
-        continue;
-      }
-      if ((high & kRunMask) != key_high) break;
-      text = put_text(text, *reinterpret_cast<const Cell*>(p));
-    }
-    i = static_cast<std::size_t>(reinterpret_cast<const Cell*>(p) - cells);
-    runs = put_run(runs, i - run_start, cells[run_start]);
   }
   const auto run_bytes = static_cast<std::size_t>(runs - runs_base);
   const auto text_bytes = static_cast<std::size_t>(text - text_base);
   out.resize(run_bytes + text_bytes);
   std::memcpy(out.data(), runs_base, run_bytes);
   std::memcpy(out.data() + run_bytes, text_base, text_bytes);
-  if (zw) {
-    put_varint(out, row.zero_width_list().size());
-    for (const auto& z : row.zero_width_list()) {
-      put_varint(out, z.column);
-      put_varint(out, z.chars.size());
-      for (char32_t c : z.chars) put_utf8(out, c);
-    }
-  }
 }
 
 void unpack_row(std::string_view packed, std::size_t cols, Row& out) {
