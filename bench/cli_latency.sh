@@ -8,6 +8,7 @@
 # Needs hyperfine and tmux (Debian packages). Everything runs in a temporary
 # runtime directory and a private tmux socket, and is stopped at the end.
 set -euo pipefail
+source "$(dirname "$0")/lib/private_folders.sh"
 
 build=${1:?usage: bash bench/cli_latency.sh BUILD_DIR}
 build=$(cd "$build" && pwd)
@@ -29,16 +30,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-mkdir -p "$sandbox"/{run,bin,home,state,config}
-chmod 700 "$sandbox"/run
+use_private_folders "$sandbox"
+mkdir -p "$sandbox/bin"
 ln "$build/src/daemon/marlinthd" "$sandbox/bin/marlinthd" 2>/dev/null || cp "$build/src/daemon/marlinthd" "$sandbox/bin/"
 ln "$host" "$sandbox/bin/marlinth-session" 2>/dev/null || cp "$host" "$sandbox/bin/marlinth-session"
-export XDG_RUNTIME_DIR="$sandbox/run" XDG_STATE_HOME="$sandbox/state" XDG_CONFIG_HOME="$sandbox/config"
-export HOME="$sandbox/home" MARLINTH_INSTANCE=bench
-unset MARLINTH_SESSION MARLINTH_CONFIG MARLINTH_STATE_DIR MARLINTH_LOG_DIR
-# The benchmark is an outside program; let it drive panes.
-mkdir -p "$sandbox/config/marlinth"
-printf '[control]\noutside_programs = true\n' >"$sandbox/config/marlinth/config.toml"
 
 exec 3< <("$sandbox/bin/marlinthd")
 coordinator_pid=$!

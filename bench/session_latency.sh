@@ -7,6 +7,7 @@
 # usage: bash bench/session_latency.sh BUILD_DIR   (a Release build with -DMARLINTH_BENCH=ON)
 # KEYS=N changes the number of keys (default 1000).
 set -euo pipefail
+source "$(dirname "$0")/lib/private_folders.sh"
 
 build=${1:?usage: bash bench/session_latency.sh BUILD_DIR}
 build=$(cd "$build" && pwd)
@@ -27,13 +28,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-mkdir -p "$sandbox"/{run,home,state,config/marlinth}
-chmod 700 "$sandbox/run"
-export XDG_RUNTIME_DIR="$sandbox/run" XDG_STATE_HOME="$sandbox/state"
-export XDG_CONFIG_HOME="$sandbox/config" HOME="$sandbox/home" MARLINTH_INSTANCE=bench
-unset MARLINTH_SESSION MARLINTH_CONFIG MARLINTH_STATE_DIR MARLINTH_LOG_DIR MARLINTH_SHELL_ENV
-# The session client is a program outside Marlinth; let it read and type.
-printf '[control]\noutside_programs = true\n' >"$sandbox/config/marlinth/config.toml"
+use_private_folders "$sandbox"
 
 id=00000000000000a1
 exec 3< <("$host" serve --id "$id" --rows 24 --cols 80 -- /bin/cat)

@@ -14,6 +14,7 @@
 # generated into a temporary folder); ONLY="a c" picks corpora; RUNS=N
 # runs each side N times (default 3) and shows the median run.
 set -euo pipefail
+source "$(dirname "$0")/lib/private_folders.sh"
 
 build=${1:?usage: bash bench/session_throughput.sh BUILD_DIR}
 build=$(cd "$build" && pwd)
@@ -39,13 +40,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-mkdir -p "$sandbox"/{run,home,state,config/marlinth}
-chmod 700 "$sandbox/run"
-export XDG_RUNTIME_DIR="$sandbox/run" XDG_STATE_HOME="$sandbox/state"
-export XDG_CONFIG_HOME="$sandbox/config" HOME="$sandbox/home" MARLINTH_INSTANCE=bench
-unset MARLINTH_SESSION MARLINTH_CONFIG MARLINTH_STATE_DIR MARLINTH_LOG_DIR MARLINTH_SHELL_ENV
-# The session client is a program outside Marlinth; let it read and type.
-printf '[control]\noutside_programs = true\n' >"$sandbox/config/marlinth/config.toml"
+use_private_folders "$sandbox"
 export TERM=xterm-256color
 
 names=(a_ascii b_sgr c_unicode d_tui)
