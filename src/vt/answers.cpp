@@ -213,8 +213,10 @@ std::string checksum_reply(const ChecksumArea& area, const engine::Terminal& ter
 std::string cursor_report_reply(const engine::Terminal& terminal) {
   const auto cursor = terminal.cursor();
   const bool origin = terminal.modes() & engine::mode::kOrigin;
-  const int row = std::max(cursor.row - (origin ? terminal.scroll_region().top : 0) + 1, 1);
-  return fmt::format("\x1b[?{};{}R", row, cursor.col + 1);
+  const auto region = terminal.scroll_region();
+  const int row = std::max(cursor.row - (origin ? region.top : 0) + 1, 1);
+  const int col = std::max(cursor.col - (origin ? region.left : 0) + 1, 1);
+  return fmt::format("\x1b[?{};{}R", row, col);
 }
 
 }  // namespace marlinth::vt

@@ -38,7 +38,8 @@ struct ChecksumArea {
 };
 // DECRQCRA over the screen's cells.
 std::string checksum_reply(const ChecksumArea& area, const engine::Terminal& terminal);
-// DECXCPR: the cursor's row (origin-relative) and column, 1-based.
+// DECXCPR: the cursor's row and column, 1-based; in origin mode from the
+// scroll region's top and the left margin.
 std::string cursor_report_reply(const engine::Terminal& terminal);
 
 }  // namespace marlinth::vt

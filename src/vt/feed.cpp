@@ -12,12 +12,6 @@ namespace marlinth::vt {
 
 namespace {
 
-constexpr std::string_view kEngineDeviceAttributes = "\x1b[?6c";
-// VT220-class with sixel, ANSI colour and clipboard access: what programs
-// test for before using those features.
-constexpr std::string_view kDeviceAttributes = "\x1b[?62;4;22;52c";
-constexpr std::string_view kColorSchemeModePrefix = "\x1b[?2031;";
-
 template <class... F>
 struct Overloaded : F... {
   using F::operator()...;
@@ -52,7 +46,6 @@ void VtTerminal::feed_step(std::span<const uint8_t> bytes, FeedOutput& out, std:
     engine_->set_grapheme_mode(engine::GraphemeMode::Set);
     engine_->set_grapheme_clustering(true);
   }
-  if (scanner_.take_sync_ended()) engine_->end_synchronized_update();
   if (auto mark = scanner_.take_mark()) place_mark(std::move(*mark), out);
   if (auto request = scanner_.take_request()) answer_request(std::move(*request), out);
 }
@@ -91,52 +84,42 @@ void VtTerminal::place_mark(core::Mark mark, FeedOutput& out) {
 
 void VtTerminal::drain_events(FeedOutput& out) {
   for (auto& event : events_->take()) {
-    std::visit(
-        Overloaded{
-            [&](engine::TitleSet& e) {
-              title_ = std::move(e.text);
-              out.title_changed = true;
-            },
-            [&](engine::TitleReset&) {
-              title_.reset();
-              out.title_changed = true;
-            },
-            [&](engine::Bell&) { out.bell = true; },
-            [&](engine::ClipboardStore& e) {
-              if (e.text.size() > kClipboardStoreLimit) {
-                logging::logger("vt::terminal")
-                    ->debug("dropped a clipboard write of {} bytes", e.text.size());
-                return;
-              }
-              out.clipboard_requests.emplace_back(std::in_place_type<clipboard::Store>,
-                                                  std::move(e.text),
-                                                  static_cast<uint8_t>(e.target));
-            },
-            [&](engine::ClipboardLoad& e) {
-              const uint32_t id = next_clipboard_id_;
-              next_clipboard_id_ = id == UINT32_MAX ? 1 : id + 1;
-              if (clipboard_reads_.size() >= kPendingClipboardReads) clipboard_reads_.pop_front();
-              clipboard_reads_.push_back({id, std::move(e.answer)});
-              out.clipboard_requests.emplace_back(std::in_place_type<clipboard::Load>, id,
-                                                  static_cast<uint8_t>(e.target));
-            },
-            [&](engine::ColorRequest& e) {
-              if (e.slot < engine::slot::kCount) out.replies += e.answer(slot_color(e.slot));
-            },
-            [&](engine::WriteToProgram& e) {
-              if (e.bytes == kEngineDeviceAttributes) {
-                out.replies += kDeviceAttributes;
-              } else if (e.bytes.starts_with(kColorSchemeModePrefix) && e.bytes.ends_with("$y")) {
-                // The engine does not know mode 2031; the scanner follows it.
-                out.replies +=
-                    scanner_.modes().color_scheme_reports ? "\x1b[?2031;1$y" : "\x1b[?2031;2$y";
-              } else {
-                out.replies += e.bytes;
-              }
-            },
-            [&](engine::TextAreaSizeRequest& e) { out.replies += e.answer(size_); },
-        },
-        event);
+    std::visit(Overloaded{
+                   [&](engine::TitleSet& e) {
+                     title_ = std::move(e.text);
+                     out.title_changed = true;
+                   },
+                   [&](engine::TitleReset&) {
+                     title_.reset();
+                     out.title_changed = true;
+                   },
+                   [&](engine::Bell&) { out.bell = true; },
+                   [&](engine::ClipboardStore& e) {
+                     if (e.text.size() > kClipboardStoreLimit) {
+                       logging::logger("vt::terminal")
+                           ->debug("dropped a clipboard write of {} bytes", e.text.size());
+                       return;
+                     }
+                     out.clipboard_requests.emplace_back(std::in_place_type<clipboard::Store>,
+                                                         std::move(e.text),
+                                                         static_cast<uint8_t>(e.target));
+                   },
+                   [&](engine::ClipboardLoad& e) {
+                     const uint32_t id = next_clipboard_id_;
+                     next_clipboard_id_ = id == UINT32_MAX ? 1 : id + 1;
+                     if (clipboard_reads_.size() >= kPendingClipboardReads)
+                       clipboard_reads_.pop_front();
+                     clipboard_reads_.push_back({id, std::move(e.answer)});
+                     out.clipboard_requests.emplace_back(std::in_place_type<clipboard::Load>, id,
+                                                         static_cast<uint8_t>(e.target));
+                   },
+                   [&](engine::ColorRequest& e) {
+                     if (e.slot < engine::slot::kCount) out.replies += e.answer(slot_color(e.slot));
+                   },
+                   [&](engine::WriteToProgram& e) { out.replies += e.bytes; },
+                   [&](engine::TextAreaSizeRequest& e) { out.replies += e.answer(size_); },
+               },
+               event);
   }
 }
 

@@ -35,8 +35,6 @@ constexpr std::size_t kOscParams = 16;
 constexpr std::chrono::seconds kEchoWindow{1};
 
 constexpr uint8_t kEsc = 0x1B;
-// First byte of U+0080-U+00BF in UTF-8: the C1 controls the parser honours.
-constexpr uint8_t kC1Lead = 0xC2;
 
 bool plain(const Sequence& seq) {
   return seq.leader == 0 && seq.intermediate_count == 0;
@@ -78,29 +76,29 @@ bool starts_with_any(std::string_view s, std::initializer_list<std::string_view>
   return std::ranges::any_of(prefixes, [&](std::string_view p) { return s.starts_with(p); });
 }
 
-// Ground text is the engine's business: skip to the next byte that can begin
-// a sequence (ESC, or the lead byte of a C1 control in UTF-8), eight bytes at
-// a time. Borrows only run towards later bytes, so the lowest flagged byte is
-// a true match.
-const uint8_t* next_introducer(const uint8_t* p, const uint8_t* end) {
+// Ground text is the engine's business: skip to the next ESC, the only byte
+// that can begin a sequence (8-bit C1 controls are not recognised, and C1
+// code points in UTF-8 are dropped by the parser), eight bytes at a time.
+// Borrows only run towards later bytes, so the lowest flagged byte is a true
+// match.
+const uint8_t* next_escape(const uint8_t* p, const uint8_t* end) {
   constexpr uint64_t kOnes = 0x0101010101010101ull;
   constexpr uint64_t kHigh = 0x8080808080808080ull;
   while (end - p >= 8) {
     uint64_t w;
     std::memcpy(&w, p, 8);
     const uint64_t e = w ^ (kEsc * kOnes);
-    const uint64_t c = w ^ (kC1Lead * kOnes);
-    const uint64_t flags = (((e - kOnes) & ~e) | ((c - kOnes) & ~c)) & kHigh;
+    const uint64_t flags = ((e - kOnes) & ~e) & kHigh;
     if (flags) return p + (std::countr_zero(flags) >> 3);
     p += 8;
   }
-  while (p < end && *p != kEsc && *p != kC1Lead) ++p;
+  while (p < end && *p != kEsc) ++p;
   return p;
 }
 
 // The parameter bytes of a CSI (digits, ':' and ';') are exactly
 // 0x30-0x3B; long SGRs make this loop hot, so it reads eight bytes at a time
-// like `next_introducer`. After XOR with 0x30 a parameter byte is at most
+// like `next_escape`. After XOR with 0x30 a parameter byte is at most
 // 0x0B; adding 0x74 to the low seven bits of each byte (never carrying into
 // the next) sets the high bit of any byte outside the range.
 const uint8_t* skip_parameter_bytes(const uint8_t* q, const uint8_t* end) {
@@ -142,9 +140,8 @@ const uint8_t* skip_plain_sequence(const uint8_t* p, const uint8_t* end) {
 
 namespace detail {
 
-ScanCollector::ScanCollector(Win32Input win32, ChecksumQueries checksum)
-    : win32_allowed_(win32 == Win32Input::Followed),
-      checksum_enabled_(checksum == ChecksumQueries::Answered) {}
+ScanCollector::ScanCollector(ChecksumQueries checksum)
+    : checksum_enabled_(checksum == ChecksumQueries::Answered) {}
 
 // Every dispatch stops the parser, so the scan loop can skip the text after
 // the sequence quickly instead of letting the parser walk it.
@@ -152,34 +149,8 @@ Flow ScanCollector::esc_dispatch(const Sequence& seq) {
   if (seq.final == 'c' && seq.intermediate_count == 0) {
     pending_mark = core::Mark{core::mark::Reset{}};
     pending_request = request::Clear{ClearKind::Reset};
-    // A full reset ends these modes; win32-input-mode stays, as the console does.
-    modes.sixel_display_mode = false;
-    modes.sixel_cursor_right = false;
-    modes.color_scheme_reports = false;
-    modes.modify_other_keys = 0;
   }
   return Flow::Stop;
-}
-
-void ScanCollector::private_modes(const Sequence& seq, bool on) {
-  for (uint16_t v : GroupValues(seq.params)) {
-    switch (v) {
-      case 80:
-        modes.sixel_display_mode = on;
-        break;
-      case 2031:
-        modes.color_scheme_reports = on;
-        break;
-      case 8452:
-        modes.sixel_cursor_right = on;
-        break;
-      case 9001:
-        if (win32_allowed_) modes.win32_input_on = on;
-        break;
-      default:
-        break;
-    }
-  }
 }
 
 Flow ScanCollector::csi_dispatch(const Sequence& seq) {
@@ -196,30 +167,13 @@ Flow ScanCollector::csi_dispatch(const Sequence& seq) {
         pending_request = request::GraphicsAttributes{GroupValues(seq.params).to_vector()};
       }
       break;
-    case 'h': {
-      if (!with_leader(seq, '?')) break;
-      private_modes(seq, true);
-      const GroupValues values(seq.params);
-      if (std::any_of(values.begin(), values.end(),
-                      [](uint16_t v) { return v == 47 || v == 1047 || v == 1049; })) {
-        pending_request = request::AlternateScreen{};
-      }
-      break;
-    }
-    case 'l': {
-      if (!with_leader(seq, '?')) break;
-      // The other modes of the same sequence are reset too: skipping them
-      // would lose the program's change (CSI ? 2026 ; 2031 l).
-      const GroupValues values(seq.params);
-      if (std::find(values.begin(), values.end(), 2026) != values.end()) sync_ended = true;
-      private_modes(seq, false);
-      break;
-    }
-    case 'm':
-      if (with_leader(seq, '>')) {
+    case 'h':
+      if (with_leader(seq, '?')) {
         const GroupValues values(seq.params);
-        if (values[0] == 4)
-          modes.modify_other_keys = values[1] < 3 ? static_cast<uint8_t>(values[1]) : 0;
+        if (std::any_of(values.begin(), values.end(),
+                        [](uint16_t v) { return v == 47 || v == 1047 || v == 1049; })) {
+          pending_request = request::AlternateScreen{};
+        }
       }
       break;
     case 'n':
@@ -284,11 +238,15 @@ Flow ScanCollector::osc_dispatch(std::string_view payload, engine::StringEnd end
   return Flow::Stop;
 }
 
-Flow ScanCollector::dcs_dispatch(const Sequence& seq, std::string_view payload, engine::StringEnd) {
+Flow ScanCollector::dcs_dispatch(const Sequence& seq, std::string_view payload,
+                                 engine::StringEnd end) {
   if (seq.final != 'q') return Flow::Stop;
-  if (plain(seq)) {
+  // A status request is answered even when CAN or SUB cut it off; images and
+  // capability queries only when complete.
+  const bool complete = end != engine::StringEnd::Cancelled;
+  if (plain(seq) && complete) {
     pending_request = request::Sixel{GroupValues(seq.params).to_vector(), std::string(payload)};
-  } else if (with_intermediate(seq, '+')) {
+  } else if (with_intermediate(seq, '+') && complete) {
     pending_request = request::CapabilityQuery{std::string(payload.substr(0, kCapabilityKept))};
   } else if (with_intermediate(seq, '$')) {
     pending_request = request::StatusString{std::string(payload.substr(0, kStatusStringKept))};
@@ -306,9 +264,9 @@ Flow ScanCollector::string_dispatch(engine::StringKind kind, std::string_view pa
 
 }  // namespace detail
 
-Scanner::Scanner(Win32Input win32, ChecksumQueries checksum)
+Scanner::Scanner(ChecksumQueries checksum)
     : parser_(engine::ParserLimits{kOscLimit, kImageStringLimit, kImageStringLimit}),
-      collector_(win32, checksum) {}
+      collector_(checksum) {}
 
 std::size_t Scanner::scan(std::span<const uint8_t> bytes) {
   if (collector_.must_stop()) return 0;
@@ -317,7 +275,7 @@ std::size_t Scanner::scan(std::span<const uint8_t> bytes) {
   const uint8_t* p = begin;
   while (p < end && !collector_.must_stop()) {
     if (parser_.idle()) {
-      p = next_introducer(p, end);
+      p = next_escape(p, end);
       if (p == end) break;
       if (*p == kEsc) {
         const uint8_t* after = skip_plain_sequence(p, end);
@@ -342,10 +300,6 @@ std::optional<Request> Scanner::take_request() {
   std::optional<Request> out;
   out.swap(collector_.pending_request);
   return out;
-}
-
-bool Scanner::take_sync_ended() {
-  return std::exchange(collector_.sync_ended, false);
 }
 
 void Scanner::expect_echoed_queries(uint32_t count, Clock::time_point now) {

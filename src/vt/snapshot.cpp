@@ -4,6 +4,7 @@
 #include <array>
 #include <limits>
 #include <utility>
+#include <vector>
 
 #include "vt/vt_terminal.hpp"
 
@@ -27,6 +28,29 @@ core::Row blank_row(uint16_t cols) {
   core::Row row;
   row.cells.assign(cols, core::Cell{});
   return row;
+}
+
+// Reverse video of the whole screen (DECSCNM) trades the default colours:
+// text in the default foreground shows in the default background and the
+// other way round; colours the program chose stay.
+void swap_default_colors(std::vector<core::Row>& rows) {
+  const auto swapped = [](core::CellColor& c) {
+    if (c.kind == core::ColorKind::Foreground) {
+      c = core::CellColor::background();
+    } else if (c.kind == core::ColorKind::Background) {
+      c = core::CellColor::foreground();
+    }
+  };
+  for (auto& row : rows) {
+    for (auto& cell : row.cells) {
+      swapped(cell.fg);
+      swapped(cell.bg);
+    }
+  }
+}
+
+void apply_screen_reverse(const engine::Terminal& terminal, core::Screen& s) {
+  if (terminal.modes() & engine::mode::kReverseVideo) swap_default_colors(s.rows);
 }
 
 uint16_t saturate16(int64_t v) {
@@ -197,6 +221,7 @@ core::Screen VtTerminal::snapshot_at(uint32_t offset) const {
       s.rows.push_back(blank_row(static_cast<uint16_t>(engine_->cols())));
     }
   }
+  apply_screen_reverse(*engine_, s);
   s.top_line = engine_->top_line() - std::min<uint64_t>(engine_->top_line(), effective);
   s.scroll_offset = effective;
   const int64_t cursor_row = std::min<int64_t>(effective + cursor_screen_line(*engine_), 65535);
@@ -230,6 +255,7 @@ core::Screen VtTerminal::snapshot_lines(std::span<const uint64_t> lines, uint32_
       s.rows.push_back(blank);
     }
   }
+  apply_screen_reverse(*engine_, s);
   s.top_line = lines.empty() ? top : lines.front();
   s.history = history;
   s.scroll_offset = scroll_offset;

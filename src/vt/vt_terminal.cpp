@@ -9,6 +9,10 @@ namespace marlinth::vt {
 
 namespace {
 
+// VT220-class with sixel, ANSI colour and clipboard access: what programs
+// test for before using those features.
+constexpr std::string_view kDeviceAttributes = "\x1b[?62;4;22;52c";
+
 // A colour's darkness as the colour-scheme reports judge it.
 bool is_dark(core::Rgb c) {
   return 299 * c.r + 587 * c.g + 114 * c.b < 127500;
@@ -39,14 +43,15 @@ engine::Rgb dimmed(core::Rgb c) {
 
 VtTerminal::VtTerminal(base::TermSize size, TerminalOptions options)
     : events_(std::make_unique<detail::EventQueue>()),
-      scanner_(options.win32_input ? Win32Input::Followed : Win32Input::Ignored,
-               options.decrqcra ? ChecksumQueries::Answered : ChecksumQueries::Ignored),
+      scanner_(options.decrqcra ? ChecksumQueries::Answered : ChecksumQueries::Ignored),
       palette_(std::move(options.palette)),
       size_(size),
       grapheme_forced_(options.grapheme_clustering) {
   engine_options_.scrollback = static_cast<std::size_t>(options.scrollback);
   engine_options_.kitty_keyboard = options.kitty_keyboard;
   engine_options_.default_cursor = {default_shape(options.cursor_shape), false};
+  engine_options_.primary_device_attributes = kDeviceAttributes;
+  engine_options_.win32_input = options.win32_input;
   engine_ = std::make_unique<engine::Terminal>(
       std::max<int>(size.rows, 1), std::max<int>(size.cols, 1), engine_options_, events_.get());
   if (grapheme_forced_) {
@@ -69,9 +74,9 @@ std::string VtTerminal::key(const KeyEvent& event) const {
   modes.app_cursor = m & engine::mode::kAppCursor;
   modes.app_keypad = m & engine::mode::kAppKeypad;
   modes.newline = m & engine::mode::kLineFeedNewLine;
-  modes.win32_input_on = scanner_.modes().win32_input_on;
+  modes.win32_input_on = m & engine::mode::kWin32Input;
   modes.kitty_flags = engine_->kitty_keyboard_flags();
-  modes.modify_other_keys = scanner_.modes().modify_other_keys;
+  modes.modify_other_keys = engine_->modify_other_keys();
   return encode_key(event, modes);
 }
 
@@ -138,7 +143,7 @@ std::string VtTerminal::set_appearance(const core::Palette& palette, uint8_t cur
   palette_ = palette;
   const bool dark = is_dark(palette_.background);
   std::string reply;
-  if (scanner_.modes().color_scheme_reports && dark != was_dark) {
+  if ((engine_->modes() & engine::mode::kColorSchemeReports) && dark != was_dark) {
     reply = dark ? "\x1b[?997;1n" : "\x1b[?997;2n";
   }
   engine_options_.default_cursor.shape = default_shape(cursor_shape);

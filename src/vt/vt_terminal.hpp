@@ -97,7 +97,6 @@ class VtTerminal {
 
   // --- State for the session.
   const engine::Terminal& engine() const { return *engine_; }
-  const ScanModes& scan_modes() const { return scanner_.modes(); }
   const std::optional<std::string>& title() const { return title_; }
   base::TermSize size() const { return size_; }
   // The highest screen-top line a clear has reached.

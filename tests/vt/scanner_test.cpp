@@ -1,6 +1,6 @@
-// The pre-scanner: what each sequence leaves pending, where the scan stops,
-// and the modes it follows. Every case also runs cut at every byte boundary
-// into two chunks, which must give the same result.
+// The pre-scanner: what each sequence leaves pending and where the scan
+// stops. Every case also runs cut at every byte boundary into two chunks,
+// which must give the same result.
 
 #include <gtest/gtest.h>
 
@@ -68,12 +68,6 @@ std::string describe(const core::Mark& m) {
       m);
 }
 
-std::string describe(const ScanModes& m) {
-  return fmt::format("win32={} sdm={} right={} scheme={} mok={}", m.win32_input_on,
-                     m.sixel_display_mode, m.sixel_cursor_right, m.color_scheme_reports,
-                     m.modify_other_keys);
-}
-
 // Drives the scanner the way the feed does; records, at each stop, its byte
 // offset and what was pending there.
 std::vector<std::string> run(Scanner& scanner, const std::vector<std::string_view>& chunks) {
@@ -91,7 +85,6 @@ std::vector<std::string> run(Scanner& scanner, const std::vector<std::string_vie
         events.push_back(fmt::format("{}:mark {}", base, describe(*mark)));
       if (auto req = scanner.take_request())
         events.push_back(fmt::format("{}:{}", base, describe(*req)));
-      if (scanner.take_sync_ended()) events.push_back(fmt::format("{}:sync end", base));
     }
   }
   return events;
@@ -101,26 +94,18 @@ struct ScanCase {
   const char* name;
   std::string input;
   std::vector<std::string> events;
-  std::string modes = "win32=false sdm=false right=false scheme=false mok=0";
-  Win32Input win32 = Win32Input::Ignored;
   ChecksumQueries checksum = ChecksumQueries::Ignored;
 };
-
-const std::string kNoModes = "win32=false sdm=false right=false scheme=false mok=0";
 
 const ScanCase kCases[] = {
     {"plain text passes whole", "hello\r\nworld \xc3\xa9\x1b[1;31mred\x1b[0m", {}},
     {"checksum when enabled",
      "ab\x1b[7;1;2;3;4;5*y",
      {"17:Checksum(7,2,3,4,5)"},
-     kNoModes,
-     Win32Input::Ignored,
      ChecksumQueries::Answered},
     {"checksum with missing values",
      "\x1b[9*y",
      {"5:Checksum(9,0,0,0,0)"},
-     kNoModes,
-     Win32Input::Ignored,
      ChecksumQueries::Answered},
     {"checksum ignored by default", "\x1b[7;1;2;3;4;5*y", {}},
     {"soft reset", "\x1b[!p", {"4:SoftReset"}},
@@ -129,7 +114,11 @@ const ScanCase kCases[] = {
      "\x1bP$q0123456789abcdefghij\x1b\\",
      {"26:StatusString(0123456789abcdef)"}},
     {"capability query", "\x1bP+q544e;436f\x1b\\", {"15:CapabilityQuery(544e;436f)"}},
+    {"status string cancelled by CAN", "\x1bP$qm\x18x", {"6:StatusString(m)"}},
+    {"status string cancelled by SUB", "\x1bP$q q\x1ax", {"7:StatusString( q)"}},
     {"capability query cancelled", "\x1bP+q544e\x18x", {}},
+    {"sixel cancelled", "\x1bPq#0~~\x18x", {}},
+    {"mark cancelled by CAN", "\x1b]133;A\x18x", {"8:mark Prompt(0)"}},
     {"colour scheme query", "\x1b[?996n", {"7:ColorSchemeQuery"}},
     {"cursor report", "x\x1b[?6ny", {"6:CursorReport"}},
     {"plain cursor position report is the engine's", "\x1b[6n", {}},
@@ -163,30 +152,9 @@ const ScanCase kCases[] = {
     {"two marks stop twice",
      "\x1b]133;C\x07out\x1b]133;D;0\x07",
      {"8:mark Prompt(2)", "21:mark Prompt(3)"}},
-    {"colour scheme reports on",
-     "\x1b[?2031h",
-     {},
-     "win32=false sdm=false right=false scheme=true mok=0"},
-    {"sync end also resets the other modes", "\x1b[?2031h\x1b[?2026;2031l", {"21:sync end"}},
-    {"sixel modes", "\x1b[?80;8452h", {}, "win32=false sdm=true right=true scheme=false mok=0"},
-    {"full reset clears modes",
-     "\x1b[?80;8452;2031h\x1b[>4;2m\x1b"
-     "c",
-     {"25:mark Reset", "25:Clear(2)"}},
-    {"modify other keys 2",
-     "\x1b[>4;2m",
-     {},
-     "win32=false sdm=false right=false scheme=false mok=2"},
-    {"modify other keys 3 is 0", "\x1b[>4;2m\x1b[>4;3m", {}},
-    {"modify other keys without level is 0", "\x1b[>4;1m\x1b[>4m", {}},
-    {"modify other keys saturating is 0", "\x1b[>4;1m\x1b[>4;70000m", {}},
-    {"win32 input when followed",
-     "\x1b[?9001h",
-     {},
-     "win32=true sdm=false right=false scheme=false mok=0",
-     Win32Input::Followed},
-    {"win32 input ignored", "\x1b[?9001h", {}},
+    {"modes are the engine's", "\x1b[?2031h\x1b[?2026;2031l\x1b[?80;8452;9001h\x1b[>4;2m", {}},
     {"8-bit CSI in ground is not recognised", "\x9b?6n", {}},
+    {"CSI as a UTF-8 C1 code point is not recognised", "\xc2\x9b?6n\xc2\x90$qm\x1b\\", {}},
     {"clear after long parameter runs",
      "\x1b[38;2;10;20;30;48;5;100mx\x1b[H\x1b[2J\x1b[1;1Habc",
      {"33:Clear(0)"}},
@@ -198,15 +166,13 @@ class ScanTable : public testing::TestWithParam<ScanCase> {};
 TEST_P(ScanTable, WholeAndSplitAtEveryByte) {
   const ScanCase& c = GetParam();
   {
-    Scanner scanner(c.win32, c.checksum);
+    Scanner scanner(c.checksum);
     EXPECT_EQ(run(scanner, {c.input}), c.events) << "whole";
-    EXPECT_EQ(describe(scanner.modes()), c.modes) << "whole";
   }
   for (std::size_t cut = 1; cut < c.input.size(); ++cut) {
-    Scanner scanner(c.win32, c.checksum);
+    Scanner scanner(c.checksum);
     const std::string_view in(c.input);
     EXPECT_EQ(run(scanner, {in.substr(0, cut), in.substr(cut)}), c.events) << "cut at " << cut;
-    EXPECT_EQ(describe(scanner.modes()), c.modes) << "cut at " << cut;
   }
 }
 
@@ -219,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(Scanner, ScanTable, testing::ValuesIn(kCases), [](const
 });
 
 TEST(Scanner, NothingScansWhileARequestIsPending) {
-  Scanner scanner(Win32Input::Ignored, ChecksumQueries::Ignored);
+  Scanner scanner(ChecksumQueries::Ignored);
   const std::string in = "\x1b[?6nabc";
   std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(in.data()), in.size());
   EXPECT_EQ(scanner.scan(bytes), 5u);
@@ -232,25 +198,25 @@ TEST(Scanner, EchoWindowSwallowsTheExpectedQueries) {
   const std::string query = "\x1b]7501;?\x07";
   // Windows opened "in an hour" stay open whatever the machine's load.
   const auto later = Scanner::Clock::now() + std::chrono::hours(1);
-  Scanner scanner(Win32Input::Ignored, ChecksumQueries::Ignored);
+  Scanner scanner(ChecksumQueries::Ignored);
   scanner.expect_echoed_queries(2, later);
   EXPECT_EQ(run(scanner, {query, query}), std::vector<std::string>{});
   EXPECT_EQ(run(scanner, {query}), std::vector<std::string>{"9:StatusQuery(bell)"});
 
   // A window whose second has passed swallows nothing.
-  Scanner late(Win32Input::Ignored, ChecksumQueries::Ignored);
+  Scanner late(ChecksumQueries::Ignored);
   late.expect_echoed_queries(2, Scanner::Clock::now() - std::chrono::seconds(2));
   EXPECT_EQ(run(late, {query}), std::vector<std::string>{"9:StatusQuery(bell)"});
 
   // A window opened while one is still open adds to it.
-  Scanner added(Win32Input::Ignored, ChecksumQueries::Ignored);
+  Scanner added(ChecksumQueries::Ignored);
   added.expect_echoed_queries(1, later);
   added.expect_echoed_queries(1, later);
   EXPECT_EQ(run(added, {query, query, query}), std::vector<std::string>{"27:StatusQuery(bell)"});
 }
 
 TEST(Scanner, UnterminatedOscIsDroppedAtItsCap) {
-  Scanner scanner(Win32Input::Ignored, ChecksumQueries::Ignored);
+  Scanner scanner(ChecksumQueries::Ignored);
   std::string big = "\x1b]133;A;";
   big.append(9u << 20, 'x');
   big += "\x07";

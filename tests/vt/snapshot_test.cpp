@@ -236,6 +236,22 @@ TEST(Snapshot, ModesMapToScreenBits) {
                          core::mode::kKittyAlternateKeys);
 }
 
+TEST(Snapshot, ScreenReverseVideoTradesTheDefaultColours) {
+  auto t = fed(2, 4, "a\x1b[31mb\x1b[44mc");
+  FeedOutput out;
+  t.feed("\x1b[?5h", out);
+  const auto reversed = t.snapshot();
+  const auto& row = reversed.rows[0].cells;
+  EXPECT_EQ(row[0].fg, core::CellColor::background());
+  EXPECT_EQ(row[0].bg, core::CellColor::foreground());
+  EXPECT_EQ(row[1].fg, core::CellColor::indexed(1));
+  EXPECT_EQ(row[1].bg, core::CellColor::foreground());
+  EXPECT_EQ(row[2].bg, core::CellColor::indexed(4));
+  EXPECT_EQ(reversed.rows[1].cells[3].bg, core::CellColor::foreground()) << "blank cells too";
+  t.feed("\x1b[?5l", out);
+  EXPECT_EQ(t.snapshot().rows[0].cells[0].fg, core::CellColor::foreground());
+}
+
 TEST(Snapshot, WrappedRowsAreMarked) {
   const auto s = fed(3, 4, "abcdef").snapshot();
   EXPECT_TRUE(s.rows[0].wrapped);

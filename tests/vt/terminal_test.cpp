@@ -58,6 +58,35 @@ TEST(Feed, TitleAndBell) {
   EXPECT_EQ(t.snapshot().title, "hello");
 }
 
+TEST(Feed, TitleStackRestoresWhatWasPushed) {
+  auto t = make(3, 20);
+  FeedOutput out;
+  // vim's start and exit: save window and icon titles, set its own, restore.
+  t.feed("\x1b]2;shell\x07\x1b[22;2t\x1b[22;1t\x1b]2;vim\x07", out);
+  EXPECT_EQ(t.title(), "vim");
+  FeedOutput restored;
+  t.feed("\x1b[23;2t\x1b[23;1t", restored);
+  EXPECT_TRUE(restored.title_changed);
+  EXPECT_EQ(t.title(), "shell");
+  // Popping the icon title alone leaves the window title.
+  t.feed("\x1b[22;0t\x1b]2;other\x07\x1b[23;1t\x1b[23;0t", out);
+  EXPECT_EQ(t.title(), "other");
+}
+
+TEST(Feed, TitleStackKeepsTheLastTenPushes) {
+  auto t = make(3, 20);
+  FeedOutput out;
+  std::string input;
+  for (int i = 0; i <= 11; ++i) input += "\x1b]2;t" + std::to_string(i) + "\x07\x1b[22t";
+  t.feed(input, out);
+  std::string pops;
+  for (int i = 0; i < 10; ++i) pops += "\x1b[23t";
+  t.feed(pops, out);
+  EXPECT_EQ(t.title(), "t2");
+  t.feed("\x1b[23t", out);
+  EXPECT_EQ(t.title(), "t2") << "the older pushes were dropped";
+}
+
 TEST(Feed, ClipboardStoreUpToItsLimit) {
   auto t = make(3, 20);
   const std::string exact(kClipboardStoreLimit, 'x');
@@ -276,6 +305,26 @@ TEST(Feed, KeyMouseAndPasteFollowTheModes) {
   EXPECT_EQ(t.key(ctrl_a), "\x1b[27;5;97~");
   t.feed("\x1b[>1u", out);
   EXPECT_EQ(t.key(ctrl_a), "\x1b[97;5u");
+  t.feed(
+      "\x1b"
+      "c",
+      out);
+  EXPECT_EQ(t.key(ctrl_a), "\x01") << "a full reset ends modifyOtherKeys and the kitty flags";
+}
+
+TEST(Feed, Win32InputModeOnlyWhenFollowed) {
+  KeyEvent a;
+  a.key = key::Character{"a"};
+  a.bare_key = a.key;
+  FeedOutput out;
+  auto ignored = make(3, 20);
+  ignored.feed("\x1b[?9001h", out);
+  EXPECT_EQ(ignored.key(a), "a");
+  TerminalOptions options;
+  options.win32_input = true;
+  auto followed = make(3, 20, options);
+  followed.feed("\x1b[?9001h", out);
+  EXPECT_TRUE(followed.key(a).starts_with("\x1b[")) << followed.key(a);
 }
 
 }  // namespace

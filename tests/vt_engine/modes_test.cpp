@@ -35,6 +35,10 @@ const ModeCase kModes[] = {
     {"\x1b[?1007h", "\x1b[?1007l", mode::kAlternateScroll},
     {"\x1b[?1042h", "\x1b[?1042l", mode::kUrgencyHints},
     {"\x1b[?2027h", "\x1b[?2027l", mode::kGraphemeClustering},
+    {"\x1b[?5h", "\x1b[?5l", mode::kReverseVideo},
+    {"\x1b[?2031h", "\x1b[?2031l", mode::kColorSchemeReports},
+    {"\x1b[?80h", "\x1b[?80l", mode::kSixelDisplay},
+    {"\x1b[?8452h", "\x1b[?8452l", mode::kSixelCursorRight},
 };
 
 TEST(Modes, EachModeHasItsBit) {
@@ -60,10 +64,49 @@ TEST(Modes, MouseTrackingModesReplaceEachOther) {
 TEST(Modes, FullResetRestoresTheDefaults) {
   Terminal t(24, 80);
   t.feed(
-      "\x1b[?1h\x1b[?2004h\x1b[?1000h\x1b[?7l\x1b[4h\x1b[?1049h\x1b"
+      "\x1b[?1h\x1b[?2004h\x1b[?1000h\x1b[?7l\x1b[4h\x1b[?1049h\x1b[?5;80;8452;2031h\x1b[>4;2m"
+      "\x1b"
       "c");
   EXPECT_EQ(t.modes(), mode::kDefaults);
+  EXPECT_EQ(t.modify_other_keys(), 0);
   EXPECT_FALSE(t.alternate_screen());
+}
+
+TEST(Modes, Win32InputOnlyWhenTheOwnerFollowsItAndKeptOverAReset) {
+  Terminal ignored(24, 80);
+  ignored.feed("\x1b[?9001h");
+  EXPECT_FALSE(ignored.modes() & mode::kWin32Input);
+
+  TerminalOptions options;
+  options.win32_input = true;
+  Terminal followed(24, 80, options);
+  followed.feed(
+      "\x1b[?9001h\x1b"
+      "c");
+  EXPECT_TRUE(followed.modes() & mode::kWin32Input);
+  followed.feed("\x1b[?9001l");
+  EXPECT_FALSE(followed.modes() & mode::kWin32Input);
+}
+
+struct ModifyOtherKeysCase {
+  const char* input;
+  uint8_t level;
+};
+
+TEST(Modes, ModifyOtherKeysLevel) {
+  const ModifyOtherKeysCase cases[] = {
+      {"\x1b[>4;2m", 2},
+      {"\x1b[>4;1m", 1},
+      {"\x1b[>4;2m\x1b[>4;3m", 0},
+      {"\x1b[>4;2m\x1b[>4m", 0},
+      {"\x1b[>4;2m\x1b[>4;70000m", 0},
+      {"\x1b[>4;2m\x1b[>1;0m", 2},  // other resources leave it
+  };
+  for (const auto& c : cases) {
+    Terminal t(24, 80);
+    t.feed(c.input);
+    EXPECT_EQ(t.modify_other_keys(), c.level) << c.input;
+  }
 }
 
 }  // namespace

@@ -45,15 +45,26 @@ class Recorder : public ParserHandler {
            intermediates(s) + "|" + s.final + "\n";
     return stop_on_csi ? Flow::Stop : Flow::Continue;
   }
+  static const char* end_name(StringEnd end) {
+    switch (end) {
+      case StringEnd::Bell:
+        return "bel";
+      case StringEnd::St:
+        return "st";
+      case StringEnd::Cancelled:
+        return "cancelled";
+    }
+    return "";
+  }
   Flow osc_dispatch(std::string_view payload, StringEnd end) override {
     flush();
-    log += "osc:" + std::string(payload) + (end == StringEnd::Bell ? "|bel\n" : "|st\n");
+    log += "osc:" + std::string(payload) + "|" + end_name(end) + "\n";
     return Flow::Continue;
   }
-  Flow dcs_dispatch(const Sequence& s, std::string_view data, StringEnd) override {
+  Flow dcs_dispatch(const Sequence& s, std::string_view data, StringEnd end) override {
     flush();
     log += "dcs:" + params(s.params) + "|" + intermediates(s) + "|" + s.final + "|" +
-           std::string(data) + "\n";
+           std::string(data) + (end == StringEnd::Cancelled ? "|cancelled" : "") + "\n";
     return Flow::Continue;
   }
   Flow string_dispatch(StringKind kind, std::string_view data) override {
@@ -112,12 +123,18 @@ const ParseCase kCases[] = {
     {"osc cut by another escape", "\x1b]0;x\x1b[A", "osc:0;x|st\ncsi:|||A\n"},
     {"dcs", "\x1bP1$qm\x1b\\", "dcs:1|$|q|m\n"},
     {"apc skipped by default", "\x1b_Gdata\x1b\\z", "print:z\n"},
-    {"can aborts osc", "\x1b]0;abc\x18z", "exec:18\nprint:z\n"},
-    {"c1 csi from utf-8",
+    {"can cuts osc off", "\x1b]0;abc\x18z", "exec:18\nosc:0;abc|cancelled\nprint:z\n"},
+    {"sub cuts dcs off", "\x1bP$qm\x1az", "exec:1a\ndcs:|$|q|m|cancelled\nprint:z\n"},
+    {"can drops apc", "\x1b_Gdata\x18z", "exec:18\nprint:z\n"},
+    // xterm in UTF-8 neither prints nor executes U+0080-U+009F.
+    {"c1 csi from utf-8 is dropped",
      "\xc2\x9b"
      "5n",
-     "csi:|5||n\n"},
-    {"c1 control executes", "\xc2\x84", "exec:84\n"},
+     "print:5n\n"},
+    {"c1 control from utf-8 is dropped",
+     "a\xc2\x84\xc2\x85"
+     "b",
+     "print:ab\n"},
 };
 
 TEST(Parser, Cases) {

@@ -82,10 +82,11 @@ const ScreenCase kCases[] = {
      "abc\x1b"
      "c",
      "", 0, 0},
-    {"c1 csi in utf-8", 5, 10,
+    {"c1 csi in utf-8 is text that is dropped", 5, 10,
      "\xc2\x9b"
-     "2CX",
-     "  X", 0, 3},
+     "2CX\xc2\x85"
+     "y",
+     "2CXy", 0, 4},
     {"malformed utf-8 becomes a replacement", 5, 10,
      "a\xff"
      "b\xe4\xb8"

@@ -1,4 +1,4 @@
-// C0 and C1 controls, and the ESC sequences that pick character sets.
+// C0 controls, and the ESC sequences that pick character sets.
 
 #include "vt/engine/ops.hpp"
 
@@ -30,24 +30,6 @@ void execute_control(State& s, uint8_t control) {
     case 0x0F:
       s.cursor.charsets.gl = 0;
       break;  // SI
-    case 0x84:
-      index_down(s);
-      break;  // IND
-    case 0x85:
-      next_line(s);
-      break;  // NEL
-    case 0x88:
-      s.tabs.set(s.cursor.col);
-      break;  // HTS
-    case 0x8D:
-      reverse_index(s);
-      break;  // RI
-    case 0x8E:
-      s.cursor.charsets.single_shift = 2;
-      break;  // SS2
-    case 0x8F:
-      s.cursor.charsets.single_shift = 3;
-      break;  // SS3
     default:
       break;
   }

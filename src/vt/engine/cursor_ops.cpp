@@ -58,37 +58,50 @@ void cursor_previous_line(State& s, const Sequence& seq) {
   s.cursor.col = s.left_limit();
 }
 
+// In origin mode, columns count from the left margin and stop at the right
+// one (xterm does this for CUP, CHA and HPA alike, and limits HPR to the
+// right margin too); rows count from the region's top and stop at its bottom.
+int origin_col(const State& s, int col) {
+  return s.modes.has(mode::kOrigin) ? std::min(col + s.margin_left, s.margin_right) : col;
+}
+int origin_row(const State& s, int row) {
+  return s.modes.has(mode::kOrigin) ? std::min(row + s.scroll_top, s.scroll_bottom - 1) : row;
+}
+
 void cursor_column(State& s, const Sequence& seq) {
-  const int base = s.modes.has(mode::kOrigin) && s.lr_margins_enabled ? s.margin_left : 0;
-  move_to(s, s.cursor.row, base + clamp_count(seq.params.count_at(0)) - 1);
+  move_to(s, s.cursor.row, origin_col(s, clamp_count(seq.params.count_at(0)) - 1));
 }
 
 void cursor_column_relative(State& s, const Sequence& seq) {
-  move_to(s, s.cursor.row, s.cursor.col + clamp_count(seq.params.count_at(0)));
+  int col = s.cursor.col + clamp_count(seq.params.count_at(0));
+  if (s.modes.has(mode::kOrigin)) col = std::min(col, s.margin_right);
+  move_to(s, s.cursor.row, col);
 }
 
 void cursor_position(State& s, const Sequence& seq) {
-  int row = clamp_count(seq.params.count_at(0)) - 1;
-  int col = clamp_count(seq.params.count_at(1)) - 1;
-  if (s.modes.has(mode::kOrigin)) {
-    row = std::min(row + s.scroll_top, s.scroll_bottom - 1);
-    if (s.lr_margins_enabled) col = std::min(col + s.margin_left, s.margin_right);
-  }
-  move_to(s, row, col);
+  move_to(s, origin_row(s, clamp_count(seq.params.count_at(0)) - 1),
+          origin_col(s, clamp_count(seq.params.count_at(1)) - 1));
 }
 
 void cursor_row(State& s, const Sequence& seq) {
-  int row = clamp_count(seq.params.count_at(0)) - 1;
-  if (s.modes.has(mode::kOrigin)) row = std::min(row + s.scroll_top, s.scroll_bottom - 1);
-  move_to(s, row, s.cursor.col);
+  move_to(s, origin_row(s, clamp_count(seq.params.count_at(0)) - 1), s.cursor.col);
 }
 
 void cursor_row_relative(State& s, const Sequence& seq) {
-  move_to(s, s.cursor.row + clamp_count(seq.params.count_at(0)), s.cursor.col);
+  int row = s.cursor.row + clamp_count(seq.params.count_at(0));
+  if (s.modes.has(mode::kOrigin)) row = std::min(row, s.scroll_bottom - 1);
+  move_to(s, row, s.cursor.col);
+}
+
+int reported_row(const State& s) {
+  return s.cursor.row - (s.modes.has(mode::kOrigin) ? s.scroll_top : 0);
+}
+int reported_col(const State& s) {
+  return s.cursor.col - (s.modes.has(mode::kOrigin) ? s.margin_left : 0);
 }
 
 void carriage_return(State& s) {
-  s.cursor.col = s.cursor.col >= s.margin_left ? s.left_limit() : 0;
+  s.cursor.col = s.left_limit();
   s.cursor.pending_wrap = false;
 }
 
@@ -97,9 +110,15 @@ void backspace(State& s) {
   s.cursor.pending_wrap = false;
 }
 
+// Tabs forward stop at the right margin even from right of it (xterm moves
+// such a cursor back to the margin); tabs backward ignore the margins.
 void horizontal_tab(State& s, int n) {
-  const int right = s.right_limit();
-  for (int i = 0; i < n && s.cursor.col < right; ++i) {
+  const int right = s.margin_right;
+  for (int i = 0; i < n; ++i) {
+    if (s.cursor.col >= right) {
+      s.cursor.col = right;
+      break;
+    }
     s.cursor.col = s.tabs.next(s.cursor.col, right);
   }
   s.cursor.pending_wrap = false;
@@ -110,10 +129,8 @@ void tab_forward(State& s, const Sequence& seq) {
 }
 
 void tab_backward(State& s, const Sequence& seq) {
-  const int left = s.left_limit();
   const int n = clamp_count(seq.params.count_at(0));
-  for (int i = 0; i < n && s.cursor.col > left; ++i)
-    s.cursor.col = s.tabs.previous(s.cursor.col, left);
+  for (int i = 0; i < n && s.cursor.col > 0; ++i) s.cursor.col = s.tabs.previous(s.cursor.col, 0);
   s.cursor.pending_wrap = false;
 }
 
@@ -135,8 +152,7 @@ void tab_set(State& s, const Sequence&) {
 }
 
 void save_cursor(State& s, const Sequence&) {
-  s.saved[s.alt_active ? 1 : 0] =
-      SavedCursor{s.cursor, s.modes.has(mode::kOrigin), s.modes.has(mode::kLineWrap)};
+  s.saved[s.alt_active ? 1 : 0] = SavedCursor{s.cursor, s.modes.has(mode::kOrigin)};
 }
 
 void restore_cursor(State& s, const Sequence&) {
@@ -151,7 +167,6 @@ void restore_cursor(State& s, const Sequence&) {
   }
   s.cursor = saved->cursor;
   s.modes.set(mode::kOrigin, saved->origin);
-  s.modes.set(mode::kLineWrap, saved->autowrap);
   s.cursor.row = std::clamp(s.cursor.row, 0, s.rows() - 1);
   s.cursor.col = std::clamp(s.cursor.col, 0, s.cols() - 1);
   if (s.cursor.col != s.cols() - 1) s.cursor.pending_wrap = false;

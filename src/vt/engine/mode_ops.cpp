@@ -1,6 +1,10 @@
 // Setting, resetting and reporting modes; the alternate screen; soft and
 // full reset.
 
+#include <algorithm>
+#include <iterator>
+#include <optional>
+
 #include "vt/engine/ops.hpp"
 
 namespace marlinth::vt::engine::detail {
@@ -10,9 +14,51 @@ namespace {
 constexpr int kUnknown = 0;
 constexpr int kSet = 1;
 constexpr int kReset = 2;
+constexpr int kPermanentlyReset = 4;
 
 int state_of(bool on) {
   return on ? kSet : kReset;
+}
+
+// Modes that are one bit of the mode word and nothing more.
+struct BitMode {
+  uint16_t number;
+  uint32_t bit;
+};
+constexpr BitMode kDecBitModes[] = {
+    {1, mode::kAppCursor},
+    {5, mode::kReverseVideo},
+    {7, mode::kLineWrap},
+    {25, mode::kShowCursor},
+    {66, mode::kAppKeypad},
+    {80, mode::kSixelDisplay},
+    {1004, mode::kFocusReports},
+    {1005, mode::kUtf8Mouse},
+    {1006, mode::kSgrMouse},
+    {1007, mode::kAlternateScroll},
+    {1042, mode::kUrgencyHints},
+    {2004, mode::kBracketedPaste},
+    {2031, mode::kColorSchemeReports},
+    {8452, mode::kSixelCursorRight},
+};
+constexpr BitMode kAnsiBitModes[] = {{4, mode::kInsert}, {20, mode::kLineFeedNewLine}};
+
+// Standard modes the engine knows but never supports: DECRQM answers
+// "permanently reset" for them, as xterm does for the modes it lacks.
+constexpr uint16_t kAnsiNeverSupported[] = {1, 2, 5, 7, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19};
+constexpr uint16_t kDecNeverSupported[] = {3, 4, 18, 19, 35, 42, 60, 67};
+
+template <std::size_t N>
+std::optional<uint32_t> bit_of(const BitMode (&table)[N], uint32_t number) {
+  for (const auto& m : table) {
+    if (m.number == number) return m.bit;
+  }
+  return std::nullopt;
+}
+
+template <std::size_t N>
+bool listed(const uint16_t (&numbers)[N], uint32_t number) {
+  return std::find(std::begin(numbers), std::end(numbers), number) != std::end(numbers);
 }
 
 void clear_grid(State& s, Grid& g) {
@@ -32,26 +78,15 @@ void set_mouse_mode(State& s, uint32_t bit, bool on) {
   s.modes.set(bit, on);
 }
 
+// Modes whose change does more than flip their bit.
 void set_private_mode(State& s, uint32_t number, bool on) {
   switch (number) {
-    case 1:
-      s.modes.set(mode::kAppCursor, on);
-      break;
     case 6:
       s.modes.set(mode::kOrigin, on);
-      move_to(s, on ? s.scroll_top : 0, on && s.lr_margins_enabled ? s.margin_left : 0);
-      break;
-    case 7:
-      s.modes.set(mode::kLineWrap, on);
-      break;
-    case 25:
-      s.modes.set(mode::kShowCursor, on);
+      move_to(s, on ? s.scroll_top : 0, on ? s.margin_left : 0);
       break;
     case 47:
       set_alternate_screen(s, on, false);
-      break;
-    case 66:
-      s.modes.set(mode::kAppKeypad, on);
       break;
     case 69:
       s.lr_margins_enabled = on;
@@ -68,21 +103,6 @@ void set_private_mode(State& s, uint32_t number, bool on) {
       break;
     case 1003:
       set_mouse_mode(s, mode::kMouseMotion, on);
-      break;
-    case 1004:
-      s.modes.set(mode::kFocusReports, on);
-      break;
-    case 1005:
-      s.modes.set(mode::kUtf8Mouse, on);
-      break;
-    case 1006:
-      s.modes.set(mode::kSgrMouse, on);
-      break;
-    case 1007:
-      s.modes.set(mode::kAlternateScroll, on);
-      break;
-    case 1042:
-      s.modes.set(mode::kUrgencyHints, on);
       break;
     case 1047:
       if (!on && s.alt_active) clear_grid(s, s.alternate);
@@ -102,9 +122,6 @@ void set_private_mode(State& s, uint32_t number, bool on) {
         restore_cursor(s, Sequence{});
       }
       break;
-    case 2004:
-      s.modes.set(mode::kBracketedPaste, on);
-      break;
     case 2026:
       s.sync_requested = on;
       break;
@@ -113,27 +130,24 @@ void set_private_mode(State& s, uint32_t number, bool on) {
       s.modes.set(mode::kGraphemeClustering, on);
       s.breaker.reset();
       break;
+    case 9001:
+      if (s.options.win32_input) s.modes.set(mode::kWin32Input, on);
+      break;
     default:
+      if (const auto bit = bit_of(kDecBitModes, number)) s.modes.set(*bit, on);
       break;
   }
 }
 
 int private_mode_state(const State& s, uint32_t number) {
+  if (const auto bit = bit_of(kDecBitModes, number)) return state_of(s.modes.has(*bit));
   switch (number) {
-    case 1:
-      return state_of(s.modes.has(mode::kAppCursor));
     case 6:
       return state_of(s.modes.has(mode::kOrigin));
-    case 7:
-      return state_of(s.modes.has(mode::kLineWrap));
-    case 25:
-      return state_of(s.modes.has(mode::kShowCursor));
     case 47:
     case 1047:
     case 1049:
       return state_of(s.alt_active);
-    case 66:
-      return state_of(s.modes.has(mode::kAppKeypad));
     case 69:
       return state_of(s.lr_margins_enabled);
     case 1000:
@@ -142,30 +156,24 @@ int private_mode_state(const State& s, uint32_t number) {
       return state_of(s.modes.has(mode::kMouseDrag));
     case 1003:
       return state_of(s.modes.has(mode::kMouseMotion));
-    case 1004:
-      return state_of(s.modes.has(mode::kFocusReports));
-    case 1005:
-      return state_of(s.modes.has(mode::kUtf8Mouse));
-    case 1006:
-      return state_of(s.modes.has(mode::kSgrMouse));
-    case 1007:
-      return state_of(s.modes.has(mode::kAlternateScroll));
-    case 1042:
-      return state_of(s.modes.has(mode::kUrgencyHints));
-    case 2004:
-      return state_of(s.modes.has(mode::kBracketedPaste));
     case 2026:
       return state_of(s.sync_requested);
     case 2027:
       return state_of(s.modes.has(mode::kGraphemeClustering));
+    case 9001:
+      return s.options.win32_input ? state_of(s.modes.has(mode::kWin32Input)) : kUnknown;
     default:
-      return kUnknown;
+      return listed(kDecNeverSupported, number) ? kPermanentlyReset : kUnknown;
   }
 }
 
 void set_ansi_mode(State& s, uint32_t number, bool on) {
-  if (number == 4) s.modes.set(mode::kInsert, on);
-  if (number == 20) s.modes.set(mode::kLineFeedNewLine, on);
+  if (const auto bit = bit_of(kAnsiBitModes, number)) s.modes.set(*bit, on);
+}
+
+int ansi_mode_state(const State& s, uint32_t number) {
+  if (const auto bit = bit_of(kAnsiBitModes, number)) return state_of(s.modes.has(*bit));
+  return listed(kAnsiNeverSupported, number) ? kPermanentlyReset : kUnknown;
 }
 
 }  // namespace
@@ -198,10 +206,8 @@ void reset_private_modes(State& s, const Sequence& seq) {
 
 void request_ansi_mode(State& s, const Sequence& seq) {
   const uint32_t number = seq.params.get(0);
-  int state = kUnknown;
-  if (number == 4) state = state_of(s.modes.has(mode::kInsert));
-  if (number == 20) state = state_of(s.modes.has(mode::kLineFeedNewLine));
-  s.write_back("\x1b[" + std::to_string(number) + ";" + std::to_string(state) + "$y");
+  s.write_back("\x1b[" + std::to_string(number) + ";" + std::to_string(ansi_mode_state(s, number)) +
+               "$y");
 }
 
 void request_private_mode(State& s, const Sequence& seq) {
@@ -215,6 +221,14 @@ void keypad_application(State& s, const Sequence&) {
 }
 void keypad_numeric(State& s, const Sequence&) {
   s.modes.set(mode::kAppKeypad, false);
+}
+
+void set_modify_other_keys(State& s, const Sequence& seq) {
+  // Only resource 4 (modifyOtherKeys) is followed; a level above 2, or none,
+  // turns it off.
+  if (seq.params.group(0) != 4) return;
+  const uint32_t level = seq.params.group(1);
+  s.modify_other_keys = level < 3 ? static_cast<uint8_t>(level) : 0;
 }
 
 void soft_reset(State& s, const Sequence&) {
@@ -241,7 +255,11 @@ void full_reset(State& s, const Sequence&) {
   clear_grid(s, s.normal);
   clear_grid(s, s.alternate);
   s.normal.clear_history();
+  // win32-input-mode outlives a reset, as in the console that defines it.
+  const bool win32 = s.modes.has(mode::kWin32Input);
   s.modes.reset();
+  s.modes.set(mode::kWin32Input, win32);
+  s.modify_other_keys = 0;
   s.lr_margins_enabled = false;
   reset_margins(s);
   s.tabs.reset_defaults();

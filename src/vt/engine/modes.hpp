@@ -1,7 +1,7 @@
 #pragma once
-// The mode word: one bit per terminal mode that the engine's owner needs to
-// read (key and mouse encoding, snapshots). Bit numbers are fixed; callers
-// test them with `Modes::has`.
+// The mode word: one bit per terminal mode the engine keeps, so its owner
+// reads every mode from one place (key and mouse encoding, snapshots,
+// answers). Bit numbers are fixed; callers test them with `Modes::has`.
 
 #include <cstdint>
 
@@ -29,6 +29,11 @@ inline constexpr uint32_t kUrgencyHints = 1u << 17;     // 1042
 inline constexpr int kKittyShift = 18;                  // bits 18-22: kitty keyboard flags
 inline constexpr uint32_t kKittyMask = 0x1Fu << kKittyShift;
 inline constexpr uint32_t kGraphemeClustering = 1u << 23;  // 2027, effective
+inline constexpr uint32_t kReverseVideo = 1u << 24;        // DECSCNM (5)
+inline constexpr uint32_t kColorSchemeReports = 1u << 25;  // 2031
+inline constexpr uint32_t kSixelDisplay = 1u << 26;        // DECSDM (80)
+inline constexpr uint32_t kSixelCursorRight = 1u << 27;    // 8452
+inline constexpr uint32_t kWin32Input = 1u << 28;          // 9001, when the owner follows it
 inline constexpr uint32_t kMouseAny = kMouseClick | kMouseDrag | kMouseMotion;
 // What a new or fully reset terminal starts with.
 inline constexpr uint32_t kDefaults = kShowCursor | kLineWrap | kAlternateScroll | kUrgencyHints;

@@ -20,7 +20,7 @@ void print_ascii(State& s, std::string_view run);
 void print_char(State& s, char32_t ch);
 void repeat_last(State& s, const Sequence& seq);  // REP
 
-// C0/C1 controls (controls.cpp)
+// C0 controls (controls.cpp)
 void execute_control(State& s, uint8_t control);
 
 // cursor_ops.cpp
@@ -46,6 +46,10 @@ void move_to(State& s, int row, int col);              // absolute, clamped, cle
 void carriage_return(State& s);
 void backspace(State& s);
 void horizontal_tab(State& s, int n);
+// The cursor as reports give it (0-based): in origin mode, from the scroll
+// region's top and the left margin.
+int reported_row(const State& s);
+int reported_col(const State& s);
 
 // erase_ops.cpp
 void erase_display(State& s, const Sequence& seq);
@@ -81,8 +85,9 @@ void request_ansi_mode(State& s, const Sequence& seq);     // DECRQM
 void request_private_mode(State& s, const Sequence& seq);  // DECRQM ?
 void keypad_application(State& s, const Sequence& seq);
 void keypad_numeric(State& s, const Sequence& seq);
-void soft_reset(State& s, const Sequence& seq);  // DECSTR
-void full_reset(State& s, const Sequence& seq);  // RIS
+void set_modify_other_keys(State& s, const Sequence& seq);  // CSI > 4 ; n m
+void soft_reset(State& s, const Sequence& seq);             // DECSTR
+void full_reset(State& s, const Sequence& seq);             // RIS
 void set_alternate_screen(State& s, bool on, bool clear_on_switch);
 
 // sgr.cpp

@@ -112,46 +112,36 @@ Flow Parser::end_string(StringEnd end, ParserHandler& h) {
   }
 }
 
-// A C0 control (from any state but strings) or a C1 control from UTF-8.
-Flow Parser::control(char32_t c, ParserHandler& h) {
+// A C0 control, from any state but strings.
+Flow Parser::control(uint8_t c, ParserHandler& h) {
   switch (c) {
     case kCan:
     case kSub:
-      h.execute(static_cast<uint8_t>(c));
+      h.execute(c);
       state_ = State::Ground;
       return Flow::Continue;
     case kEsc:
       enter(State::Escape);
       return Flow::Continue;
-    case 0x90:
-      enter(State::DcsEntry);
-      return Flow::Continue;
-    case 0x9B:
-      enter(State::CsiEntry);
-      return Flow::Continue;
-    case 0x9D:
-      enter(State::OscString);
-      return Flow::Continue;
-    case 0x98:
-      string_kind_ = StringKind::Sos;
-      enter(State::SosPmApcString);
-      return Flow::Continue;
-    case 0x9E:
-      string_kind_ = StringKind::Pm;
-      enter(State::SosPmApcString);
-      return Flow::Continue;
-    case 0x9F:
-      string_kind_ = StringKind::Apc;
-      enter(State::SosPmApcString);
-      return Flow::Continue;
-    case 0x9C:
-      state_ = State::Ground;
-      return Flow::Continue;
     default:
-      if (c >= 0x80) state_ = State::Ground;
-      h.execute(static_cast<uint8_t>(c));
+      h.execute(c);
       return Flow::Continue;
   }
+}
+
+// CAN or SUB inside a string: the string ends unfinished. OSC and DCS
+// strings are still reported, so a consumer that answers cut-off requests
+// can; SOS, PM and APC strings are dropped.
+Flow Parser::cancel_string(uint8_t b, ParserHandler& h) {
+  const State was = state_;
+  state_ = State::Ground;
+  h.execute(b);
+  if (overflow_) return Flow::Continue;
+  if (was == State::OscString) return h.osc_dispatch(buffer_, StringEnd::Cancelled);
+  if (was == State::DcsPassthrough && seq_.intermediate_count <= 2) {
+    return h.dcs_dispatch(seq_, buffer_, StringEnd::Cancelled);
+  }
+  return Flow::Continue;
 }
 
 Flow Parser::ground_byte(uint8_t b, ParserHandler& h) {
@@ -160,10 +150,7 @@ Flow Parser::ground_byte(uint8_t b, ParserHandler& h) {
       utf8_cp_ = (utf8_cp_ << 6) | (b & 0x3F);
       utf8_lower_ = 0x80;
       utf8_upper_ = 0xBF;
-      if (--utf8_need_ == 0) {
-        if (utf8_cp_ >= 0x80 && utf8_cp_ < 0xA0) return control(utf8_cp_, h);
-        h.print(utf8_cp_);
-      }
+      if (--utf8_need_ == 0 && utf8_cp_ >= 0xA0) h.print(utf8_cp_);
       return Flow::Continue;
     }
     // The character was cut short: one replacement for what was read, then
@@ -216,11 +203,7 @@ Flow Parser::step(uint8_t b, ParserHandler& h) {
       string_after_esc_ = true;
       return Flow::Continue;
     }
-    if (b == kCan || b == kSub) {
-      h.execute(b);
-      state_ = State::Ground;
-      return Flow::Continue;
-    }
+    if (b == kCan || b == kSub) return cancel_string(b, h);
     if (b == kBel && state_ != State::DcsPassthrough) {
       return end_string(StringEnd::Bell, h);
     }
@@ -386,11 +369,7 @@ std::size_t Parser::feed(std::span<const uint8_t> bytes, ParserHandler& h) {
         }
         if (ok) {
           p += len;
-          if (cp < 0xA0) {
-            if (control(cp, h) == Flow::Stop) break;
-          } else {
-            h.print(cp);
-          }
+          if (cp >= 0xA0) h.print(cp);
           continue;
         }
       }

@@ -10,9 +10,10 @@
 // so they agree on where every sequence ends. A handler can stop the feed
 // right after a sequence, so a consumer can act between sequences.
 //
-// Malformed UTF-8 becomes U+FFFD (one per maximal invalid subsequence);
-// code points U+0080-U+009F act as C1 controls. Sequences too large for the
-// limits are dropped whole; the bytes are still consumed.
+// Malformed UTF-8 becomes U+FFFD (one per maximal invalid subsequence).
+// Code points U+0080-U+009F are dropped, as xterm does in UTF-8: a program's
+// text that decodes to them never turns into NEL or CSI. Sequences too large
+// for the limits are dropped whole; the bytes are still consumed.
 
 #include <array>
 #include <cstddef>
@@ -46,6 +47,15 @@ class Params {
     return v == 0 ? fallback : v;
   }
   bool is_sub(std::size_t i) const { return i < count_ && sub_[i]; }
+  // The first value of the `;`-separated group g (sub-parameters skipped), 0
+  // when it is missing or empty.
+  uint32_t group(std::size_t g) const {
+    for (std::size_t i = 0; i < count_; ++i) {
+      if (sub_[i]) continue;
+      if (g-- == 0) return present_[i] ? values_[i] : 0;
+    }
+    return 0;
+  }
   bool present(std::size_t i) const { return i < count_ && present_[i]; }
 
   void clear() {
@@ -107,8 +117,9 @@ struct Sequence {
   char intermediate() const { return intermediate_count ? intermediates[0] : 0; }
 };
 
-// How an OSC or DCS string ended: BEL or ST (ESC \ or 0x9C).
-enum class StringEnd : uint8_t { Bell, St };
+// How an OSC or DCS string ended: BEL, ST (ESC \), or cut off by CAN or SUB
+// (a handler that acts only on complete strings ignores `Cancelled`).
+enum class StringEnd : uint8_t { Bell, St, Cancelled };
 enum class StringKind : uint8_t { Sos, Pm, Apc };
 // Whether the parser goes on after a sequence.
 enum class Flow : uint8_t { Continue, Stop };
@@ -120,12 +131,13 @@ class ParserHandler {
   virtual void print_ascii(std::string_view run) = 0;
   // Any other printable character (including U+FFFD for bad input).
   virtual void print(char32_t ch) = 0;
-  // A C0 control or C1 control (as its code 0x80-0x9F).
+  // A C0 control.
   virtual void execute(uint8_t control) = 0;
   virtual Flow esc_dispatch(const Sequence&) { return Flow::Continue; }
   virtual Flow csi_dispatch(const Sequence&) { return Flow::Continue; }
   virtual Flow osc_dispatch(std::string_view, StringEnd) { return Flow::Continue; }
   virtual Flow dcs_dispatch(const Sequence&, std::string_view, StringEnd) { return Flow::Continue; }
+  // A complete SOS, PM or APC string (cancelled ones are not reported).
   virtual Flow string_dispatch(StringKind, std::string_view) { return Flow::Continue; }
 };
 
@@ -171,7 +183,8 @@ class Parser {
  private:
   Flow step(uint8_t b, ParserHandler& h);
   Flow ground_byte(uint8_t b, ParserHandler& h);
-  Flow control(char32_t c, ParserHandler& h);
+  Flow control(uint8_t c, ParserHandler& h);
+  Flow cancel_string(uint8_t b, ParserHandler& h);
   void enter(State s);
   void collect_intermediate(uint8_t b);
   void param_byte(uint8_t b);

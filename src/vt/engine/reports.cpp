@@ -9,7 +9,7 @@ namespace marlinth::vt::engine::detail {
 
 void device_attributes(State& s, const Sequence& seq) {
   if (seq.params.get(0) != 0) return;
-  s.write_back("\x1b[?6c");
+  s.write_back(s.options.primary_device_attributes);
 }
 
 void secondary_device_attributes(State& s, const Sequence& seq) {
@@ -22,12 +22,10 @@ void device_status(State& s, const Sequence& seq) {
     case 5:
       s.write_back("\x1b[0n");
       break;
-    case 6: {
-      const int row = s.cursor.row - (s.modes.has(mode::kOrigin) ? s.scroll_top : 0) + 1;
-      s.write_back("\x1b[" + std::to_string(std::max(row, 1)) + ";" +
-                   std::to_string(s.cursor.col + 1) + "R");
+    case 6:
+      s.write_back("\x1b[" + std::to_string(std::max(reported_row(s) + 1, 1)) + ";" +
+                   std::to_string(std::max(reported_col(s) + 1, 1)) + "R");
       break;
-    }
     default:
       break;
   }
@@ -49,19 +47,27 @@ void window_ops(State& s, const Sequence& seq) {
       s.write_back("\x1b[8;" + std::to_string(s.rows()) + ";" + std::to_string(s.cols()) + "t");
       break;
     case 22:
+      // 0 saves both titles, 1 the icon title, 2 the window title: one title
+      // is kept here, so each push saves it and a pop of the icon title
+      // alone removes the entry without changing it, as seen in xterm.
+      if (seq.params.get(1) > 2) break;
       if (s.title_stack.size() >= kTitleStackDepth) s.title_stack.erase(s.title_stack.begin());
       s.title_stack.push_back(s.title);
       break;
-    case 23:
-      if (s.title_stack.empty()) break;
-      s.title = std::move(s.title_stack.back());
+    case 23: {
+      const uint32_t which = seq.params.get(1);
+      if (which > 2 || s.title_stack.empty()) break;
+      std::string saved = std::move(s.title_stack.back());
       s.title_stack.pop_back();
+      if (which == 1) break;
+      s.title = std::move(saved);
       if (s.title.empty()) {
         s.emit(TitleReset{});
       } else {
         s.emit(TitleSet{s.title});
       }
       break;
+    }
     default:
       break;
   }

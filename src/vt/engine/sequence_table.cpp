@@ -116,6 +116,7 @@ constexpr auto kTable = [] {
       Entry{key(C, '<', 0, 'u'), kitty_pop},
       Entry{key(C, '=', 0, 'u'), kitty_set},
       Entry{key(C, '>', 0, 'c'), secondary_device_attributes},
+      Entry{key(C, '>', 0, 'm'), set_modify_other_keys},
       Entry{key(C, '>', 0, 'u'), kitty_push},
       Entry{key(C, '?', 0, 'J'), erase_display},  // DECSED: no protected cells are kept apart
       Entry{key(C, '?', 0, 'K'), erase_line},     // DECSEL

@@ -31,8 +31,9 @@ namespace marlinth::vt::engine::detail {
 // Programs rarely nest kitty keyboard pushes; past this depth the oldest entry
 // is dropped, so the stack cannot grow without bound.
 inline constexpr std::size_t kKittyStackDepth = 16;
-// Title pushes (CSI 22 t) kept at most; older ones are dropped.
-inline constexpr std::size_t kTitleStackDepth = 16;
+// Title pushes (CSI 22 t) kept at most; older ones are dropped, so a program
+// that pushes without popping cannot grow the stack without bound.
+inline constexpr std::size_t kTitleStackDepth = 10;
 // Hyperlink numbers are 16-bit in a cell; once the table is full, new links
 // are not recorded (the text still prints).
 inline constexpr std::size_t kMaxHyperlinks = 65535;
@@ -50,10 +51,12 @@ struct Cursor {
   Charsets charsets;
 };
 
+// DECSC, SCOSC and mode 1049 save the position with its pending wrap, the
+// pen, the character sets and origin mode; auto-wrap is not saved, as in
+// xterm, so a restore never turns it back on.
 struct SavedCursor {
   Cursor cursor;
   bool origin = false;
-  bool autowrap = true;
 };
 
 struct Hyperlink {
@@ -89,7 +92,8 @@ struct State {
   std::array<std::vector<uint8_t>, 2> kitty_stack;  // per screen; back() is in force
   std::vector<std::string> title_stack;
   std::string title;
-  bool sync_requested = false;  // DECSET 2026 seen: the feeder starts buffering
+  uint8_t modify_other_keys = 0;  // 0-2, CSI > 4 ; n m
+  bool sync_requested = false;    // DECSET 2026 seen: the feeder starts buffering
 
   // Printing: the last written cell, for attaching zero-width characters.
   bool last_valid = false;
@@ -108,18 +112,13 @@ struct State {
   void write_back(std::string bytes) { emit(WriteToProgram{std::move(bytes)}); }
   // A blank cell carrying the pen's background.
   Cell erase_cell() const { return blank_cell(cursor.pen.bg); }
-  // Columns text and edits stay within: the margins when DECLRMM is on and
-  // the cursor is inside them, else the whole row.
-  int left_limit() const {
-    return lr_margins_enabled && cursor.col >= margin_left && cursor.col <= margin_right
-               ? margin_left
-               : 0;
-  }
-  int right_limit() const {
-    return lr_margins_enabled && cursor.col >= margin_left && cursor.col <= margin_right
-               ? margin_right
-               : cols() - 1;
-  }
+  // The columns the cursor moves and text flows within, as xterm has them
+  // with left/right margins (DECLRMM): a cursor at or right of the left
+  // margin stops at it, one left of it at the first column; a cursor at or
+  // left of the right margin stops at it, one right of it at the last column.
+  // Without DECLRMM the margins are the whole row.
+  int left_limit() const { return cursor.col >= margin_left ? margin_left : 0; }
+  int right_limit() const { return cursor.col <= margin_right ? margin_right : cols() - 1; }
   bool full_width_region() const { return margin_left == 0 && margin_right == cols() - 1; }
   uint8_t kitty_flags() const;
   void sync_kitty_mode();

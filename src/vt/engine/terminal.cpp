@@ -39,7 +39,8 @@ class EngineHandler final : public ParserHandler {
   }
 
   Flow osc_dispatch(std::string_view payload, StringEnd end) override {
-    handle_osc(s_, payload, end);
+    // xterm drops a string cut off by CAN or SUB.
+    if (end != StringEnd::Cancelled) handle_osc(s_, payload, end);
     return Flow::Continue;
   }
 
@@ -230,6 +231,9 @@ void Terminal::set_command_output_running(bool on) {
 }
 uint8_t Terminal::kitty_keyboard_flags() const {
   return state_->kitty_flags();
+}
+uint8_t Terminal::modify_other_keys() const {
+  return state_->modify_other_keys;
 }
 
 std::optional<Rgb> Terminal::color_override(uint16_t slot_number) const {

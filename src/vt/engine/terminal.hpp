@@ -125,6 +125,8 @@ class Terminal {
   // While set, a full reset leaves grapheme clustering on.
   void set_command_output_running(bool on);
   uint8_t kitty_keyboard_flags() const;
+  // The modifyOtherKeys level (0-2) the program chose with CSI > 4 ; n m.
+  uint8_t modify_other_keys() const;
 
   // --- Colours, links, title.
   // The program's override of colour slot `slot` (0-268), if any.
