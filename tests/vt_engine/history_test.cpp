@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/vt_diff/dump.hpp"
 #include "vt/engine/packed_row.hpp"
-#include "vt_engine/dump.hpp"
 
 namespace marlinth::vt::engine {
 namespace {

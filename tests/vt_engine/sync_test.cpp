@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "vt_engine/dump.hpp"
+#include "support/vt_diff/dump.hpp"
 
 namespace marlinth::vt::engine {
 namespace {

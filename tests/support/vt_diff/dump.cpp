@@ -1,4 +1,4 @@
-#include "vt_engine/dump.hpp"
+#include "support/vt_diff/dump.hpp"
 
 namespace marlinth::vt::engine::testing {
 namespace {
