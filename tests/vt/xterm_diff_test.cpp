@@ -98,6 +98,10 @@ struct XtermCase {
   std::optional<std::string> own_replies = std::nullopt;
 };
 
+void PrintTo(const XtermCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 // Left/right margins 5..10 (DECLRMM and DECSLRM) and origin mode on.
 const std::string kMarginsOrigin = "\x1b[?69h\x1b[5;10s\x1b[?6h";
 

@@ -3,6 +3,7 @@
 // (tmux, xterm) of 24 × 80, whose screens must agree: the cases both
 // differential suites run.
 
+#include <ostream>
 #include <span>
 #include <string>
 
@@ -12,6 +13,11 @@ struct DiffCase {
   const char* name;
   std::string input;
 };
+
+// Test names show the case's name, not its bytes.
+inline void PrintTo(const DiffCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 // "line 1\r\n" to "line n\r\n".
 std::string numbered_lines(int n);
