@@ -199,6 +199,17 @@ const XtermCase kFaultCases[] = {
     {"DEC line drawing",
      "\x1b(0lqqk\r\nx  x\r\nmqqj\x1b(Bz\r\n\x1b)0a\x0elqk\x0f"
      "b"},
+    // Capabilities of the xterm-256color entry the session announces.
+    {"every acsc character", "\x1b(0`afgijklmnopqrstuvwxyz{|}~\x1b(B_"},
+    {"one-sided margins of smglp and smgrp",
+     "\x1b[?69h\x1b[5s\x1b[1;1Habc\rX\x1b[?69h\x1b[;20s\x1b[2;18Habcdef"},
+    {"smcup and rmcup with their title pushes",
+     "\x1b]2;before\x07main\x1b[?1049h\x1b[22;0;0t\x1b]2;inside\x07alt\x1b[?1049l\x1b["
+     "23;0;0t"},
+    {"flash", "text\x1b[?5h\x1b[?5l\x1b[?5$p"},
+    {"is2 and rs2", "\x1b[4hab\x1b[?1h\x1b=\x1b[!p\x1b[?3;4l\x1b[4l\x1b>c\x1b[1;1Hd"},
+    {"rep", "x\x1b[4b\r\n\u4e2d\x1b[2b"},
+    {"sgr and sgr0 with line drawing", "\x1b(0\x1b[0;1;4;7mlqk\x1b(B\x1b[mplain"},
     {"combining marks", "e\u0301x\u0301 a\u0308\u0304\r\n\u00e9"},
     {"a small screen", "0123456789abcdef\r\n\x1b[?69h\x1b[2;4s\x1b[5;5Hxyz", 6, 12},
 };
