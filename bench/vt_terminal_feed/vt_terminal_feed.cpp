@@ -89,8 +89,7 @@ void terminal_feed(benchmark::State& state, const std::string* data) {
 
 void scan_only(benchmark::State& state, const std::string* data) {
   run_chunks(state, *data, [](const std::string& d) {
-    marlinth::vt::Scanner scanner(marlinth::vt::Win32Input::Ignored,
-                                  marlinth::vt::ChecksumQueries::Ignored);
+    marlinth::vt::Scanner scanner(marlinth::vt::ChecksumQueries::Ignored);
     std::span<const uint8_t> all(reinterpret_cast<const uint8_t*>(d.data()), d.size());
     for (std::size_t i = 0; i < all.size(); i += kChunk) {
       auto rest = all.subspan(i, std::min(kChunk, all.size() - i));
@@ -98,7 +97,6 @@ void scan_only(benchmark::State& state, const std::string* data) {
         rest = rest.subspan(scanner.scan(rest));
         benchmark::DoNotOptimize(scanner.take_mark());
         benchmark::DoNotOptimize(scanner.take_request());
-        scanner.take_sync_ended();
       }
     }
   });
