@@ -58,6 +58,8 @@ void cursor_previous_line(State& s, const Sequence& seq) {
   s.cursor.col = s.left_limit();
 }
 
+namespace {
+
 // In origin mode, columns count from the left margin and stop at the right
 // one (xterm does this for CUP, CHA and HPA alike, and limits HPR to the
 // right margin too); rows count from the region's top and stop at its bottom.
@@ -67,6 +69,8 @@ int origin_col(const State& s, int col) {
 int origin_row(const State& s, int row) {
   return s.modes.has(mode::kOrigin) ? std::min(row + s.scroll_top, s.scroll_bottom - 1) : row;
 }
+
+}  // namespace
 
 void cursor_column(State& s, const Sequence& seq) {
   move_to(s, s.cursor.row, origin_col(s, clamp_count(seq.params.count_at(0)) - 1));
