@@ -2,8 +2,8 @@
 // Reading a settings or policy file whole, as UTF-8 text.
 //
 // Only regular files are read (links followed): a FIFO or a device named as a
-// settings file would block every program that loads it. A file above
-// kMaxConfigFileBytes is refused before anything is allocated for it.
+// settings file would block every program that loads it. A file above its
+// size limit is refused before anything is allocated for it.
 
 #include <cstddef>
 #include <expected>
@@ -25,6 +25,12 @@ struct FileReadError {
   std::string text;
 };
 
+// The bytes of a regular file of at most `max_bytes`, unchecked. The open
+// does not block, so a FIFO in the file's place fails at once.
+std::expected<std::string, FileReadError> read_regular_file(const std::filesystem::path& path,
+                                                            size_t max_bytes);
+
+// A settings file: at most kMaxConfigFileBytes of UTF-8.
 std::expected<std::string, FileReadError> read_text_file(const std::filesystem::path& path);
 
 }  // namespace marlinth::config
