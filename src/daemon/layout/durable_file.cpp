@@ -1,0 +1,65 @@
+#include "daemon/layout/durable_file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "base/error.hpp"
+#include "base/unique_fd.hpp"
+#include "base/write_all.hpp"
+
+namespace marlinth::daemon {
+namespace {
+
+std::unexpected<std::string> system_failure(int errnum) {
+  return std::unexpected(base::os_error(errnum).text());
+}
+
+int fsync_retrying(int fd) {
+  int result;
+  do {
+    result = ::fsync(fd);
+  } while (result != 0 && errno == EINTR);
+  return result;
+}
+
+std::expected<void, std::string> write_flushed(const std::filesystem::path& path,
+                                               std::string_view bytes) {
+  base::UniqueFd fd(
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!fd) return system_failure(errno);
+  // A temporary file left by an older writer keeps its mode through O_CREAT.
+  if (::fchmod(fd.get(), 0600) != 0) return system_failure(errno);
+  if (!bytes.empty() && !base::write_all(fd.get(), bytes)) return system_failure(errno);
+  if (fsync_retrying(fd.get()) != 0) return system_failure(errno);
+  // close() reports a delayed write error on some file systems (NFS).
+  if (::close(fd.release()) != 0) return system_failure(errno);
+  return {};
+}
+
+std::expected<void, std::string> flush_folder(const std::filesystem::path& folder) {
+  base::UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd) return system_failure(errno);
+  if (fsync_retrying(fd.get()) != 0) return system_failure(errno);
+  return {};
+}
+
+}  // namespace
+
+std::expected<void, std::string> replace_file(const std::filesystem::path& target,
+                                              const std::filesystem::path& temporary,
+                                              std::string_view bytes) {
+  std::filesystem::path folder = target.parent_path();
+  if (folder.empty()) folder = ".";
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) return system_failure(error.value());
+  if (auto written = write_flushed(temporary, bytes); !written) return written;
+  if (::rename(temporary.c_str(), target.c_str()) != 0) return system_failure(errno);
+  return flush_folder(folder);
+}
+
+}  // namespace marlinth::daemon
