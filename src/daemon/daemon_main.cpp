@@ -13,6 +13,7 @@
 #include "daemon/coordinator.hpp"
 #include "daemon/daemon_error.hpp"
 #include "daemon/idle_watch.hpp"
+#include "daemon/layout/state_files.hpp"
 #include "daemon/session_host_path.hpp"
 #include "daemon/session_refresh.hpp"
 #include "ipc/platform/connection.hpp"
@@ -48,13 +49,25 @@ base::Result<std::filesystem::path> own_executable() {
   return path;
 }
 
+// The state files, when there is a state folder: what they hold becomes the
+// kept layout and remote panes, and saves write through them.
+void load_state_files(Coordinator& coordinator) {
+  StateFiles& files = coordinator.files;
+  files.layout_path = layout_path(coordinator.instance);
+  files.remote_panes_path = remote_panes_path(coordinator.instance);
+  files.write_layout = write_layout;
+  files.write_remote_panes = write_remote_panes;
+  if (files.layout_path) coordinator.layout.lock()->value = read_layout(*files.layout_path);
+  if (files.remote_panes_path)
+    coordinator.remote_panes.lock()->value = read_remote_panes(*files.remote_panes_path);
+}
+
 CoordinatorRef build_coordinator(const SessionHostPath& host, const ipc::Instance& instance) {
   auto coordinator = std::make_shared<Coordinator>();
   coordinator->session_host = host.path;
   coordinator->host_in_bundle = host.in_bundle;
   coordinator->instance = instance;
-  // The layout files are not part of this build: without their paths the
-  // layout and the remote panes start empty and live in memory.
+  load_state_files(*coordinator);
   return coordinator;
 }
 
