@@ -1,6 +1,9 @@
-// Building the layout documents as TOML tables and handing them to the TOML
-// writer, which lays them out: plain keys first, then each sub-table and
-// array of tables depth first, a blank line before every header.
+// Writing the layout documents straight to text in the TOML writer's layout:
+// "key = value" lines, plain keys of a table before its sub-tables, a blank
+// line before every header, values in the TOML layer's forms. Every key is a
+// fixed bare field name, so no key needs quoting. A save writes a few
+// thousand tables; building them as an editable document first would cost
+// more than the write to disk.
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -8,8 +11,10 @@
 
 #include <fmt/format.h>
 
+#include "base/error.hpp"
+#include "base/utf8.hpp"
 #include "daemon/layout/layout_toml.hpp"
-#include "toml/table.hpp"
+#include "toml/error.hpp"
 #include "toml/writer.hpp"
 
 namespace marlinth::daemon {
@@ -19,146 +24,173 @@ using namespace ipc::layout;
 
 constexpr uint64_t kLargestTomlInteger = std::numeric_limits<int64_t>::max();
 
-class DocumentBuilder {
+class TextWriter {
  public:
-  // The first value the document cannot hold, as the writer's message.
-  const std::optional<std::string>& failure() const { return failure_; }
-
-  void workspace(toml::Table& root, const Workspace& workspace) {
-    list(root, "windows", std::span(workspace.windows), &DocumentBuilder::window);
-    put(root, "active", toml::Value::string(workspace.active));
+  std::expected<std::string, std::string> finish() && {
+    if (failure_) return std::unexpected(std::move(*failure_));
+    return std::move(out_);
   }
 
-  void remote_file(toml::Table& root, std::span<const RemotePane> panes) {
-    list(root, "panes", panes, &DocumentBuilder::remote_pane);
+  void workspace(const Workspace& workspace) {
+    reserve_for(workspace);
+    if (workspace.windows.empty()) plain("windows", "[]");
+    plain("active", text(workspace.active));
+    for (const WindowLayout& each : workspace.windows) window(each);
+  }
+
+  void remote_file(std::span<const RemotePane> panes) {
+    if (panes.empty()) plain("panes", "[]");
+    for (const RemotePane& each : panes) remote_pane(each);
   }
 
  private:
-  static void put(toml::Table& table, std::string_view name, toml::Value value) {
-    table.insert(toml::Key(std::string(name)), toml::Item(std::move(value)));
-  }
-
-  static toml::Table& sub_table(toml::Table& table, std::string_view name, toml::TableKind kind) {
-    return *table.insert(toml::Key(std::string(name)), toml::Item(toml::Table(kind))).as_table();
-  }
-
-  // A float as the layout files spell it: a NaN has no sign.
-  static toml::Value floating(double number) {
-    return toml::Value::floating(std::isnan(number) ? std::fabs(number) : number);
-  }
-
-  void id(toml::Table& table, std::string_view name, uint64_t value) {
-    if (value > kLargestTomlInteger && !failure_) {
-      failure_ = base::Error(toml::TomlError::NotRepresentable)
-                     .because(fmt::format("{} is {}, above the largest TOML integer {}", name,
-                                          value, kLargestTomlInteger))
-                     .chain();
+  // Room for the whole text up front: a thousand panes make a quarter of a
+  // megabyte, and growing to that by doubling copies it and touches fresh
+  // pages at each step.
+  void reserve_for(const Workspace& workspace) {
+    size_t estimate = 64 + workspace.active.size();
+    for (const WindowLayout& window : workspace.windows) {
+      estimate += 160 + window.workspace.size();
+      for (const TabLayout& tab : window.tabs) {
+        // A pane's record and its leaf, and about one split per pane.
+        estimate += 96 + tab.panes.size() * 224;
+        for (const PaneLayout& pane : tab.panes) estimate += pane.cwd ? pane.cwd->size() : 0;
+      }
     }
-    put(table, name, toml::Value::integer(static_cast<int64_t>(value)));
+    out_.reserve(estimate);
   }
 
-  // A list of records is an array of tables; an empty one stays `[]` among
-  // the plain keys, since an array of tables cannot be empty.
-  template <typename Record>
-  void list(toml::Table& table, std::string_view name, std::span<const Record> records,
-            void (DocumentBuilder::*record)(toml::Table&, const Record&)) {
-    if (records.empty()) {
-      put(table, name, toml::Value::array());
-      return;
+  void header(std::string_view path, bool element) {
+    if (!out_.empty()) out_ += '\n';
+    out_ += element ? "[[" : "[";
+    out_ += path;
+    out_ += element ? "]]\n" : "]\n";
+  }
+
+  void plain(std::string_view key, std::string_view value) {
+    out_ += key;
+    out_ += " = ";
+    out_ += value;
+    out_ += '\n';
+  }
+
+  void fail(std::string message) {
+    if (!failure_) failure_ = std::move(message);
+  }
+
+  std::string text(std::string_view value) {
+    if (!base::is_valid_utf8(value)) {
+      fail(base::Error(toml::TomlError::NotRepresentable).because("string is not UTF-8").chain());
     }
-    toml::ArrayOfTables tables;
-    tables.tables.reserve(records.size());
-    for (const Record& each : records) (this->*record)(tables.tables.emplace_back(), each);
-    table.insert(toml::Key(std::string(name)), toml::Item(std::move(tables)));
+    return toml::format_string(value);
   }
 
-  void window(toml::Table& table, const WindowLayout& window) {
-    list(table, "tabs", std::span(window.tabs), &DocumentBuilder::tab);
-    id(table, "active", window.active);
-    if (window.frame) frame(sub_table(table, "frame", toml::TableKind::Header), *window.frame);
-    put(table, "quick", toml::Value::boolean(window.quick));
-    put(table, "workspace", toml::Value::string(window.workspace));
+  std::string id(std::string_view key, uint64_t value) {
+    if (value > kLargestTomlInteger) {
+      fail(base::Error(toml::TomlError::NotRepresentable)
+               .because(fmt::format("{} is {}, above the largest TOML integer {}", key, value,
+                                    kLargestTomlInteger))
+               .chain());
+    }
+    return toml::format_integer(static_cast<int64_t>(value));
   }
 
-  static void frame(toml::Table& table, const Frame& frame) {
-    put(table, "x", toml::Value::integer(frame.x));
-    put(table, "y", toml::Value::integer(frame.y));
-    put(table, "width", floating(frame.width));
-    put(table, "height", floating(frame.height));
-    put(table, "maximized", toml::Value::boolean(frame.maximized));
+  // A NaN is written without its sign.
+  static std::string floating(double number) {
+    return toml::format_float(std::isnan(number) ? std::fabs(number) : number);
   }
 
-  void tab(toml::Table& table, const TabLayout& tab) {
-    node(table, "root", tab.root, 0);
-    id(table, "focused", tab.focused.value);
-    put(table, "zoomed", toml::Value::boolean(tab.zoomed));
-    list(table, "panes", std::span(tab.panes), &DocumentBuilder::pane);
+  static std::string_view boolean(bool flag) { return flag ? "true" : "false"; }
+
+  void window(const WindowLayout& window) {
+    header("windows", true);
+    if (window.tabs.empty()) plain("tabs", "[]");
+    plain("active", id("active", window.active));
+    plain("quick", boolean(window.quick));
+    plain("workspace", text(window.workspace));
+    for (const TabLayout& each : window.tabs) tab(each);
+    if (window.frame) frame(*window.frame);
   }
 
-  void pane(toml::Table& table, const PaneLayout& pane) {
-    id(table, "id", pane.id.value);
-    if (pane.session)
-      put(table, "session", toml::Value::string(ipc::format_session_id(*pane.session)));
-    if (pane.cwd) put(table, "cwd", toml::Value::string(*pane.cwd));
+  void frame(const Frame& frame) {
+    header("windows.frame", false);
+    plain("x", toml::format_integer(frame.x));
+    plain("y", toml::format_integer(frame.y));
+    plain("width", floating(frame.width));
+    plain("height", floating(frame.height));
+    plain("maximized", boolean(frame.maximized));
   }
 
-  void remote_pane(toml::Table& table, const RemotePane& pane) {
-    id(table, "pane", pane.pane.value);
-    put(table, "host", toml::Value::string(pane.host));
-    if (pane.session)
-      put(table, "session", toml::Value::string(ipc::format_session_id(*pane.session)));
-    if (pane.folder) put(table, "folder", toml::Value::string(*pane.folder));
+  void tab(const TabLayout& tab) {
+    header("windows.tabs", true);
+    plain("focused", id("focused", tab.focused.value));
+    plain("zoomed", boolean(tab.zoomed));
+    if (tab.panes.empty()) plain("panes", "[]");
+    std::string path = "windows.tabs.root";
+    node(tab.root, path, 0);
+    for (const PaneLayout& each : tab.panes) pane(each);
   }
 
-  // A leaf is a table holding `Pane`; a split's own table holds only the
-  // `Split` table, so it gets no header line.
-  void node(toml::Table& parent, std::string_view name, const Node& node, unsigned depth) {
+  void pane(const PaneLayout& pane) {
+    header("windows.tabs.panes", true);
+    plain("id", id("id", pane.id.value));
+    if (pane.session) plain("session", text(ipc::format_session_id(*pane.session)));
+    if (pane.cwd) plain("cwd", text(*pane.cwd));
+  }
+
+  void remote_pane(const RemotePane& pane) {
+    header("panes", true);
+    plain("pane", id("pane", pane.pane.value));
+    plain("host", text(pane.host));
+    if (pane.session) plain("session", text(ipc::format_session_id(*pane.session)));
+    if (pane.folder) plain("folder", text(*pane.folder));
+  }
+
+  // A leaf is the table at `path` holding `Pane`; a split is the table
+  // `path`.Split, while the table at `path` holds nothing of its own and
+  // gets no header. `path` is restored before returning.
+  void node(const Node& node, std::string& path, unsigned depth) {
     if (depth > ipc::codec::kMaxDepth) {
-      if (!failure_)
-        failure_ = fmt::format("splits nest deeper than {} levels", ipc::codec::kMaxDepth);
+      fail(fmt::format("splits nest deeper than {} levels", ipc::codec::kMaxDepth));
       return;
     }
-    if (const auto* pane = std::get_if<Node::Pane>(&node.value)) {
-      id(sub_table(parent, name, toml::TableKind::Header), "Pane", pane->id.value);
+    if (const auto* leaf = std::get_if<Node::Pane>(&node.value)) {
+      header(path, false);
+      plain("Pane", id("Pane", leaf->id.value));
       return;
     }
     const auto& split = std::get<Node::Split>(node.value);
-    toml::Table& holder = sub_table(parent, name, toml::TableKind::Implicit);
-    toml::Table& table = sub_table(holder, "Split", toml::TableKind::Header);
-    put(table, "axis",
-        toml::Value::string(split.axis == Axis::Horizontal ? "Horizontal" : "Vertical"));
+    const size_t length = path.size();
+    path += ".Split";
+    header(path, false);
+    plain("axis", split.axis == Axis::Horizontal ? "\"Horizontal\"" : "\"Vertical\"");
     // The exact double of the single-precision ratio: 0.3f is 0.30000001192092896.
-    put(table, "ratio", floating(static_cast<double>(split.ratio)));
-    this->node(table, "first", *split.first, depth + 1);
-    this->node(table, "second", *split.second, depth + 1);
+    plain("ratio", floating(static_cast<double>(split.ratio)));
+    const size_t split_length = path.size();
+    path += ".first";
+    this->node(*split.first, path, depth + 1);
+    path.resize(split_length);
+    path += ".second";
+    this->node(*split.second, path, depth + 1);
+    path.resize(length);
   }
 
+  std::string out_;
   std::optional<std::string> failure_;
 };
-
-std::expected<std::string, std::string> written(const toml::Document& document,
-                                                const DocumentBuilder& builder) {
-  if (builder.failure()) return std::unexpected(*builder.failure());
-  // Texts from the wire are checked UTF-8; records built otherwise may not be.
-  if (auto representable = toml::check_representable(document.root); !representable)
-    return std::unexpected(representable.error().chain());
-  return toml::to_string(document);
-}
 
 }  // namespace
 
 std::expected<std::string, std::string> layout_to_toml(const Workspace& workspace) {
-  toml::Document document;
-  DocumentBuilder builder;
-  builder.workspace(document.root, workspace);
-  return written(document, builder);
+  TextWriter writer;
+  writer.workspace(workspace);
+  return std::move(writer).finish();
 }
 
 std::expected<std::string, std::string> remote_panes_to_toml(std::span<const RemotePane> panes) {
-  toml::Document document;
-  DocumentBuilder builder;
-  builder.remote_file(document.root, panes);
-  return written(document, builder);
+  TextWriter writer;
+  writer.remote_file(panes);
+  return std::move(writer).finish();
 }
 
 }  // namespace marlinth::daemon
