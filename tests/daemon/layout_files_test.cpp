@@ -111,6 +111,13 @@ TEST_F(StateFiles, FailedWritesLeaveTheFileAsItWas) {
   EXPECT_EQ(contents(elsewhere), "untouched");
   fs::remove(path.string() + ".new");
 
+  // Nor is a FIFO there waited on.
+  ASSERT_EQ(::mkfifo((path.string() + ".new").c_str(), 0600), 0);
+  auto into_fifo = write_layout(path, Workspace{});
+  ASSERT_FALSE(into_fifo.has_value());
+  EXPECT_EQ(into_fifo.error(), "No such device or address (os error 6)");
+  fs::remove(path.string() + ".new");
+
   // The rename fails over a folder that is not empty; the temporary stays.
   const fs::path occupied = root() / "state/occupied.toml";
   fs::create_directories(occupied / "inside");

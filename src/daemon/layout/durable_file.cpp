@@ -28,11 +28,16 @@ int fsync_retrying(int fd) {
 
 std::expected<void, std::string> write_flushed(const std::filesystem::path& path,
                                                std::string_view bytes) {
-  base::UniqueFd fd(
-      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+  // Non-blocking only so that a FIFO in the file's place fails the open
+  // (ENXIO) instead of hanging the save; writes to a regular file ignore it.
+  base::UniqueFd fd(::open(
+      path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600));
   if (!fd) return system_failure(errno);
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return system_failure(errno);
+  if (!S_ISREG(info.st_mode)) return std::unexpected(std::string("it isn't a regular file"));
   // A temporary file left by an older writer keeps its mode through O_CREAT.
-  if (::fchmod(fd.get(), 0600) != 0) return system_failure(errno);
+  if ((info.st_mode & 07777) != 0600 && ::fchmod(fd.get(), 0600) != 0) return system_failure(errno);
   if (!bytes.empty() && !base::write_all(fd.get(), bytes)) return system_failure(errno);
   if (fsync_retrying(fd.get()) != 0) return system_failure(errno);
   // close() reports a delayed write error on some file systems (NFS).

@@ -7,8 +7,8 @@
 // the rename itself survives. The temporary name is fixed: callers make sure
 // only one writer of a target runs at a time (the coordinator's lock and the
 // lock of the value being saved do that). The file is private to the user
-// (0600) since it names their folders and hosts, and a link planted at the
-// temporary name is refused rather than followed.
+// (0600) since it names their folders and hosts, and a link or a FIFO
+// planted at the temporary name is refused rather than followed or waited on.
 
 #include <expected>
 #include <filesystem>
