@@ -28,8 +28,8 @@ using ipc::layout::Workspace;
 
 // 200 rounds in all, in shards that ctest runs side by side: each round
 // starts a coordinator, which under the sanitizers takes a second or more.
-constexpr int kShards = 4;
-constexpr int kRoundsPerShard = 50;
+constexpr int kShards = 8;
+constexpr int kRoundsPerShard = 25;
 // Kills land anywhere from before the next write starts to well after it.
 constexpr std::chrono::milliseconds kLongestDelay{40};
 
