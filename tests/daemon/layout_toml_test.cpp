@@ -465,6 +465,8 @@ std::vector<Workspace> sample_layouts() {
                         PaneLayout{PaneId{2}, ipc::SessionId{0}, ""},
                         PaneLayout{PaneId{3}, std::nullopt, "überall 🙂 '''\"\"\""}});
   texts.active = "a\"b'c\\d\r\ne\x7f";
+  // Written as 0.30000001192092896, read back as the same float.
+  texts.windows[0].tabs[0].root = split(Axis::Vertical, 0.3f, pane(1), pane(2));
   texts.windows[0].workspace = "=[]{}#";
   Workspace numbers =
       with_frame(Frame{std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(),
