@@ -25,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -184,7 +185,12 @@ class Value {
   void set_span(Span span) { span_ = span; }
 
  private:
-  explicit Value(Data data);
+  // Builds the alternative in place. A temporary Data, moved from and then
+  // destroyed, made g++ -O2 warn that its destruction may read the date-time
+  // alternative's unset members (it does not follow the fixed index).
+  template <size_t Index, class... Args>
+  explicit Value(std::in_place_index_t<Index> which, Args&&... args)
+      : data_(which, std::forward<Args>(args)...) {}
   // The parser fills values in place: a parsed document is large and
   // moving values around is most of what building it would cost.
   friend class detail::Scanner;
@@ -216,21 +222,20 @@ inline size_t InlineTable::size() const {
 inline bool InlineTable::empty() const {
   return entries_.items().empty();
 }
-inline Value::Value(Data data) : data_(std::move(data)) {}
 inline Value Value::string(std::string text) {
-  return Value(Data(std::in_place_index<0>, std::move(text)));
+  return Value(std::in_place_index<0>, std::move(text));
 }
 inline Value Value::integer(int64_t number) {
-  return Value(Data(std::in_place_index<1>, number));
+  return Value(std::in_place_index<1>, number);
 }
 inline Value Value::floating(double number) {
-  return Value(Data(std::in_place_index<2>, number));
+  return Value(std::in_place_index<2>, number);
 }
 inline Value Value::boolean(bool flag) {
-  return Value(Data(std::in_place_index<3>, flag));
+  return Value(std::in_place_index<3>, flag);
 }
 inline Value Value::date_time(DateTime when) {
-  return Value(Data(std::in_place_index<4>, std::move(when)));
+  return Value(std::in_place_index<4>, std::move(when));
 }
 inline Value Value::array() {
   return array(Array{});
@@ -239,10 +244,10 @@ inline Value Value::inline_table() {
   return inline_table(InlineTable{});
 }
 inline Value Value::array(Array items) {
-  return Value(Data(std::in_place_index<5>, std::move(items)));
+  return Value(std::in_place_index<5>, std::move(items));
 }
 inline Value Value::inline_table(InlineTable table) {
-  return Value(Data(std::in_place_index<6>, std::move(table)));
+  return Value(std::in_place_index<6>, std::move(table));
 }
 
 // How a date-time is handed to a reader that expects a record: a table of
