@@ -8,14 +8,26 @@ if(MARLINTH_SANITIZE)
   add_link_options(${MARLINTH_SANITIZER_FLAGS})
 endif()
 if(MARLINTH_FUZZ)
-  # Libraries get coverage instrumentation; only the targets link the fuzzer's main.
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "MARLINTH_FUZZ needs clang (libFuzzer): -DCMAKE_CXX_COMPILER=clang++-19")
+  endif()
+  # Everything gets the fuzzer's coverage instrumentation, so the libraries,
+  # the tests and the fuzz targets share one build; only the fuzz targets
+  # link the fuzzer's main.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+  if(NOT MARLINTH_SANITIZE)
+    add_compile_options(${MARLINTH_SANITIZER_FLAGS})
+    add_link_options(${MARLINTH_SANITIZER_FLAGS})
+  endif()
 endif()
+
+include(${CMAKE_CURRENT_LIST_DIR}/layers.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/precompiled.cmake)
 
 # marlinth_library(NAME [EXCLUDE_DIRS dir...] [DEPS target...])
 # Takes every .cpp below the calling folder except main.cpp files and the
-# excluded subfolders (which are libraries of their own).
+# excluded subfolders (which are libraries of their own). DEPS are what its
+# code includes: the libraries of src/layers.txt it may use, and packages.
 function(marlinth_library name)
   cmake_parse_arguments(ARG "" "" "EXCLUDE_DIRS;DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -23,18 +35,21 @@ function(marlinth_library name)
   foreach(dir ${ARG_EXCLUDE_DIRS})
     list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${dir}/")
   endforeach()
-  if(NOT sources)  # a library still being written: headers only so far
+  if(NOT sources)  # a library of headers only
     add_library(marlinth_${name} INTERFACE)
-    add_library(marlinth::${name} ALIAS marlinth_${name})
     target_include_directories(marlinth_${name} INTERFACE ${CMAKE_SOURCE_DIR}/src)
     target_link_libraries(marlinth_${name} INTERFACE ${ARG_DEPS})
-    return()
+  else()
+    add_library(marlinth_${name} STATIC ${sources})
+    # Every library includes as "folder/file.hpp" from src/; src/layers.txt and
+    # scripts/check-includes say which folders each one may name.
+    target_include_directories(marlinth_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+    target_compile_options(marlinth_${name} PRIVATE ${MARLINTH_WARNINGS})
+    target_link_libraries(marlinth_${name} PUBLIC ${ARG_DEPS})
+    marlinth_use_precompiled_headers(marlinth_${name} library)
   endif()
-  add_library(marlinth_${name} STATIC ${sources})
   add_library(marlinth::${name} ALIAS marlinth_${name})
-  target_include_directories(marlinth_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
-  target_compile_options(marlinth_${name} PRIVATE ${MARLINTH_WARNINGS})
-  target_link_libraries(marlinth_${name} PUBLIC ${ARG_DEPS})
+  marlinth_layer_member(marlinth_${name} "${ARG_DEPS}")
 endfunction()
 
 # marlinth_program(NAME SOURCES file... DEPS target...)
@@ -43,6 +58,8 @@ function(marlinth_program name)
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${MARLINTH_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  marlinth_use_precompiled_headers(${name} library)
+  marlinth_layer_member(${name} "${ARG_DEPS}")
 endfunction()
 
 # marlinth_test(NAME [DEPS target...]): every .cpp in the calling folder is one
@@ -60,7 +77,11 @@ function(marlinth_test name)
   target_compile_definitions(${name}_tests PRIVATE
       MARLINTH_BUILD_DIR="${CMAKE_BINARY_DIR}"
       MARLINTH_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  marlinth_use_precompiled_headers(${name}_tests test)
+  # Parameterised tests are named by tests/support/case_name.hpp; the value
+  # gtest prints beside a name is not part of it.
+  gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
+                       PROPERTIES TIMEOUT 300)
 endfunction()
 
 # marlinth_benchmark(NAME [DEPS target...]): every .cpp in the calling folder.
@@ -71,16 +92,20 @@ function(marlinth_benchmark name)
   target_compile_options(bench_${name} PRIVATE ${MARLINTH_WARNINGS})
   target_include_directories(bench_${name} PRIVATE ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(bench_${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+  marlinth_use_precompiled_headers(bench_${name} library)
 endfunction()
 
-# marlinth_fuzz_target(NAME SOURCE file DEPS target...)
+# marlinth_fuzz_target(NAME SOURCE file DEPS target...): compiled like the
+# libraries (their coverage instrumentation is enough), linked with the
+# fuzzer's main.
 function(marlinth_fuzz_target name)
   cmake_parse_arguments(ARG "" "SOURCE" "DEPS" ${ARGN})
   add_executable(fuzz_${name} ${ARG_SOURCE})
-  target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer ${MARLINTH_WARNINGS})
+  target_compile_options(fuzz_${name} PRIVATE ${MARLINTH_WARNINGS})
   target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
   target_include_directories(fuzz_${name} PRIVATE ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(fuzz_${name} PRIVATE ${ARG_DEPS})
+  marlinth_use_precompiled_headers(fuzz_${name} library)
 endfunction()
 
 # Adds every subfolder of FOLDER that has a CMakeLists.txt, in name order.

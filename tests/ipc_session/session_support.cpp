@@ -1,4 +1,4 @@
-#include "ipc/session_support.hpp"
+#include "ipc_session/session_support.hpp"
 
 namespace marlinth::ipc::testing {
 

@@ -6,7 +6,7 @@
 
 #include "ipc/frame.hpp"
 #include "ipc/session/requests.hpp"
-#include "ipc/session_support.hpp"
+#include "ipc_session/session_support.hpp"
 #include "ipc/socket_pair.hpp"
 #include "ipc/test_support.hpp"
 

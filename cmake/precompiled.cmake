@@ -1,0 +1,57 @@
+# Precompiled headers: the standard, fmt and GoogleTest headers most files
+# include take longer to read than most of our files take to compile.
+#
+# Two headers are built once per configuration, each by a target of its own
+# that compiles nothing else, and reused by every other target: one for the
+# libraries and programs, one for the tests. A reused header must be built
+# with the same options and definitions as the files using it, so the owners
+# carry only what every user has (the warnings, and fmt's and GoogleTest's
+# definitions, which users get by linking them here); a definition a user adds
+# is fine as long as nothing in the header reads it.
+
+option(MARLINTH_PRECOMPILED_HEADERS "Precompile the standard, fmt and GoogleTest headers" ON)
+
+set(MARLINTH_PRECOMPILED_LIBRARY_HEADERS
+    <algorithm> <array> <atomic> <charconv> <chrono> <cstddef> <cstdint> <cstdlib> <cstring>
+    <expected> <filesystem> <functional> <map> <memory> <mutex> <optional> <span> <string>
+    <string_view> <system_error> <thread> <tuple> <utility> <variant> <vector>
+    <fmt/format.h>)
+set(MARLINTH_PRECOMPILED_TEST_HEADERS
+    ${MARLINTH_PRECOMPILED_LIBRARY_HEADERS} <fstream> <sstream> <gtest/gtest.h>)
+
+# Makes an owner target NAME that builds the header of HEADERS, linking LIBS.
+function(marlinth_precompiled_owner name libs)
+  set(source ${CMAKE_BINARY_DIR}/precompiled/${name}.cpp)
+  if(NOT EXISTS ${source})
+    file(WRITE ${source} "// Builds the precompiled header ${name}; compiles nothing of its own.\n")
+  endif()
+  add_library(${name} OBJECT ${source})
+  target_compile_options(${name} PRIVATE ${MARLINTH_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${libs})
+  target_precompile_headers(${name} PRIVATE ${ARGN})
+  # Without the headers' times in it, the same header is the same file, which
+  # ccache needs to reuse what was built with it.
+  target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:Clang>:-Xclang -fno-pch-timestamp>)
+endfunction()
+
+if(MARLINTH_PRECOMPILED_HEADERS)
+  marlinth_precompiled_owner(marlinth_precompiled_library "fmt::fmt"
+                             ${MARLINTH_PRECOMPILED_LIBRARY_HEADERS})
+  if(MARLINTH_TESTS)
+    marlinth_precompiled_owner(marlinth_precompiled_test "fmt::fmt;GTest::gtest"
+                               ${MARLINTH_PRECOMPILED_TEST_HEADERS})
+  endif()
+endif()
+
+# marlinth_use_precompiled_headers(TARGET library|test)
+function(marlinth_use_precompiled_headers target kind)
+  if(NOT MARLINTH_PRECOMPILED_HEADERS)
+    return()
+  endif()
+  target_precompile_headers(${target} REUSE_FROM marlinth_precompiled_${kind})
+  # What the header holds, so the target has its definitions.
+  target_link_libraries(${target} PRIVATE fmt::fmt)
+  if(kind STREQUAL "test")
+    target_link_libraries(${target} PRIVATE GTest::gtest)
+  endif()
+endfunction()
