@@ -9,6 +9,7 @@
 #include "config/read/read_entry.hpp"
 #include "config/settings/config.hpp"
 #include "config/themes/theme_store.hpp"
+#include "support/case_name.hpp"
 
 namespace marlinth::config {
 namespace {
@@ -297,7 +298,8 @@ TEST_P(ReadMessages, FailWithTheMessageAndKeyPathUsersSee) {
   EXPECT_TRUE(config.error().span.has_value()) << c.toml;
 }
 
-INSTANTIATE_TEST_SUITE_P(Settings, ReadMessages, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Settings, ReadMessages, ::testing::ValuesIn(kCases),
+                         test_support::CaseName());
 
 }  // namespace
 }  // namespace marlinth::config

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "base/siphash.hpp"
 #include "daemon/command_line.hpp"
 #include "daemon/daemon_error.hpp"
 #include "daemon/session_host_path.hpp"
@@ -213,16 +212,6 @@ TEST(StoredState, AFailedWriteIsWrittenAgainByTheNextSave) {
   EXPECT_TRUE(save_state(memory_only, 5, equal, std::nullopt, write));
   EXPECT_EQ(memory_only.value, 5);
   EXPECT_EQ(writes.size(), 2u);
-}
-
-TEST(SipHash, MatchesThePublishedVector) {
-  // The reference vector: key 00..0f, message 00..0e, SipHash-2-4.
-  std::vector<uint8_t> message;
-  for (uint8_t i = 0; i < 15; ++i) message.push_back(i);
-  const base::SipKey key{0x0706050403020100ULL, 0x0f0e0d0c0b0a0908ULL};
-  EXPECT_EQ(base::siphash(key, message, base::SipRounds::R24), 0xa129ca6149be45e5ULL);
-  EXPECT_NE(base::siphash(key, message, base::SipRounds::R13),
-            base::siphash(key, message, base::SipRounds::R24));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "session_client_support.hpp"
+#include "support/case_name.hpp"
 
 namespace marlinth::session::testing {
 namespace {
@@ -52,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
                                              store->target ==
                                                  ipc::session::ClipboardTarget::Clipboard;
                                     }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 TEST(ServeBroadcast, AClipboardReadWithNoClientToAnswerIsAnsweredEmptyAtOnce) {
   auto served = ServedSession::start({});

@@ -8,6 +8,7 @@
 #include <chrono>
 
 #include "session_client_support.hpp"
+#include "support/case_name.hpp"
 
 namespace marlinth::session::testing {
 namespace {
@@ -49,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(Versions, ServeFirstEvents,
                          ::testing::Values(FirstEventsCase{"v5", 5, false, false},
                                            FirstEventsCase{"v7", 7, false, true},
                                            FirstEventsCase{"v36", 36, true, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test_support::CaseName());
 
 std::optional<bool> last_size_not_followed(const TestClient& client) {
   std::optional<bool> last;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "session_client_support.hpp"
+#include "support/case_name.hpp"
 
 namespace marlinth::session::testing {
 namespace {
@@ -60,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      false},
                       RestrictedCase{"describe_at_22", 22, false, request::Describe{}, false},
                       RestrictedCase{"end_at_36", 36, true, request::End{}, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 TEST(ServeRestricted, NotifyIsTakenAndTheConnectionStays) {
   ServeOptions options;

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "session_client_support.hpp"
+#include "support/case_name.hpp"
 
 namespace marlinth::session::testing {
 namespace {
@@ -180,7 +181,7 @@ TEST_P(ServeEnd, EveryClientGetsExitedAndTheHostEnds) {
 INSTANTIATE_TEST_SUITE_P(Ways, ServeEnd,
                          ::testing::Values(EndCase{"exit_code", true, 7},
                                            EndCase{"hang_up", false, std::nullopt}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test_support::CaseName());
 
 TEST(Serve, ADeletedSocketFileIsBoundAgain) {
   auto served = start_bash();

@@ -6,6 +6,7 @@
 
 #include "vt/answers.hpp"
 #include "vt/vt_terminal.hpp"
+#include "support/case_name.hpp"
 
 namespace marlinth::vt {
 namespace {
@@ -109,13 +110,8 @@ TEST_P(AnswerTable, RepliesExactly) {
   EXPECT_EQ(out.replies, c.replies);
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, AnswerTable, testing::ValuesIn(kAnswers), [](const auto& info) {
-  std::string name;
-  for (char ch : std::string(info.param.name)) {
-    name.push_back(std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_');
-  }
-  return name;
-});
+INSTANTIATE_TEST_SUITE_P(Answers, AnswerTable, testing::ValuesIn(kAnswers),
+                         test_support::CaseName());
 
 TEST(Answers, ChecksumOfAnArea) {
   TerminalOptions options;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "vt/input_encoding.hpp"
+#include "support/case_name.hpp"
 
 namespace marlinth::vt {
 namespace {
@@ -188,15 +189,7 @@ TEST_P(KeyTable, EncodesExactly) {
   EXPECT_EQ(encode_key(c.event, c.modes), c.bytes);
 }
 
-std::string test_name(const char* raw) {
-  std::string name;
-  for (char ch : std::string(raw))
-    name.push_back(std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_');
-  return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Keys, KeyTable, testing::ValuesIn(kKeys),
-                         [](const auto& info) { return test_name(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, KeyTable, testing::ValuesIn(kKeys), test_support::CaseName());
 
 MouseModes mouse_modes(bool clicks, bool drag, bool motion, bool sgr, bool utf8) {
   return MouseModes{clicks, drag, motion, sgr, utf8};
@@ -262,8 +255,7 @@ TEST_P(MouseTable, EncodesExactly) {
   EXPECT_EQ(encode_mouse(c.event, c.modes), c.bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Mouse, MouseTable, testing::ValuesIn(kMice),
-                         [](const auto& info) { return test_name(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Mouse, MouseTable, testing::ValuesIn(kMice), test_support::CaseName());
 
 TEST(Paste, FiltersControlsAndLineEnds) {
   struct Case {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "vt/scanner.hpp"
+#include "support/case_name.hpp"
 
 namespace marlinth::vt {
 namespace {
@@ -176,13 +177,7 @@ TEST_P(ScanTable, WholeAndSplitAtEveryByte) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Scanner, ScanTable, testing::ValuesIn(kCases), [](const auto& info) {
-  std::string name;
-  for (char ch : std::string(info.param.name)) {
-    name.push_back(std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_');
-  }
-  return name;
-});
+INSTANTIATE_TEST_SUITE_P(Scanner, ScanTable, testing::ValuesIn(kCases), test_support::CaseName());
 
 TEST(Scanner, NothingScansWhileARequestIsPending) {
   Scanner scanner(ChecksumQueries::Ignored);

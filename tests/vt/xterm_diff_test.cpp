@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/utf8.hpp"
+#include "support/case_name.hpp"
 #include "support/vt_diff/dump.hpp"
 #include "support/vt_diff/shared_cases.hpp"
 #include "vt/vt_terminal.hpp"
@@ -242,13 +243,8 @@ TEST_P(XtermDiff, SameScreen) {
   EXPECT_EQ(out.replies, c.own_replies.value_or(theirs->replies)) << "answers";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, XtermDiff, ::testing::ValuesIn(all_cases()), [](const auto& info) {
-  std::string name = info.param.name;
-  for (char& ch : name) {
-    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-  }
-  return name;
-});
+INSTANTIATE_TEST_SUITE_P(Cases, XtermDiff, ::testing::ValuesIn(all_cases()),
+                         test_support::CaseName());
 
 }  // namespace
 }  // namespace marlinth::vt

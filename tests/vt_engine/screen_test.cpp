@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/case_name.hpp"
 #include "support/vt_diff/dump.hpp"
 
 namespace marlinth::vt::engine {
@@ -118,13 +119,7 @@ TEST_P(ScreenTest, Dump) {
   EXPECT_EQ(split.cursor().col, c.cursor_col);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ScreenTest, ::testing::ValuesIn(kCases), [](const auto& info) {
-  std::string name = info.param.name;
-  for (char& ch : name) {
-    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-  }
-  return name;
-});
+INSTANTIATE_TEST_SUITE_P(Cases, ScreenTest, ::testing::ValuesIn(kCases), test_support::CaseName());
 
 }  // namespace
 }  // namespace marlinth::vt::engine

@@ -19,6 +19,7 @@
 #include <fstream>
 #include <thread>
 
+#include "support/case_name.hpp"
 #include "support/vt_diff/dump.hpp"
 #include "support/vt_diff/shared_cases.hpp"
 
@@ -189,13 +190,7 @@ TEST(TmuxDiffReflow, ResizeReflowsLikeTmux) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TmuxDiff, ::testing::ValuesIn(vt::testing::shared_diff_cases()),
-                         [](const auto& info) {
-                           std::string name = info.param.name;
-                           for (char& ch : name) {
-                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           }
-                           return name;
-                         });
+                         test_support::CaseName());
 
 }  // namespace
 }  // namespace marlinth::vt::engine
