@@ -12,9 +12,9 @@
 namespace marlinth::cli {
 namespace {
 
-// Commands of subsystems not in this build yet (shells, imgcat, config, theme,
-// terminfo, ssh-term, ai, mcp, shell-integration) are not listed: they fail as
-// unknown commands until they are.
+// The commands this client runs; any other word (shells, imgcat, config,
+// theme, terminfo, ssh-term, ai, mcp, shell-integration among them) fails as
+// an unknown command.
 constexpr std::array kCommands{
     CommandEntry{"list", run_list},           CommandEntry{"focus", run_focus},
     CommandEntry{"split", run_split},         CommandEntry{"new-tab", run_new_tab},

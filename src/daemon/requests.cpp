@@ -56,7 +56,7 @@ Reply save_remote_panes(Coordinator& coordinator, request::SaveRemotePanes& save
                                    coordinator.files.remote_panes_path->string(), saved.error())};
 }
 
-// Git operations for projects and worktrees are not part of this build.
+// This coordinator runs no git operations: projects and worktrees are refused.
 Reply git_missing() {
   return reply::Failed{std::string(describe(DaemonError::GitMissing))};
 }

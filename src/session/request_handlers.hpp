@@ -1,9 +1,9 @@
 #pragma once
 // One handler per session request, grouped by concern: input for the program
 // (request_input.cpp), the client's view (request_view.cpp), the session
-// itself (request_session.cpp), and requests for parts of the session this
-// host does not keep yet (request_hooks.cpp). `handle_loop_messages` picks
-// the handler by the request's type.
+// itself (request_session.cpp), and requests for parts of a session this
+// host does not keep (request_hooks.cpp). `handle_loop_messages` picks the
+// handler by the request's type.
 
 #include "ipc/session/requests.hpp"
 #include "session/serve_state.hpp"
@@ -46,7 +46,7 @@ void handle(RequestContext& context, const request::Clear& clear);
 void handle(RequestContext& context, const request::AskRunning& ask);
 void handle(RequestContext& context, const request::WriteRecording& write);
 
-// Not kept by this host yet.
+// Parts of a session this host does not keep: answered, otherwise left alone.
 void handle(RequestContext& context, const request::Copy& copy);
 void handle(RequestContext& context, const request::Search& search);
 void handle(RequestContext& context, const request::Notify& notify);

@@ -1,4 +1,4 @@
-// Requests for parts of a session this host does not keep yet: copying and
+// Requests for parts of a session this host does not keep: copying and
 // searching text, notifications and statuses, triggers, command blocks with
 // their labels, folds and problems, image files and tmux. Each is taken and
 // answered as the protocol requires, so a client never waits on it, and is

@@ -68,8 +68,8 @@ void handle(RequestContext& context, const request::Focus& focus) {
   SessionState& session = context.serve.session;
   if (session.terminal.engine().modes() & vt::engine::mode::kFocusReports)
     write_input(session, focus.focused ? "\x1b[I" : "\x1b[O");
-  // Which clients have focus matters once the session keeps notifications
-  // (focus marks them read); for now only the program hears of it.
+  // Only the program hears of focus; the session keeps no notifications
+  // for it to mark read.
   if (focus.focused) touch_client(context.serve, context.id);
 }
 

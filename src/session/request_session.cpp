@@ -104,8 +104,8 @@ void handle(RequestContext& context, const request::SetClientName& name) {
 }
 
 void handle(RequestContext& context, const request::Clear&) {
-  // Done at once rather than by the next step: nothing the step keeps (the
-  // prompt of a command block being typed) decides where the clear stops yet.
+  // Done at once rather than by the next step: nothing the step keeps
+  // decides where the clear stops.
   ServeState& serve = context.serve;
   vt::FeedOutput out;
   serve.session.terminal.clear(std::nullopt, out);

@@ -4,10 +4,6 @@
 // path differs) and the program's clipboard requests, in the order they
 // came. A client whose queue is full loses the event, nothing more. Each
 // source is cleared after its broadcast, also when no client took it.
-//
-// Command blocks, notifications, statuses, problems, progress, tmux state,
-// labels, highlights and image removals join here once the session keeps
-// them.
 
 #include <optional>
 #include <string>

@@ -102,9 +102,6 @@ base::Result<std::optional<int32_t>> serve_session(SessionState session, ipc::Li
       mark_all_changed(serve.clients);
       serve.replay_pending = true;
     }
-    // The latency log (MARLINTH_LATENCY_LOG) is not kept yet: it would pair
-    // `session.first_output` with pending keys here, and write its report
-    // after a turn that queued an update.
     if (auto handled = handle_loop_messages(serve, loop_receiver); !handled)
       return std::unexpected(base::Error(ServeError::StartingThread).because(handled.error()));
     if (LoopClock::now() - last_check >= kEndpointCheck) {

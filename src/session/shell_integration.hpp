@@ -4,8 +4,8 @@
 // The integration rewrites the command so that bash, zsh, fish, PowerShell or
 // cmd load the scripts that mark prompts, commands and their output. Its
 // environment changes are appended to the command's list, so they win over
-// the command line's. The scripts themselves are not part of this build yet:
-// until they are, every command is returned as given and no shell is marked.
+// the command line's. No scripts are installed: every command is returned
+// as given and no shell is marked.
 
 #include <optional>
 #include <string>

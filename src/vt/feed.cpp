@@ -24,10 +24,6 @@ void VtTerminal::feed(std::string_view bytes, FeedOutput& out) {
 }
 
 void VtTerminal::feed(std::span<const uint8_t> bytes, FeedOutput& out) {
-  // Image files a command writes unchanged to the terminal are to be offered
-  // to their receiver before the steps below; triggers then scan the lines
-  // this call finished, and image placements that left the scrollback are
-  // dropped. Those stages join here.
   while (!bytes.empty()) {
     std::size_t consumed = 0;
     feed_step(bytes, out, consumed);

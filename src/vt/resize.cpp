@@ -73,7 +73,6 @@ void VtTerminal::resize(base::TermSize size, std::span<Anchor> anchors) {
   }
   size_ = size;
   engine_->resize(std::max<int>(size.rows, 1), std::max<int>(size.cols, 1));
-  // The text cache is marked stale here once it exists.
   if (anchors.empty()) return;
   const LineTable after = line_table(*engine_);
   for (std::size_t i = 0; i < anchors.size(); ++i) {
