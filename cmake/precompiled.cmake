@@ -9,7 +9,16 @@
 # definitions, which users get by linking them here); a definition a user adds
 # is fine as long as nothing in the header reads it.
 
-option(MARLINTH_PRECOMPILED_HEADERS "Precompile the standard, fmt and GoogleTest headers" ON)
+# On by default with clang, where they take a fifth off a test file and a
+# tenth off a library file. g++'s are five times larger and slow a small
+# file down more than they speed a large one up, so they are off there.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(marlinth_precompiled_default ON)
+else()
+  set(marlinth_precompiled_default OFF)
+endif()
+option(MARLINTH_PRECOMPILED_HEADERS "Precompile the standard, fmt and GoogleTest headers"
+       ${marlinth_precompiled_default})
 
 set(MARLINTH_PRECOMPILED_LIBRARY_HEADERS
     <algorithm> <array> <atomic> <charconv> <chrono> <cstddef> <cstdint> <cstdlib> <cstring>
