@@ -3,7 +3,12 @@ find_package(PkgConfig REQUIRED)
 find_package(fmt REQUIRED)
 find_package(spdlog REQUIRED)
 find_package(nlohmann_json REQUIRED)
-pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
+pkg_check_modules(RE2 REQUIRED re2)
+# RE2 without its package's -pthread compile flag, which only defines
+# _REENTRANT: clang's precompiled headers need one thread setting for all files.
+add_library(RE2::RE2 INTERFACE IMPORTED)
+set_target_properties(RE2::RE2 PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${RE2_INCLUDE_DIRS}"
+                                          INTERFACE_LINK_LIBRARIES "${RE2_LINK_LIBRARIES}")
 if(MARLINTH_TESTS)
   find_package(GTest REQUIRED)
 endif()
