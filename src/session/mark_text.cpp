@@ -37,7 +37,9 @@ void append_char_escaped(std::string& out, char32_t c, char32_t quote) {
   }
 }
 
-std::string quoted(std::string_view text) {
+// Not called `quoted`: with a std::string argument, std::quoted (declared by
+// <iomanip>, which <filesystem> includes) would be the better match.
+std::string debug_quoted(std::string_view text) {
   std::string out = "\"";
   size_t pos = 0;
   while (pos < text.size()) append_char_escaped(out, base::next_char(text, pos), U'"');
@@ -92,7 +94,7 @@ std::string blocked_text(core::BlockedKind kind) {
 }
 
 std::string report_text(const core::Report& report) {
-  auto text = [](const std::string& s) { return quoted(s); };
+  auto text = [](const std::string& s) { return debug_quoted(s); };
   return fmt::format(
       "Report {{ state: {}, id: {}, kind: {}, progress: {}, app: {}, title: {}, message: {} }}",
       optional_text(report.state, state_text), optional_text(report.id, text),
@@ -109,15 +111,15 @@ std::string mark_debug_text(const core::Mark& mark) {
     std::string params;
     for (const auto& param : prompt->params) {
       if (!params.empty()) params += ", ";
-      params += quoted(param);
+      params += debug_quoted(param);
     }
     return fmt::format("Prompt {{ kind: {}, params: [{}] }}", kind_text(prompt->kind), params);
   }
   if (const auto* folder = std::get_if<core::mark::WorkingDirectory>(&mark))
-    return fmt::format("WorkingDirectory({})", quoted(folder->url));
+    return fmt::format("WorkingDirectory({})", debug_quoted(folder->url));
   if (const auto* notification = std::get_if<core::mark::Notification>(&mark))
     return fmt::format("Notification {{ osc: {}, payload: {} }}", notification->osc,
-                       quoted(notification->payload));
+                       debug_quoted(notification->payload));
   if (const auto* status = std::get_if<core::mark::ProgramStatus>(&mark))
     return fmt::format("ProgramStatus({})", report_text(status->report));
   return "Reset";
