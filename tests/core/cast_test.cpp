@@ -51,8 +51,6 @@ std::string event(std::string_view time, std::string_view code, std::string_view
   return fmt::format("[{}, \"{}\", {}]", time, code, json_string(data));
 }
 
-constexpr std::string_view kEsc = "\x1b";
-
 TEST(Cast, EmptyScreenThenCursorMoveThenResize) {
   Screen first = blank_screen({24, 80, 8, 16});
   Screen moved = first;
