@@ -14,7 +14,9 @@ uint16_t property_word(char32_t cp) {
 
 }  // namespace
 
-std::string_view unicode_version() { return detail::kUnicodeVersion; }
+std::string_view unicode_version() {
+  return detail::kUnicodeVersion;
+}
 
 GeneralCategory general_category(char32_t cp) {
   return static_cast<GeneralCategory>(property_word(cp) & 0x1F);
@@ -24,11 +26,21 @@ GraphemeBreak grapheme_break(char32_t cp) {
   return static_cast<GraphemeBreak>((property_word(cp) >> 5) & 0xF);
 }
 
-int char_width(char32_t cp) { return (property_word(cp) >> 9) & 0x3; }
-bool is_extended_pictographic(char32_t cp) { return property_word(cp) & (1u << 11); }
-bool has_emoji_presentation(char32_t cp) { return property_word(cp) & (1u << 12); }
-bool is_white_space(char32_t cp) { return property_word(cp) & (1u << 13); }
-bool is_grapheme_extend(char32_t cp) { return property_word(cp) & (1u << 14); }
+int char_width(char32_t cp) {
+  return (property_word(cp) >> 9) & 0x3;
+}
+bool is_extended_pictographic(char32_t cp) {
+  return property_word(cp) & (1u << 11);
+}
+bool has_emoji_presentation(char32_t cp) {
+  return property_word(cp) & (1u << 12);
+}
+bool is_white_space(char32_t cp) {
+  return property_word(cp) & (1u << 13);
+}
+bool is_grapheme_extend(char32_t cp) {
+  return property_word(cp) & (1u << 14);
+}
 
 void append_lowercase(std::u32string& out, char32_t cp) {
   const auto before = [](const auto& entry, char32_t c) { return entry.from < c; };

@@ -13,6 +13,8 @@ namespace marlinth::base {
 // The Unicode version the tables were generated from, e.g. "15.0.0".
 std::string_view unicode_version();
 
+// The property names as the Unicode Character Database writes them, in rows.
+// clang-format off
 enum class GeneralCategory : uint8_t {
   Cn, Lu, Ll, Lt, Lm, Lo, Mn, Mc, Me, Nd, Nl, No, Pc, Pd, Ps,
   Pe, Pi, Pf, Po, Sm, Sc, Sk, So, Zs, Zl, Zp, Cc, Cf, Cs, Co,
@@ -22,6 +24,7 @@ enum class GraphemeBreak : uint8_t {
   Other, CR, LF, Control, Extend, ZWJ, RegionalIndicator, Prepend,
   SpacingMark, L, V, T, LV, LVT,
 };
+// clang-format on
 
 GeneralCategory general_category(char32_t cp);
 GraphemeBreak grapheme_break(char32_t cp);

@@ -43,5 +43,4 @@ base::Error daemon_error(DaemonError kind, const Args&... args) {
   }
 }
 
-
 }  // namespace marlinth::daemon

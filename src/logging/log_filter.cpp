@@ -6,8 +6,8 @@ namespace {
 std::optional<spdlog::level::level_enum> parse_level(std::string_view word) {
   using namespace spdlog::level;
   static constexpr std::pair<std::string_view, level_enum> kLevels[] = {
-      {"trace", trace}, {"debug", debug}, {"info", info},         {"warn", warn},
-      {"warning", warn}, {"error", err},  {"critical", critical}, {"off", off},
+      {"trace", trace},  {"debug", debug}, {"info", info},         {"warn", warn},
+      {"warning", warn}, {"error", err},   {"critical", critical}, {"off", off},
   };
   std::string lower(word);
   for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
@@ -51,7 +51,9 @@ std::optional<LogFilter> LogFilter::parse(std::string_view text) {
   return filter;
 }
 
-LogFilter LogFilter::default_filter() { return LogFilter{}; }
+LogFilter LogFilter::default_filter() {
+  return LogFilter{};
+}
 
 spdlog::level::level_enum LogFilter::level_for(std::string_view target) const {
   const std::pair<std::string, spdlog::level::level_enum>* best = nullptr;

@@ -34,5 +34,4 @@ struct ServeState {
   std::optional<std::string> from;  // the computer the session was started from
 };
 
-
 }  // namespace marlinth::session

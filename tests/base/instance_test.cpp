@@ -10,9 +10,14 @@ TEST(Instance, NameRules) {
     std::string_view name;
     bool valid;
   };
-  for (auto [name, valid] : std::initializer_list<Case>{
-           {"dev_2-A", true}, {"abcdefghijklmnop", true}, {"abcdefghijklmnopq", false},
-           {"", false}, {"a.b", false}, {"a b", false}, {"caf\xc3\xa9", false}, {"../x", false}}) {
+  for (auto [name, valid] : std::initializer_list<Case>{{"dev_2-A", true},
+                                                        {"abcdefghijklmnop", true},
+                                                        {"abcdefghijklmnopq", false},
+                                                        {"", false},
+                                                        {"a.b", false},
+                                                        {"a b", false},
+                                                        {"caf\xc3\xa9", false},
+                                                        {"../x", false}}) {
     EXPECT_EQ(is_valid_instance_name(name), valid) << name;
   }
 }

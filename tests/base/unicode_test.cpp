@@ -5,17 +5,28 @@
 namespace marlinth::base {
 namespace {
 
-TEST(Unicode, VersionIsPinned) { EXPECT_EQ(unicode_version(), "15.0.0"); }
+TEST(Unicode, VersionIsPinned) {
+  EXPECT_EQ(unicode_version(), "15.0.0");
+}
 
 TEST(Unicode, Widths) {
   struct Case {
     char32_t cp;
     int width;
   };
-  for (auto [cp, width] : std::initializer_list<Case>{
-           {U'a', 1}, {U'\u00e9', 1}, {U'\u0301', 0}, {U'\u200b', 0}, {U'\u200d', 0},
-           {U'\u4e2d', 2}, {U'\uff21', 2}, {U'\U0001F600', 2}, {U'\u00ad', 1}, {U'\u1160', 0},
-           {U'\u03b1', 1}, {U'\x07', 0}, {0x110000, 0}}) {
+  for (auto [cp, width] : std::initializer_list<Case>{{U'a', 1},
+                                                      {U'\u00e9', 1},
+                                                      {U'\u0301', 0},
+                                                      {U'\u200b', 0},
+                                                      {U'\u200d', 0},
+                                                      {U'\u4e2d', 2},
+                                                      {U'\uff21', 2},
+                                                      {U'\U0001F600', 2},
+                                                      {U'\u00ad', 1},
+                                                      {U'\u1160', 0},
+                                                      {U'\u03b1', 1},
+                                                      {U'\x07', 0},
+                                                      {0x110000, 0}}) {
     EXPECT_EQ(char_width(cp), width) << std::hex << static_cast<uint32_t>(cp);
   }
 }

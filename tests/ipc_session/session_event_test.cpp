@@ -6,9 +6,9 @@
 
 #include "ipc/frame.hpp"
 #include "ipc/session/events.hpp"
-#include "ipc_session/session_support.hpp"
 #include "ipc/socket_pair.hpp"
 #include "ipc/test_support.hpp"
+#include "ipc_session/session_support.hpp"
 
 namespace marlinth::ipc::session {
 namespace {

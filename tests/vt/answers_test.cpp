@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "support/case_name.hpp"
 #include "vt/answers.hpp"
 #include "vt/vt_terminal.hpp"
-#include "support/case_name.hpp"
 
 namespace marlinth::vt {
 namespace {

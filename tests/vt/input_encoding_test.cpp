@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "vt/input_encoding.hpp"
 #include "support/case_name.hpp"
+#include "vt/input_encoding.hpp"
 
 namespace marlinth::vt {
 namespace {

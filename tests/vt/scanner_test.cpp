@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "vt/scanner.hpp"
 #include "support/case_name.hpp"
+#include "vt/scanner.hpp"
 
 namespace marlinth::vt {
 namespace {
