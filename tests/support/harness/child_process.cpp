@@ -7,9 +7,9 @@
 
 #include <cerrno>
 #include <stdexcept>
-#include <thread>
 
 #include "ipc/platform/spawn.hpp"
+#include "wait_until.hpp"
 
 namespace marlinth::test_support {
 namespace {
@@ -81,17 +81,17 @@ std::string ChildProcess::read_stderr(std::chrono::milliseconds patience) {
 }
 
 std::optional<int> ChildProcess::wait_exit(std::chrono::milliseconds patience) {
-  const auto end = Clock::now() + patience;
-  for (;;) {
-    int status = 0;
-    const pid_t done = ::waitpid(pid_, &status, WNOHANG);
-    if (done == pid_) {
-      reaped_ = true;
-      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    if (Clock::now() > end) return std::nullopt;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  std::optional<int> exit;
+  wait_until(
+      [&] {
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
+        reaped_ = true;
+        exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return true;
+      },
+      patience, std::chrono::milliseconds(20));
+  return exit;
 }
 
 }  // namespace marlinth::test_support

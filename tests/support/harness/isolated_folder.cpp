@@ -6,7 +6,8 @@
 #include <chrono>
 #include <filesystem>
 #include <stdexcept>
-#include <thread>
+
+#include "wait_until.hpp"
 
 namespace marlinth::test_support {
 
@@ -28,12 +29,14 @@ IsolatedFolder::~IsolatedFolder() {
     }
   }
   // A session host that is just ending may still write its log, which makes
-  // a removal fail halfway.
+  // a removal fail halfway: remove again until the folder is gone.
   std::error_code ignored;
-  for (int attempt = 0; attempt < 20 && std::filesystem::exists(root_, ignored); ++attempt) {
-    if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    std::filesystem::remove_all(root_, ignored);
-  }
+  wait_until(
+      [&] {
+        std::filesystem::remove_all(root_, ignored);
+        return !std::filesystem::exists(root_, ignored);
+      },
+      std::chrono::seconds(10), std::chrono::milliseconds(100));
 }
 
 void IsolatedFolder::set_env(const std::string& name, const std::optional<std::string>& value) {

@@ -9,12 +9,11 @@
 
 #include <chrono>
 #include <string_view>
-#include <thread>
+#include <utility>
+
+#include "wait_until.hpp"
 
 namespace marlinth::test_support {
-
-inline constexpr std::chrono::seconds kWaitPatience{30};
-inline constexpr std::chrono::milliseconds kWaitPause{5};
 
 // Success once `ready()` returns true; on the deadline a failure that names
 // what was waited for and how long.
@@ -22,15 +21,9 @@ template <class Ready>
 ::testing::AssertionResult wait_for(std::string_view what, Ready&& ready,
                                     std::chrono::milliseconds patience = kWaitPatience,
                                     std::chrono::milliseconds pause = kWaitPause) {
-  const auto deadline = std::chrono::steady_clock::now() + patience;
-  while (true) {
-    if (ready()) return ::testing::AssertionSuccess();
-    if (std::chrono::steady_clock::now() >= deadline) {
-      return ::testing::AssertionFailure()
-             << "gave up waiting " << patience.count() << " ms for " << what;
-    }
-    std::this_thread::sleep_for(pause);
-  }
+  if (wait_until(std::forward<Ready>(ready), patience, pause)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "gave up waiting " << patience.count() << " ms for " << what;
 }
 
 }  // namespace marlinth::test_support
