@@ -8,12 +8,16 @@
 
 #include "session_client_support.hpp"
 #include "support/case_name.hpp"
+#include "wait_for.hpp"
 
 namespace marlinth::session::testing {
 namespace {
 
 namespace event = ipc::session::event;
 namespace request = ipc::session::request;
+
+// Each ask makes the host write the whole recording: pause between asks.
+constexpr std::chrono::milliseconds kAskPause{20};
 
 struct BroadcastCase {
   const char* name;
@@ -98,18 +102,24 @@ TEST(ServeReplay, TheRecordingIsWrittenAsAnAsciicast) {
   ASSERT_TRUE(client);
   ASSERT_TRUE(client->type_line("echo recorded-$((6*6))"));
   ASSERT_TRUE(client->wait_for_text("recorded-36"));
-  // The frame showing it is taken at most 50 ms after the change; ask until
-  // a recording holds it.
-  bool found = false;
-  for (int attempt = 0; attempt < 100 && !found; ++attempt) {
-    ASSERT_TRUE(client->send(request::WriteRecording{}));
-    auto written = client->wait_for(is<event::Recording>);
-    ASSERT_TRUE(written);
-    const auto& text = std::get<event::Recording>(*written).asciicast;
-    found = text && text->starts_with("{\"version\": 2") &&
-            text->find("recorded-36") != std::string::npos;
-  }
-  EXPECT_TRUE(found);
+  // The frame showing it is taken at most 50 ms after the change: ask again
+  // until a recording holds it. What the recording holds is the point, not
+  // how soon, so the wait is on time, not on a number of asks.
+  std::string last;
+  EXPECT_TRUE(test_support::wait_for(
+      "a recording showing recorded-36",
+      [&] {
+        if (!client->send(request::WriteRecording{})) return false;
+        auto written = client->wait_for(is<event::Recording>);
+        if (!written) return false;
+        const auto& text = std::get<event::Recording>(*written).asciicast;
+        last = text.value_or("(no recording)");
+        return text && text->starts_with("{\"version\": 2") &&
+               text->find("recorded-36") != std::string::npos;
+      },
+      kPatience, kAskPause))
+      << "last recording:\n"
+      << last;
 }
 
 TEST(ServeReplay, SeekingShowsAFrameAndLiveReturns) {
@@ -121,12 +131,15 @@ TEST(ServeReplay, SeekingShowsAFrameAndLiveReturns) {
   ASSERT_TRUE(client->wait_for_text("seen-49"));
   // Frames are taken at most every 50 ms: seek until the newest one exists.
   std::optional<core::ReplayInfo> at;
-  for (int attempt = 0; attempt < 100 && !(at && at->at_time); ++attempt) {
-    ASSERT_TRUE(client->send(request::ReplaySeek{ipc::session::replay_target::Latest{}}));
-    auto info = client->wait_for(is<event::ReplayInfo>);
-    ASSERT_TRUE(info);
-    at = std::get<event::ReplayInfo>(*info).info;
-  }
+  ASSERT_TRUE(test_support::wait_for(
+      "a replay frame to seek to",
+      [&] {
+        if (!client->send(request::ReplaySeek{ipc::session::replay_target::Latest{}})) return false;
+        auto info = client->wait_for(is<event::ReplayInfo>);
+        if (info) at = std::get<event::ReplayInfo>(*info).info;
+        return at && at->at_time;
+      },
+      kPatience, kAskPause));
   ASSERT_TRUE(at && at->at_time);
   EXPECT_GE(at->count, 1u);
   EXPECT_EQ(at->position + 1, at->count);
