@@ -255,8 +255,11 @@ std::vector<ipc::session::SessionRequest> FakeSession::requests() const {
   return requests_;
 }
 
-bool FakeSession::wait_closed(size_t count, std::chrono::milliseconds patience) const {
-  return eventually([&] { return closed_ >= count; }, patience);
+::testing::AssertionResult FakeSession::wait_closed(size_t count,
+                                                    std::chrono::milliseconds patience) const {
+  return wait_for(
+      std::to_string(count) + " connections to the session to be closed",
+      [&] { return closed_ >= count; }, patience);
 }
 
 }  // namespace marlinth::cli::testing

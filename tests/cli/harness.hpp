@@ -25,6 +25,7 @@
 #include "ipc/session/events.hpp"
 #include "ipc/session/requests.hpp"
 #include "isolated_folder.hpp"
+#include "wait_for.hpp"
 
 namespace marlinth::cli::testing {
 
@@ -132,7 +133,8 @@ class FakeSession {
   // The requests of every connection so far, in order.
   std::vector<ipc::session::SessionRequest> requests() const;
   // Waits until `count` connections have been closed by the client.
-  bool wait_closed(size_t count, std::chrono::milliseconds patience = kPatience) const;
+  ::testing::AssertionResult wait_closed(size_t count,
+                                         std::chrono::milliseconds patience = kPatience) const;
   bool ended() const { return ended_; }
 
  private:
@@ -154,16 +156,6 @@ class FakeSession {
 
 // A started program with piped output, read line by line with deadlines.
 using test_support::ChildProcess;
-
-// Polls `condition` every 20 ms until it holds or `patience` passes.
-template <typename Condition>
-bool eventually(Condition condition, std::chrono::milliseconds patience = kPatience) {
-  const auto end = std::chrono::steady_clock::now() + patience;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
+using test_support::wait_for;
 
 }  // namespace marlinth::cli::testing

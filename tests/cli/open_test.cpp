@@ -40,7 +40,8 @@ TEST(Open, StartsTheApplicationBesideTheRealProgram) {
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "");
-  ASSERT_TRUE(eventually([&] { return std::filesystem::exists(noted); }));
+  ASSERT_TRUE(wait_for("the application to note its arguments",
+                       [&] { return std::filesystem::exists(noted); }));
   EXPECT_EQ(read_file(noted), "--cwd\n" + sandbox.root() + "/work\n");
 }
 

@@ -94,11 +94,14 @@ TEST(AppLink, OneLinkAtATimeAndANewOneAfterItEnds) {
     auto open =
         ask(endpoint, ipc::request::OpenInApp{ipc::LaunchSpec{"/bin/cat", {}, std::nullopt}});
     ASSERT_TRUE(open && std::holds_alternative<ipc::reply::Done>(*open));
-    EXPECT_TRUE(eventually([&] { return panes(endpoint).size() == 1; }));
+    EXPECT_TRUE(wait_for(
+        "the opened pane to be listed", [&] { return panes(endpoint).size() == 1; }, kPatience,
+        kAskPause));
   }  // the app is killed: its link ends
 
-  EXPECT_TRUE(eventually(
-      [&] { return sandbox.log_text().find("the GUI disconnected") != std::string::npos; }));
+  EXPECT_TRUE(wait_for("the log to tell that the GUI disconnected", [&] {
+    return sandbox.log_text().find("the GUI disconnected") != std::string::npos;
+  }));
   auto app = sandbox.start_fake_app();
   EXPECT_TRUE(panes(endpoint).empty());
 }

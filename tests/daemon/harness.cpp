@@ -73,7 +73,8 @@ Sandbox::~Sandbox() {
   }
   // The folder goes once the ended hosts are done with it: each removes its
   // endpoint as it finishes.
-  (void)eventually(
+  (void)wait_for(
+      "the ended session hosts to remove their endpoints",
       [&] { return std::ranges::none_of(ended, [](const auto& e) { return ipc::is_socket(e); }); },
       10s);
 }

@@ -10,7 +10,6 @@
 #include <chrono>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -21,6 +20,7 @@
 #include "ipc/protocol/replies.hpp"
 #include "ipc/protocol/requests.hpp"
 #include "isolated_folder.hpp"
+#include "wait_for.hpp"
 
 namespace marlinth::daemon::testing {
 
@@ -30,6 +30,7 @@ using namespace std::chrono_literals;
 inline constexpr std::chrono::seconds kPatience{30};
 
 using test_support::ChildProcess;
+using test_support::wait_for;
 
 class Sandbox {
  public:
@@ -82,16 +83,9 @@ ipc::request::StartSession start_request(std::optional<std::string> program = st
 // The sessions ListSessions gives.
 std::vector<ipc::SessionInfo> list_sessions(const ipc::Endpoint& endpoint);
 
-// Polls `condition` every 50 ms until it holds or `patience` passes.
-template <typename Condition>
-bool eventually(Condition condition, std::chrono::milliseconds patience = kPatience) {
-  const auto end = std::chrono::steady_clock::now() + patience;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(50ms);
-  }
-  return true;
-}
+// Between two asks of the coordinator while waiting for its answer to change:
+// each listing probes the sessions it does not trust.
+inline constexpr std::chrono::milliseconds kAskPause{50};
 
 bool process_alive(pid_t pid);
 

@@ -55,8 +55,10 @@ TEST(Sessions, StartedHostIsListedUntilItIsKilled) {
 
   ASSERT_EQ(::kill(static_cast<pid_t>(session.pid), SIGKILL), 0);
   // The killed host leaves its socket file; the next listing deletes it.
-  EXPECT_TRUE(eventually([&] { return list_sessions(endpoint).empty(); }));
-  EXPECT_TRUE(eventually([&] { return !std::filesystem::exists(session.endpoint); }));
+  EXPECT_TRUE(wait_for(
+      "an empty listing", [&] { return list_sessions(endpoint).empty(); }, kPatience, kAskPause));
+  EXPECT_TRUE(wait_for("the killed host's socket file to go",
+                       [&] { return !std::filesystem::exists(session.endpoint); }));
 }
 
 TEST(Sessions, CommandLineAndEnvironmentReachTheHost) {
@@ -145,10 +147,14 @@ TEST(Sessions, NextCoordinatorFindsRunningSessionsAndDeletesDeadSockets) {
 
   // The new coordinator learns pid and label from the host itself.
   auto second = sandbox.start_coordinator();
-  // Eventually: on a loaded machine a probe may miss one listing's deadline.
-  EXPECT_TRUE(eventually([&] {
-    return list_sessions(sandbox.coordinator_endpoint()) == std::vector<ipc::SessionInfo>{session};
-  }));
+  // Waited for: on a loaded machine a probe may miss one listing's deadline.
+  EXPECT_TRUE(wait_for(
+      "a listing of the live session alone",
+      [&] {
+        return list_sessions(sandbox.coordinator_endpoint()) ==
+               std::vector<ipc::SessionInfo>{session};
+      },
+      kPatience, kAskPause));
   EXPECT_FALSE(std::filesystem::exists(dead));
   EXPECT_NE(sandbox.log_text().find("removing " + dead + ", left by a session that ended"),
             std::string::npos);
@@ -183,9 +189,13 @@ TEST(Sessions, HostThatMissedAProbeIsProbedAgainLater) {
   auto next = sandbox.start_coordinator();
   EXPECT_NE(sandbox.log_text().find("the session at " + session.endpoint + " didn't answer"),
             std::string::npos);
-  EXPECT_TRUE(eventually([&] {
-    return list_sessions(sandbox.coordinator_endpoint()) == std::vector<ipc::SessionInfo>{session};
-  }));
+  EXPECT_TRUE(wait_for(
+      "a listing of the session once it answers",
+      [&] {
+        return list_sessions(sandbox.coordinator_endpoint()) ==
+               std::vector<ipc::SessionInfo>{session};
+      },
+      kPatience, kAskPause));
 }
 
 TEST(Outside, RefusedAllButStopUnlessAllowed) {
