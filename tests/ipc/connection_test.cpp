@@ -19,6 +19,7 @@
 #include "ipc/platform/spawn.hpp"
 #include "ipc/socket_pair.hpp"
 #include "ipc/test_support.hpp"
+#include "wait_for.hpp"
 
 namespace marlinth::ipc {
 namespace {
@@ -58,10 +59,6 @@ std::string copy_program(const testing::TempDir& dir, const std::string& from,
   fs::copy_file(from, to);
   fs::permissions(to, fs::perms::owner_all);
   return to;
-}
-
-void wait_for_file(const std::string& path) {
-  for (int i = 0; i < 3000 && ::access(path.c_str(), F_OK) != 0; ++i) ::usleep(10'000);
 }
 
 TEST(Listen, StaleSocketIsReplacedAndLiveOneKept) {
@@ -163,13 +160,13 @@ TEST(Peers, AnotherUsersServerIsRefusedOnConnect) {
   const std::string path = dir / "foreign.sock";
   Helper server("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "socat",
                             "UNIX-LISTEN:" + path + ",mode=777", "STDIO"});
-  wait_for_file(path);
-  // socat binds before it listens: retry while the connection is refused.
-  auto connected = connect_path(path, ReadBuffering::Buffered);
-  for (int i = 0; i < 3000 && !connected && connected.error().kind == IpcErrorKind::Io; ++i) {
-    ::usleep(10'000);
+  // socat binds before it listens: connect again while the file is missing
+  // or the connection is refused.
+  std::expected<Connection, IpcError> connected = std::unexpected(IpcError{});
+  ASSERT_TRUE(test_support::wait_for("socat to listen as another user", [&] {
     connected = connect_path(path, ReadBuffering::Buffered);
-  }
+    return connected || connected.error().kind != IpcErrorKind::Io;
+  }));
   ASSERT_FALSE(connected.has_value());
   EXPECT_EQ(connected.error().kind, IpcErrorKind::WrongUser);
 }

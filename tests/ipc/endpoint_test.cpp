@@ -12,6 +12,7 @@
 #include "ipc/platform/endpoint.hpp"
 #include "ipc/platform/spawn.hpp"
 #include "ipc/test_support.hpp"
+#include "wait_for.hpp"
 
 namespace marlinth::ipc {
 namespace {
@@ -145,8 +146,8 @@ TEST_F(EndpointTest, CoordinatorLockIsExclusiveAcrossProcesses) {
   holder.stdin_mode = Stdio::Pipe;
   auto child = spawn_helper(holder);
   ASSERT_TRUE(child.has_value());
-  for (int i = 0; i < 3000 && ::access((dir() + "/ready").c_str(), F_OK) != 0; ++i)
-    ::usleep(10'000);
+  ASSERT_TRUE(test_support::wait_for(
+      "flock to hold the lock", [&] { return ::access((dir() + "/ready").c_str(), F_OK) == 0; }));
   auto second = coordinator_lock(std::nullopt);
   ASSERT_TRUE(second.has_value());
   EXPECT_FALSE(second->has_value());

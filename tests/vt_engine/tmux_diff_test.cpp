@@ -17,11 +17,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "support/case_name.hpp"
 #include "support/vt_diff/dump.hpp"
 #include "support/vt_diff/shared_cases.hpp"
+#include "wait_for.hpp"
 
 namespace marlinth::vt::engine {
 namespace {
@@ -75,7 +75,7 @@ class TmuxPane {
   }
 
   // Plays `bytes` in a new pane and waits until tmux has handled them all.
-  bool play(const std::string& bytes) {
+  ::testing::AssertionResult play(const std::string& bytes) {
     const fs::path input = dir_ / "input.bin";
     std::ofstream(input, std::ios::binary) << bytes << "\x1b]2;" << kMarker << "\x07";
     const std::string pane_command =
@@ -105,14 +105,14 @@ class TmuxPane {
   }
 
  private:
-  bool wait_for_title() {
-    const auto end = std::chrono::steady_clock::now() + kDeadline;
-    while (std::chrono::steady_clock::now() < end) {
-      if (run(prefix_ + "display -p '#{pane_title}' 2>/dev/null") == std::string(kMarker) + "\n")
-        return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+  ::testing::AssertionResult wait_for_title() {
+    return test_support::wait_for(
+        "tmux to show the marker title",
+        [&] {
+          return run(prefix_ + "display -p '#{pane_title}' 2>/dev/null") ==
+                 std::string(kMarker) + "\n";
+        },
+        kDeadline, std::chrono::milliseconds(20));
   }
 
   fs::path dir_;
