@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "ipc/platform/connection.hpp"
 #include "ipc/session/events.hpp"
 #include "pty_support.hpp"
@@ -41,13 +39,6 @@ std::unique_ptr<Linked> link_client() {
   return linked;
 }
 
-bool finished_within(const std::atomic<bool>& finished, std::chrono::milliseconds patience) {
-  const auto deadline = LoopClock::now() + patience;
-  while (!finished.load() && LoopClock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  return finished.load();
-}
-
 TEST(ClientQueue, EventsLeaveInOrderAndAClosedQueueEndsTheStream) {
   auto linked = link_client();
   ASSERT_TRUE(linked);
@@ -57,7 +48,7 @@ TEST(ClientQueue, EventsLeaveInOrderAndAClosedQueueEndsTheStream) {
   // queued and ends.
   const auto finished = linked->link->finished;
   linked->link.reset();
-  ASSERT_TRUE(finished_within(*finished, kPatience));
+  ASSERT_TRUE(test_support::wait_for("the sender to end", [&] { return finished->load(); }));
 
   linked->client->reader.set_deadline(LoopClock::now() + kPatience);
   for (uint32_t id = 1; id <= 3; ++id) {
@@ -75,17 +66,18 @@ TEST(ClientQueue, AClientThatStopsReadingIsDroppedAndOffersNeverWait) {
   ASSERT_TRUE(linked);
   // Big events fill the socket's buffers; the client reads nothing.
   const std::string chunk(256 * 1024, 'x');
-  const auto started = LoopClock::now();
   bool full_seen = false;
-  while (!linked->link->finished->load() && LoopClock::now() - started < kPatience) {
+  const auto offer_until_dropped = [&] {
     const auto before = LoopClock::now();
     const Offered offered = offer(linked->link->sender, event::Recording{chunk});
-    EXPECT_LT(LoopClock::now() - before, std::chrono::seconds(1)) << "an offer waited";
+    // A waiting offer would wait out the write deadline.
+    EXPECT_LT(LoopClock::now() - before, kWriteDeadline / 2) << "an offer waited";
     full_seen |= offered == Offered::Full;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+    return linked->link->finished->load();
+  };
+  ASSERT_TRUE(test_support::wait_for("the stalled client to be dropped", offer_until_dropped,
+                                     kPatience, std::chrono::milliseconds(5)));
   EXPECT_TRUE(full_seen);
-  ASSERT_TRUE(linked->link->finished->load()) << "the stalled client was kept";
   EXPECT_EQ(offer(linked->link->sender, event::Exited{0}), Offered::Gone);
 
   // What the client finds once it reads: whole events, then the end.

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "session/program_io.hpp"
+#include "wait_for.hpp"
 
 namespace marlinth::session::testing {
 
@@ -94,13 +95,11 @@ inline std::vector<pid_t> processes_in_session(pid_t sid) {
 }
 
 // Waits until the session `sid` holds no process at all (zombies count).
-inline bool session_gone(pid_t sid) {
-  auto deadline = std::chrono::steady_clock::now() + kPatience;
-  while (!processes_in_session(sid).empty()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
+inline ::testing::AssertionResult session_gone(pid_t sid) {
+  return test_support::wait_for(
+      "every process of session " + std::to_string(sid) + " to go",
+      [sid] { return processes_in_session(sid).empty(); }, kPatience,
+      std::chrono::milliseconds(20));
 }
 
 inline char process_state(pid_t pid) {

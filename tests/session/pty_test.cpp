@@ -152,18 +152,16 @@ TEST(Pty, SecretInputIsSeenThroughTheEchoState) {
   auto run =
       start(shell_command("read -s secret 2>/dev/null || { stty -echo; read secret; stty echo; }; "
                           "echo \"[$secret]\"; read again"));
-  auto deadline = std::chrono::steady_clock::now() + kPatience;
-  while (!reads_secret(run.handle()) && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(10ms);  // the echo state has no notification to wait on
-  ASSERT_TRUE(reads_secret(run.handle()));
+  // The echo state has no notification to wait on: it is looked at again.
+  ASSERT_TRUE(test_support::wait_for("the program to turn echo off",
+                                     [&] { return reads_secret(run.handle()); }));
   EXPECT_FALSE(echoes_controls_raw(run.handle()));
   run.type("hunter2\r");
   ASSERT_TRUE(run.wait_for("[hunter2]"));
   // Typed while echo was off: the only copy is the program's own line.
   EXPECT_EQ(run.seen.text.find("hunter2"), run.seen.text.find("[hunter2]") + 1) << run.seen.text;
-  while (reads_secret(run.handle()) && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(10ms);
-  EXPECT_FALSE(reads_secret(run.handle()));
+  EXPECT_TRUE(test_support::wait_for("the program to turn echo back on",
+                                     [&] { return !reads_secret(run.handle()); }));
   run.type("\r");
   EXPECT_EQ(run.finish(), exited(0));
 }
@@ -192,11 +190,8 @@ TEST(Pty, ProgramEndsLeaveNothingBehind) {
 TEST(Pty, HangUpWakesAStoppedProgram) {
   auto run = start(shell_command("trap 'exit 3' HUP; echo stopping; kill -STOP $$; sleep 100"));
   ASSERT_TRUE(run.wait_for("stopping"));
-  auto deadline = std::chrono::steady_clock::now() + kPatience;
-  while (testing::process_state(run.handle().pid()) != 'T' &&
-         std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(10ms);
-  ASSERT_EQ(testing::process_state(run.handle().pid()), 'T');
+  ASSERT_TRUE(test_support::wait_for(
+      "the shell to stop", [&] { return testing::process_state(run.handle().pid()) == 'T'; }));
   ASSERT_TRUE(hang_up(run.handle()));
   EXPECT_EQ(run.finish(), exited(3));
   EXPECT_TRUE(session_gone(run.handle().pid()));
@@ -268,11 +263,10 @@ TEST(Pty, ReapKillsARunningProgramOnce) {
   ASSERT_TRUE(foreground);
   EXPECT_EQ(foreground->group, pid);
   // exec may not have happened yet; once it has, the name is the program's.
-  auto deadline = std::chrono::steady_clock::now() + kPatience;
-  while (foreground_process(run.handle())->name != "sleep" &&
-         std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(10ms);
-  EXPECT_EQ(foreground_process(run.handle())->name, "sleep");
+  EXPECT_TRUE(test_support::wait_for("the program to exec sleep", [&] {
+    const auto now = foreground_process(run.handle());
+    return now && now->name == "sleep";
+  }));
   EXPECT_EQ(process_command_line(pid), (std::vector<std::string>{"sleep", "1000"}));
 
   reap_program(run.handle());

@@ -9,6 +9,7 @@
 
 #include "session_client_support.hpp"
 #include "support/case_name.hpp"
+#include "wait_for.hpp"
 
 namespace marlinth::session::testing {
 namespace {
@@ -97,12 +98,15 @@ TEST(ServeSize, TheMostRecentlyActiveClientWithASizeIsFollowed) {
 }
 
 TEST(ServeUpdateFlow, AClientThatAsksGetsOneUpdatePerRequest) {
-  auto served = ServedSession::start({});
+  ServeOptions options;
+  options.env = {{"PS1", "ready> "}};
+  auto served = ServedSession::start(options);
   ASSERT_TRUE(served);
   auto client = TestClient::connect(served->socket_path());
   ASSERT_TRUE(client);
-  // Let the prompt settle, so no unasked update is still on its way.
-  ASSERT_TRUE(client->wait_for([&](const auto&) { return !client->screen_text().empty(); }));
+  // Let the prompt settle, so no unasked update is still on its way: bash
+  // writes it in one piece and then waits.
+  ASSERT_TRUE(client->wait_for_text("ready>")) << client->screen_text();
   while (client->next(TestClock::now() + std::chrono::milliseconds(500))) {
   }
   auto updates_within = [&](std::chrono::milliseconds quiet) {
@@ -121,12 +125,11 @@ TEST(ServeUpdateFlow, AClientThatAsksGetsOneUpdatePerRequest) {
   EXPECT_EQ(updates_within(std::chrono::seconds(1)), 0u);
   // Each further request brings what changed since, if anything did, in one
   // update.
-  for (int asked = 0; asked < 60 && client->screen_text().find("asked-64") == std::string::npos;
-       ++asked) {
-    ASSERT_TRUE(client->send(request::RequestUpdate{}));
+  EXPECT_TRUE(test_support::wait_for("asked-64 to show", [&] {
+    EXPECT_TRUE(client->send(request::RequestUpdate{}));
     EXPECT_LE(updates_within(std::chrono::seconds(1)), 1u);
-  }
-  EXPECT_NE(client->screen_text().find("asked-64"), std::string::npos) << client->screen_text();
+    return client->screen_text().find("asked-64") != std::string::npos;
+  })) << client->screen_text();
 }
 
 }  // namespace

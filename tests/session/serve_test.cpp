@@ -5,10 +5,10 @@
 
 #include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "session_client_support.hpp"
 #include "support/case_name.hpp"
+#include "wait_for.hpp"
 
 namespace marlinth::session::testing {
 namespace {
@@ -53,14 +53,17 @@ TEST(Serve, TwoClientsSeeTheSameScreen) {
   ASSERT_TRUE(first.type_line("echo settled-$((1+1))"));
   ASSERT_TRUE(first.wait_for_text("settled-2"));
   ASSERT_TRUE(second.wait_for_text("settled-2"));
-  // The prompt may still be on its way: read until both are quiet.
-  for (int round = 0; round < 20 && first.screen_text() != second.screen_text(); ++round) {
-    while (first.next(TestClock::now() + std::chrono::milliseconds(300))) {
-    }
-    while (second.next(TestClock::now() + std::chrono::milliseconds(300))) {
-    }
-  }
-  EXPECT_EQ(first.screen_text(), second.screen_text());
+  // The prompt may still be on its way: read what came until both agree.
+  EXPECT_TRUE(test_support::wait_for(
+      "both clients to show the same screen",
+      [&] {
+        for (TestClient* client : {&first, &second})
+          while (client->next(TestClock::now() + std::chrono::milliseconds(100))) {
+          }
+        return first.screen_text() == second.screen_text();
+      }))
+      << first.screen_text() << "\n----\n"
+      << second.screen_text();
 }
 
 TEST(Serve, AClientThatStopsReadingIsDroppedWhileOthersGoOn) {
@@ -111,9 +114,8 @@ TEST(Serve, AClientSizeWithoutRowsGivesTheProgramOneRow) {
   const auto written = served->home() / "size.txt";
   ASSERT_TRUE(client.send(request::Resize{{0, 100, 0, 0}}));
   ASSERT_TRUE(client.type_line("stty size > size.tmp && mv size.tmp size.txt"));
-  const auto deadline = TestClock::now() + kPatience;
-  while (!std::filesystem::exists(written) && TestClock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(test_support::wait_for("bash to write size.txt",
+                                     [&] { return std::filesystem::exists(written); }));
   ASSERT_TRUE(client.send(request::Resize{{24, 80, 0, 0}}));
   ASSERT_TRUE(client.type_line("cat size.txt"));
   EXPECT_TRUE(client.wait_for_text("1 100")) << client.screen_text();
@@ -187,9 +189,9 @@ TEST(Serve, ADeletedSocketFileIsBoundAgain) {
   auto served = start_bash();
   ASSERT_TRUE(served);
   std::filesystem::remove(served->socket_path());
-  const auto deadline = TestClock::now() + kPatience;
-  while (!std::filesystem::exists(served->socket_path()) && TestClock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(test_support::wait_for("the socket file to be bound again", [&] {
+    return std::filesystem::exists(served->socket_path());
+  }));
   TestClient client = connect_to(*served);
   ASSERT_TRUE(client.send(request::Describe{}));
   EXPECT_TRUE(client.wait_for(is<event::Description>));

@@ -10,10 +10,10 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "ipc/hello.hpp"
 #include "run_support.hpp"
+#include "wait_for.hpp"
 
 extern char** environ;
 
@@ -37,6 +37,28 @@ std::string read_line(int fd, TestClock::time_point deadline) {
   }
   return line;
 }
+
+// Holds a read to the caller's deadline only until a frame starts arriving;
+// the rest of the frame gets the whole patience. A short read that asks
+// whether anything more came must not cut a frame in two: the bytes read
+// before the deadline would be lost and the stream misread from there on.
+class WholeFrames final : public ipc::ByteReader {
+ public:
+  explicit WholeFrames(ipc::ConnectionReader& reader) : reader_(reader) {}
+  std::expected<size_t, ipc::IoError> read_some(std::span<uint8_t> into) override {
+    auto got = reader_.read_some(into);
+    if (got && *got > 0 && !started_) {
+      started_ = true;
+      reader_.set_deadline(TestClock::now() + kPatience);
+    }
+    return got;
+  }
+  bool started() const { return started_; }
+
+ private:
+  ipc::ConnectionReader& reader_;
+  bool started_ = false;
+};
 
 }  // namespace
 
@@ -122,17 +144,18 @@ ServedSession::~ServedSession() {
 }
 
 std::optional<int> ServedSession::wait_exit(std::chrono::milliseconds patience) {
-  const auto deadline = TestClock::now() + patience;
-  while (TestClock::now() < deadline) {
-    int status = 0;
-    const pid_t done = ::waitpid(pid_, &status, WNOHANG);
-    if (done == pid_) {
-      reaped_ = true;
-      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return std::nullopt;
+  std::optional<int> exit;
+  (void)test_support::wait_for(
+      "the session host to exit",
+      [&] {
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
+        reaped_ = true;
+        exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return true;
+      },
+      patience);
+  return exit;
 }
 
 std::optional<TestClient> TestClient::connect(const std::string& path, uint16_t oldest,
@@ -164,12 +187,13 @@ bool TestClient::send(const ipc::session::SessionRequest& request) {
 std::optional<ipc::session::SessionEvent> TestClient::next(TestClock::time_point deadline) {
   if (!connection_ || ended_) return std::nullopt;
   connection_->reader.set_deadline(deadline);
-  auto event = ipc::session::read_session_event(connection_->reader);
+  WholeFrames frames(connection_->reader);
+  auto event = ipc::session::read_session_event(frames);
   if (!event) {
     const auto& error = event.error();
     const bool timed_out =
         error.kind == ipc::FrameErrorKind::Io && error.io.kind == ipc::IoErrorKind::TimedOut;
-    if (!timed_out) ended_ = true;
+    if (!timed_out || frames.started()) ended_ = true;
     return std::nullopt;
   }
   if (const auto* update = std::get_if<ipc::session::event::Update>(&*event)) {

@@ -75,6 +75,8 @@ class TestClient {
   bool send(const ipc::session::SessionRequest& request);
   // The next event, applying updates to the screen; none at the deadline,
   // at the end of the connection or on a bad frame (`ended` tells which).
+  // The deadline is for the event to start arriving: one that started is
+  // read whole, so a short deadline asks whether anything more came.
   std::optional<ipc::session::SessionEvent> next(TestClock::time_point deadline);
   // Reads events until one satisfies `wanted`; that event.
   std::optional<ipc::session::SessionEvent> wait_for(

@@ -6,6 +6,7 @@
 #include "pty_support.hpp"
 #include "session/session_state.hpp"
 #include "session/start_program.hpp"
+#include "wait_for.hpp"
 
 namespace marlinth::session {
 namespace {
@@ -25,14 +26,27 @@ class SessionStateTest : public ::testing::Test {
     return SessionState(vt::VtTerminal(started->size, {}), std::move(*started));
   }
 
-  // Steps until the screen shows `text` or patience runs out.
-  static bool wait_for_text(SessionState& state, std::string_view text) {
-    auto deadline = SessionClock::now() + testing::kPatience;
-    while (SessionClock::now() < deadline) {
-      if (core::screen_text(session_screen(state)).find(text) != std::string::npos) return true;
-      if (!session_step(state, 100ms)) return false;
-    }
-    return false;
+  // Steps until `done` holds; each step waits for the program at most 100 ms.
+  template <class Done>
+  static ::testing::AssertionResult step_until(SessionState& state, std::string_view what,
+                                               Done done) {
+    bool stepped = true;
+    auto held = test_support::wait_for(
+        what, [&] { return done() || !(stepped = session_step(state, 100ms).has_value()); },
+        testing::kPatience, 0ms);
+    if (!stepped) return ::testing::AssertionFailure() << "a step failed waiting for " << what;
+    return held;
+  }
+
+  // Steps until the screen shows `text`.
+  static ::testing::AssertionResult wait_for_text(SessionState& state, std::string_view text) {
+    return step_until(state, "the screen to show " + std::string(text), [&] {
+      return core::screen_text(session_screen(state)).find(text) != std::string::npos;
+    });
+  }
+
+  static ::testing::AssertionResult wait_exit(SessionState& state) {
+    return step_until(state, "the program to exit", [&] { return state.exit.has_value(); });
   }
 
   testing::TempDir home_;
@@ -44,10 +58,8 @@ TEST_F(SessionStateTest, SecretInputIsFlaggedWhileTheProgramReadsWithoutEcho) {
   write_input(state, "PS1='ready> '\r");
   ASSERT_TRUE(wait_for_text(state, "ready> "));
   write_input(state, "read -s secret; echo got-${#secret}\r");
-  auto deadline = SessionClock::now() + testing::kPatience;
-  while (!(session_screen(state).modes & kSecretInputMode) && SessionClock::now() < deadline)
-    ASSERT_TRUE(session_step(state, 50ms));
-  EXPECT_TRUE(session_screen(state).modes & kSecretInputMode);
+  EXPECT_TRUE(step_until(state, "secret input to be flagged",
+                         [&] { return (session_screen(state).modes & kSecretInputMode) != 0; }));
   write_input(state, "abc\r");
   ASSERT_TRUE(wait_for_text(state, "got-3"));
   EXPECT_EQ(core::screen_text(session_screen(state)).find("abc"), std::string::npos);
@@ -70,9 +82,7 @@ TEST_F(SessionStateTest, HungUpProgramThatRunsOnIsKilledAfterTheGrace) {
   auto state = start("/bin/sh", {"-c", "trap '' HUP; echo armed; while :; do sleep 1; done"});
   ASSERT_TRUE(wait_for_text(state, "armed"));
   end_program(state);
-  auto deadline = SessionClock::now() + testing::kPatience;
-  while (!state.exit && SessionClock::now() < deadline) ASSERT_TRUE(session_step(state, 100ms));
-  ASSERT_TRUE(state.exit);
+  ASSERT_TRUE(wait_exit(state));
   EXPECT_TRUE(state.kill_done);
   EXPECT_TRUE(state.exit->signaled);
   EXPECT_EQ(state.exit->signal, SIGKILL);
@@ -120,9 +130,7 @@ TEST_F(SessionStateTest, WaitQuietEndsAtTheTimeoutWhenOutputNeverStops) {
   EXPECT_GE(SessionClock::now() - started, 3s);
   EXPECT_FALSE(state.exit);
   end_program(state);
-  auto deadline = SessionClock::now() + testing::kPatience;
-  while (!state.exit && SessionClock::now() < deadline) ASSERT_TRUE(session_step(state, 100ms));
-  EXPECT_TRUE(state.exit);
+  EXPECT_TRUE(wait_exit(state));
 }
 
 }  // namespace
