@@ -73,18 +73,30 @@ TEST(Serve, AClientThatStopsReadingIsDroppedWhileOthersGoOn) {
   TestClient stalled = connect_to(*served);
   ASSERT_TRUE(reader.wait_for(is<event::Update>));
   ASSERT_TRUE(reader.acknowledge_updates());
+  // Named, so the reader hears when the stalled client goes.
+  ASSERT_TRUE(reader.send(request::SetClientName{"reader"}));
+  ASSERT_TRUE(stalled.send(request::SetClientName{"stalled"}));
+  auto viewers_are = [](std::vector<std::string> names) {
+    return [names](const ipc::session::SessionEvent& e) {
+      const auto* viewers = std::get_if<event::Viewers>(&e);
+      return viewers && viewers->names == names;
+    };
+  };
+  ASSERT_TRUE(reader.wait_for(viewers_are({"stalled"})));
 
-  // Several seconds of numbered lines, so every update brings new rows: the
-  // stalled client's socket fills and its writes miss their deadline, while
-  // the reading client and the shell go on. The lines are nearly as wide as
-  // the screen: a client that never acknowledges gets a bounded number of
-  // updates, and short rows could leave them all fitting in its socket.
+  // Numbered lines until the stalled client is gone, so every update brings
+  // new rows: the stalled client's socket fills and its writes miss their
+  // deadline, while the reading client and the shell go on. The flood lasts
+  // as long as that takes, not a fixed time: a slow host sends fewer updates
+  // in a second. The lines are nearly as wide as the screen: a client that
+  // never acknowledges gets a bounded number of updates, and short rows could
+  // leave them all fitting in its socket.
   ASSERT_TRUE(reader.type_line(
-      "timeout 6 yes 'the quick brown fox jumps over the lazy dog, again and again and again'"
-      " | cat -n; echo flood-over-$((2+3))"));
-  EXPECT_TRUE(reader.wait_for_text("flood-over-5")) << reader.screen_text();
+      "yes 'the quick brown fox jumps over the lazy dog, again and again and again' | cat -n"));
+  EXPECT_TRUE(reader.wait_for(viewers_are({}))) << "the stalled client was kept";
+  ASSERT_TRUE(reader.send(request::Text{"\x03"}));
   ASSERT_TRUE(reader.type_line("echo still-here-$((3+4))"));
-  EXPECT_TRUE(reader.wait_for_text("still-here-7"));
+  EXPECT_TRUE(reader.wait_for_text("still-here-7")) << reader.screen_text();
 
   // What the stalled client finds once it reads: some events, then the end.
   while (!stalled.ended()) {
