@@ -25,6 +25,18 @@ const ipc::SessionInfo& started(const std::optional<ipc::CoordinatorReply>& repl
   return std::get<ipc::reply::Started>(*reply).session;
 }
 
+// Asks the coordinator again until it lists `session` and nothing else.
+::testing::AssertionResult lists_only(const Sandbox& sandbox, const ipc::SessionInfo& session,
+                                      std::string_view what) {
+  return wait_for(
+      what,
+      [&] {
+        return list_sessions(sandbox.coordinator_endpoint()) ==
+               std::vector<ipc::SessionInfo>{session};
+      },
+      kPatience, kAskPause);
+}
+
 std::string failure_text(const std::optional<ipc::CoordinatorReply>& reply) {
   if (!reply) return "(no reply)";
   if (const auto* failed = std::get_if<ipc::reply::Failed>(&*reply)) return failed->message;
@@ -148,13 +160,7 @@ TEST(Sessions, NextCoordinatorFindsRunningSessionsAndDeletesDeadSockets) {
   // The new coordinator learns pid and label from the host itself.
   auto second = sandbox.start_coordinator();
   // Waited for: on a loaded machine a probe may miss one listing's deadline.
-  EXPECT_TRUE(wait_for(
-      "a listing of the live session alone",
-      [&] {
-        return list_sessions(sandbox.coordinator_endpoint()) ==
-               std::vector<ipc::SessionInfo>{session};
-      },
-      kPatience, kAskPause));
+  EXPECT_TRUE(lists_only(sandbox, session, "a listing of the live session alone"));
   EXPECT_FALSE(std::filesystem::exists(dead));
   EXPECT_NE(sandbox.log_text().find("removing " + dead + ", left by a session that ended"),
             std::string::npos);
@@ -189,13 +195,7 @@ TEST(Sessions, HostThatMissedAProbeIsProbedAgainLater) {
   auto next = sandbox.start_coordinator();
   EXPECT_NE(sandbox.log_text().find("the session at " + session.endpoint + " didn't answer"),
             std::string::npos);
-  EXPECT_TRUE(wait_for(
-      "a listing of the session once it answers",
-      [&] {
-        return list_sessions(sandbox.coordinator_endpoint()) ==
-               std::vector<ipc::SessionInfo>{session};
-      },
-      kPatience, kAskPause));
+  EXPECT_TRUE(lists_only(sandbox, session, "a listing of the session once it answers"));
 }
 
 TEST(Outside, RefusedAllButStopUnlessAllowed) {
