@@ -167,6 +167,10 @@ std::optional<toml::Value> get_setting(const Config& config, std::string_view ke
 // The same lookup in a document already made.
 std::optional<toml::Value> get_setting(const toml::Document& document, std::string_view key);
 
+// The TOML form of the platform's default settings (`Config::for_platform`),
+// made once per process and never freed.
+const toml::Document& default_document(Platform platform);
+
 // True when the setting's default, written as TOML, differs between the
 // macOS, Linux and Windows defaults (a value on one, none on another counts).
 bool default_differs_by_platform(const SettingEntry& entry);

@@ -2,6 +2,7 @@
 // configuration's TOML form, and one table written as a document.
 
 #include <fmt/format.h>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -77,11 +78,30 @@ std::optional<toml::Value> get_setting(const Config& config, std::string_view ke
   return get_setting(document_of(config), key);
 }
 
+const toml::Document& default_document(Platform platform) {
+  // Made once: the schema file and the commented default file look up every
+  // setting on every platform, and each form costs a whole serialisation.
+  static const auto* const documents = new std::array<toml::Document, 3>{
+      document_of(Config::for_platform(Platform::MacOs)),
+      document_of(Config::for_platform(Platform::Linux)),
+      document_of(Config::for_platform(Platform::Windows)),
+  };
+  switch (platform) {
+    case Platform::MacOs:
+      return (*documents)[0];
+    case Platform::Windows:
+      return (*documents)[2];
+    case Platform::Linux:
+      break;
+  }
+  return (*documents)[1];
+}
+
 bool default_differs_by_platform(const SettingEntry& entry) {
   std::optional<std::optional<std::string>> previous;
   bool differs = false;
   for (const Platform platform : kAllPlatforms) {
-    const std::optional<toml::Value> value = get_setting(Config::for_platform(platform), entry.key);
+    const std::optional<toml::Value> value = get_setting(default_document(platform), entry.key);
     std::optional<std::string> text;
     if (value) text = toml::to_string(*value);
     if (previous && *previous != text) differs = true;
