@@ -64,6 +64,26 @@ std::string_view describe(CliError error) {
       return "starting Marlinth ({}) failed";
     case CliError::WritingOutput:
       return "writing the output failed";
+    case CliError::NoConfigHome:
+      return "can't tell where the config goes (no home folder)";
+    case CliError::TooManyArguments:
+      return "too many arguments\n\n{}";
+    case CliError::SetTakesKeyAndValue:
+      return "set takes a KEY and a VALUE\n\n{}";
+    case CliError::ResetTakesKey:
+      return "reset takes a KEY\n\n{}";
+    case CliError::FileMissing:
+      return "{} doesn't exist";
+    case CliError::NoSuchSettingSuggest:
+      return "there's no setting {}; did you mean {}?";
+    case CliError::NoSuchSetting:
+      return "there's no setting {}; `marlinth config docs` lists them";
+    case CliError::SetByPolicy:
+      return "{} is set by policy ({}), so it can't be changed here";
+    case CliError::Creating:
+      return "creating {}";
+    case CliError::UnknownThemeCommand:
+      return "unknown theme command {}\n\n{}";
   }
   return "";
 }

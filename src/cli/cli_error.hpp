@@ -41,6 +41,16 @@ enum class CliError {
   OwnPathUnreadable,
   StartingApp,
   WritingOutput,
+  NoConfigHome,
+  TooManyArguments,
+  SetTakesKeyAndValue,
+  ResetTakesKey,
+  FileMissing,
+  NoSuchSettingSuggest,
+  NoSuchSetting,
+  SetByPolicy,
+  Creating,
+  UnknownThemeCommand,
 };
 
 std::string_view describe(CliError error);

@@ -12,14 +12,15 @@
 namespace marlinth::cli {
 namespace {
 
-// The commands this client runs; any other word (shells, imgcat, config,
-// theme, terminfo, ssh-term, ai, mcp, shell-integration among them) fails as
-// an unknown command.
+// The commands this client runs; any other word (shells, imgcat, terminfo,
+// ssh-term, ai, mcp, shell-integration among them) fails as an unknown
+// command.
 constexpr std::array kCommands{
     CommandEntry{"list", run_list},           CommandEntry{"focus", run_focus},
     CommandEntry{"split", run_split},         CommandEntry{"new-tab", run_new_tab},
     CommandEntry{"notify", run_notify},       CommandEntry{"status", run_status},
     CommandEntry{"send-text", run_send_text}, CommandEntry{"stop", run_stop},
+    CommandEntry{"config", run_config},       CommandEntry{"theme", run_theme},
     CommandEntry{"version", run_version},     CommandEntry{"help", print_help},
     CommandEntry{"-h", print_help},           CommandEntry{"--help", print_help},
     CommandEntry{"-V", print_version_line},   CommandEntry{"--version", print_version_line},

@@ -23,6 +23,8 @@ CommandResult run_notify(Args args);
 CommandResult run_status(Args args);
 CommandResult run_send_text(Args args);
 CommandResult run_stop(Args args);
+CommandResult run_config(Args args);
+CommandResult run_theme(Args args);
 CommandResult run_version(Args args);
 CommandResult print_help(Args args);
 CommandResult print_version_line(Args args);

@@ -1,0 +1,81 @@
+// `marlinth theme`: the themes the settings can name, with their IDs.
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "base/quote.hpp"
+#include "base/utf8.hpp"
+#include "cli/cli_error.hpp"
+#include "cli/command.hpp"
+#include "cli/output.hpp"
+#include "config/load/locations.hpp"
+#include "config/themes/theme_store.hpp"
+
+namespace marlinth::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kUsage = R"--(Usage: marlinth theme <command>
+
+Commands:
+  list                  List the themes, built-in and your own, with their IDs
+  import FILE [--use]   Make a theme of your own from another terminal's theme file:
+                        an iTerm2 .itermcolors file, a Ghostty theme, an Alacritty TOML
+                        theme, a Windows Terminal color scheme (JSON) or a kitty theme.
+                        --use makes it the theme (appearance.theme)
+
+Your themes are in the themes folder beside the config file; Settings and the palette
+list them with the built-in ones. Dropping a theme file on Settings imports it too.
+)--";
+
+// IDs line up in a column this wide; a longer one pushes its name along.
+constexpr size_t kIdColumn = 26;
+
+CommandResult list(const fs::path& themes_folder, Args) {
+  (void)config::load_themes(themes_folder);
+  std::string out;
+  for (const config::Theme* theme : config::list_themes()) {
+    // A theme file is outside text: its id and name must not reach the
+    // terminal as escape sequences.
+    const std::string id = escape_controls(theme->id);
+    out += id;
+    out.append(kIdColumn - std::min(kIdColumn, base::utf8_length(id)), ' ');
+    out += ' ';
+    out += escape_controls(theme->name);
+    out += theme->appearance == config::ThemeAppearance::Light ? " (light" : " (dark";
+    out += theme->user ? ", yours)\n" : ")\n";
+  }
+  if (auto written = write_out(out); !written) return std::unexpected(written.error());
+  return 0;
+}
+
+struct ThemeSubcommand {
+  std::string_view word;
+  CommandResult (*run)(const fs::path& themes_folder, Args operands);
+};
+
+const std::array kSubcommands{
+    ThemeSubcommand{"list", list},
+};
+
+}  // namespace
+
+CommandResult run_theme(Args args) {
+  const std::optional<fs::path> path = config::config_path();
+  if (!path) return std::unexpected(cli_error(CliError::NoConfigHome));
+  const fs::path themes_folder = config::themes_dir(*path);
+  if (args.empty() || args[0] == "-h" || args[0] == "help" || args[0] == "--help") {
+    if (auto written = write_out(kUsage); !written) return std::unexpected(written.error());
+    return 0;
+  }
+  for (const ThemeSubcommand& subcommand : kSubcommands) {
+    if (subcommand.word == args[0]) return subcommand.run(themes_folder, args.subspan(1));
+  }
+  return std::unexpected(cli_error(CliError::UnknownThemeCommand, base::quoted(args[0]), kUsage));
+}
+
+}  // namespace marlinth::cli

@@ -1,0 +1,198 @@
+// The settings file as `marlinth config set` and `reset` leave it: one line
+// changed and every other byte kept, in LF and CRLF files; what Python's TOML
+// reader finds in it; the schema file beside it as a validator and an editor
+// use it; and the old or the new bytes whenever the program is killed.
+
+#include <signal.h>
+#include <stdio.h>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "child_process.hpp"
+#include "harness.hpp"
+#include "support/text_files.hpp"
+
+namespace marlinth::cli::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using test_support::put_file;
+using test_support::read_file;
+
+const fs::path kNodeModules = fs::path(MARLINTH_SOURCE_DIR) / "build/npm/node_modules";
+const fs::path kAjvCheck = fs::path(MARLINTH_SOURCE_DIR) / "tests/config/schema_ajv_check.js";
+
+// Standard output of a shell command; the test fails when it does.
+std::string output_of(const std::string& command) {
+  FILE* pipe = ::popen(command.c_str(), "r");
+  EXPECT_NE(pipe, nullptr) << command;
+  if (pipe == nullptr) return "";
+  std::string out;
+  char buffer[4096];
+  for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
+  EXPECT_EQ(::pclose(pipe), 0) << command;
+  return out;
+}
+
+// The file as Python's standard TOML reader reads it, as JSON.
+json toml_as_json(const fs::path& file) {
+  const std::string out = output_of(
+      "python3 -c 'import sys, json, tomllib; print(json.dumps(tomllib.load(open(sys.argv[1], "
+      "\"rb\"))))' '" +
+      file.string() + "'");
+  return json::parse(out.empty() ? "null" : out);
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  lines.push_back(text.substr(start));
+  return lines;
+}
+
+// The index of the one line in which the two texts differ; fails when they
+// differ in another way.
+std::optional<size_t> one_changed_line(const std::string& before, const std::string& after) {
+  const std::vector<std::string> old_lines = lines_of(before);
+  const std::vector<std::string> new_lines = lines_of(after);
+  EXPECT_EQ(old_lines.size(), new_lines.size());
+  if (old_lines.size() != new_lines.size()) return std::nullopt;
+  std::optional<size_t> changed;
+  for (size_t i = 0; i < old_lines.size(); ++i) {
+    if (old_lines[i] == new_lines[i]) continue;
+    EXPECT_FALSE(changed.has_value()) << "lines " << *changed << " and " << i << " changed";
+    changed = i;
+  }
+  return changed;
+}
+
+// The default file with a user's notes among its lines: a long commented
+// file as people keep it.
+std::string users_file(const Sandbox& sandbox, bool crlf) {
+  const std::string template_text = sandbox.run({"config", "default"}).out;
+  std::string text;
+  size_t number = 0;
+  for (const std::string& line : lines_of(template_text)) {
+    if (!text.empty()) text += crlf ? "\r\n" : "\n";
+    text += line;
+    if (++number % 7 == 0) text += (crlf ? "\r\n" : "\n") + ("# my note " + std::to_string(number));
+  }
+  EXPECT_GE(number, 500u);
+  return text;
+}
+
+struct KindCase {
+  std::string kind;
+  std::string key;
+  std::string value;  // as typed on the command line
+  json expected;      // as the TOML reader gives it
+};
+
+const std::vector<KindCase> kKinds{
+    {"bool", "cursor.blink", "true", true},
+    {"integer", "window.transparency", "20", 20},
+    {"float", "font.size", "14.5", 14.5},
+    {"string", "terminal.term", "screen-256color", "screen-256color"},
+    {"list", "font.family", "[\"Menlo\", \"Fira Code\"]", json::array({"Menlo", "Fira Code"})},
+    {"choice", "cursor.style", "beam", "beam"},
+    {"binding", "keys.copy", "Ctrl+Shift+K", "Ctrl+Shift+K"},
+};
+
+json ajv_results(const fs::path& schema, const json& instances, const fs::path& folder) {
+  const fs::path list = folder / "instances.json";
+  put_file(list, instances.dump());
+  const std::string out =
+      output_of("timeout 300 node '" + kAjvCheck.string() + "' '" + kNodeModules.string() + "' '" +
+                schema.string() + "' '" + list.string() + "'");
+  return out.empty() ? json() : json::parse(out)["results"];
+}
+
+TEST(ConfigFile, SetAndResetOfEachKindChangeOnlyTheirLine) {
+  for (const bool crlf : {false, true}) {
+    Sandbox sandbox;
+    const fs::path file = fs::path(sandbox.root()) / "config/marlinth/config.toml";
+    const std::string original = users_file(sandbox, crlf);
+    put_file(file, original);
+    const json original_read = toml_as_json(file);
+    json instances = json::array();
+    for (const KindCase& c : kKinds) {
+      SCOPED_TRACE(c.kind + (crlf ? " CRLF" : " LF"));
+      const RunResult set = sandbox.run({"config", "set", c.key, c.value});
+      ASSERT_EQ(set.status, 0) << set.err;
+      const std::string after = read_file(file);
+      const auto changed = one_changed_line(original, after);
+      ASSERT_TRUE(changed.has_value());
+      const std::string name = c.key.substr(c.key.find('.') + 1);
+      const std::string line = lines_of(after)[*changed];
+      EXPECT_TRUE(line.starts_with(name + " = ")) << line;
+      EXPECT_EQ(line.ends_with('\r'), crlf) << line;
+      EXPECT_TRUE(
+          after.starts_with("#:schema ./config.schema.json" + std::string(crlf ? "\r\n" : "\n")));
+
+      const json read = toml_as_json(file);
+      EXPECT_EQ(read[c.key.substr(0, c.key.find('.'))][name], c.expected) << read.dump();
+      instances.push_back({{"name", c.kind}, {"instance", read}});
+
+      const RunResult reset = sandbox.run({"config", "reset", c.key});
+      ASSERT_EQ(reset.status, 0) << reset.err;
+      EXPECT_EQ(read_file(file), original);
+      EXPECT_EQ(toml_as_json(file), original_read);
+    }
+
+    // The schema the first line names, resolved from the file's folder as an
+    // editor does, is the one written, and accepts every file written.
+    const fs::path named = file.parent_path() / "./config.schema.json";
+    ASSERT_TRUE(fs::exists(named));
+    EXPECT_EQ(read_file(named), sandbox.run({"config", "schema"}).out);
+    const json results = ajv_results(named, instances, fs::path(sandbox.root()) / "work");
+    ASSERT_EQ(results.size(), kKinds.size()) << results.dump();
+    for (const json& result : results) {
+      EXPECT_TRUE(result["valid"].get<bool>()) << result.dump();
+    }
+  }
+}
+
+TEST(ConfigFile, KilledMidWriteLeavesTheOldBytesOrTheNew) {
+  Sandbox sandbox;
+  const fs::path file = fs::path(sandbox.root()) / "config/marlinth/config.toml";
+  // A large file makes the write itself take a while.
+  std::string big = users_file(sandbox, false);
+  for (int i = 0; i < 40000; ++i) big += "\n# filler line " + std::to_string(i);
+  big += "\n";
+  put_file(file, big);
+
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(sandbox.run({"config", "set", "font.size", "14"}).status, 0);
+  const auto one_run = std::chrono::steady_clock::now() - started;
+  const std::string with_14 = read_file(file);
+  ASSERT_EQ(sandbox.run({"config", "set", "font.size", "15"}).status, 0);
+  const std::string with_15 = read_file(file);
+  ASSERT_NE(with_14, with_15);
+
+  constexpr int kKills = 24;
+  for (int i = 0; i < kKills; ++i) {
+    const std::string value = i % 2 == 0 ? "14" : "15";
+    test_support::ChildProcess child(kClient, {"config", "set", "font.size", value});
+    // Kill points spread over the length of a whole run: not a wait for
+    // anything, only where the program happens to be.
+    std::this_thread::sleep_for(one_run * i / kKills);
+    ::kill(child.pid(), SIGKILL);
+    ASSERT_TRUE(child.wait_exit().has_value());
+    const std::string now = read_file(file);
+    EXPECT_TRUE(now == with_14 || now == with_15) << "kill " << i << ": " << now.size() << " bytes";
+  }
+}
+
+}  // namespace
+}  // namespace marlinth::cli::testing
