@@ -20,6 +20,10 @@ bool is_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
+bool is_line_space(char c) {
+  return c == ' ' || c == '\n' || c == '\r';
+}
+
 }  // namespace
 
 std::string base64_encode(std::string_view bytes) {
@@ -47,15 +51,21 @@ std::string base64_encode(std::string_view bytes) {
   return out;
 }
 
-std::optional<std::string> base64_decode(std::string_view text) {
+bool is_base64_char(char c) {
+  return kDecode[static_cast<unsigned char>(c)] >= 0;
+}
+
+std::optional<std::string> base64_decode(std::string_view text, Base64Rules rules) {
+  const bool lenient = rules == Base64Rules::Lenient;
   std::string out;
   out.reserve(text.size() / 4 * 3 + 3);
   uint32_t acc = 0;
   int bits = 0;
   std::size_t padding = 0;
   for (char c : text) {
-    if (is_space(c)) continue;
+    if (lenient ? is_line_space(c) : is_space(c)) continue;
     if (c == '=') {
+      if (lenient) break;
       ++padding;
       continue;
     }
@@ -69,6 +79,7 @@ std::optional<std::string> base64_decode(std::string_view text) {
       out.push_back(static_cast<char>((acc >> bits) & 0xFF));
     }
   }
+  if (lenient) return out;
   if (padding > 2 || bits >= 6) return std::nullopt;  // a lone sixth of a byte
   return out;
 }

@@ -1,9 +1,9 @@
 #include "core/notifications.hpp"
 
+#include "base/base64.hpp"
 #include "base/trim.hpp"
 #include "base/unicode.hpp"
 #include "base/utf8.hpp"
-#include "core/program_status.hpp"
 
 namespace marlinth::core {
 namespace {
@@ -76,7 +76,7 @@ std::optional<Notice> kitty_notification(std::vector<PendingNotice>& pending,
   if (type != "title" && type != "body") return std::nullopt;
   std::string text;
   if (base64) {
-    auto decoded = base64_decode(data);
+    auto decoded = base::base64_decode(data, base::Base64Rules::Lenient);
     if (!decoded) return std::nullopt;
     text = base::utf8_lossy(*decoded);
   } else {

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "base/base64.hpp"
 #include "base/unicode.hpp"
 #include "base/utf8.hpp"
 
@@ -73,19 +74,6 @@ std::optional<uint8_t> progress_value(std::string_view value) {
   }
   if (n > 100) return std::nullopt;
   return static_cast<uint8_t>(n);
-}
-
-bool is_base64_char(char c) {
-  return is_alnum(c) || c == '+' || c == '/';
-}
-
-int base64_value(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
 }
 
 bool is_invisible(char32_t cp) {
@@ -202,7 +190,7 @@ std::expected<std::optional<std::string>, TextFieldError> decode_text_field(std:
   const size_t eq = std::min(value.find('='), value.size());
   const std::string_view body = value.substr(0, eq);
   for (char c : body) {
-    if (!is_base64_char(c)) return std::unexpected(TextFieldError::BadCharacter);
+    if (!base::is_base64_char(c)) return std::unexpected(TextFieldError::BadCharacter);
   }
   const std::string_view padding = value.substr(eq);
   if (padding.size() > 2 || padding.find_first_not_of('=') != std::string_view::npos) {
@@ -211,7 +199,7 @@ std::expected<std::optional<std::string>, TextFieldError> decode_text_field(std:
   if (body.size() % 4 == 1 || (!padding.empty() && value.size() % 4 != 0)) {
     return std::unexpected(TextFieldError::BadLength);
   }
-  auto decoded = base64_decode(body);
+  auto decoded = base::base64_decode(body, base::Base64Rules::Lenient);
   if (!decoded) return std::unexpected(TextFieldError::NotBase64);
   if (decoded->size() > max_decoded) return std::unexpected(TextFieldError::DecodedTooLong);
   if (!base::is_valid_utf8(*decoded)) return std::unexpected(TextFieldError::NotUtf8);
@@ -263,26 +251,6 @@ std::string strip_invisible(std::string_view text) {
     const char32_t cp = base::next_char(text, pos);
     if (is_invisible(cp)) continue;
     base::append_utf8(out, cp == 0x2028 || cp == 0x2029 ? U' ' : cp);
-  }
-  return out;
-}
-
-std::optional<std::string> base64_decode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() / 4 * 3 + 3);
-  uint32_t bits = 0;
-  int count = 0;
-  for (char c : text) {
-    if (c == '\n' || c == '\r' || c == ' ') continue;
-    if (c == '=') break;
-    const int v = base64_value(c);
-    if (v < 0) return std::nullopt;
-    bits = (bits << 6) | static_cast<uint32_t>(v);
-    count += 6;
-    if (count >= 8) {
-      count -= 8;
-      out.push_back(static_cast<char>((bits >> count) & 0xFF));
-    }
   }
   return out;
 }

@@ -77,9 +77,4 @@ bool has_control_char(std::string_view text);
 // and U+2029 become a space.
 std::string strip_invisible(std::string_view text);
 
-// Lenient standard-alphabet Base64: line feed, carriage return and space are
-// skipped, decoding stops at the first '=', leftover bits are dropped; any other
-// character fails.
-std::optional<std::string> base64_decode(std::string_view text);
-
 }  // namespace marlinth::core

@@ -126,15 +126,6 @@ TEST(DecodeTextField, FaultsInOrder) {
   }
 }
 
-TEST(Base64Decode, IsLenient) {
-  EXPECT_EQ(base64_decode("aGk="), "hi");
-  EXPECT_EQ(base64_decode("aG\r\n k"), "hi");
-  EXPECT_EQ(base64_decode("aGk=garbage*"), "hi");
-  EXPECT_EQ(base64_decode("aGkh"), "hi!");
-  EXPECT_EQ(base64_decode("a"), "");
-  EXPECT_EQ(base64_decode("a-b"), std::nullopt);
-}
-
 TEST(TextChecks, ControlsAndInvisibles) {
   EXPECT_TRUE(has_control_char("a\x1b"));
   EXPECT_TRUE(has_control_char("\x7f"));

@@ -1,0 +1,57 @@
+#include "base/base64.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace marlinth::base {
+namespace {
+
+TEST(Base64, EncodesWithPadding) {
+  EXPECT_EQ(base64_encode(""), "");
+  EXPECT_EQ(base64_encode("h"), "aA==");
+  EXPECT_EQ(base64_encode("hi"), "aGk=");
+  EXPECT_EQ(base64_encode("hi!"), "aGkh");
+  EXPECT_EQ(base64_encode(std::string_view("\xff\xfe\x00", 3)), "//4A");
+}
+
+TEST(Base64, DecodesUnderEitherRule) {
+  struct Case {
+    std::string_view text;
+    std::optional<std::string> checked;
+    std::optional<std::string> lenient;
+  };
+  const Case cases[] = {
+      {"aGk=", "hi", "hi"},
+      {"aGk", "hi", "hi"},
+      {"aGkh", "hi!", "hi!"},
+      {"", "", ""},
+      {"aG\r\n k", "hi", "hi"},
+      {"//4A", std::string("\xff\xfe\x00", 3), std::string("\xff\xfe\x00", 3)},
+      // Only line feed, carriage return and space are skipped leniently.
+      {"aG\tk", "hi", std::nullopt},
+      // The lenient rule ends at the first '=' and ignores the rest.
+      {"aGk=garbage*", std::nullopt, "hi"},
+      {"aGk===", std::nullopt, "hi"},
+      {"aA==aA==", std::nullopt, "h"},
+      // A lone sixth of a byte is dropped leniently.
+      {"a", std::nullopt, ""},
+      {"aGkha", std::nullopt, "hi!"},
+      {"a-b", std::nullopt, std::nullopt},
+      {"aGk!", std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(base64_decode(c.text), c.checked) << c.text;
+    EXPECT_EQ(base64_decode(c.text, Base64Rules::Lenient), c.lenient) << c.text;
+  }
+}
+
+TEST(Base64, AlphabetExcludesPaddingAndUrlCharacters) {
+  for (char c : std::string_view("AZaz09+/")) EXPECT_TRUE(is_base64_char(c)) << c;
+  for (char c : std::string_view("=-_ \n*")) EXPECT_FALSE(is_base64_char(c)) << c;
+}
+
+}  // namespace
+}  // namespace marlinth::base
