@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "vt/engine/terminal.hpp"
 
 namespace marlinth::vt::engine {
@@ -59,6 +62,49 @@ TEST(Modes, MouseTrackingModesReplaceEachOther) {
   EXPECT_EQ(t.modes() & (mode::kMouseAny | mode::kSgrMouse), mode::kMouseDrag | mode::kSgrMouse);
   t.feed("\x1b[?1003h");
   EXPECT_EQ(t.modes() & mode::kMouseAny, mode::kMouseMotion);
+}
+
+// Replies the engine writes back, concatenated.
+class ReplyLog : public Listener {
+ public:
+  std::string text;
+  void on_event(Event e) override {
+    if (const auto* w = std::get_if<WriteToProgram>(&e)) text += w->bytes;
+  }
+};
+
+TEST(Modes, RequestsReportWhatWasSetAndReset) {
+  struct Group {
+    std::string prefix;  // "?" for DEC private modes
+    std::vector<int> numbers;
+    std::string after_set;    // the state a request reports after setting,
+    std::string after_reset;  // and after resetting
+  };
+  const Group groups[] = {
+      {"?",
+       {1,    5,    6,    7,    25,   47,   66,   69,   80,   1000, 1002, 1003,
+        1004, 1005, 1006, 1007, 1042, 1047, 1049, 2004, 2026, 2027, 2031, 8452},
+       "1",
+       "2"},
+      {"", {4, 20}, "1", "2"},
+      // No state of its own, not followed (9001 without the owner), or unknown.
+      {"?", {1048, 9001, 9999}, "0", "0"},
+      {"", {6, 21}, "0", "0"},
+      // Known and never supported.
+      {"?", {3, 67}, "4", "4"},
+      {"", {2, 12}, "4", "4"},
+  };
+  for (const auto& group : groups) {
+    for (int number : group.numbers) {
+      ReplyLog log;
+      Terminal t(24, 80, {}, &log);
+      const std::string mode = "\x1b[" + group.prefix + std::to_string(number);
+      t.feed(mode + "h" + mode + "$p" + mode + "l" + mode + "$p");
+      EXPECT_EQ(log.text,
+                mode + ";" + group.after_set + "$y" + mode + ";" + group.after_reset + "$y")
+          << group.prefix << number;
+    }
+  }
 }
 
 TEST(Modes, FullResetRestoresTheDefaults) {

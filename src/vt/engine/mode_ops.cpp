@@ -2,8 +2,7 @@
 // full reset.
 
 #include <algorithm>
-#include <iterator>
-#include <optional>
+#include <span>
 
 #include "vt/engine/ops.hpp"
 
@@ -20,47 +19,6 @@ int state_of(bool on) {
   return on ? kSet : kReset;
 }
 
-// Modes that are one bit of the mode word and nothing more.
-struct BitMode {
-  uint16_t number;
-  uint32_t bit;
-};
-constexpr BitMode kDecBitModes[] = {
-    {1, mode::kAppCursor},
-    {5, mode::kReverseVideo},
-    {7, mode::kLineWrap},
-    {25, mode::kShowCursor},
-    {66, mode::kAppKeypad},
-    {80, mode::kSixelDisplay},
-    {1004, mode::kFocusReports},
-    {1005, mode::kUtf8Mouse},
-    {1006, mode::kSgrMouse},
-    {1007, mode::kAlternateScroll},
-    {1042, mode::kUrgencyHints},
-    {2004, mode::kBracketedPaste},
-    {2031, mode::kColorSchemeReports},
-    {8452, mode::kSixelCursorRight},
-};
-constexpr BitMode kAnsiBitModes[] = {{4, mode::kInsert}, {20, mode::kLineFeedNewLine}};
-
-// Standard modes the engine knows but never supports: DECRQM answers
-// "permanently reset" for them, as xterm does for the modes it lacks.
-constexpr uint16_t kAnsiNeverSupported[] = {1, 2, 5, 7, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19};
-constexpr uint16_t kDecNeverSupported[] = {3, 4, 18, 19, 35, 42, 60, 67};
-
-template <std::size_t N>
-std::optional<uint32_t> bit_of(const BitMode (&table)[N], uint32_t number) {
-  for (const auto& m : table) {
-    if (m.number == number) return m.bit;
-  }
-  return std::nullopt;
-}
-
-template <std::size_t N>
-bool listed(const uint16_t (&numbers)[N], uint32_t number) {
-  return std::find(std::begin(numbers), std::end(numbers), number) != std::end(numbers);
-}
-
 void clear_grid(State& s, Grid& g) {
   for (int r = 0; r < g.rows(); ++r) g.row(r).reset(s.erase_cell());
 }
@@ -72,108 +30,173 @@ void reset_margins(State& s) {
   s.margin_right = s.cols() - 1;
 }
 
-void set_mouse_mode(State& s, uint32_t bit, bool on) {
-  // The three tracking modes replace each other, as in xterm.
+// What setting or resetting a mode does besides flipping its bit, and where
+// the state of a mode without a bit is kept.
+
+// The three tracking modes replace each other, as in xterm.
+template <uint32_t Bit>
+void set_mouse_mode(State& s, bool on) {
   if (on) s.modes.set(mode::kMouseAny, false);
-  s.modes.set(bit, on);
+  s.modes.set(Bit, on);
 }
 
-// Modes whose change does more than flip their bit.
-void set_private_mode(State& s, uint32_t number, bool on) {
-  switch (number) {
-    case 6:
-      s.modes.set(mode::kOrigin, on);
-      move_to(s, on ? s.scroll_top : 0, on ? s.margin_left : 0);
-      break;
-    case 47:
-      set_alternate_screen(s, on, false);
-      break;
-    case 69:
-      s.lr_margins_enabled = on;
-      if (!on) {
-        s.margin_left = 0;
-        s.margin_right = s.cols() - 1;
-      }
-      break;
-    case 1000:
-      set_mouse_mode(s, mode::kMouseClick, on);
-      break;
-    case 1002:
-      set_mouse_mode(s, mode::kMouseDrag, on);
-      break;
-    case 1003:
-      set_mouse_mode(s, mode::kMouseMotion, on);
-      break;
-    case 1047:
-      if (!on && s.alt_active) clear_grid(s, s.alternate);
-      set_alternate_screen(s, on, false);
-      break;
-    case 1048:
-      on ? save_cursor(s, Sequence{}) : restore_cursor(s, Sequence{});
-      break;
-    case 1049:
-      if (on) {
-        if (s.alt_active) break;
-        save_cursor(s, Sequence{});
-        set_alternate_screen(s, true, true);
-      } else {
-        if (!s.alt_active) break;
-        set_alternate_screen(s, false, false);
-        restore_cursor(s, Sequence{});
-      }
-      break;
-    case 2026:
-      s.sync_requested = on;
-      break;
-    case 2027:
-      s.grapheme_mode = on ? GraphemeMode::Set : GraphemeMode::Reset;
-      s.modes.set(mode::kGraphemeClustering, on);
-      s.breaker.reset();
-      break;
-    case 9001:
-      if (s.options.win32_input) s.modes.set(mode::kWin32Input, on);
-      break;
-    default:
-      if (const auto bit = bit_of(kDecBitModes, number)) s.modes.set(*bit, on);
-      break;
+void set_origin(State& s, bool on) {
+  s.modes.set(mode::kOrigin, on);
+  move_to(s, on ? s.scroll_top : 0, on ? s.margin_left : 0);
+}
+
+void set_left_right_margins(State& s, bool on) {
+  s.lr_margins_enabled = on;
+  if (!on) {
+    s.margin_left = 0;
+    s.margin_right = s.cols() - 1;
   }
 }
 
-int private_mode_state(const State& s, uint32_t number) {
-  if (const auto bit = bit_of(kDecBitModes, number)) return state_of(s.modes.has(*bit));
-  switch (number) {
-    case 6:
-      return state_of(s.modes.has(mode::kOrigin));
-    case 47:
-    case 1047:
-    case 1049:
-      return state_of(s.alt_active);
-    case 69:
-      return state_of(s.lr_margins_enabled);
-    case 1000:
-      return state_of(s.modes.has(mode::kMouseClick));
-    case 1002:
-      return state_of(s.modes.has(mode::kMouseDrag));
-    case 1003:
-      return state_of(s.modes.has(mode::kMouseMotion));
-    case 2026:
-      return state_of(s.sync_requested);
-    case 2027:
-      return state_of(s.modes.has(mode::kGraphemeClustering));
-    case 9001:
-      return s.options.win32_input ? state_of(s.modes.has(mode::kWin32Input)) : kUnknown;
-    default:
-      return listed(kDecNeverSupported, number) ? kPermanentlyReset : kUnknown;
+void set_alternate_screen_only(State& s, bool on) {
+  set_alternate_screen(s, on, false);
+}
+
+void set_alternate_screen_cleared_on_leave(State& s, bool on) {
+  if (!on && s.alt_active) clear_grid(s, s.alternate);
+  set_alternate_screen(s, on, false);
+}
+
+void save_or_restore_cursor(State& s, bool on) {
+  on ? save_cursor(s, Sequence{}) : restore_cursor(s, Sequence{});
+}
+
+void set_alternate_screen_saving_cursor(State& s, bool on) {
+  if (on == s.alt_active) return;
+  if (on) {
+    save_cursor(s, Sequence{});
+    set_alternate_screen(s, true, true);
+  } else {
+    set_alternate_screen(s, false, false);
+    restore_cursor(s, Sequence{});
   }
 }
 
-void set_ansi_mode(State& s, uint32_t number, bool on) {
-  if (const auto bit = bit_of(kAnsiBitModes, number)) s.modes.set(*bit, on);
+void set_synchronized_update(State& s, bool on) {
+  s.sync_requested = on;
 }
 
-int ansi_mode_state(const State& s, uint32_t number) {
-  if (const auto bit = bit_of(kAnsiBitModes, number)) return state_of(s.modes.has(*bit));
-  return listed(kAnsiNeverSupported, number) ? kPermanentlyReset : kUnknown;
+void set_grapheme_clustering(State& s, bool on) {
+  s.grapheme_mode = on ? GraphemeMode::Set : GraphemeMode::Reset;
+  s.modes.set(mode::kGraphemeClustering, on);
+  s.breaker.reset();
+}
+
+void set_win32_input(State& s, bool on) {
+  if (s.options.win32_input) s.modes.set(mode::kWin32Input, on);
+}
+
+int alternate_screen_state(const State& s) {
+  return state_of(s.alt_active);
+}
+
+int left_right_margins_state(const State& s) {
+  return state_of(s.lr_margins_enabled);
+}
+
+int synchronized_update_state(const State& s) {
+  return state_of(s.sync_requested);
+}
+
+// Unknown while the owner does not follow it.
+int win32_input_state(const State& s) {
+  return s.options.win32_input ? state_of(s.modes.has(mode::kWin32Input)) : kUnknown;
+}
+
+// One row per mode the engine knows, by number: the bit of the mode word it
+// keeps (0 for none), what setting it does when that is more than flipping
+// the bit (`apply`, which then sets the bit itself), and its DECRQM state when
+// that is not read from the bit (`state`). A mode with neither bit nor state
+// reports unknown (1048 only saves and restores the cursor).
+struct ModeRow {
+  uint32_t number;
+  uint32_t bit = 0;
+  void (*apply)(State&, bool on) = nullptr;
+  int (*state)(const State&) = nullptr;
+};
+
+constexpr ModeRow kPrivateRows[] = {
+    {1, mode::kAppCursor},
+    {5, mode::kReverseVideo},
+    {6, mode::kOrigin, set_origin},
+    {7, mode::kLineWrap},
+    {25, mode::kShowCursor},
+    {47, 0, set_alternate_screen_only, alternate_screen_state},
+    {66, mode::kAppKeypad},
+    {69, 0, set_left_right_margins, left_right_margins_state},
+    {80, mode::kSixelDisplay},
+    {1000, mode::kMouseClick, set_mouse_mode<mode::kMouseClick>},
+    {1002, mode::kMouseDrag, set_mouse_mode<mode::kMouseDrag>},
+    {1003, mode::kMouseMotion, set_mouse_mode<mode::kMouseMotion>},
+    {1004, mode::kFocusReports},
+    {1005, mode::kUtf8Mouse},
+    {1006, mode::kSgrMouse},
+    {1007, mode::kAlternateScroll},
+    {1042, mode::kUrgencyHints},
+    {1047, 0, set_alternate_screen_cleared_on_leave, alternate_screen_state},
+    {1048, 0, save_or_restore_cursor},
+    {1049, 0, set_alternate_screen_saving_cursor, alternate_screen_state},
+    {2004, mode::kBracketedPaste},
+    {2026, 0, set_synchronized_update, synchronized_update_state},
+    {2027, mode::kGraphemeClustering, set_grapheme_clustering},
+    {2031, mode::kColorSchemeReports},
+    {8452, mode::kSixelCursorRight},
+    {9001, mode::kWin32Input, set_win32_input, win32_input_state},
+};
+
+constexpr ModeRow kAnsiRows[] = {
+    {4, mode::kInsert},
+    {20, mode::kLineFeedNewLine},
+};
+
+// Standard modes the engine knows but never supports: DECRQM answers
+// "permanently reset" for them, as xterm does for the modes it lacks.
+constexpr uint32_t kDecNeverSupported[] = {3, 4, 18, 19, 35, 42, 60, 67};
+constexpr uint32_t kAnsiNeverSupported[] = {1, 2, 5, 7, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19};
+
+struct ModeTable {
+  std::span<const ModeRow> rows;
+  std::span<const uint32_t> never_supported;
+};
+
+constexpr ModeTable kPrivateModes{kPrivateRows, kDecNeverSupported};
+constexpr ModeTable kAnsiModes{kAnsiRows, kAnsiNeverSupported};
+
+const ModeRow* find_mode(const ModeTable& table, uint32_t number) {
+  const auto row = std::ranges::find(table.rows, number, &ModeRow::number);
+  return row == table.rows.end() ? nullptr : &*row;
+}
+
+// Unknown modes are ignored.
+void set_mode(State& s, const ModeTable& table, uint32_t number, bool on) {
+  const ModeRow* row = find_mode(table, number);
+  if (row == nullptr) return;
+  if (row->apply != nullptr) {
+    row->apply(s, on);
+  } else {
+    s.modes.set(row->bit, on);
+  }
+}
+
+void set_modes(State& s, const ModeTable& table, const Sequence& seq, bool on) {
+  for (std::size_t i = 0; i < seq.params.size(); ++i) set_mode(s, table, seq.params.get(i), on);
+}
+
+int mode_state(const State& s, const ModeTable& table, uint32_t number) {
+  const ModeRow* row = find_mode(table, number);
+  if (row == nullptr) {
+    const bool known =
+        std::ranges::find(table.never_supported, number) != table.never_supported.end();
+    return known ? kPermanentlyReset : kUnknown;
+  }
+  if (row->state != nullptr) return row->state(s);
+  if (row->bit != 0) return state_of(s.modes.has(row->bit));
+  return kUnknown;
 }
 
 }  // namespace
@@ -189,31 +212,31 @@ void set_alternate_screen(State& s, bool on, bool clear_on_switch) {
 }
 
 void set_ansi_modes(State& s, const Sequence& seq) {
-  for (std::size_t i = 0; i < seq.params.size(); ++i) set_ansi_mode(s, seq.params.get(i), true);
+  set_modes(s, kAnsiModes, seq, true);
 }
 
 void reset_ansi_modes(State& s, const Sequence& seq) {
-  for (std::size_t i = 0; i < seq.params.size(); ++i) set_ansi_mode(s, seq.params.get(i), false);
+  set_modes(s, kAnsiModes, seq, false);
 }
 
 void set_private_modes(State& s, const Sequence& seq) {
-  for (std::size_t i = 0; i < seq.params.size(); ++i) set_private_mode(s, seq.params.get(i), true);
+  set_modes(s, kPrivateModes, seq, true);
 }
 
 void reset_private_modes(State& s, const Sequence& seq) {
-  for (std::size_t i = 0; i < seq.params.size(); ++i) set_private_mode(s, seq.params.get(i), false);
+  set_modes(s, kPrivateModes, seq, false);
 }
 
 void request_ansi_mode(State& s, const Sequence& seq) {
   const uint32_t number = seq.params.get(0);
-  s.write_back("\x1b[" + std::to_string(number) + ";" + std::to_string(ansi_mode_state(s, number)) +
-               "$y");
+  s.write_back("\x1b[" + std::to_string(number) + ";" +
+               std::to_string(mode_state(s, kAnsiModes, number)) + "$y");
 }
 
 void request_private_mode(State& s, const Sequence& seq) {
   const uint32_t number = seq.params.get(0);
   s.write_back("\x1b[?" + std::to_string(number) + ";" +
-               std::to_string(private_mode_state(s, number)) + "$y");
+               std::to_string(mode_state(s, kPrivateModes, number)) + "$y");
 }
 
 void keypad_application(State& s, const Sequence&) {
