@@ -25,6 +25,7 @@ inline constexpr uint8_t kCtrl = 4;
 inline constexpr uint8_t kSuper = 8;
 }  // namespace modifier
 
+// Every key a keyboard sends; config::NamedKey is the smaller set a binding may name.
 // `F` carries the function key's number in `key::Named::function_number`.
 enum class NamedKey : uint8_t {
   Enter,

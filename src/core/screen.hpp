@@ -163,7 +163,8 @@ inline constexpr uint32_t kKittyEventTypes = 1u << 17;
 inline constexpr uint32_t kKittyAlternateKeys = 1u << 18;
 inline constexpr uint32_t kKittyAllKeys = 1u << 19;
 inline constexpr uint32_t kKittyAssociatedText = 1u << 20;
-inline constexpr uint32_t kNoEcho = 1u << 21;  // set by the session host
+// A line is read without echo (a password prompt); set by the session host.
+inline constexpr uint32_t kNoEcho = 1u << 21;
 }  // namespace mode
 
 // A folded range of absolute lines [start, end).

@@ -192,7 +192,7 @@ void force_end_program(SessionState& state) {
 
 core::Screen session_screen(const SessionState& state, uint32_t offset) {
   core::Screen screen = state.terminal.snapshot_at(offset);
-  if (state.program && reads_secret(*state.program)) screen.modes |= kSecretInputMode;
+  if (state.program && reads_secret(*state.program)) screen.modes |= core::mode::kNoEcho;
   return screen;
 }
 

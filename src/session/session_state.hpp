@@ -38,8 +38,6 @@ inline constexpr size_t kKeptMarks = 1000;
 // Output messages taken per step, so that a program writing without pause
 // cannot starve client requests and broadcasts.
 inline constexpr size_t kMessagesPerStep = 17;
-// Mode bit of a `Screen` telling clients the program reads a secret.
-inline constexpr uint32_t kSecretInputMode = 1u << 21;
 
 using SessionClock = std::chrono::steady_clock;
 
@@ -90,7 +88,7 @@ void end_program(SessionState& state);
 void force_end_program(SessionState& state);
 
 // The terminal `offset` lines above its live screen (0: the screen itself),
-// with `kSecretInputMode` while the program reads a line without echo.
+// with `core::mode::kNoEcho` while the program reads a line without echo.
 core::Screen session_screen(const SessionState& state, uint32_t offset = 0);
 
 }  // namespace marlinth::session

@@ -59,11 +59,11 @@ TEST_F(SessionStateTest, SecretInputIsFlaggedWhileTheProgramReadsWithoutEcho) {
   ASSERT_TRUE(wait_for_text(state, "ready> "));
   write_input(state, "read -s secret; echo got-${#secret}\r");
   EXPECT_TRUE(step_until(state, "secret input to be flagged",
-                         [&] { return (session_screen(state).modes & kSecretInputMode) != 0; }));
+                         [&] { return (session_screen(state).modes & core::mode::kNoEcho) != 0; }));
   write_input(state, "abc\r");
   ASSERT_TRUE(wait_for_text(state, "got-3"));
   EXPECT_EQ(core::screen_text(session_screen(state)).find("abc"), std::string::npos);
-  EXPECT_FALSE(session_screen(state).modes & kSecretInputMode);
+  EXPECT_FALSE(session_screen(state).modes & core::mode::kNoEcho);
   end_program(state);
 }
 

@@ -20,6 +20,7 @@
 
 namespace marlinth::config {
 
+// Only the keys a binding may name; core::NamedKey is every key a keyboard sends.
 enum class NamedKey : uint8_t {
   Enter,
   Tab,
