@@ -60,8 +60,9 @@ std::optional<Options> parse(std::span<char*> args) {
     const std::string value = args[i + 1];
     const auto n = number(value);
     if (name == "--session") {
-      options.session = ipc::parse_session_id(value);
-      if (!options.session) return std::nullopt;
+      auto session = ipc::parse_session_id(value);
+      if (!session) return std::nullopt;
+      options.session = *session;
     } else if (name == "--type") {
       options.type = value;
     } else if (name == "--until") {

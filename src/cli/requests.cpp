@@ -102,7 +102,8 @@ base::Result<ipc::SessionId> resolve_pane(const std::optional<std::string>& pane
 std::optional<ipc::SessionId> pane_from_env() {
   const char* value = std::getenv("MARLINTH_SESSION");
   if (value == nullptr || !base::is_valid_utf8(value)) return std::nullopt;
-  return ipc::parse_session_id(value);
+  if (auto id = ipc::parse_session_id(value)) return *id;
+  return std::nullopt;
 }
 
 base::Error unexpected_answer(const ipc::AppAnswer& answer) {

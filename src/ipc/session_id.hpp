@@ -6,10 +6,12 @@
 
 #include <compare>
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "base/parse_number.hpp"
 #include "ipc/codec/codec.hpp"
 
 namespace marlinth::ipc {
@@ -23,7 +25,7 @@ std::string format_session_id(SessionId id);
 
 // Base 16: one leading "+" allowed, then digits of either case whose value fits
 // in 64 bits (leading zeros do not count). Nothing else parses.
-std::optional<SessionId> parse_session_id(std::string_view text);
+[[nodiscard]] std::expected<SessionId, base::NumberError> parse_session_id(std::string_view text);
 
 }  // namespace marlinth::ipc
 

@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include <functional>
-#include <limits>
+#include "base/options.hpp"
+#include "base/parse_number.hpp"
 
 namespace marlinth::session {
 
@@ -46,18 +46,6 @@ const std::string_view kUsageText =
     "demo: prints a sample screen showing what the renderer can draw, then waits until it is\n"
     "ended. Run it inside a terminal.\n";
 
-std::string_view describe(NumberError error) {
-  switch (error) {
-    case NumberError::Empty:
-      return "cannot parse integer from empty string";
-    case NumberError::InvalidDigit:
-      return "invalid digit found in string";
-    case NumberError::TooLarge:
-      return "number too large to fit in target type";
-  }
-  return "bad number";
-}
-
 std::string_view describe(CommandLineError error) {
   switch (error) {
     case CommandLineError::ZeroSize:
@@ -78,126 +66,19 @@ std::string_view describe(CommandLineError error) {
 
 namespace {
 
-std::optional<unsigned> digit_value(char c, unsigned base) {
-  unsigned value = 0;
-  if (c >= '0' && c <= '9')
-    value = static_cast<unsigned>(c - '0');
-  else if (c >= 'a' && c <= 'f')
-    value = static_cast<unsigned>(c - 'a' + 10);
-  else if (c >= 'A' && c <= 'F')
-    value = static_cast<unsigned>(c - 'A' + 10);
-  else
-    return std::nullopt;
-  if (value >= base) return std::nullopt;
-  return value;
-}
-
-// Every digit is checked before overflow is reported, so "99999x" is an
-// invalid digit, not a number too large.
-std::expected<uint64_t, NumberError> parse_unsigned(std::string_view text, unsigned base,
-                                                    uint64_t max) {
-  if (text.empty()) return std::unexpected(NumberError::Empty);
-  if (text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return std::unexpected(NumberError::InvalidDigit);
-  uint64_t value = 0;
-  bool too_large = false;
-  for (char c : text) {
-    auto digit = digit_value(c, base);
-    if (!digit) return std::unexpected(NumberError::InvalidDigit);
-    if (too_large) continue;
-    if (value > (max - *digit) / base)
-      too_large = true;
-    else
-      value = value * base + *digit;
-  }
-  if (too_large) return std::unexpected(NumberError::TooLarge);
-  return value;
-}
-
-base::Error number_error(std::string_view option, NumberError error) {
-  return base::Error(std::string(option)).because(base::Error(error));
-}
+using base::OptionKind;
+using base::OptionRow;
 
 base::Error unknown_option(std::string_view arg) {
   return base::Error(fmt::format("unknown option {}\n\n{}", arg, kUsageText));
-}
-
-base::Result<uint16_t> option_u16(std::string_view option, std::string_view value) {
-  auto parsed = parse_u16(value);
-  if (!parsed) return std::unexpected(number_error(option, parsed.error()));
-  return *parsed;
-}
-
-base::Result<uint64_t> option_u64(std::string_view option, std::string_view value) {
-  auto parsed = parse_u64(value);
-  if (!parsed) return std::unexpected(number_error(option, parsed.error()));
-  return *parsed;
-}
-
-base::Result<shells::CmdClink> option_cmd_clink(std::string_view value) {
-  auto parsed = shells::parse_cmd_clink(value);
-  if (!parsed)
-    return std::unexpected(
-        base::Error(fmt::format("--cmd-clink takes auto, inject or off, not {}", value)));
-  return *parsed;
-}
-
-// One row per option. A handler gets the value (empty for a flag) and
-// stores it in the record.
-template <typename Args>
-struct OptionRow {
-  std::string_view name;
-  bool takes_value;
-  std::function<base::Status(Args&, std::string_view)> store;
-};
-
-template <typename Args>
-using StopAt = std::function<base::Status(Args&, std::span<const std::string_view>)>;
-
-// Walks the arguments left to right; `rest` (when given) takes everything
-// after "--".
-template <typename Args>
-base::Result<Args> parse_with(std::span<const OptionRow<Args>> rows,
-                              std::span<const std::string_view> args, const StopAt<Args>& rest) {
-  Args parsed;
-  for (size_t i = 0; i < args.size(); ++i) {
-    std::string_view arg = args[i];
-    if (rest && arg == "--") {
-      auto status = rest(parsed, args.subspan(i + 1));
-      if (!status) return std::unexpected(status.error());
-      break;
-    }
-    const OptionRow<Args>* row = nullptr;
-    for (const auto& candidate : rows)
-      if (candidate.name == arg) row = &candidate;
-    if (!row) return std::unexpected(unknown_option(arg));
-    std::string_view value;
-    if (row->takes_value) {
-      if (i + 1 >= args.size())
-        return std::unexpected(base::Error(fmt::format("{} needs a value", arg)));
-      value = args[++i];
-    }
-    auto status = row->store(parsed, value);
-    if (!status) return std::unexpected(status.error());
-  }
-  return parsed;
-}
-
-template <typename Args>
-base::Status store_size(uint16_t Args::*field, std::string_view option, Args& args,
-                        std::string_view value) {
-  auto number = option_u16(option, value);
-  if (!number) return std::unexpected(number.error());
-  args.*field = *number;
-  return {};
 }
 
 base::Status store_cell(ServeArgs& args, std::string_view value) {
   auto x = value.find('x');
   if (x == std::string_view::npos)
     return std::unexpected(base::Error(CommandLineError::CellNeedsX));
-  auto width = parse_u16(value.substr(0, x));
-  auto height = parse_u16(value.substr(x + 1));
+  auto width = base::parse_u16(value.substr(0, x));
+  auto height = base::parse_u16(value.substr(x + 1));
   for (const auto* part : {&width, &height})
     if (!*part)
       return std::unexpected(
@@ -216,139 +97,85 @@ base::Status store_env(ServeArgs& args, std::string_view value) {
 }
 
 base::Status store_id(ServeArgs& args, std::string_view value) {
-  auto id = parse_hex_u64(value);
+  auto id = ipc::parse_session_id(value);
   if (!id)
     return std::unexpected(base::Error(CommandLineError::BadId).because(base::Error(id.error())));
   args.id = *id;
   return {};
 }
 
-template <typename Args>
-OptionRow<Args> text_row(std::string_view name, std::optional<std::string> Args::*field) {
-  return {name, true, [field](Args& args, std::string_view value) -> base::Status {
-            args.*field = std::string(value);
-            return {};
-          }};
+// An empty name means the session was started here.
+base::Status store_from(ServeArgs& args, std::string_view value) {
+  args.from = value.empty() ? std::nullopt : std::optional<std::string>(value);
+  return {};
 }
 
-template <typename Args>
-OptionRow<Args> flag_row(std::string_view name, bool Args::*field) {
-  return {name, false, [field](Args& args, std::string_view) -> base::Status {
-            args.*field = true;
-            return {};
-          }};
-}
-
-template <typename Args>
-OptionRow<Args> size_row(std::string_view name, uint16_t Args::*field) {
-  return {name, true, [name, field](Args& args, std::string_view value) {
-            return store_size(field, name, args, value);
-          }};
+base::Status store_program(ServeArgs& args, base::Arguments after) {
+  if (after.empty()) return std::unexpected(base::Error(CommandLineError::NoProgram));
+  args.program = std::string(after.front());
+  args.args.assign(after.begin() + 1, after.end());
+  return {};
 }
 
 template <typename Args>
 OptionRow<Args> clink_row() {
-  return {"--cmd-clink", true, [](Args& args, std::string_view value) -> base::Status {
-            auto mode = option_cmd_clink(value);
-            if (!mode) return std::unexpected(mode.error());
+  return {"--cmd-clink", OptionKind::Value, [](Args& args, std::string_view value) -> base::Status {
+            auto mode = shells::parse_cmd_clink(value);
+            if (!mode)
+              return std::unexpected(
+                  base::Error(fmt::format("--cmd-clink takes auto, inject or off, not {}", value)));
             args.cmd_clink = *mode;
             return {};
           }};
 }
 
+// Reads `args` with `table`, then checks the size.
 template <typename Args>
-base::Status check_size(const Args& args) {
-  if (args.rows == 0 || args.cols == 0)
+base::Result<Args> read_args(const base::OptionTable<Args>& table,
+                             std::span<const std::string_view> args) {
+  Args parsed;
+  if (auto read = base::read_options(table, args, parsed); !read)
+    return std::unexpected(std::move(read.error()));
+  if (parsed.rows == 0 || parsed.cols == 0)
     return std::unexpected(base::Error(CommandLineError::ZeroSize));
-  return {};
+  return parsed;
 }
 
 }  // namespace
 
-std::expected<uint16_t, NumberError> parse_u16(std::string_view text) {
-  auto value = parse_unsigned(text, 10, std::numeric_limits<uint16_t>::max());
-  if (!value) return std::unexpected(value.error());
-  return static_cast<uint16_t>(*value);
-}
-
-std::expected<uint64_t, NumberError> parse_u64(std::string_view text) {
-  return parse_unsigned(text, 10, std::numeric_limits<uint64_t>::max());
-}
-
-std::expected<uint64_t, NumberError> parse_hex_u64(std::string_view text) {
-  return parse_unsigned(text, 16, std::numeric_limits<uint64_t>::max());
-}
-
-std::string format_session_id(uint64_t id) {
-  return fmt::format("{:016x}", id);
-}
-
 base::Result<ServeArgs> parse_serve_args(std::span<const std::string_view> args) {
-  const OptionRow<ServeArgs> rows[] = {
-      {"--id", true, store_id},
-      size_row<ServeArgs>("--rows", &ServeArgs::rows),
-      size_row<ServeArgs>("--cols", &ServeArgs::cols),
-      {"--cell", true, store_cell},
-      text_row<ServeArgs>("--cwd", &ServeArgs::cwd),
-      {"--env", true, store_env},
-      text_row<ServeArgs>("--term", &ServeArgs::term),
-      {"--from", true,
-       [](ServeArgs& parsed, std::string_view value) -> base::Status {
-         // An empty name means the session was started here.
-         parsed.from = value.empty() ? std::nullopt : std::optional<std::string>(value);
-         return {};
-       }},
-      text_row<ServeArgs>("--init", &ServeArgs::init),
-      text_row<ServeArgs>("--shell-id", &ServeArgs::shell_id),
+  static const OptionRow<ServeArgs> kRows[] = {
+      {"--id", OptionKind::Value, store_id},
+      base::number_option("--rows", &ServeArgs::rows),
+      base::number_option("--cols", &ServeArgs::cols),
+      {"--cell", OptionKind::Value, store_cell},
+      base::text_option("--cwd", &ServeArgs::cwd),
+      {"--env", OptionKind::Value, store_env},
+      base::text_option("--term", &ServeArgs::term),
+      {"--from", OptionKind::Value, store_from},
+      base::text_option("--init", &ServeArgs::init),
+      base::text_option("--shell-id", &ServeArgs::shell_id),
       clink_row<ServeArgs>(),
-      flag_row<ServeArgs>("--shell-integration", &ServeArgs::shell_integration),
+      base::flag_option("--shell-integration", &ServeArgs::shell_integration),
   };
-  StopAt<ServeArgs> rest = [](ServeArgs& parsed,
-                              std::span<const std::string_view> after) -> base::Status {
-    if (after.empty()) return std::unexpected(base::Error(CommandLineError::NoProgram));
-    parsed.program = std::string(after.front());
-    parsed.args.assign(after.begin() + 1, after.end());
-    return {};
-  };
-  auto parsed = parse_with<ServeArgs>(rows, args, rest);
-  if (!parsed) return parsed;
-  if (auto status = check_size(*parsed); !status) return std::unexpected(status.error());
-  return parsed;
+  return read_args<ServeArgs>(
+      {.rows = kRows, .unknown = unknown_option, .after_dashes = store_program}, args);
 }
 
 base::Result<DumpArgs> parse_dump_args(std::span<const std::string_view> args) {
-  const OptionRow<DumpArgs> rows[] = {
-      size_row<DumpArgs>("--rows", &DumpArgs::rows),
-      size_row<DumpArgs>("--cols", &DumpArgs::cols),
-      text_row<DumpArgs>("--shell", &DumpArgs::shell),
-      {"--input", true,
-       [](DumpArgs& parsed, std::string_view value) -> base::Status {
-         parsed.inputs.emplace_back(value);
-         return {};
-       }},
-      flag_row<DumpArgs>("--marks", &DumpArgs::marks),
-      {"--idle-ms", true,
-       [](DumpArgs& parsed, std::string_view value) -> base::Status {
-         auto number = option_u64("--idle-ms", value);
-         if (!number) return std::unexpected(number.error());
-         parsed.idle_ms = *number;
-         return {};
-       }},
-      {"--timeout-ms", true,
-       [](DumpArgs& parsed, std::string_view value) -> base::Status {
-         auto number = option_u64("--timeout-ms", value);
-         if (!number) return std::unexpected(number.error());
-         parsed.timeout_ms = *number;
-         return {};
-       }},
-      text_row<DumpArgs>("--shell-id", &DumpArgs::shell_id),
+  static const OptionRow<DumpArgs> kRows[] = {
+      base::number_option("--rows", &DumpArgs::rows),
+      base::number_option("--cols", &DumpArgs::cols),
+      base::text_option("--shell", &DumpArgs::shell),
+      base::texts_option("--input", &DumpArgs::inputs),
+      base::flag_option("--marks", &DumpArgs::marks),
+      base::number_option("--idle-ms", &DumpArgs::idle_ms),
+      base::number_option("--timeout-ms", &DumpArgs::timeout_ms),
+      base::text_option("--shell-id", &DumpArgs::shell_id),
       clink_row<DumpArgs>(),
-      flag_row<DumpArgs>("--shell-integration", &DumpArgs::shell_integration),
+      base::flag_option("--shell-integration", &DumpArgs::shell_integration),
   };
-  auto parsed = parse_with<DumpArgs>(rows, args, nullptr);
-  if (!parsed) return parsed;
-  if (auto status = check_size(*parsed); !status) return std::unexpected(status.error());
-  return parsed;
+  return read_args<DumpArgs>({.rows = kRows, .unknown = unknown_option}, args);
 }
 
 std::optional<EnvPair> parse_env_line(std::string_view line) {

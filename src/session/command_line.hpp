@@ -1,11 +1,12 @@
 #pragma once
-// The session host's command line: the usage text, the options of `serve`
-// and `dump`, and the number syntax they share.
+// The session host's command line: the usage text and the options of `serve`
+// and `dump`, read with base's option reader (base/options.hpp).
 //
 // Parsing is pure (arguments in, records or an error out) so every message
 // can be checked without starting anything. Option values are taken
 // verbatim, even when they begin with "-"; a value option given twice keeps
-// the last value, `--env` and `--input` accumulate.
+// the last value, `--env` and `--input` accumulate. Numbers follow
+// base/parse_number.hpp; the session ID is ipc's.
 
 #include <cstdint>
 #include <expected>
@@ -17,19 +18,13 @@
 #include <vector>
 
 #include "base/error.hpp"
+#include "ipc/session_id.hpp"
 #include "shells/cmd_clink.hpp"
 
 namespace marlinth::session {
 
 // Exactly what `--help` prints.
 extern const std::string_view kUsageText;
-
-enum class NumberError {
-  Empty,
-  InvalidDigit,
-  TooLarge,
-};
-std::string_view describe(NumberError error);
 
 enum class CommandLineError {
   ZeroSize,
@@ -41,15 +36,6 @@ enum class CommandLineError {
 };
 std::string_view describe(CommandLineError error);
 
-// Decimal with an optional leading "+"; leading zeros allowed.
-std::expected<uint16_t, NumberError> parse_u16(std::string_view text);
-std::expected<uint64_t, NumberError> parse_u64(std::string_view text);
-// The same rules with hexadecimal digits of either case.
-std::expected<uint64_t, NumberError> parse_hex_u64(std::string_view text);
-
-// The 16-digit text that names a session's endpoint and MARLINTH_SESSION.
-std::string format_session_id(uint64_t id);
-
 struct EnvPair {
   std::string name;
   std::string value;
@@ -57,7 +43,7 @@ struct EnvPair {
 };
 
 struct ServeArgs {
-  std::optional<uint64_t> id;  // required; checked after the size
+  std::optional<ipc::SessionId> id;  // required; checked after the size
   uint16_t rows = 24;
   uint16_t cols = 80;
   uint16_t cell_width = 0;
@@ -90,8 +76,8 @@ struct DumpArgs {
 // `args` are the arguments after the command word. Covers the checks of the
 // options themselves and the size; `--id` being present is checked by the
 // caller after MARLINTH_SHELL_ENV, as the order of messages requires.
-base::Result<ServeArgs> parse_serve_args(std::span<const std::string_view> args);
-base::Result<DumpArgs> parse_dump_args(std::span<const std::string_view> args);
+[[nodiscard]] base::Result<ServeArgs> parse_serve_args(std::span<const std::string_view> args);
+[[nodiscard]] base::Result<DumpArgs> parse_dump_args(std::span<const std::string_view> args);
 
 // MARLINTH_SHELL_ENV: lines of NAME=VALUE, where VALUE escapes a line feed
 // as "\n" and a backslash as "\\". Lines without "=" or with an empty NAME

@@ -22,10 +22,10 @@ struct Bound {
   ipc::Listener listener;
 };
 
-base::Result<Bound> bind_endpoint(uint64_t id) {
+base::Result<Bound> bind_endpoint(ipc::SessionId id) {
   auto instance = ipc::read_instance();
   if (!instance) return std::unexpected(instance.error().to_error());
-  auto endpoint = ipc::session_endpoint(*instance, ipc::SessionId{id});
+  auto endpoint = ipc::session_endpoint(*instance, id);
   if (!endpoint) return std::unexpected(endpoint.error().to_error());
   auto listener = ipc::listen(*endpoint);
   if (!listener)

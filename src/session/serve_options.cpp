@@ -68,7 +68,7 @@ StartOptions serve_start_options(const ServeArgs& args, const HostSetting& host)
   remove_env(options.command, "MARLINTH_SHELL_ENV");
   for (const auto& pair : args.env) set_env(options.command, pair.name, pair.value);
   for (const auto& pair : host.shell_env) set_env(options.command, pair.name, pair.value);
-  if (args.id) set_env(options.command, "MARLINTH_SESSION", format_session_id(*args.id));
+  if (args.id) set_env(options.command, "MARLINTH_SESSION", ipc::format_session_id(*args.id));
   options.command.cwd = working_folder(args.cwd, host.home);
   return options;
 }

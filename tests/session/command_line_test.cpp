@@ -58,7 +58,7 @@ TEST(CommandLine, ServeOptionsAreStoredAsGiven) {
                        "--rows",
                        "0"});
   ASSERT_TRUE(parsed) << parsed.error().chain();
-  EXPECT_EQ(format_session_id(*parsed->id), "00000000000000ab");
+  EXPECT_EQ(parsed->id, ipc::SessionId{0xab});
   EXPECT_EQ(parsed->rows, 30);
   EXPECT_EQ(parsed->cols, 7);
   EXPECT_EQ(parsed->cell_width, 9);
@@ -74,41 +74,11 @@ TEST(CommandLine, ServeOptionsAreStoredAsGiven) {
 
   auto leading_zeros = serve({"--id", "0001234567890abcdef"});
   ASSERT_TRUE(leading_zeros);
-  EXPECT_EQ(*leading_zeros->id, 0x1234567890abcdefu);
+  EXPECT_EQ(leading_zeros->id, ipc::SessionId{0x1234567890abcdefu});
   auto last_wins = serve({"--rows", "5", "--rows", "6", "--id", "FF"});
   ASSERT_TRUE(last_wins);
   EXPECT_EQ(last_wins->rows, 6);
-  EXPECT_EQ(*last_wins->id, 0xffu);
-}
-
-TEST(CommandLine, NumbersFollowOneSyntax) {
-  struct Case {
-    std::string_view text;
-    std::expected<uint64_t, NumberError> u16;
-  };
-  const Case cases[] = {
-      {"0", 0},
-      {"+65535", 65535},
-      {"00065535", 65535},
-      {"65536", std::unexpected(NumberError::TooLarge)},
-      {"", std::unexpected(NumberError::Empty)},
-      {"+", std::unexpected(NumberError::InvalidDigit)},
-      {"-", std::unexpected(NumberError::InvalidDigit)},
-      {"-3", std::unexpected(NumberError::InvalidDigit)},
-      {"1 ", std::unexpected(NumberError::InvalidDigit)},
-      {"99999999x", std::unexpected(NumberError::InvalidDigit)},
-  };
-  for (const auto& c : cases) {
-    auto got = parse_u16(c.text);
-    ASSERT_EQ(got.has_value(), c.u16.has_value()) << c.text;
-    if (got)
-      EXPECT_EQ(*got, *c.u16) << c.text;
-    else
-      EXPECT_EQ(got.error(), c.u16.error()) << c.text;
-  }
-  EXPECT_EQ(parse_u64("18446744073709551615"), 18446744073709551615u);
-  EXPECT_EQ(parse_u64("18446744073709551616"), std::unexpected(NumberError::TooLarge));
-  EXPECT_EQ(parse_hex_u64("1234567890abcdef0"), std::unexpected(NumberError::TooLarge));
+  EXPECT_EQ(last_wins->id, ipc::SessionId{0xff});
 }
 
 TEST(CommandLine, ShellEnvDecodesEscapesAndSkipsBadLines) {
