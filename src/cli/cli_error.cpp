@@ -6,18 +6,14 @@ std::string_view describe(CliError error) {
   switch (error) {
     case CliError::UnknownCommand:
       return "unknown command {}\n\n{}";
-    case CliError::NeedsValue:
-      return "{} needs a value";
-    case CliError::UnknownListOption:
-      return "unknown option {} for `marlinth list`";
-    case CliError::UnknownFocusOption:
-      return "unknown option {} for `marlinth focus`";
+    case CliError::UnknownOptionFor:
+      return "unknown option {option} for `marlinth {command}`";
+    case CliError::UnknownOptionWithUsage:
+      return "unknown option {option}\n\n{usage}";
     case CliError::UnknownNewPaneOption:
-      return "unknown option {}; put the program after `--`";
+      return "unknown option {option}; put the program after `--`";
     case CliError::ShellAndProgram:
       return "give --shell or a program after `--`, not both";
-    case CliError::StopUnknownOption:
-      return "unknown option {}\n\n{}";
     case CliError::NotRunning:
       return "Marlinth isn't running; open it, or run marlinth-app";
     case CliError::Refused:

@@ -1,7 +1,9 @@
 #pragma once
 // The client's own failures, each with its fixed English text. Texts with
-// "{}" are templates that `cli_error` fills; the rest are used as they stand.
-// Every one of them ends the command with status 2 after "marlinth: ".
+// "{}" are templates that `cli_error` fills; the refusals of arguments a
+// command does not take have named fields that the command framework fills
+// (command_table.hpp); the rest are used as they stand. Every one of them
+// ends the command with status 2 after "marlinth: ".
 
 #include <string_view>
 
@@ -13,12 +15,10 @@ namespace marlinth::cli {
 
 enum class CliError {
   UnknownCommand,
-  NeedsValue,
-  UnknownListOption,
-  UnknownFocusOption,
+  UnknownOptionFor,
+  UnknownOptionWithUsage,
   UnknownNewPaneOption,
   ShellAndProgram,
-  StopUnknownOption,
   NotRunning,
   Refused,
   CoordinatorTooOld,

@@ -1,33 +1,28 @@
 #pragma once
-// What every command handler looks like: the arguments after the command
-// word, untouched and in order, in; an exit status (0 on success) or an error
-// out. The dispatcher prints an error as "marlinth: " and its chain and exits
-// with status 2.
+// The client's commands, one table row each (command_table.hpp). The file of
+// each command holds its record, its options and its handler; the program's
+// table (client_main.cpp) lists the rows.
 
-#include <span>
-#include <string>
-
-#include "base/error.hpp"
+#include "cli/command_table.hpp"
 
 namespace marlinth::cli {
 
-using Args = std::span<const std::string>;
-using CommandResult = base::Result<int>;
-using Handler = CommandResult (*)(Args args);
+Command list_command();
+Command focus_command();
+Command split_command();
+Command new_tab_command();
+Command notify_command();
+Command status_command();
+Command send_text_command();
+Command stop_command();
+Command config_command();
+Command theme_command();
+// `version`: the build block; `-V`, `--version`: the one-line form; `help`,
+// `-h`, `--help`: the help text. All of them ignore further arguments.
+Command version_command();
+Command version_line_command();
+Command help_command();
 
-CommandResult run_list(Args args);
-CommandResult run_focus(Args args);
-CommandResult run_split(Args args);
-CommandResult run_new_tab(Args args);
-CommandResult run_notify(Args args);
-CommandResult run_status(Args args);
-CommandResult run_send_text(Args args);
-CommandResult run_stop(Args args);
-CommandResult run_config(Args args);
-CommandResult run_theme(Args args);
-CommandResult run_version(Args args);
-CommandResult print_help(Args args);
-CommandResult print_version_line(Args args);
 // What `marlinth` alone does: opens this folder in the application.
 CommandResult open_here();
 

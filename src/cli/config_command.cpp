@@ -5,12 +5,11 @@
 
 #include <fmt/format.h>
 
-#include <array>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "base/quote.hpp"
 #include "base/utf8.hpp"
 #include "cli/cli_error.hpp"
 #include "cli/command.hpp"
@@ -64,11 +63,6 @@ config::LoadedConfig load(const fs::path& path) {
   return config::load_config({path, config::PolicySource::system(), config::SafeMode::Off});
 }
 
-CommandResult print(std::string_view text) {
-  if (auto written = write_out(text); !written) return std::unexpected(written.error());
-  return 0;
-}
-
 std::string value_text(const toml::Value& value) {
   toml::Value bare = value;
   bare.clear_decor();
@@ -100,7 +94,7 @@ CommandResult validate(Args operands) {
   }
   if (!has_metadata(file)) return std::unexpected(cli_error(CliError::FileMissing, shown(file)));
   const config::LoadedConfig loaded = load(file);
-  if (loaded.problems.empty()) return print(fmt::format("{}: no problems\n", shown(file)));
+  if (loaded.problems.empty()) return print_text(fmt::format("{}: no problems\n", shown(file)));
   std::string out;
   size_t errors = 0;
   for (const config::ConfigProblem& problem : loaded.problems) {
@@ -118,7 +112,7 @@ CommandResult get(Args operands) {
   auto path = settings_path();
   if (!path) return std::unexpected(path.error());
   const config::LoadedConfig loaded = load(*path);
-  if (operands.empty()) return print(config::to_toml_string(loaded.config));
+  if (operands.empty()) return print_text(config::to_toml_string(loaded.config));
   auto entry = lookup_setting(operands.front());
   if (!entry) return std::unexpected(entry.error());
   if (auto value = config::get_setting(loaded.config, (*entry)->key)) {
@@ -137,7 +131,7 @@ CommandResult set(Args operands) {
   if (!path) return std::unexpected(path.error());
   auto value = set_config_value(*path, operands[0], operands[1]);
   if (!value) return std::unexpected(value.error());
-  return print(fmt::format("{} = {}\n", operands[0], value_text(*value)));
+  return print_text(fmt::format("{} = {}\n", operands[0], value_text(*value)));
 }
 
 CommandResult reset(Args operands) {
@@ -153,7 +147,7 @@ CommandResult reset(Args operands) {
     return std::unexpected(reset.error());
   }
   if (!default_value) return 0;
-  return print(fmt::format("{} = {} (the default)\n", key, value_text(*default_value)));
+  return print_text(fmt::format("{} = {} (the default)\n", key, value_text(*default_value)));
 }
 
 // How many operands a subcommand takes, and the error for any other count.
@@ -163,41 +157,37 @@ struct Arity {
   CliError otherwise = CliError::TooManyArguments;
 };
 
-struct Subcommand {
-  std::string_view word;
-  Arity arity;
-  CommandResult (*run)(Args operands);
-};
+Command subcommand(std::string_view word, Arity arity, CommandResult (*run)(Args operands)) {
+  return Command{{word}, [arity, run](Args operands) -> CommandResult {
+                   if (operands.size() < arity.least || operands.size() > arity.most) {
+                     return std::unexpected(cli_error(arity.otherwise, kUsage));
+                   }
+                   return run(operands);
+                 }};
+}
 
-const std::array kSubcommands{
-    Subcommand{"path", {0, 0}, [](Args) { return show_path(); }},
-    Subcommand{"validate", {0, 1}, validate},
-    Subcommand{"get", {0, 1}, get},
-    Subcommand{"set", {2, 2, CliError::SetTakesKeyAndValue}, set},
-    Subcommand{"reset", {1, 1, CliError::ResetTakesKey}, reset},
-    Subcommand{"docs", {0, 0}, [](Args) { return print(config::config_docs()); }},
-    Subcommand{
-        "schema", {0, 0}, [](Args) { return print(config::schema_json(config::catalog())); }},
-    Subcommand{"default",
-               {0, 0},
-               [](Args) { return print(config::config_template(config::Platform::Linux)); }},
-};
+const CommandTable& config_commands() {
+  static const std::vector<Command> kSubcommands{
+      subcommand("path", {0, 0}, [](Args) { return show_path(); }),
+      subcommand("validate", {0, 1}, validate),
+      subcommand("get", {0, 1}, get),
+      subcommand("set", {2, 2, CliError::SetTakesKeyAndValue}, set),
+      subcommand("reset", {1, 1, CliError::ResetTakesKey}, reset),
+      subcommand("docs", {0, 0}, [](Args) { return print_text(config::config_docs()); }),
+      subcommand("schema", {0, 0},
+                 [](Args) { return print_text(config::schema_json(config::catalog())); }),
+      subcommand("default", {0, 0},
+                 [](Args) { return print_text(config::config_template(config::Platform::Linux)); }),
+      usage_command({"help", "-h", "--help"}, kUsage),
+  };
+  static const CommandTable kTable{.commands = kSubcommands, .usage = kUsage};
+  return kTable;
+}
 
 }  // namespace
 
-CommandResult run_config(Args args) {
-  if (args.empty() || args[0] == "-h" || args[0] == "help" || args[0] == "--help") {
-    return print(kUsage);
-  }
-  for (const Subcommand& subcommand : kSubcommands) {
-    if (subcommand.word != args[0]) continue;
-    const Args operands = args.subspan(1);
-    if (operands.size() < subcommand.arity.least || operands.size() > subcommand.arity.most) {
-      return std::unexpected(cli_error(subcommand.arity.otherwise, kUsage));
-    }
-    return subcommand.run(operands);
-  }
-  return std::unexpected(cli_error(CliError::UnknownCommand, base::quoted(args[0]), kUsage));
+Command config_command() {
+  return Command{{"config"}, [](Args args) { return run_table(config_commands(), args); }};
 }
 
 }  // namespace marlinth::cli

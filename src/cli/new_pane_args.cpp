@@ -1,13 +1,28 @@
 #include "cli/new_pane_args.hpp"
 
-#include <algorithm>
 #include <filesystem>
 
-#include "base/quote.hpp"
 #include "base/utf8.hpp"
 #include "cli/cli_error.hpp"
 
 namespace marlinth::cli {
+namespace {
+
+base::Status take_program(NewPaneArgs& parsed, Args after) {
+  if (after.empty()) return {};
+  parsed.program = std::string(after.front());
+  parsed.args.assign(after.begin() + 1, after.end());
+  return {};
+}
+
+base::OptionRow<NewPaneArgs> collected_flag(std::string_view flag) {
+  return {flag, base::OptionKind::Flag, [flag](NewPaneArgs& parsed, std::string_view) {
+            parsed.flags.emplace_back(flag);
+            return base::Status{};
+          }};
+}
+
+}  // namespace
 
 std::optional<std::string> current_folder_text() {
   std::error_code error;
@@ -16,34 +31,27 @@ std::optional<std::string> current_folder_text() {
   return base::utf8_lossy(folder.native());
 }
 
-base::Result<NewPaneArgs> parse_new_pane_args(Args args,
-                                              std::span<const std::string_view> allowed_flags) {
-  NewPaneArgs parsed;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--") {
-      if (i + 1 < args.size()) {
-        parsed.program = args[i + 1];
-        parsed.args.assign(args.begin() + static_cast<std::ptrdiff_t>(i) + 2, args.end());
-      }
-      break;
-    }
-    std::optional<std::string>* value = nullptr;
-    if (arg == "--pane") value = &parsed.pane;
-    if (arg == "--cwd") value = &parsed.cwd;
-    if (arg == "--shell") value = &parsed.shell;
-    if (value != nullptr) {
-      if (i + 1 >= args.size()) return std::unexpected(cli_error(CliError::NeedsValue, arg));
-      *value = args[++i];
-    } else if (std::ranges::find(allowed_flags, arg) != allowed_flags.end()) {
-      parsed.flags.push_back(arg);
-    } else {
-      return std::unexpected(cli_error(CliError::UnknownNewPaneOption, base::quoted(arg)));
-    }
-  }
-  if (parsed.shell && parsed.program) return std::unexpected(cli_error(CliError::ShellAndProgram));
-  parsed.folder = parsed.cwd ? parsed.cwd : current_folder_text();
-  return parsed;
+Command new_pane_command(std::string_view word, std::vector<std::string_view> flags,
+                         CommandResult (*handler)(NewPaneArgs)) {
+  std::vector<base::OptionRow<NewPaneArgs>> options{
+      base::text_option("--pane", &NewPaneArgs::pane),
+      base::text_option("--cwd", &NewPaneArgs::cwd),
+      base::text_option("--shell", &NewPaneArgs::shell),
+  };
+  for (const auto flag : flags) options.push_back(collected_flag(flag));
+  return command<NewPaneArgs>({
+      .words = {word},
+      .options = std::move(options),
+      .refusal = CliError::UnknownNewPaneOption,
+      .after_dashes = take_program,
+      .handler = [handler](NewPaneArgs parsed) -> CommandResult {
+        if (parsed.shell && parsed.program) {
+          return std::unexpected(cli_error(CliError::ShellAndProgram));
+        }
+        parsed.folder = parsed.cwd ? parsed.cwd : current_folder_text();
+        return handler(std::move(parsed));
+      },
+  });
 }
 
 }  // namespace marlinth::cli

@@ -6,12 +6,11 @@
 // name written without "--" is never taken for an option's value.
 
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "cli/command.hpp"
+#include "cli/command_table.hpp"
 
 namespace marlinth::cli {
 
@@ -25,8 +24,11 @@ struct NewPaneArgs {
   std::vector<std::string> args;
 };
 
-base::Result<NewPaneArgs> parse_new_pane_args(Args args,
-                                              std::span<const std::string_view> allowed_flags);
+// The row of a command that reads `NewPaneArgs` and also allows `flags`.
+// After reading, --shell together with a program is refused and `folder` is
+// filled; then `handler` runs.
+Command new_pane_command(std::string_view word, std::vector<std::string_view> flags,
+                         CommandResult (*handler)(NewPaneArgs));
 
 // The current folder as text (ill-formed UTF-8 replaced), none when it
 // cannot be read.

@@ -3,9 +3,9 @@
 // what comes back.
 
 #include <algorithm>
-#include <array>
+#include <optional>
+#include <string>
 
-#include "base/quote.hpp"
 #include "cli/cli_error.hpp"
 #include "cli/command.hpp"
 #include "cli/new_pane_args.hpp"
@@ -42,35 +42,26 @@ CommandResult printed(base::Status written) {
   return 0;
 }
 
-}  // namespace
-
-CommandResult run_list(Args args) {
+struct ListArgs {
   bool plain = false;
-  for (const auto& arg : args) {
-    if (arg != "--plain") {
-      return std::unexpected(cli_error(CliError::UnknownListOption, base::quoted(arg)));
-    }
-    plain = true;
-  }
+};
+
+struct FocusArgs {
+  std::optional<std::string> pane;
+};
+
+CommandResult run_list(ListArgs args) {
   auto answer = coordinator_request(cmd::ListPanes{});
   if (!answer) return std::unexpected(std::move(answer.error()));
   const auto* panes = std::get_if<ans::Panes>(&*answer);
   if (panes == nullptr) return std::unexpected(unexpected_answer(*answer));
   const auto agents = agents_or_none();
-  return printed(
-      write_out(plain ? pane_lines_plain(panes->panes, agents) : pane_table(panes->panes, agents)));
+  return printed(write_out(args.plain ? pane_lines_plain(panes->panes, agents)
+                                      : pane_table(panes->panes, agents)));
 }
 
-CommandResult run_focus(Args args) {
-  std::optional<std::string> pane_text;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] != "--pane") {
-      return std::unexpected(cli_error(CliError::UnknownFocusOption, base::quoted(args[i])));
-    }
-    if (i + 1 >= args.size()) return std::unexpected(cli_error(CliError::NeedsValue, args[i]));
-    pane_text = args[++i];
-  }
-  auto pane = resolve_pane(pane_text);
+CommandResult run_focus(FocusArgs args) {
+  auto pane = resolve_pane(args.pane);
   if (!pane) return std::unexpected(std::move(pane.error()));
   auto answer = coordinator_request(cmd::Focus{*pane});
   if (!answer) return std::unexpected(std::move(answer.error()));
@@ -79,42 +70,64 @@ CommandResult run_focus(Args args) {
   return 0;
 }
 
-CommandResult run_split(Args args) {
-  static constexpr std::array<std::string_view, 2> kFlags{"--down", "--right"};
-  auto parsed = parse_new_pane_args(args, kFlags);
-  if (!parsed) return std::unexpected(std::move(parsed.error()));
+CommandResult run_split(NewPaneArgs args) {
   // "--right" is the default side; with both, down wins.
-  const bool down = std::ranges::find(parsed->flags, "--down") != parsed->flags.end();
-  auto pane = resolve_pane(parsed->pane);
+  const bool down = std::ranges::find(args.flags, "--down") != args.flags.end();
+  auto pane = resolve_pane(args.pane);
   if (!pane) return std::unexpected(std::move(pane.error()));
   ipc::AppCommand command =
-      parsed->shell
-          ? ipc::AppCommand(cmd::SplitPaneWithShell{*parsed->shell, *pane, down, parsed->cwd})
-          : ipc::AppCommand(cmd::SplitPane{
-                ipc::LaunchSpec{parsed->program, parsed->args, parsed->folder}, *pane, down});
+      args.shell ? ipc::AppCommand(cmd::SplitPaneWithShell{*args.shell, *pane, down, args.cwd})
+                 : ipc::AppCommand(cmd::SplitPane{
+                       ipc::LaunchSpec{args.program, args.args, args.folder}, *pane, down});
   auto answer = coordinator_request(command);
   if (!answer) return std::unexpected(std::move(answer.error()));
   return print_opened_pane(*answer);
 }
 
-CommandResult run_new_tab(Args args) {
-  auto parsed = parse_new_pane_args(args, {});
-  if (!parsed) return std::unexpected(std::move(parsed.error()));
+CommandResult run_new_tab(NewPaneArgs args) {
   std::optional<ipc::SessionId> beside;
-  if (parsed->pane) {
-    auto pane = parse_pane_option(*parsed->pane);
+  if (args.pane) {
+    auto pane = parse_pane_option(*args.pane);
     if (!pane) return std::unexpected(std::move(pane.error()));
     beside = *pane;
   } else {
     beside = pane_from_env();
   }
   ipc::AppCommand command =
-      parsed->shell ? ipc::AppCommand(cmd::NewTabWithShell{*parsed->shell, beside, parsed->folder})
-                    : ipc::AppCommand(cmd::NewTab{
-                          ipc::LaunchSpec{parsed->program, parsed->args, parsed->folder}, beside});
+      args.shell ? ipc::AppCommand(cmd::NewTabWithShell{*args.shell, beside, args.folder})
+                 : ipc::AppCommand(
+                       cmd::NewTab{ipc::LaunchSpec{args.program, args.args, args.folder}, beside});
   auto answer = coordinator_request(command);
   if (!answer) return std::unexpected(std::move(answer.error()));
   return print_opened_pane(*answer);
+}
+
+}  // namespace
+
+Command list_command() {
+  return command<ListArgs>({
+      .words = {"list"},
+      .options = {base::flag_option("--plain", &ListArgs::plain)},
+      .refusal = CliError::UnknownOptionFor,
+      .handler = run_list,
+  });
+}
+
+Command focus_command() {
+  return command<FocusArgs>({
+      .words = {"focus"},
+      .options = {base::text_option("--pane", &FocusArgs::pane)},
+      .refusal = CliError::UnknownOptionFor,
+      .handler = run_focus,
+  });
+}
+
+Command split_command() {
+  return new_pane_command("split", {"--down", "--right"}, run_split);
+}
+
+Command new_tab_command() {
+  return new_pane_command("new-tab", {}, run_new_tab);
 }
 
 }  // namespace marlinth::cli

@@ -70,6 +70,75 @@ base::Result<std::string> read_stdin_text() {
   return text;
 }
 
+// Every argument but the options is a word of the message, also one that
+// begins with "-".
+struct NotifyArgs {
+  std::optional<std::string> pane;
+  std::optional<std::string> title;
+  std::vector<std::string> words;
+};
+
+CommandResult run_notify(NotifyArgs args) {
+  std::string title = std::move(args.title).value_or("");
+  std::string body = join_words(args.words);
+  if (title.empty() && body.empty())
+    return std::unexpected(cli_error(CliError::NotifyNeedsMessage));
+  return send_to_pane(
+      args.pane, kNotifyMinVersion, MayBeRestricted::Yes,
+      {req::Notify{std::move(title), std::move(body), ipc::session::notice_source::Command{}}});
+}
+
+struct StatusArgs {
+  std::optional<std::string> pane;
+  std::optional<std::string> word;
+};
+
+// A second word fails at once, before the arguments after it are read.
+base::Status take_status_word(StatusArgs& args, std::string_view word) {
+  if (args.word) return std::unexpected(cli_error(CliError::StatusOneWord, base::quoted(word)));
+  args.word = std::string(word);
+  return {};
+}
+
+CommandResult run_status(StatusArgs args) {
+  if (!args.word) return std::unexpected(cli_error(CliError::StatusNeedsWord));
+  std::optional<core::StatusWord> status;
+  if (*args.word != "clear") {
+    status = parse_status_word(*args.word);
+    if (!status)
+      return std::unexpected(cli_error(CliError::StatusBadWord, base::quoted(*args.word)));
+  }
+  return send_to_pane(args.pane, kSetStatusMinVersion, MayBeRestricted::Yes,
+                      {req::SetStatus{status}});
+}
+
+// As with notify, every other argument is a word; "--" means nothing special.
+struct SendTextArgs {
+  std::optional<std::string> pane;
+  bool paste = false;
+  bool enter = false;
+  std::vector<std::string> words;
+};
+
+CommandResult run_send_text(SendTextArgs args) {
+  std::string text;
+  if (args.words.size() == 1 && args.words.front() == "-") {
+    auto input = read_stdin_text();
+    if (!input) return std::unexpected(std::move(input.error()));
+    text = std::move(*input);
+  } else {
+    text = join_words(args.words);
+  }
+  const auto send = [&](std::initializer_list<ipc::session::SessionRequest> requests) {
+    return send_to_pane(args.pane, kTextMinVersion, MayBeRestricted::No, requests);
+  };
+  if (args.paste && args.enter) return send({req::Paste{std::move(text)}, req::Text{"\r"}});
+  if (args.paste) return send({req::Paste{std::move(text)}});
+  if (args.enter) return send({req::Text{text + "\r"}});
+  if (text.empty()) return send({});
+  return send({req::Text{std::move(text)}});
+}
+
 }  // namespace
 
 std::optional<core::StatusWord> parse_status_word(std::string_view word) {
@@ -84,85 +153,34 @@ std::optional<core::StatusWord> parse_status_word(std::string_view word) {
   return std::nullopt;
 }
 
-CommandResult run_notify(Args args) {
-  std::optional<std::string> pane;
-  std::string title;
-  std::vector<std::string> words;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--pane" || args[i] == "--title") {
-      if (i + 1 >= args.size()) return std::unexpected(cli_error(CliError::NeedsValue, args[i]));
-      if (args[i] == "--pane") {
-        pane = args[++i];
-      } else {
-        title = args[++i];
-      }
-    } else {
-      words.push_back(args[i]);
-    }
-  }
-  std::string body = join_words(words);
-  if (title.empty() && body.empty())
-    return std::unexpected(cli_error(CliError::NotifyNeedsMessage));
-  return send_to_pane(
-      pane, kNotifyMinVersion, MayBeRestricted::Yes,
-      {req::Notify{std::move(title), std::move(body), ipc::session::notice_source::Command{}}});
+Command notify_command() {
+  return command<NotifyArgs>({
+      .words = {"notify"},
+      .options = {base::text_option("--pane", &NotifyArgs::pane),
+                  base::text_option("--title", &NotifyArgs::title)},
+      .operand = base::collect_operands(&NotifyArgs::words),
+      .handler = run_notify,
+  });
 }
 
-CommandResult run_status(Args args) {
-  std::optional<std::string> pane;
-  std::optional<std::string> word;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--pane") {
-      if (i + 1 >= args.size()) return std::unexpected(cli_error(CliError::NeedsValue, args[i]));
-      pane = args[++i];
-    } else if (word) {
-      return std::unexpected(cli_error(CliError::StatusOneWord, base::quoted(args[i])));
-    } else {
-      word = args[i];
-    }
-  }
-  if (!word) return std::unexpected(cli_error(CliError::StatusNeedsWord));
-  std::optional<core::StatusWord> status;
-  if (*word != "clear") {
-    status = parse_status_word(*word);
-    if (!status) return std::unexpected(cli_error(CliError::StatusBadWord, base::quoted(*word)));
-  }
-  return send_to_pane(pane, kSetStatusMinVersion, MayBeRestricted::Yes, {req::SetStatus{status}});
+Command status_command() {
+  return command<StatusArgs>({
+      .words = {"status"},
+      .options = {base::text_option("--pane", &StatusArgs::pane)},
+      .operand = take_status_word,
+      .handler = run_status,
+  });
 }
 
-CommandResult run_send_text(Args args) {
-  std::optional<std::string> pane;
-  bool paste = false;
-  bool enter = false;
-  std::vector<std::string> words;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--pane") {
-      if (i + 1 >= args.size()) return std::unexpected(cli_error(CliError::NeedsValue, args[i]));
-      pane = args[++i];
-    } else if (args[i] == "--paste") {
-      paste = true;
-    } else if (args[i] == "--enter") {
-      enter = true;
-    } else {
-      words.push_back(args[i]);
-    }
-  }
-  std::string text;
-  if (words.size() == 1 && words.front() == "-") {
-    auto input = read_stdin_text();
-    if (!input) return std::unexpected(std::move(input.error()));
-    text = std::move(*input);
-  } else {
-    text = join_words(words);
-  }
-  const auto send = [&](std::initializer_list<ipc::session::SessionRequest> requests) {
-    return send_to_pane(pane, kTextMinVersion, MayBeRestricted::No, requests);
-  };
-  if (paste && enter) return send({req::Paste{std::move(text)}, req::Text{"\r"}});
-  if (paste) return send({req::Paste{std::move(text)}});
-  if (enter) return send({req::Text{text + "\r"}});
-  if (text.empty()) return send({});
-  return send({req::Text{std::move(text)}});
+Command send_text_command() {
+  return command<SendTextArgs>({
+      .words = {"send-text"},
+      .options = {base::text_option("--pane", &SendTextArgs::pane),
+                  base::flag_option("--paste", &SendTextArgs::paste),
+                  base::flag_option("--enter", &SendTextArgs::enter)},
+      .operand = base::collect_operands(&SendTextArgs::words),
+      .handler = run_send_text,
+  });
 }
 
 }  // namespace marlinth::cli

@@ -14,7 +14,6 @@
 
 #include <fmt/format.h>
 
-#include "base/quote.hpp"
 #include "cli/cli_error.hpp"
 #include "cli/command.hpp"
 #include "cli/output.hpp"
@@ -97,17 +96,11 @@ CommandResult done(std::string text) {
   return 0;
 }
 
-}  // namespace
-
-CommandResult run_stop(Args args) {
+struct StopArgs {
   bool yes = false;
-  for (const auto& arg : args) {
-    if (arg == "help" || arg == "-h" || arg == "--help") return done(std::string(kStopUsage));
-    if (arg != "-y" && arg != "--yes") {
-      return std::unexpected(cli_error(CliError::StopUnknownOption, base::quoted(arg), kStopUsage));
-    }
-    yes = true;
-  }
+};
+
+CommandResult run_stop(StopArgs args) {
   auto instance = ipc::read_instance();
   if (!instance) return std::unexpected(instance.error().to_error());
   auto sessions = ipc::list_sessions(*instance);
@@ -134,7 +127,7 @@ CommandResult run_stop(Args args) {
   }
 
   if (live.empty() && !coordinator) return done("Nothing of Marlinth's is running.\n");
-  if (!live.empty() && !yes) {
+  if (!live.empty() && !args.yes) {
     auto answer = ask_first(live.size());
     if (!answer) return std::unexpected(std::move(answer.error()));
     if (*answer == Answer::No) {
@@ -168,6 +161,19 @@ CommandResult run_stop(Args args) {
   if (ended.empty()) return done("No sessions were running; the coordinator stopped.\n");
   return done(
       fmt::format("Ended {}; the coordinator stopped.\n", session_count_text(ended.size())));
+}
+
+}  // namespace
+
+Command stop_command() {
+  return command<StopArgs>({
+      .words = {"stop"},
+      .usage = kStopUsage,
+      .options = {base::stop_word<StopArgs>("help"), base::stop_word<StopArgs>("-h"),
+                  base::stop_word<StopArgs>("--help"), base::flag_option("-y", &StopArgs::yes),
+                  base::flag_option("--yes", &StopArgs::yes)},
+      .handler = run_stop,
+  });
 }
 
 }  // namespace marlinth::cli

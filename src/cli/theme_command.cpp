@@ -1,12 +1,11 @@
 // `marlinth theme`: the themes the settings can name, with their IDs.
 
 #include <algorithm>
-#include <array>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "base/quote.hpp"
 #include "base/utf8.hpp"
 #include "cli/cli_error.hpp"
 #include "cli/command.hpp"
@@ -49,33 +48,26 @@ CommandResult list(const fs::path& themes_folder, Args) {
     out += theme->appearance == config::ThemeAppearance::Light ? " (light" : " (dark";
     out += theme->user ? ", yours)\n" : ")\n";
   }
-  if (auto written = write_out(out); !written) return std::unexpected(written.error());
-  return 0;
+  return print_text(out);
 }
-
-struct ThemeSubcommand {
-  std::string_view word;
-  CommandResult (*run)(const fs::path& themes_folder, Args operands);
-};
-
-const std::array kSubcommands{
-    ThemeSubcommand{"list", list},
-};
 
 }  // namespace
 
-CommandResult run_theme(Args args) {
-  const std::optional<fs::path> path = config::config_path();
-  if (!path) return std::unexpected(cli_error(CliError::NoConfigHome));
-  const fs::path themes_folder = config::themes_dir(*path);
-  if (args.empty() || args[0] == "-h" || args[0] == "help" || args[0] == "--help") {
-    if (auto written = write_out(kUsage); !written) return std::unexpected(written.error());
-    return 0;
-  }
-  for (const ThemeSubcommand& subcommand : kSubcommands) {
-    if (subcommand.word == args[0]) return subcommand.run(themes_folder, args.subspan(1));
-  }
-  return std::unexpected(cli_error(CliError::UnknownThemeCommand, base::quoted(args[0]), kUsage));
+Command theme_command() {
+  return Command{
+      {"theme"}, [](Args args) -> CommandResult {
+        const std::optional<fs::path> path = config::config_path();
+        if (!path) return std::unexpected(cli_error(CliError::NoConfigHome));
+        const fs::path themes_folder = config::themes_dir(*path);
+        const std::vector<Command> subcommands{
+            Command{{"list"},
+                    [&themes_folder](Args operands) { return list(themes_folder, operands); }},
+            usage_command({"help", "-h", "--help"}, kUsage),
+        };
+        return run_table(
+            {.commands = subcommands, .usage = kUsage, .unknown = CliError::UnknownThemeCommand},
+            args);
+      }};
 }
 
 }  // namespace marlinth::cli

@@ -1,0 +1,113 @@
+#pragma once
+// The client's command framework. A command is one row of a table: the words
+// that choose it, its usage text, the options it reads into a record of its
+// own, and the handler that checks, acts and reports. Everything else is done
+// here, once for every command:
+//   - finding the row for the command word (whole argument, case-sensitive);
+//   - reading the arguments after it with the row's options, in order
+//     (base/options.hpp): a missing value fails with "{} needs a value", an
+//     argument the row does not take with the row's refusal;
+//   - printing the usage text for a stop word ("help", "--help") with status 0;
+//   - handing the record to the handler.
+// A handler returns an exit status (0 on success) or an error; the program
+// prints an error as "marlinth: " and its chain, and exits with status 2.
+//
+// A command with subcommands (`config set KEY VALUE`, `theme import FILE
+// --use`) runs a `CommandTable` of its own with `run_table`: its rows are made
+// the same way, and the table says what no word and an unknown word do.
+
+#include <functional>
+#include <span>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/error.hpp"
+#include "base/options.hpp"
+#include "cli/cli_error.hpp"
+
+namespace marlinth::cli {
+
+// The arguments after the command word, untouched and in order.
+using Args = base::Arguments;
+using CommandResult = base::Result<int>;
+
+// A row as the table holds it: made by `command` from a `CommandSpec`, or
+// given a `run` of its own for a command that reads its arguments itself.
+struct Command {
+  std::vector<std::string_view> words;
+  std::function<CommandResult(Args)> run;
+};
+
+// What `command` turns into a row.
+template <typename Parsed>
+struct CommandSpec {
+  std::vector<std::string_view> words;
+  std::string_view usage = {};
+  std::vector<base::OptionRow<Parsed>> options = {};
+  // An argument no option names: stored by `operand` when there is one, else
+  // refused with `refusal`, a template of named fields: {option} the argument
+  // as a quoted literal, {command} the first word, {usage} the usage text.
+  std::function<base::Status(Parsed&, std::string_view)> operand = nullptr;
+  CliError refusal = CliError::UnknownOptionWithUsage;
+  // Everything after "--", when the command takes it; else "--" is read as
+  // any other argument.
+  std::function<base::Status(Parsed&, Args)> after_dashes = nullptr;
+  std::function<CommandResult(Parsed)> handler = nullptr;
+};
+
+// The refusal of `argument` by the command `word`.
+base::Error refused(CliError refusal, std::string_view argument, std::string_view word,
+                    std::string_view usage);
+
+// Prints `text` on standard output; status 0.
+CommandResult print_text(std::string_view text);
+
+namespace detail {
+
+template <typename Parsed>
+CommandResult run_command(const CommandSpec<Parsed>& spec, Args args) {
+  const base::OptionTable<Parsed> table{
+      .rows = spec.options,
+      .operand = spec.operand,
+      .unknown =
+          [&spec](std::string_view argument) {
+            return refused(spec.refusal, argument, spec.words.front(), spec.usage);
+          },
+      .after_dashes = spec.after_dashes,
+  };
+  Parsed parsed{};
+  auto end = base::read_options(table, args, parsed);
+  if (!end) return std::unexpected(std::move(end.error()));
+  if (*end == base::ReadEnd::Stopped) return print_text(spec.usage);
+  return spec.handler(std::move(parsed));
+}
+
+}  // namespace detail
+
+template <typename Parsed>
+Command command(CommandSpec<Parsed> spec) {
+  Command row{spec.words, nullptr};
+  row.run = [spec = std::move(spec)](Args args) { return detail::run_command(spec, args); };
+  return row;
+}
+
+// A row that prints `usage` whatever follows it.
+Command usage_command(std::vector<std::string_view> words, std::string_view usage);
+
+struct CommandTable {
+  std::span<const Command> commands;
+  // Shown after an unknown word, and when there is no word and no `no_word`.
+  std::string_view usage;
+  // A template of two "{}": the unknown word as a quoted literal, then `usage`.
+  CliError unknown = CliError::UnknownCommand;
+  std::function<CommandResult()> no_word = nullptr;
+};
+
+// The row with `word` among its words, if any.
+const Command* find_command(std::span<const Command> commands, std::string_view word);
+
+// Runs the row named by the first argument with the arguments after it.
+CommandResult run_table(const CommandTable& table, Args args);
+
+}  // namespace marlinth::cli
