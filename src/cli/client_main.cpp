@@ -45,7 +45,6 @@ const CommandTable& client_commands() {
   static const CommandTable kTable{
       .commands = kCommands,
       .usage = help_text(),
-      .unknown = CliError::UnknownCommand,
       .no_word = open_here,
   };
   return kTable;

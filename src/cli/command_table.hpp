@@ -12,9 +12,9 @@
 // A handler returns an exit status (0 on success) or an error; the program
 // prints an error as "marlinth: " and its chain, and exits with status 2.
 //
-// A command with subcommands (`config set KEY VALUE`, `theme import FILE
-// --use`) runs a `CommandTable` of its own with `run_table`: its rows are made
-// the same way, and the table says what no word and an unknown word do.
+// A command with subcommands runs a `CommandTable` of its own with
+// `run_table`: its rows are made the same way, and the table says what no
+// word does.
 
 #include <functional>
 #include <span>
@@ -97,10 +97,9 @@ Command usage_command(std::vector<std::string_view> words, std::string_view usag
 
 struct CommandTable {
   std::span<const Command> commands;
-  // Shown after an unknown word, and when there is no word and no `no_word`.
+  // Shown after an unknown word ("unknown command {}" and a blank line before
+  // it), and when there is no word and no `no_word`.
   std::string_view usage;
-  // A template of two "{}": the unknown word as a quoted literal, then `usage`.
-  CliError unknown = CliError::UnknownCommand;
   std::function<CommandResult()> no_word = nullptr;
 };
 

@@ -9,7 +9,6 @@
 #include "cli/cli_error.hpp"
 #include "cli/command.hpp"
 #include "cli/new_pane_args.hpp"
-#include "cli/output.hpp"
 #include "cli/pane_list.hpp"
 #include "cli/requests.hpp"
 
@@ -37,11 +36,6 @@ std::vector<ipc::AgentInfo> agents_or_none() {
   return agents;
 }
 
-CommandResult printed(base::Status written) {
-  if (!written) return std::unexpected(std::move(written.error()));
-  return 0;
-}
-
 struct ListArgs {
   bool plain = false;
 };
@@ -56,8 +50,8 @@ CommandResult run_list(ListArgs args) {
   const auto* panes = std::get_if<ans::Panes>(&*answer);
   if (panes == nullptr) return std::unexpected(unexpected_answer(*answer));
   const auto agents = agents_or_none();
-  return printed(write_out(args.plain ? pane_lines_plain(panes->panes, agents)
-                                      : pane_table(panes->panes, agents)));
+  return print_text(args.plain ? pane_lines_plain(panes->panes, agents)
+                               : pane_table(panes->panes, agents));
 }
 
 CommandResult run_focus(FocusArgs args) {

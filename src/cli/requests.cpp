@@ -4,6 +4,7 @@
 
 #include "base/utf8.hpp"
 #include "cli/cli_error.hpp"
+#include "cli/command_table.hpp"
 #include "cli/output.hpp"
 #include "ipc/hello.hpp"
 #include "ipc/platform/endpoint.hpp"
@@ -116,10 +117,7 @@ base::Error unexpected_answer(const ipc::AppAnswer& answer) {
 base::Result<int> print_opened_pane(const ipc::AppAnswer& answer) {
   const auto* opened = std::get_if<ipc::app_answer::PaneOpened>(&answer);
   if (opened == nullptr) return std::unexpected(unexpected_answer(answer));
-  if (auto written = write_out(ipc::format_session_id(opened->pane) + "\n"); !written) {
-    return std::unexpected(std::move(written.error()));
-  }
-  return 0;
+  return print_text(ipc::format_session_id(opened->pane) + "\n");
 }
 
 }  // namespace marlinth::cli

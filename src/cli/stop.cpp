@@ -91,11 +91,6 @@ void wait_until_closed(const std::vector<ipc::Endpoint>& ended) {
   }
 }
 
-CommandResult done(std::string text) {
-  if (auto written = write_out(text); !written) return std::unexpected(std::move(written.error()));
-  return 0;
-}
-
 struct StopArgs {
   bool yes = false;
 };
@@ -126,14 +121,13 @@ CommandResult run_stop(StopArgs args) {
     coordinator = std::move(*connection);
   }
 
-  if (live.empty() && !coordinator) return done("Nothing of Marlinth's is running.\n");
+  if (live.empty() && !coordinator) return print_text("Nothing of Marlinth's is running.\n");
   if (!live.empty() && !args.yes) {
     auto answer = ask_first(live.size());
     if (!answer) return std::unexpected(std::move(answer.error()));
     if (*answer == Answer::No) {
-      if (auto written = write_out("Nothing was ended.\n"); !written) {
-        return std::unexpected(std::move(written.error()));
-      }
+      auto written = print_text("Nothing was ended.\n");
+      if (!written) return written;
       return 1;
     }
   }
@@ -149,7 +143,7 @@ CommandResult run_stop(StopArgs args) {
   live.clear();
   wait_until_closed(ended);
 
-  if (!coordinator) return done(fmt::format("Ended {}.\n", session_count_text(ended.size())));
+  if (!coordinator) return print_text(fmt::format("Ended {}.\n", session_count_text(ended.size())));
   const auto not_stopped = [&] {
     return std::unexpected(
         cli_error(CliError::CoordinatorDidNotStop, session_count_text(ended.size())));
@@ -158,8 +152,8 @@ CommandResult run_stop(StopArgs args) {
   coordinator->reader.set_deadline(ipc::Clock::now() + kReplyPatience);
   auto reply = ipc::read_reply(coordinator->reader);
   if (!reply || !std::holds_alternative<ipc::reply::Done>(*reply)) return not_stopped();
-  if (ended.empty()) return done("No sessions were running; the coordinator stopped.\n");
-  return done(
+  if (ended.empty()) return print_text("No sessions were running; the coordinator stopped.\n");
+  return print_text(
       fmt::format("Ended {}; the coordinator stopped.\n", session_count_text(ended.size())));
 }
 
