@@ -36,8 +36,7 @@ CommandResult run_table(const CommandTable& table, Args args) {
   if (args.empty()) return table.no_word ? table.no_word() : print_text(table.usage);
   const Command* command = find_command(table.commands, args.front());
   if (command == nullptr) {
-    return std::unexpected(
-        cli_error(CliError::UnknownCommand, base::quoted(args.front()), table.usage));
+    return std::unexpected(cli_error(table.unknown, base::quoted(args.front()), table.usage));
   }
   return command->run(args.subspan(1));
 }

@@ -97,9 +97,10 @@ Command usage_command(std::vector<std::string_view> words, std::string_view usag
 
 struct CommandTable {
   std::span<const Command> commands;
-  // Shown after an unknown word ("unknown command {}" and a blank line before
-  // it), and when there is no word and no `no_word`.
+  // Shown after an unknown word, and when there is no word and no `no_word`.
   std::string_view usage;
+  // A template of two "{}": the unknown word as a quoted literal, then `usage`.
+  CliError unknown = CliError::UnknownCommand;
   std::function<CommandResult()> no_word = nullptr;
 };
 
