@@ -11,6 +11,7 @@
 
 #include "base/channel.hpp"
 #include "base/siphash.hpp"
+#include "base/term_size.hpp"
 #include "base/trim.hpp"
 #include "base/unicode.hpp"
 #include "base/utf8.hpp"
@@ -140,15 +141,17 @@ std::string encode_shell_env(const std::vector<std::pair<std::string, std::strin
 }
 
 std::vector<std::string> host_arguments(ipc::SessionId id, const HostArgs& args) {
+  // The host cuts the size itself too; this keeps its command line honest.
+  const base::TermSize size = base::bounded(args.size);
   std::vector<std::string> out{"serve",
                                "--id",
                                ipc::format_session_id(id),
                                "--rows",
-                               std::to_string(args.size.rows),
+                               std::to_string(size.rows),
                                "--cols",
-                               std::to_string(args.size.cols),
+                               std::to_string(size.cols),
                                "--cell",
-                               fmt::format("{}x{}", args.size.cell_width, args.size.cell_height)};
+                               fmt::format("{}x{}", size.cell_width, size.cell_height)};
   auto option = [&out](const char* name, const std::optional<std::string>& value) {
     if (!value) return;
     out.emplace_back(name);

@@ -64,8 +64,8 @@ base::Status run_dump(const DumpArgs& args, const HostSetting& host, std::FILE* 
   auto typed = [&]() -> base::Status {
     if (auto quiet = wait_quiet(state, idle, timeout); !quiet) return quiet;
     for (const auto& input : args.inputs) {
-      write_input(state, input);
-      write_input(state, "\r");
+      (void)write_input(state, input);
+      (void)write_input(state, "\r");
       if (auto quiet = wait_quiet(state, idle, timeout); !quiet) return quiet;
     }
     return {};

@@ -108,7 +108,7 @@ void read_program_output(ProgramSender sender, base::UniqueFd reader) {
 void write_program_input(InputReceiver receiver, base::UniqueFd writer) {
   for (;;) {
     auto bytes = receiver.receive();
-    if (!bytes) return;  // every sender is gone
+    if (!bytes) return;  // the session is gone
     if (!base::write_all(writer.get(), *bytes)) return;
   }
 }

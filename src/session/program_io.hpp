@@ -5,8 +5,8 @@
 // channel, joining what is already waiting during a flood into one message
 // (bounded to 16 messages, so a flooding program blocks on its full pty
 // instead of growing memory); its last message is `End` or `Failed`.
-// "pty-writer" writes input buffers from the unbounded input channel in
-// order. "program-exit" waits for the program to end without reaping it, so
+// "pty-writer" writes what waits in the bounded input queue
+// (program_input.hpp) in order. "program-exit" waits for the program to end without reaping it, so
 // the session step's `try_wait_program` still finds its status. Each thread
 // owns its descriptor and closes it when it stops; all are detached.
 
@@ -25,6 +25,7 @@
 #include "base/error.hpp"
 #include "base/term_size.hpp"
 #include "base/unique_fd.hpp"
+#include "session/program_input.hpp"
 #include "session/pty.hpp"
 
 namespace marlinth::session {
@@ -73,8 +74,6 @@ using ProgramMessage =
 
 using ProgramSender = base::Sender<ProgramMessage>;
 using ProgramReceiver = base::Receiver<ProgramMessage>;
-using InputSender = base::Sender<std::string>;
-using InputReceiver = base::Receiver<std::string>;
 
 // Body of "pty-reader".
 void read_program_output(ProgramSender sender, base::UniqueFd reader);

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <string>
 
+#include "config/settings/sections_panes.hpp"
 #include "core/palette.hpp"
 #include "session/client_events.hpp"
 #include "session/request_handlers.hpp"
@@ -79,11 +80,12 @@ void handle(RequestContext& context, const request::Describe&) {
 void handle(RequestContext& context, const request::SetAppearance& set) {
   ServeState& serve = context.serve;
   const auto& appearance = set.appearance;
+  // A client may ask for any u32; the settings' own maximum holds here too.
   std::optional<uint64_t> scrollback;
-  if (appearance.scrollback) scrollback = *appearance.scrollback;
+  if (appearance.scrollback) scrollback = std::min(*appearance.scrollback, config::kMaxScrollback);
   const std::string reply = serve.session.terminal.set_appearance(
       palette_from(appearance), static_cast<uint8_t>(appearance.cursor_shape), scrollback);
-  if (!reply.empty()) write_input(serve.session, reply);
+  if (!reply.empty()) write_answer(serve.session, reply);
   serve.replay_pending = true;
   mark_all_changed(serve.clients);
 }
@@ -109,7 +111,7 @@ void handle(RequestContext& context, const request::Clear&) {
   ServeState& serve = context.serve;
   vt::FeedOutput out;
   serve.session.terminal.clear(std::nullopt, out);
-  if (!out.replies.empty()) write_input(serve.session, out.replies);
+  if (!out.replies.empty()) write_answer(serve.session, out.replies);
   serve.replay_pending = true;
   mark_all_changed(serve.clients);
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "base/term_size.hpp"
 #include "session/client_events.hpp"
 #include "session/request_handlers.hpp"
 #include "session/serve_replay.hpp"
@@ -100,13 +101,16 @@ void handle(RequestContext& context, const request::Redraw&) {
 void handle(RequestContext& context, const request::Resize& resize) {
   if (!context.client) return;
   ServeState& serve = context.serve;
-  if (context.client->size != resize.size) {
-    context.client->size = resize.size;
+  // The client learns of a cut size from its next update, which carries the
+  // terminal's size.
+  const base::TermSize size = base::bounded(resize.size);
+  if (context.client->size != size) {
+    context.client->size = size;
     context.client->activity_stamp = ++serve.activity_counter;
   }
   // Also when the terminal has that size already: a repeated size from the
   // followed client is how a client asks for its views to be reset.
-  if (followed_client(serve.clients) == context.id) resize_terminal(serve, resize.size);
+  if (followed_client(serve.clients) == context.id) resize_terminal(serve, size);
   send_size_not_followed(serve.clients);
 }
 

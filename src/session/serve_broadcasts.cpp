@@ -68,7 +68,7 @@ void broadcast_clipboard(ServeState& serve) {
       // Nobody can answer a read: the program hears at once that there is no text.
       if (const auto* load = std::get_if<vt::clipboard::Load>(&request))
         if (auto reply = session.terminal.answer_clipboard(load->id, ""))
-          write_input(session, *reply);
+          write_answer(session, *reply);
       continue;
     }
     const auto event = clipboard_event(request);

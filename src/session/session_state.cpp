@@ -99,7 +99,7 @@ bool take_program_output(SessionState& state, ProgramMessage message, vt::FeedOu
     return true;
   }
   if (auto* resize = std::get_if<program_message::Resize>(&message)) {
-    state.terminal.resize(resize->size, {});
+    state.terminal.resize(base::bounded(resize->size), {});
     return true;
   }
   if (std::holds_alternative<program_message::End>(message)) {
@@ -131,7 +131,7 @@ base::Result<bool> session_step(SessionState& state, SessionClock::duration wait
     state.terminal.tick(out);
   std::move(out.clipboard_requests.begin(), out.clipboard_requests.end(),
             std::back_inserter(state.clipboard_requests));
-  if (!out.replies.empty()) write_input(state, out.replies);
+  if (!out.replies.empty()) write_answer(state, out.replies);
   if (out.status_answers != 0 && state.program && echoes_controls_raw(*state.program))
     state.terminal.expect_echoed_queries(out.status_answers);
   handle_marks(state, out.placed_marks);
@@ -145,9 +145,18 @@ base::Result<bool> session_step(SessionState& state, SessionClock::duration wait
   return changed;
 }
 
-void write_input(SessionState& state, std::string_view bytes) {
-  // A closed channel means the writer stopped with the program: nothing to do.
-  (void)state.input_sender.send(std::string(bytes));
+InputQueued write_input(SessionState& state, std::string_view bytes) {
+  return state.input_sender.type(std::string(bytes));
+}
+
+void write_answer(SessionState& state, std::string_view bytes) {
+  const AnswersDropped dropped = state.input_sender.answer(std::string(bytes));
+  if (dropped.first)
+    logging::logger(kLogTarget)
+        ->warn(
+            "the program isn't reading its input: terminal answers beyond {} KiB are dropped, "
+            "oldest first",
+            kWaitingAnswersLimit / 1024);
 }
 
 base::Status wait_quiet(SessionState& state, SessionClock::duration idle,

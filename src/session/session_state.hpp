@@ -3,7 +3,7 @@
 // record owned by one thread (the serve loop's, or `dump`'s main thread).
 //
 // The pty-reader and the exit watcher reach it only through the program
-// channel; input leaves only through the pty-writer's channel. `session_step`
+// channel; input leaves only through the pty-writer's queue. `session_step`
 // is the one place program output enters the terminal: it feeds what has
 // arrived, writes the terminal's answers back, records marks and clipboard
 // requests, and watches the program's end. Lists the serve loop publishes to
@@ -74,8 +74,13 @@ base::Result<bool> session_step(SessionState& state, SessionClock::duration wait
 // Feeds one program message; true when the terminal took output.
 bool take_program_output(SessionState& state, ProgramMessage message, vt::FeedOutput& out);
 
-// Sends the bytes to the program; a closed channel is ignored.
-void write_input(SessionState& state, std::string_view bytes);
+// Typed input for the program (keys, text, pastes, mouse and focus reports):
+// queued whole, or refused whole when it does not fit (program_input.hpp).
+// After the program has ended it goes nowhere.
+InputQueued write_input(SessionState& state, std::string_view bytes);
+// A terminal answer for the program: beyond the answers' bound the oldest
+// waiting ones are dropped, with one log line each time that starts.
+void write_answer(SessionState& state, std::string_view bytes);
 
 // Runs steps until the terminal has not changed for `idle`, `timeout` has
 // passed, or the program and its output have both ended. Durations too large

@@ -29,7 +29,11 @@ std::string_view describe(SessionError error) {
 StartOptions start_options(const base::TermSize& size) {
   StartOptions options;
   options.command = login_shell_command();
-  options.size = size;
+  options.size = base::bounded(size);
+  if (options.size != size)
+    logging::logger(kLogTarget)
+        ->info("{} rows by {} columns is more than a terminal here has; using {} by {}", size.rows,
+               size.cols, options.size.rows, options.size.cols);
   return options;
 }
 
@@ -66,7 +70,7 @@ base::Result<StartedSession> start_program(StartOptions options) {
 
   auto [program_sender, program_receiver] =
       base::bounded_channel<ProgramMessage>(kProgramChannelCapacity);
-  auto [input_sender, input_receiver] = base::unbounded_channel<std::string>();
+  auto [input_sender, input_receiver] = input_channel();
   ProgramSender wake_sender = program_sender;
   ProgramSender problems_sender = program_sender;
   auto io = start_program_io(std::move(program_sender), std::move(started->reader),

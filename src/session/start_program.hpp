@@ -10,7 +10,7 @@
 //
 // The result is what the session state is built from; from then on output
 // arrives only through `program_receiver` and input leaves only through
-// `input_sender`.
+// `input_sender` (bounded, program_input.hpp).
 
 #include <optional>
 #include <string>

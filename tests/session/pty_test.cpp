@@ -38,7 +38,7 @@ struct Running {
 
   ProgramHandle& handle() { return *program; }
 
-  void type(std::string_view bytes) { ASSERT_TRUE(input.send(std::string(bytes))); }
+  void type(std::string_view bytes) { ASSERT_EQ(input.type(std::string(bytes)), InputQueued::Yes); }
 
   bool wait_for(std::string_view text) {
     collect_until(output, seen, [text](const Collected& c) { return contains(c, text); });

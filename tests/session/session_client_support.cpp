@@ -81,6 +81,8 @@ bool ServedSession::spawn(const ServeOptions& options) {
          {"HOME=", "XDG_RUNTIME_DIR=", "XDG_CONFIG_HOME=", "XDG_STATE_HOME=", "MARLINTH_INSTANCE=",
           "MARLINTH_SHELL_ENV=", "MARLINTH_CONFIG=", "MARLINTH_LOG="})
       if (entry.starts_with(name)) return true;
+    for (const auto& [name, value] : options.env)
+      if (entry.starts_with(name + "=")) return true;
     return false;
   };
   for (char** e = environ; *e; ++e)

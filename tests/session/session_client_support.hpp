@@ -32,7 +32,7 @@ struct ServeOptions {
   uint16_t cols = 80;
   std::vector<std::string> serve_args;     // more serve options, before "--"
   bool outside_programs = true;            // the test process may drive the session
-  std::map<std::string, std::string> env;  // extra variables for the host
+  std::map<std::string, std::string> env;  // variables for the host, over the test's own
 };
 
 // A running session host; killed and reaped when dropped.

@@ -59,11 +59,11 @@ TEST_P(InteractiveShell, RunsTypedCommandsInTheGivenSize) {
                 [](const Collected& c) { return !c.text.empty(); });
 
   // The quotes make the typed line differ from the command's output.
-  ASSERT_TRUE(started->input_sender.send("stty size; echo hel''lo\r"));
+  ASSERT_EQ(started->input_sender.type("stty size; echo hel''lo\r"), InputQueued::Yes);
   EXPECT_TRUE(wait_for("hello")) << seen.text;
   EXPECT_TRUE(contains(seen, "31 97")) << seen.text;
 
-  ASSERT_TRUE(started->input_sender.send("exit\r"));
+  ASSERT_EQ(started->input_sender.type("exit\r"), InputQueued::Yes);
   collect_until(started->program_receiver, seen, [](const Collected&) { return false; });
   EXPECT_TRUE(seen.ended);
 

@@ -13,6 +13,9 @@
 
 namespace marlinth::config {
 
+// The most scrollback lines a session keeps, whoever asks for more.
+inline constexpr uint32_t kMaxScrollback = 100000;
+
 struct Terminal {
   std::vector<std::string> shell;
   std::string default_shell;
@@ -64,7 +67,7 @@ struct Terminal {
                  .platforms = {"windows"},
                  .local = true}),
         field("scrollback", &Terminal::scrollback, 10000U)
-            .range(0, 100000)
+            .range(0, kMaxScrollback)
             .notes({.title = "Scrollback lines",
                     .description = "Lines of history each new session keeps.",
                     .category = "Terminal",

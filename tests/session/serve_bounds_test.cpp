@@ -1,0 +1,206 @@
+// What a client or a program can make a session host hold: the terminal's
+// size and scrollback length, answers to a program that never reads them,
+// and typed input waiting for such a program. Real hosts, measured from
+// outside.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "config/settings/sections_panes.hpp"
+#include "session_client_support.hpp"
+#include "support/harness/process_status.hpp"
+#include "support/harness/wait_for.hpp"
+
+namespace marlinth::session::testing {
+namespace {
+
+namespace event = ipc::session::event;
+namespace request = ipc::session::request;
+using test_support::kMiB;
+using test_support::resident_bytes;
+using test_support::wait_for;
+
+// A host of a sanitizer build keeps freed blocks in quarantine, which would
+// hide what it still uses; a small quarantine makes its memory mean that.
+std::map<std::string, std::string> small_quarantine() {
+  const char* given = std::getenv("ASAN_OPTIONS");
+  std::string options = given ? std::string(given) + ":" : std::string();
+  return {{"ASAN_OPTIONS", options + "quarantine_size_mb=8:thread_local_quarantine_size_kb=256"}};
+}
+
+std::string file_text(const std::filesystem::path& path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+std::string log_text(const ServedSession& served) {
+  std::string all;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(served.home() / "state"))
+    if (entry.path().extension() == ".log") all += file_text(entry.path());
+  return all;
+}
+
+size_t count_of(const std::string& text, const std::string& needle) {
+  size_t count = 0;
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
+    ++count;
+  return count;
+}
+
+bool shows_size(TestClient& client, uint16_t rows, uint16_t cols) {
+  auto sized = [&] {
+    return client.shown() && client.shown()->screen.size.rows == rows &&
+           client.shown()->screen.size.cols == cols;
+  };
+  return sized() || client.wait_for([&](const auto&) { return sized(); }).has_value();
+}
+
+// The size the program's terminal has, as `stty size` tells it each time it
+// changes: written to a file, since a screen of a million cells is more than
+// a test client (under the sanitizers) takes in before the host gives up on
+// it.
+std::vector<std::string> size_watcher() {
+  return {"/bin/sh", "-c",
+          "trap 'stty size > \"$HOME/size.new\"; mv \"$HOME/size.new\" \"$HOME/size\"' WINCH; "
+          "stty size > \"$HOME/size\"; while :; do sleep 0.1; done"};
+}
+
+struct SizeCase {
+  const char* name;
+  uint16_t rows;  // on the command line
+  uint16_t cols;
+  std::optional<base::TermSize> resize;
+  uint16_t expected_rows;
+  uint16_t expected_cols;
+};
+
+void PrintTo(const SizeCase& test, std::ostream* out) {
+  *out << test.name;
+}
+
+class ServeSizeBound : public ::testing::TestWithParam<SizeCase> {};
+
+TEST_P(ServeSizeBound, TheTerminalNeverGrowsBeyondTheBound) {
+  const SizeCase& test = GetParam();
+  ServeOptions options;
+  options.program = size_watcher();
+  options.rows = test.rows;
+  options.cols = test.cols;
+  auto served = ServedSession::start(options);
+  ASSERT_TRUE(served);
+  auto client = TestClient::connect(served->socket_path());
+  ASSERT_TRUE(client);
+  if (test.resize) {
+    ASSERT_TRUE(client->send(request::Resize{*test.resize}));
+  }
+  const std::string expected = fmt::format("{} {}\n", test.expected_rows, test.expected_cols);
+  EXPECT_TRUE(wait_for("the program's terminal size", [&] {
+    return file_text(served->home() / "size") == expected;
+  })) << file_text(served->home() / "size");
+  // The updates carry the terminal's size: that is how a client learns its
+  // size was cut (looked at where the screen is small enough to take in).
+  if (test.expected_rows * test.expected_cols <= 200000) {
+    EXPECT_TRUE(shows_size(*client, test.expected_rows, test.expected_cols));
+  }
+  // A full 1000 by 2000 screen with its alternate screen; far from the
+  // gigabytes an unbounded size takes.
+  EXPECT_LT(resident_bytes(served->pid()).value_or(0), 1024 * kMiB);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, ServeSizeBound,
+    ::testing::Values(
+        SizeCase{"CommandLine", 3000, 3000, std::nullopt, 1000, 2000},
+        SizeCase{"Resize", 24, 80, base::TermSize{4000, 3000, 10, 20}, 1000, 2000},
+        SizeCase{"ResizeRowsOnly", 24, 80, base::TermSize{1500, 100, 0, 0}, 1000, 100},
+        SizeCase{"ResizeWithinTheBound", 24, 80, base::TermSize{50, 1999, 0, 0}, 50, 1999}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ServeScrollbackBound, AClientCannotAskForMoreThanTheSettingsAllow) {
+  ServeOptions options;
+  options.program = {"/bin/sh", "-c", "read go; seq 1 130000; echo seq-done; exec sleep 600"};
+  auto served = ServedSession::start(options);
+  ASSERT_TRUE(served);
+  auto client = TestClient::connect(served->socket_path());
+  ASSERT_TRUE(client);
+  ASSERT_TRUE(client->acknowledge_updates());
+  ipc::session::TermAppearance appearance;
+  appearance.scrollback = UINT32_MAX;
+  ASSERT_TRUE(client->send(request::SetAppearance{appearance}));
+  ASSERT_TRUE(client->type_line("go"));
+  ASSERT_TRUE(client->wait_for_text("seq-done", 4 * kPatience)) << client->screen_text();
+  EXPECT_EQ(client->shown()->screen.history, config::kMaxScrollback);
+}
+
+// A program that floods the terminal with queries (here 4 million device
+// attribute requests, 60 MB of answers) and never reads its input.
+constexpr const char* kQueryFlood =
+    "read go; stty raw -echo; yes \"$(printf '\\033[c')\" | tr -d '\\n' | head -c 12000000; "
+    "echo; echo flood-done; exec sleep 600";
+
+TEST(ServeProgramInput, AnswersAProgramNeverReadsAreDroppedBeyondTheBound) {
+  ServeOptions options;
+  options.program = {"/bin/sh", "-c", kQueryFlood};
+  options.env = small_quarantine();
+  auto served = ServedSession::start(options);
+  ASSERT_TRUE(served);
+  auto client = TestClient::connect(served->socket_path());
+  ASSERT_TRUE(client);
+  ASSERT_TRUE(client->acknowledge_updates());
+  ASSERT_TRUE(client->wait_for(is<event::Update>));
+  const size_t before = resident_bytes(served->pid()).value_or(0);
+  ASSERT_TRUE(client->type_line("go"));
+  ASSERT_TRUE(client->wait_for_text("flood-done", 8 * kPatience)) << client->screen_text();
+
+  const size_t after = resident_bytes(served->pid()).value_or(SIZE_MAX);
+  EXPECT_LT(after, before + 40 * kMiB) << "from " << before / kMiB << " MiB";
+  const std::string log = log_text(*served);
+  EXPECT_EQ(count_of(log, "terminal answers beyond 64 KiB are dropped"), 1u) << log;
+}
+
+bool refused_notice(const ipc::session::SessionEvent& seen, std::string_view title) {
+  const auto* list = std::get_if<event::Notifications>(&seen);
+  return list && list->notifications.size() == 1 && list->notifications[0].title == title &&
+         list->notifications[0].body.find("isn't reading its input") != std::string::npos;
+}
+
+TEST(ServeProgramInput, APasteThatDoesNotFitIsRefusedWholeAndTheClientIsTold) {
+  ServeOptions options;
+  options.program = {"/bin/sh", "-c", "stty raw -echo; exec sleep 600"};
+  auto served = ServedSession::start(options);
+  ASSERT_TRUE(served);
+  auto client = TestClient::connect(served->socket_path());
+  ASSERT_TRUE(client);
+  ASSERT_TRUE(client->wait_for(is<event::Update>));
+
+  // Twenty MiB wait for a program that never reads; another twenty do not
+  // fit beside them, as typed text or as a paste.
+  const std::string twenty(20 * kMiB, 'x');
+  ASSERT_TRUE(client->send(request::Paste{twenty}));
+  ASSERT_TRUE(client->send(request::Paste{twenty}));
+  EXPECT_TRUE(
+      client->wait_for([](const auto& seen) { return refused_notice(seen, "Paste not sent"); }));
+  ASSERT_TRUE(client->send(request::Text{twenty}));
+  EXPECT_TRUE(
+      client->wait_for([](const auto& seen) { return refused_notice(seen, "Text not sent"); }));
+  // Small input still fits.
+  ASSERT_TRUE(client->send(request::Text{"ok\r"}));
+  const std::string log = log_text(*served);
+  EXPECT_EQ(count_of(log, "of 20971520 bytes refused"), 2u) << log;
+}
+
+}  // namespace
+}  // namespace marlinth::session::testing
