@@ -27,6 +27,8 @@ std::string_view describe(CliError error) {
       return "Marlinth answered something else";
     case CliError::NoSuchPane:
       return "no pane runs session {} (marlinth list shows the panes)";
+    case CliError::NoAnswer:
+      return "{} didn't answer in time; it may be stopped or too busy";
     case CliError::SessionTooOld:
       return "the pane's session is from an older Marlinth, which can't do that; a new tab runs "
              "the new version";

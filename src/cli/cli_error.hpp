@@ -25,6 +25,7 @@ enum class CliError {
   CoordinatorOther,
   AnsweredOther,
   NoSuchPane,
+  NoAnswer,
   SessionTooOld,
   NotAPaneId,
   NotInAPane,

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include <fmt/format.h>
+
 #include "base/utf8.hpp"
 #include "cli/cli_error.hpp"
 #include "cli/command_table.hpp"
@@ -37,15 +39,30 @@ base::Error refused_error(const ipc::IpcError& cause) {
   return cli_error(CliError::Refused, cause.text());
 }
 
+base::Error no_answer_error(std::string_view who) {
+  return cli_error(CliError::NoAnswer, who);
+}
+
+base::Error hello_error(const ipc::IpcError& cause, std::string_view who) {
+  return cause.timed_out() ? no_answer_error(who) : refused_error(cause);
+}
+
+std::string pane_session_text(ipc::SessionId pane) {
+  return fmt::format("the session of pane {}", ipc::format_session_id(pane));
+}
+
 base::Result<ipc::AppAnswer> coordinator_request(const ipc::AppCommand& command) {
   auto instance = ipc::read_instance();
   if (!instance) return std::unexpected(instance.error().to_error());
   auto endpoint = endpoint_or_error(ipc::coordinator_endpoint(*instance));
   if (!endpoint) return std::unexpected(std::move(endpoint.error()));
   auto connection = ipc::connect(*endpoint);
-  if (!connection) return std::unexpected(not_running_error());
+  if (!connection) {
+    if (connection.error().timed_out()) return std::unexpected(no_answer_error(kCoordinatorText));
+    return std::unexpected(not_running_error());
+  }
   auto version = ipc::hello(*connection, kClientName);
-  if (!version) return std::unexpected(refused_error(version.error()));
+  if (!version) return std::unexpected(hello_error(version.error(), kCoordinatorText));
   if (*version < ipc::minimum_version(command)) {
     return std::unexpected(cli_error(CliError::CoordinatorTooOld));
   }
@@ -54,7 +71,10 @@ base::Result<ipc::AppAnswer> coordinator_request(const ipc::AppCommand& command)
   }
   connection->reader.set_deadline(ipc::Clock::now() + kReplyPatience);
   auto reply = ipc::read_reply(connection->reader);
-  if (!reply) return std::unexpected(reply.error().to_error());
+  if (!reply) {
+    if (reply.error().timed_out()) return std::unexpected(no_answer_error(kCoordinatorText));
+    return std::unexpected(reply.error().to_error());
+  }
   if (auto* answered = std::get_if<ipc::reply::Answered>(&*reply))
     return std::move(answered->answer);
   if (const auto* failed = std::get_if<ipc::reply::Failed>(&*reply)) {
@@ -71,16 +91,22 @@ base::Result<ipc::Connection> session_request(ipc::SessionId pane, uint16_t min_
   if (!endpoint) return std::unexpected(std::move(endpoint.error()));
   auto connection = ipc::connect(*endpoint);
   if (!connection) {
+    if (connection.error().timed_out())
+      return std::unexpected(no_answer_error(pane_session_text(pane)));
     return std::unexpected(cli_error(CliError::NoSuchPane, ipc::format_session_id(pane)));
   }
   auto version = ipc::hello(*connection, kClientName);
-  if (!version) return std::unexpected(refused_error(version.error()));
+  if (!version) return std::unexpected(hello_error(version.error(), pane_session_text(pane)));
   if (*version < min_version) return std::unexpected(cli_error(CliError::SessionTooOld));
   if (*version >= kSessionFirstEventVersion) {
     connection->reader.set_deadline(ipc::Clock::now() + kReplyPatience);
     auto first = ipc::session::read_session_event(connection->reader);
     connection->reader.set_deadline(std::nullopt);
-    if (!first) return std::unexpected(first.error().to_error());
+    if (!first) {
+      if (first.error().timed_out())
+        return std::unexpected(no_answer_error(pane_session_text(pane)));
+      return std::unexpected(first.error().to_error());
+    }
     const auto* restricted = std::get_if<ipc::session::event::Restricted>(&*first);
     if (restricted != nullptr && may_be_restricted == MayBeRestricted::No) {
       return std::unexpected(peer_text_error(restricted->text));

@@ -62,4 +62,14 @@ base::Error unexpected_answer(const ipc::AppAnswer& answer);
 base::Error not_running_error();
 base::Error refused_error(const ipc::IpcError& cause);
 
+// How the errors below name the coordinator and a pane's session.
+inline constexpr std::string_view kCoordinatorText = "Marlinth's coordinator";
+std::string pane_session_text(ipc::SessionId pane);
+
+// "{who} didn't answer in time...": a wait on the peer passed its deadline.
+// A peer that is there but stopped or hung has refused nothing.
+base::Error no_answer_error(std::string_view who);
+// A failed hello: the no-answer error when it timed out, else the refusal.
+base::Error hello_error(const ipc::IpcError& cause, std::string_view who);
+
 }  // namespace marlinth::cli

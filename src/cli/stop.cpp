@@ -116,7 +116,7 @@ CommandResult run_stop(StopArgs args) {
   std::optional<ipc::Connection> coordinator;
   if (auto connection = ipc::connect(*coordinator_endpoint)) {
     if (auto agreed = ipc::hello(*connection, kClientName); !agreed) {
-      return std::unexpected(refused_error(agreed.error()));
+      return std::unexpected(hello_error(agreed.error(), kCoordinatorText));
     }
     coordinator = std::move(*connection);
   }

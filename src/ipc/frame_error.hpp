@@ -34,6 +34,9 @@ struct FrameError {
   }
   static FrameError from_io(IoError error) { return {FrameErrorKind::Io, 0, {}, std::move(error)}; }
 
+  // The peer did not answer before the wait's deadline.
+  bool timed_out() const { return kind == FrameErrorKind::Io && io.kind == IoErrorKind::TimedOut; }
+
   std::string text() const;
   // The text of what caused it (the codec or I/O failure), if anything did.
   std::optional<std::string> cause() const;

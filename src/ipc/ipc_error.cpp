@@ -116,6 +116,11 @@ IpcError IpcError::io(IoContext context, IoError source) {
   return error;
 }
 
+bool IpcError::timed_out() const {
+  if (kind == IpcErrorKind::Io) return source.kind == IoErrorKind::TimedOut;
+  return kind == IpcErrorKind::Frame && frame && frame->timed_out();
+}
+
 std::string IpcError::text() const {
   const auto pattern = fmt::runtime(describe(kind));
   switch (kind) {

@@ -67,6 +67,10 @@ struct IpcError {
   static IpcError from_frame(FrameError error);
   static IpcError io(IoContext context, IoError source);
 
+  // A wait on the peer (connect, hello) passed its deadline: the peer is
+  // there but did not answer, which is no refusal.
+  bool timed_out() const;
+
   std::string text() const;
   std::optional<std::string> cause() const;
   // Names the variant and its fields, for logs.
