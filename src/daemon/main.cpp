@@ -5,6 +5,7 @@
 #include "base/instance.hpp"
 #include "daemon/daemon_main.hpp"
 #include "daemon/process_exit.hpp"
+#include "ipc/frame_bytes.hpp"
 #include "logging/crash_handler.hpp"
 
 int main(int argc, char** argv) {
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
                                            marlinth::base::valid_instance_from_environment());
   // A peer that vanishes mid-write must cost one failed write, never the process.
   std::signal(SIGPIPE, SIG_IGN);
+  marlinth::ipc::map_large_heap_blocks();
   std::vector<std::string_view> args(argv + 1, argv + argc);
   // Threads may still block in reads and waits: end without running destructors.
   marlinth::daemon::end_process(marlinth::daemon::daemon_main(args));

@@ -5,7 +5,7 @@
 
 namespace marlinth::ipc {
 
-std::expected<std::vector<uint8_t>, FrameError> read_frame_body(ByteReader& reader) {
+std::expected<FrameBytes, FrameError> read_frame_body(ByteReader& reader) {
   uint8_t header[4];
   auto got = read_exact_or_end(reader, header);
   if (!got) return std::unexpected(FrameError::from_io(std::move(got.error())));
@@ -15,7 +15,7 @@ std::expected<std::vector<uint8_t>, FrameError> read_frame_body(ByteReader& read
       (static_cast<uint32_t>(header[2]) << 16) | (static_cast<uint32_t>(header[3]) << 24);
   if (length > MAX_FRAME) return std::unexpected(FrameError::too_large(length));
 
-  std::vector<uint8_t> body;
+  FrameBytes body;
   size_t filled = 0;
   while (filled < length) {
     if (filled == body.size())
@@ -31,7 +31,7 @@ std::expected<std::vector<uint8_t>, FrameError> read_frame_body(ByteReader& read
 std::expected<void, FrameError> write_frame_body(ByteWriter& writer,
                                                  std::span<const uint8_t> body) {
   if (body.size() > MAX_FRAME) return std::unexpected(FrameError::too_large(body.size()));
-  std::vector<uint8_t> frame(4 + body.size());
+  FrameBytes frame(4 + body.size());
   const auto length = static_cast<uint32_t>(body.size());
   for (int i = 0; i < 4; ++i) frame[i] = static_cast<uint8_t>(length >> (8 * i));
   if (!body.empty()) std::memcpy(frame.data() + 4, body.data(), body.size());

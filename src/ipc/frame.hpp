@@ -18,6 +18,7 @@
 
 #include "ipc/byte_stream.hpp"
 #include "ipc/codec/codec.hpp"
+#include "ipc/frame_bytes.hpp"
 #include "ipc/frame_error.hpp"
 
 namespace marlinth::ipc {
@@ -29,8 +30,9 @@ inline constexpr uint32_t MAX_FRAME = 0x4000000;
 // The first step of body growth; doubled as bytes arrive.
 inline constexpr size_t kFrameGrowStep = 64 * 1024;
 
-// One frame's body, or Closed at a clean end between frames.
-std::expected<std::vector<uint8_t>, FrameError> read_frame_body(ByteReader& reader);
+// One frame's body, or Closed at a clean end between frames. Large bodies
+// give their memory back to the system when released (frame_bytes.hpp).
+std::expected<FrameBytes, FrameError> read_frame_body(ByteReader& reader);
 
 // Sends an encoded body as one frame: TooLarge (nothing written) above MAX_FRAME.
 std::expected<void, FrameError> write_frame_body(ByteWriter& writer, std::span<const uint8_t> body);

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "base/instance.hpp"
+#include "ipc/frame_bytes.hpp"
 #include "logging/build_info.hpp"
 #include "logging/crash_handler.hpp"
 #include "logging/log_setup.hpp"
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
   marlinth::logging::install_crash_handler("session", instance);
   // A write to a closed connection must fail with an error, not end us.
   std::signal(SIGPIPE, SIG_IGN);
+  marlinth::ipc::map_large_heap_blocks();
   marlinth::logging::setup_logging("session", instance);
   marlinth::logging::logger("marlinth::startup")->debug("session host running");
 

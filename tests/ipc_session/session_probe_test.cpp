@@ -47,7 +47,7 @@ class ScriptedHost {
       if (agreed->version >= 4) {
         auto request = read_frame_body(connection.reader);
         if (!request) return;
-        received_.push_back(std::move(*request));
+        received_.emplace_back(request->begin(), request->end());
         for (const auto& event : events) {
           if (!write_frame_body(connection.writer, event)) return;
         }
@@ -55,7 +55,7 @@ class ScriptedHost {
       for (;;) {
         auto more = read_frame_body(connection.reader);
         if (!more) break;
-        received_.push_back(std::move(*more));
+        received_.emplace_back(more->begin(), more->end());
       }
     });
   }
