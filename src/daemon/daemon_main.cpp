@@ -14,6 +14,7 @@
 #include "daemon/daemon_error.hpp"
 #include "daemon/idle_watch.hpp"
 #include "daemon/layout/state_files.hpp"
+#include "daemon/process_exit.hpp"
 #include "daemon/session_host_path.hpp"
 #include "daemon/session_refresh.hpp"
 #include "ipc/platform/connection.hpp"
@@ -21,6 +22,7 @@
 #include "ipc/platform/runtime_dir.hpp"
 #include "logging/build_info.hpp"
 #include "logging/log_setup.hpp"
+#include "logging/stop_signals.hpp"
 #include "logging/thread.hpp"
 
 namespace marlinth::daemon {
@@ -89,6 +91,7 @@ StartUp start_up() {
     return std::unexpected(daemon_error(DaemonError::ListeningOn, endpoint->path())
                                .because(listener.error().to_error()));
   }
+  remove_at_exit(*endpoint, listener->file());
 
   auto own_path = own_executable();
   if (!own_path) return std::unexpected(std::move(own_path.error()));
@@ -133,7 +136,17 @@ StartUp start_up() {
   }
 }
 
+// Ends the coordinator as Stop does when it is asked to by a signal.
+base::Status watch_stop_signals() {
+  return logging::start_stop_watch([](int signal) {
+    logging::logger("marlinthd")->info("stopping on signal {}", signal);
+    end_process(0);
+  });
+}
+
 int run_coordinator() {
+  // Before start-up's first thread (the probes), so every thread inherits it.
+  logging::block_stop_signals();
   auto started = start_up();
   if (!started) {
     std::fputs(started.error().report().c_str(), stderr);
@@ -145,6 +158,11 @@ int run_coordinator() {
   }
   Started& running = std::get<Started>(*started);
   const auto idle_limit = idle_limit_from_environment();
+  if (auto watching = watch_stop_signals(); !watching) {
+    auto error = daemon_error(DaemonError::StartingThread).because(watching.error());
+    std::fputs(error.report().c_str(), stderr);
+    return 1;
+  }
   try {
     logging::start_thread("endpoint-check", [endpoint = running.endpoint,
                                              coordinator = running.coordinator, idle_limit] {

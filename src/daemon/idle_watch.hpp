@@ -3,7 +3,8 @@
 // gone or when nothing (no session endpoint, no linked application, no
 // request) has happened for the idle limit. It wakes every min(limit, 5 s),
 // so the coordinator stops between the limit and the limit plus 5 seconds
-// after the last activity. Neither ending removes or releases anything.
+// after the last activity. The idle exit removes the coordinator's endpoint
+// (end_process); a vanished one is of course left alone.
 
 #include <chrono>
 

@@ -12,6 +12,7 @@
 #include "logging/build_info.hpp"
 #include "logging/crash_handler.hpp"
 #include "logging/log_setup.hpp"
+#include "logging/stop_signals.hpp"
 #include "session/command_line.hpp"
 #include "session/demo.hpp"
 #include "session/dump.hpp"
@@ -38,7 +39,12 @@ Status dispatch(std::span<const std::string_view> args) {
     std::fwrite(session::kUsageText.data(), 1, session::kUsageText.size(), stdout);
     return {};
   }
-  if (command == "serve") return session::run_serve(rest, stdout);
+  if (command == "serve") {
+    // Taken by a thread of the serve loop's, so a stop ends the session in
+    // order; blocked before the program's threads start, so all inherit it.
+    marlinth::logging::block_stop_signals();
+    return session::run_serve(rest, stdout);
+  }
   if (command == "dump") {
     auto parsed = session::parse_dump_args(rest);
     if (!parsed) return std::unexpected(parsed.error());

@@ -3,11 +3,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <thread>
 #include <vector>
 
 #include "logging/log_setup.hpp"
+#include "logging/stop_signals.hpp"
 #include "session/client_connection.hpp"
 #include "session/request_handling.hpp"
 #include "session/serve_broadcasts.hpp"
@@ -54,6 +56,28 @@ void check_endpoint(const ipc::Endpoint& endpoint, const LoopSender& loop,
     log->warn("starting an acceptor failed: {}", started.error().chain());
 }
 
+// A stop signal ends the session as `SessionRequest::End` does, from no
+// client (ID 0 is never given to one): the program is hung up, clients hear
+// that it ended, and the endpoint goes with the host. Should the loop not get
+// there in time, the endpoint is removed and the process ends anyway.
+base::Status stop_on_signals(const ipc::Endpoint& endpoint, ipc::SocketFile file, LoopSender loop,
+                             ProgramSender wake) {
+  return logging::start_stop_watch(
+      [endpoint, file, loop = std::move(loop), wake = std::move(wake)](int signal) mutable {
+        auto log = logging::logger(kLogTarget);
+        log->info("ending the session on signal {}", signal);
+        (void)loop.send(loop_message::Request{0, ipc::session::request::End{}, LoopClock::now()});
+        wake_loop(wake);
+        std::this_thread::sleep_for(kStopGrace);
+        log->warn("the session did not end within {}s of the signal; leaving now",
+                  std::chrono::duration_cast<std::chrono::seconds>(kStopGrace).count());
+        ipc::remove_own_endpoint(endpoint, file);
+        std::fflush(stdout);
+        std::fflush(stderr);
+        ::_exit(1);
+      });
+}
+
 std::optional<int32_t> exit_code(const ProgramExit& exit) {
   if (!exit.exited) return std::nullopt;
   return exit.code;
@@ -88,9 +112,12 @@ base::Result<std::optional<int32_t>> serve_session(SessionState session, ipc::Li
                                                    const ipc::Endpoint& endpoint,
                                                    ServeLabels labels) {
   auto [loop_sender, loop_receiver] = base::unbounded_channel<LoopMessage>();
+  const ipc::SocketFile file = listener.file();
   if (auto started = start_acceptor(std::move(listener), loop_sender, session.wake_sender);
       !started)
     return std::unexpected(base::Error(ServeError::StartingThread).because(started.error()));
+  if (auto watching = stop_on_signals(endpoint, file, loop_sender, session.wake_sender); !watching)
+    return std::unexpected(base::Error(ServeError::StartingThread).because(watching.error()));
 
   ServeState serve(session, {static_cast<uint32_t>(::getpid()), std::move(labels.program)},
                    std::move(labels.from));

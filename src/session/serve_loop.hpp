@@ -9,7 +9,8 @@
 // It returns once the program has ended and every client has been told (the
 // final turn sends last updates and `Exited`, waiting at most
 // `kFinalDeadline` for slow clients). Clients never end it; a failure to ask
-// whether the program ended, or to start a thread, does.
+// whether the program ended, or to start a thread, does. A stop signal
+// (SIGTERM, SIGINT, SIGHUP) ends the program as `SessionRequest::End` does.
 
 #include <chrono>
 #include <cstdint>
@@ -33,6 +34,9 @@ std::string_view describe(ServeError error);
 inline constexpr std::chrono::seconds kEndpointCheck{5};
 // How long the end of the session waits for clients to take their last events.
 inline constexpr std::chrono::seconds kFinalDeadline{2};
+// How long a stop signal waits for the session to end in order (the program's
+// hang-up grace and the goodbye, with room to spare) before the host leaves.
+inline constexpr std::chrono::seconds kStopGrace{15};
 
 struct ServeLabels {
   std::string program;              // the Describe answer's label

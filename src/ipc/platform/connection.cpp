@@ -176,8 +176,12 @@ std::expected<Listener, IpcError> listen(const Endpoint& endpoint) {
     }
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) return failed();
   }
+  // -1 asks for the largest backlog the system allows (net.core.somaxconn),
+  // so a burst of connections waits in the kernel instead of being refused.
   if (::listen(fd.get(), -1) != 0) return failed();
-  return Listener(std::move(fd));
+  auto file = socket_file(endpoint);
+  if (!file) return failed();
+  return Listener(std::move(fd), *file);
 }
 
 std::expected<Accepted, IpcError> accept(Listener& listener) {

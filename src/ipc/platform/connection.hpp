@@ -106,11 +106,14 @@ struct Accepted {
 
 class Listener {
  public:
-  explicit Listener(base::UniqueFd fd) : fd_(std::move(fd)) {}
+  Listener(base::UniqueFd fd, SocketFile file) : fd_(std::move(fd)), file_(file) {}
   int fd() const { return fd_.get(); }
+  // The socket file `listen` made for it.
+  const SocketFile& file() const { return file_; }
 
  private:
   base::UniqueFd fd_;
+  SocketFile file_;
 };
 
 // Binds the endpoint's path. An existing socket file is replaced only when it

@@ -98,6 +98,16 @@ void remove_endpoint(const Endpoint& endpoint) {
       ->warn("removing {} failed: {}", endpoint.path(), base::os_error(errno).text());
 }
 
+std::optional<SocketFile> socket_file(const Endpoint& endpoint) {
+  struct stat status {};
+  if (::lstat(endpoint.path().c_str(), &status) != 0) return std::nullopt;
+  return SocketFile{status.st_dev, status.st_ino};
+}
+
+void remove_own_endpoint(const Endpoint& endpoint, const SocketFile& file) {
+  if (socket_file(endpoint) == file) remove_endpoint(endpoint);
+}
+
 bool is_socket(const Endpoint& endpoint) {
   struct stat status {};
   return ::lstat(endpoint.path().c_str(), &status) == 0 && S_ISSOCK(status.st_mode);

@@ -9,6 +9,8 @@
 // descriptor is close-on-exec, so the lock never leaks into session hosts or
 // shells and never outlives the coordinator.
 
+#include <sys/types.h>
+
 #include <expected>
 #include <optional>
 #include <string>
@@ -54,6 +56,21 @@ std::expected<std::vector<std::pair<SessionId, Endpoint>>, IpcError> list_sessio
 
 // Deletes the socket file; a failure other than "already gone" is logged.
 void remove_endpoint(const Endpoint& endpoint);
+
+// One socket file, told apart from a later one made at the same path.
+struct SocketFile {
+  dev_t device = 0;
+  ino_t inode = 0;
+  friend bool operator==(const SocketFile&, const SocketFile&) = default;
+};
+
+// The file at the endpoint's path now; none when there is nothing there.
+std::optional<SocketFile> socket_file(const Endpoint& endpoint);
+
+// Deletes the endpoint's socket file only while it is still `file`, the one a
+// server made: a server leaving in order takes its endpoint with it, never a
+// newer server's that replaced it.
+void remove_own_endpoint(const Endpoint& endpoint, const SocketFile& file);
 
 bool is_socket(const Endpoint& endpoint);
 
