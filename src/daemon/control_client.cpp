@@ -3,6 +3,7 @@
 #include <atomic>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include <fmt/format.h>
 
@@ -14,11 +15,16 @@
 #include "ipc/protocol/requests.hpp"
 #include "logging/build_info.hpp"
 #include "logging/log_setup.hpp"
+#include "logging/thread.hpp"
 
 namespace marlinth::daemon {
 namespace {
 
 std::atomic<uint64_t> next_connection_id{1};
+
+// How long, and how much, a refused client's request is read and dropped.
+constexpr std::chrono::seconds kRefusalDrain{1};
+constexpr size_t kRefusalDrainBytes = 1024 * 1024;
 
 std::optional<std::string> decide_refusal(const ipc::Peer& peer) {
   const auto* outside = std::get_if<ipc::PeerOutside>(&peer);
@@ -31,6 +37,35 @@ bool write_reply(ipc::Connection& connection, const ipc::CoordinatorReply& reply
   auto written = ipc::send_reply(connection.writer, reply);
   connection.writer.set_deadline(std::nullopt);
   return written.has_value();
+}
+
+// How long a connection may wait for its next request: for ever for the
+// system's own programs, else kIdleBetweenRequests.
+ipc::Deadline next_request_deadline(const ipc::Peer& peer) {
+  if (std::holds_alternative<ipc::PeerMarlinth>(peer)) return std::nullopt;
+  return Clock::now() + kIdleBetweenRequests;
+}
+
+// One connection too many: after the hello, a Failed reply says why, in
+// place of the reply to the request the client sends next.
+void refuse_connection(ipc::Connection& connection, size_t limit) {
+  auto log = logging::logger("marlinthd");
+  auto agreed = ipc::accept_hello(
+      connection, fmt::format("marlinthd {}", logging::kBuildInfo.version), ipc::PROTOCOL_NEWEST);
+  if (!agreed) return;
+  log->info("turned a client away: {} connections are open", limit);
+  const std::string text = fmt::format(
+      "Marlinth is serving too many connections ({}); try again once some have closed", limit);
+  if (!write_reply(connection, ipc::reply::Failed{text})) return;
+  // Reading what the client sent before closing lets it read the reply: a
+  // socket closed with unread bytes would end its reads with an error.
+  connection.reader.set_deadline(Clock::now() + kRefusalDrain);
+  uint8_t sink[4096];
+  for (size_t drained = 0; drained < kRefusalDrainBytes;) {
+    auto got = connection.reader.read_some(sink);
+    if (!got || *got == 0) return;
+    drained += *got;
+  }
 }
 
 }  // namespace
@@ -47,9 +82,13 @@ void serve_control_client(CoordinatorRef coordinator, ipc::Peer peer, ipc::Conne
   const std::optional<std::string> refusal = decide_refusal(peer);
 
   for (;;) {
+    connection.reader.set_deadline(next_request_deadline(peer));
     auto request = ipc::read_request(connection.reader);
+    connection.reader.set_deadline(std::nullopt);
     if (!request) {
-      if (request.error().kind != ipc::FrameErrorKind::Closed)
+      if (request.error().timed_out())
+        log->debug("control client: nothing asked for {}s; closing", kIdleBetweenRequests.count());
+      else if (request.error().kind != ipc::FrameErrorKind::Closed)
         log->debug("control client: {}", request.error().text());
       return;
     }
@@ -69,6 +108,39 @@ void serve_control_client(CoordinatorRef coordinator, ipc::Peer peer, ipc::Conne
     }
     if (!write_reply(connection, carry_out(coordinator, std::move(*request)))) return;
   }
+}
+
+ipc::GateHandlers control_gate(CoordinatorRef coordinator, const ipc::GateLimits& limits) {
+  auto serve = [coordinator](ipc::Arrival arrival) {
+    note_activity(*coordinator);
+    try {
+      logging::start_thread("control-client", [coordinator,
+                                               arrival = std::move(arrival)]() mutable {
+        const ipc::Peer peer = arrival.identify();
+        serve_control_client(coordinator, peer, std::move(arrival.connection));
+      }).detach();
+    } catch (const std::system_error& failure) {
+      logging::logger("marlinthd")
+          ->warn("starting a client thread failed: {}",
+                 base::os_error(failure.code().value()).text());
+    }
+  };
+  auto failed = [coordinator](const ipc::IpcError& error) {
+    auto log = logging::logger("marlinthd");
+    if (error.kind == ipc::IpcErrorKind::WrongUser) {
+      log->warn("refused a connection from another user");
+    } else if (error.kind == ipc::IpcErrorKind::Frame) {
+      // Accepted, but closed or silent before its hello.
+      note_activity(*coordinator);
+      log->warn("control handshake failed: {}", error.text());
+    } else {
+      log->warn("accepting a client failed: {}", error.text());
+    }
+  };
+  auto refuse = [limit = limits.connections](ipc::Connection& connection) {
+    refuse_connection(connection, limit);
+  };
+  return {std::move(serve), std::move(failed), std::move(refuse)};
 }
 
 }  // namespace marlinth::daemon

@@ -6,18 +6,42 @@
 //
 // An outside program may only send Stop unless control.outside_programs is on;
 // everything else it asks is answered with the refusal text.
+//
+// Connections come through the coordinator's gate (ipc/platform/gate.hpp):
+// one gets its "control-client" thread only once it has sent something, and
+// at most kMaxConnections are open at once, kReservedConnections of them only
+// for the system's own programs; one more gets a Failed reply saying so.
+// "Idle" per kind of connection: before the hello, kHelloTimeout of silence
+// closes it; between requests, a program other than the system's own is
+// closed after kIdleBetweenRequests (clients open a connection per exchange,
+// so none waits that long legitimately); the system's own programs (the
+// application's connections, the bridge) and the application's link, on
+// which only the coordinator writes, are never closed for silence. A request
+// being carried out is never idle, however long it takes.
 
 #include <chrono>
+#include <cstddef>
 
 #include "daemon/coordinator.hpp"
 #include "ipc/platform/connection.hpp"
+#include "ipc/platform/gate.hpp"
 #include "ipc/platform/peer.hpp"
 
 namespace marlinth::daemon {
 
 // A client that stops reading its replies is given up after this long.
 inline constexpr std::chrono::seconds kReplyWriteTimeout{10};
+inline constexpr std::chrono::seconds kIdleBetweenRequests{60};
+// The application, its answers, command-line requests, MCP tools and bridges
+// need a few dozen at a time.
+inline constexpr size_t kMaxConnections = 256;
+inline constexpr size_t kReservedConnections = 32;
 
 void serve_control_client(CoordinatorRef coordinator, ipc::Peer peer, ipc::Connection connection);
+
+// What the coordinator's gate does with connections: a "control-client"
+// thread for each, the log lines of those that fail, the refusal of those
+// beyond the limit.
+ipc::GateHandlers control_gate(CoordinatorRef coordinator, const ipc::GateLimits& limits);
 
 }  // namespace marlinth::daemon

@@ -1,9 +1,10 @@
 #include "daemon/daemon_main.hpp"
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <system_error>
-#include <thread>
 
 #include <fmt/format.h>
 
@@ -19,6 +20,7 @@
 #include "daemon/session_refresh.hpp"
 #include "ipc/platform/connection.hpp"
 #include "ipc/platform/endpoint.hpp"
+#include "ipc/platform/gate.hpp"
 #include "ipc/platform/runtime_dir.hpp"
 #include "logging/build_info.hpp"
 #include "logging/log_setup.hpp"
@@ -27,10 +29,6 @@
 
 namespace marlinth::daemon {
 namespace {
-
-// A failed accept is retried after this pause, so a persistent failure
-// (out of descriptors) cannot spin the loop.
-constexpr std::chrono::milliseconds kAcceptRetryPause{100};
 
 // Start-up either fails, finds another coordinator running, or gets here.
 struct Started {
@@ -109,31 +107,15 @@ StartUp start_up() {
                  std::move(coordinator)};
 }
 
-[[noreturn]] void accept_loop(ipc::Listener& listener, const CoordinatorRef& coordinator) {
-  auto log = logging::logger("marlinthd");
-  for (;;) {
-    auto accepted = ipc::accept(listener);
-    if (!accepted) {
-      if (accepted.error().kind == ipc::IpcErrorKind::WrongUser) {
-        log->warn("refused a connection from another user");
-      } else {
-        log->warn("accepting a client failed: {}", accepted.error().text());
-        std::this_thread::sleep_for(kAcceptRetryPause);
-      }
-      continue;
-    }
-    note_activity(*coordinator);
-    try {
-      logging::start_thread("control-client", [coordinator, peer = std::move(accepted->peer),
-                                               connection =
-                                                   std::move(accepted->connection)]() mutable {
-        serve_control_client(coordinator, std::move(peer), std::move(connection));
-      }).detach();
-    } catch (const std::system_error& failure) {
-      log->warn("starting a client thread failed: {}",
-                base::os_error(failure.code().value()).text());
-    }
-  }
+// Accepts connections on the main thread for as long as the coordinator
+// runs; returns only when it cannot (the coordinator then ends).
+int accept_connections(ipc::Listener listener, const CoordinatorRef& coordinator) {
+  const auto limits = ipc::gate_limits(kMaxConnections, kReservedConnections);
+  const ipc::IpcError error =
+      ipc::run_gate(std::move(listener), limits, std::make_shared<std::atomic<size_t>>(0),
+                    control_gate(coordinator, limits));
+  logging::logger("marlinthd")->error("accepting clients stopped: {}", error.text());
+  return 1;
 }
 
 // Ends the coordinator as Stop does when it is asked to by a signal.
@@ -176,7 +158,7 @@ int run_coordinator() {
   }
   std::fputs("ready\n", stdout);
   std::fflush(stdout);
-  accept_loop(running.listener, running.coordinator);
+  return accept_connections(std::move(running.listener), running.coordinator);
 }
 
 }  // namespace

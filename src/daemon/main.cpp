@@ -2,6 +2,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/descriptor_limit.hpp"
 #include "base/instance.hpp"
 #include "daemon/daemon_main.hpp"
 #include "daemon/process_exit.hpp"
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
   // A peer that vanishes mid-write must cost one failed write, never the process.
   std::signal(SIGPIPE, SIG_IGN);
   marlinth::ipc::map_large_heap_blocks();
+  marlinth::base::raise_descriptor_limit();
   std::vector<std::string_view> args(argv + 1, argv + argc);
   // Threads may still block in reads and waits: end without running destructors.
   marlinth::daemon::end_process(marlinth::daemon::daemon_main(args));

@@ -10,6 +10,7 @@
 #include "config/load/outside_programs.hpp"
 #include "ipc/hello.hpp"
 #include "ipc/platform/peer.hpp"
+#include "ipc/session/events.hpp"
 #include "logging/log_setup.hpp"
 #include "logging/thread.hpp"
 #include "session/client_queue.hpp"
@@ -21,9 +22,6 @@ namespace {
 namespace request = ipc::session::request;
 
 constexpr std::string_view kLogTarget = "marlinth_session::clients";
-// Pause after a failed accept, so a persistent failure (no descriptors left)
-// does not spin.
-constexpr auto kAcceptRetryPause = std::chrono::milliseconds(100);
 // The first version that knows `SessionEvent::Restricted`.
 constexpr uint16_t kRestrictedEventVersion = 23;
 
@@ -58,8 +56,13 @@ void serve_restricted(ClientId id, ipc::Connection& connection, uint16_t version
     connection.writer.set_deadline(std::nullopt);
   }
   for (;;) {
+    connection.reader.set_deadline(LoopClock::now() + kRestrictedIdle);
     auto read = ipc::session::read_session_request(connection.reader);
-    if (!read) return;
+    if (!read) {
+      if (read.error().timed_out())
+        log->debug("client {} sent nothing for {}s; closing", id, kRestrictedIdle.count());
+      return;
+    }
     if (!allowed_when_restricted(*read)) {
       log->debug("client {} asked what it may not; closing", id);
       return;
@@ -71,13 +74,66 @@ void serve_restricted(ClientId id, ipc::Connection& connection, uint16_t version
   }
 }
 
+// One connection too many: its hello is answered, and a client that reads
+// a first event learns why it goes no further.
+void refuse_connection(ipc::Connection& connection, size_t limit) {
+  auto agreed = ipc::accept_hello(connection, kHelloName, kOfferedProtocol);
+  if (!agreed) return;
+  logging::logger(kLogTarget)
+      ->info("turned {} away: {} connections are open", agreed->peer_name, limit);
+  if (agreed->version < kRestrictedEventVersion) return;
+  connection.writer.set_deadline(LoopClock::now() + kWriteDeadline);
+  (void)ipc::session::write_session_event(
+      connection.writer,
+      ipc::session::event::Restricted{fmt::format(
+          "this session is serving too many connections ({}); try again once some have closed",
+          limit)});
+}
+
+ipc::GateHandlers session_gate(const ipc::GateLimits& limits, LoopSender loop, ProgramSender wake) {
+  auto serve = [loop = std::move(loop), wake = std::move(wake)](ipc::Arrival arrival) mutable {
+    const ClientId id = next_client_id.fetch_add(1);
+    try {
+      logging::start_thread(fmt::format("client-{}-receiver", id), [id,
+                                                                    arrival = std::move(arrival),
+                                                                    loop, wake]() mutable {
+        receive_client(id, std::move(arrival), std::move(loop), std::move(wake));
+      }).detach();
+    } catch (const std::system_error& error) {
+      logging::logger(kLogTarget)
+          ->warn("starting a client thread failed: {}",
+                 base::os_error(error.code().value()).chain());
+    }
+  };
+  auto failed = [](const ipc::IpcError& error) {
+    auto log = logging::logger(kLogTarget);
+    if (error.kind == ipc::IpcErrorKind::WrongUser) {
+      log->warn("refused a connection from another user");
+    } else if (error.kind == ipc::IpcErrorKind::Frame) {
+      log->warn("handshake with client {} failed: {}", next_client_id.fetch_add(1),
+                error.to_error().chain());
+    } else {
+      log->warn("accepting a client failed: {}", error.to_error().chain());
+    }
+  };
+  auto refuse = [limit = limits.connections](ipc::Connection& connection) {
+    refuse_connection(connection, limit);
+  };
+  return {std::move(serve), std::move(failed), std::move(refuse)};
+}
+
 }  // namespace
 
-base::Status start_acceptor(ipc::Listener listener, LoopSender loop, ProgramSender wake) {
+base::Status start_acceptor(ipc::Listener listener, ipc::OpenConnections open, LoopSender loop,
+                            ProgramSender wake) {
   try {
-    logging::start_thread("acceptor", [listener = std::move(listener), loop = std::move(loop),
-                                       wake = std::move(wake)]() mutable {
-      accept_clients(std::move(listener), std::move(loop), std::move(wake));
+    logging::start_thread("acceptor", [listener = std::move(listener), open = std::move(open),
+                                       loop = std::move(loop), wake = std::move(wake)]() mutable {
+      const auto limits = ipc::gate_limits(kMaxConnections, kReservedConnections);
+      auto handlers = session_gate(limits, std::move(loop), std::move(wake));
+      const ipc::IpcError error =
+          ipc::run_gate(std::move(listener), limits, std::move(open), std::move(handlers));
+      logging::logger(kLogTarget)->error("accepting clients stopped: {}", error.to_error().chain());
     }).detach();
   } catch (const std::system_error& error) {
     return std::unexpected(base::os_error(error.code().value()));
@@ -85,36 +141,9 @@ base::Status start_acceptor(ipc::Listener listener, LoopSender loop, ProgramSend
   return {};
 }
 
-void accept_clients(ipc::Listener listener, LoopSender loop, ProgramSender wake) {
+void receive_client(ClientId id, ipc::Arrival arrival, LoopSender loop, ProgramSender wake) {
   auto log = logging::logger(kLogTarget);
-  for (;;) {
-    auto accepted = ipc::accept(listener);
-    if (!accepted) {
-      if (accepted.error().kind == ipc::IpcErrorKind::WrongUser) {
-        log->warn("refused a connection from another user");
-        continue;
-      }
-      log->warn("accepting a client failed: {}", accepted.error().to_error().chain());
-      std::this_thread::sleep_for(kAcceptRetryPause);
-      continue;
-    }
-    const ClientId id = next_client_id.fetch_add(1);
-    try {
-      logging::start_thread(fmt::format("client-{}-receiver", id), [id,
-                                                                    accepted = std::move(*accepted),
-                                                                    loop, wake]() mutable {
-        receive_client(id, std::move(accepted), std::move(loop), std::move(wake));
-      }).detach();
-    } catch (const std::system_error& error) {
-      log->warn("starting a client thread failed: {}",
-                base::os_error(error.code().value()).chain());
-    }
-  }
-}
-
-void receive_client(ClientId id, ipc::Accepted accepted, LoopSender loop, ProgramSender wake) {
-  auto log = logging::logger(kLogTarget);
-  ipc::Connection connection = std::move(accepted.connection);
+  ipc::Connection connection = std::move(arrival.connection);
   auto agreed = ipc::accept_hello(connection, kHelloName, kOfferedProtocol);
   if (!agreed) {
     log->warn("handshake with client {} failed: {}", id, agreed.error().to_error().chain());
@@ -122,9 +151,9 @@ void receive_client(ClientId id, ipc::Accepted accepted, LoopSender loop, Progra
   }
   log->debug("client {} is {}, protocol {}", id, agreed->peer_name, agreed->version);
 
-  if (std::holds_alternative<ipc::PeerOutside>(accepted.peer) &&
-      !config::outside_programs_allowed()) {
-    serve_restricted(id, connection, agreed->version, accepted.peer, loop, wake);
+  const ipc::Peer peer = arrival.identify();
+  if (std::holds_alternative<ipc::PeerOutside>(peer) && !config::outside_programs_allowed()) {
+    serve_restricted(id, connection, agreed->version, peer, loop, wake);
     return;
   }
 

@@ -3,16 +3,29 @@
 // one receiver thread per connection that says hello, applies the rule for
 // programs outside the system, and turns request frames into loop messages.
 //
+// The acceptor is the session's gate (ipc/platform/gate.hpp): a connection
+// gets its receiver only once it has sent something, and the session keeps
+// at most kMaxConnections open (kReservedConnections of them only for the
+// system's own programs); one more is told so and closed. What "idle" means
+// depends on the connection: before its hello, kHelloTimeout of silence ends
+// it; an attached client may stream events for hours without sending
+// anything, so it is never closed for that (the limit bounds how many there
+// are); a client restricted as an outside program sees nothing and may only
+// send a few requests, so kRestrictedIdle without one ends it.
+//
 // These threads never touch the session or the client table; they only put
 // `LoopMessage`s on the client channel and wake the loop. Client IDs come
 // from one process-wide counter starting at 1, taken for every accepted
-// connection (a refused peer of another user takes none).
+// connection (a refused peer of another user, or one turned away, takes none).
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "base/error.hpp"
 #include "ipc/platform/connection.hpp"
+#include "ipc/platform/gate.hpp"
 #include "session/loop_message.hpp"
 #include "session/program_io.hpp"
 
@@ -22,14 +35,19 @@ namespace marlinth::session {
 inline constexpr std::string_view kHelloName = "marlinth-session 0.9.14";
 inline constexpr uint16_t kOfferedProtocol = 36;
 
-// Starts the detached thread "acceptor" on `listener`; the system error of a
-// thread that cannot start.
-base::Status start_acceptor(ipc::Listener listener, LoopSender loop, ProgramSender wake);
+// Clients are the application's views, a few command-line requests and the
+// coordinator's probes: far fewer than this.
+inline constexpr size_t kMaxConnections = 128;
+inline constexpr size_t kReservedConnections = 16;
+inline constexpr std::chrono::seconds kRestrictedIdle{60};
 
-// Body of "acceptor": never returns.
-[[noreturn]] void accept_clients(ipc::Listener listener, LoopSender loop, ProgramSender wake);
+// Starts the detached thread "acceptor" on `listener`, counting the session's
+// connections in `open` (shared by every acceptor of the session); the
+// system error of a thread that cannot start.
+base::Status start_acceptor(ipc::Listener listener, ipc::OpenConnections open, LoopSender loop,
+                            ProgramSender wake);
 
 // Body of "client-{id}-receiver": returns when the connection ends.
-void receive_client(ClientId id, ipc::Accepted accepted, LoopSender loop, ProgramSender wake);
+void receive_client(ClientId id, ipc::Arrival arrival, LoopSender loop, ProgramSender wake);
 
 }  // namespace marlinth::session

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "base/descriptor_limit.hpp"
 #include "base/instance.hpp"
 #include "ipc/frame_bytes.hpp"
 #include "logging/build_info.hpp"
@@ -63,6 +64,7 @@ int main(int argc, char** argv) {
   // A write to a closed connection must fail with an error, not end us.
   std::signal(SIGPIPE, SIG_IGN);
   marlinth::ipc::map_large_heap_blocks();
+  marlinth::base::raise_descriptor_limit();
   marlinth::logging::setup_logging("session", instance);
   marlinth::logging::logger("marlinth::startup")->debug("session host running");
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 
 #include <fmt/format.h>
 
+#include "base/descriptor_limit.hpp"
 #include "base/utf8.hpp"
 
 namespace marlinth::session {
@@ -94,11 +96,13 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
 
 // Runs in the forked child: only async-signal-safe calls, no allocation.
 [[noreturn]] void exec_child(int stdio[3], const char* cwd, char* const* argv, char* const* envp,
-                             char* const* candidates, int report) {
+                             char* const* candidates, int report, const rlimit& descriptors) {
   auto fail = [report](int errnum) { child_failed(report, errnum); };
   sigset_t none;
   ::sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  // The descriptor limit the user's programs expect, not the host's own.
+  ::setrlimit(RLIMIT_NOFILE, &descriptors);
   for (int target = 0; target < 3; ++target)
     if (::dup2(stdio[target], target) < 0) fail(errno);
   if (cwd != nullptr && ::chdir(cwd) < 0) fail(errno);
@@ -141,6 +145,7 @@ base::Status start_child(const ProgramCommand& command, int secondary, pid_t& pi
   base::UniqueFd report_read(report_pipe[0]);
   base::UniqueFd report_write(report_pipe[1]);
   const char* cwd = command.cwd ? command.cwd->c_str() : nullptr;
+  const rlimit descriptors = base::descriptor_limit_for_programs();
 
   pid_t child = ::fork();
   if (child < 0) {
@@ -150,7 +155,7 @@ base::Status start_child(const ProgramCommand& command, int secondary, pid_t& pi
   }
   if (child == 0)
     exec_child(stdio, cwd, argv_ptrs.data(), env_ptrs.data(), candidate_ptrs.data(),
-               report_write.get());
+               report_write.get(), descriptors);
   report_write.reset();
   int child_errno = 0;
   ssize_t got;

@@ -41,8 +41,8 @@ Duration turn_timeout(const ServeState& serve, LoopClock::time_point last_check)
 
 // A deleted socket file would leave the session unreachable: listen again on
 // the same path. The old acceptor keeps its old listener.
-void check_endpoint(const ipc::Endpoint& endpoint, const LoopSender& loop,
-                    const ProgramSender& wake) {
+void check_endpoint(const ipc::Endpoint& endpoint, const ipc::OpenConnections& open,
+                    const LoopSender& loop, const ProgramSender& wake) {
   if (ipc::is_socket(endpoint)) return;
   auto log = logging::logger(kLogTarget);
   log->info("the endpoint {} disappeared; listening again", endpoint.path());
@@ -52,7 +52,7 @@ void check_endpoint(const ipc::Endpoint& endpoint, const LoopSender& loop,
               listener.error().to_error().chain());
     return;
   }
-  if (auto started = start_acceptor(std::move(*listener), loop, wake); !started)
+  if (auto started = start_acceptor(std::move(*listener), open, loop, wake); !started)
     log->warn("starting an acceptor failed: {}", started.error().chain());
 }
 
@@ -113,7 +113,8 @@ base::Result<std::optional<int32_t>> serve_session(SessionState session, ipc::Li
                                                    ServeLabels labels) {
   auto [loop_sender, loop_receiver] = base::unbounded_channel<LoopMessage>();
   const ipc::SocketFile file = listener.file();
-  if (auto started = start_acceptor(std::move(listener), loop_sender, session.wake_sender);
+  auto open = std::make_shared<std::atomic<size_t>>(0);
+  if (auto started = start_acceptor(std::move(listener), open, loop_sender, session.wake_sender);
       !started)
     return std::unexpected(base::Error(ServeError::StartingThread).because(started.error()));
   if (auto watching = stop_on_signals(endpoint, file, loop_sender, session.wake_sender); !watching)
@@ -133,7 +134,7 @@ base::Result<std::optional<int32_t>> serve_session(SessionState session, ipc::Li
       return std::unexpected(base::Error(ServeError::StartingThread).because(handled.error()));
     if (LoopClock::now() - last_check >= kEndpointCheck) {
       last_check = LoopClock::now();
-      check_endpoint(endpoint, loop_sender, session.wake_sender);
+      check_endpoint(endpoint, open, loop_sender, session.wake_sender);
     }
     push_replay(serve);
     broadcast_changes(serve);

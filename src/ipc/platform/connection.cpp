@@ -53,24 +53,6 @@ std::expected<void, IoError> wait_ready(int fd, short events, const Deadline& de
   }
 }
 
-struct Credentials {
-  pid_t pid;
-  uid_t uid;
-};
-
-std::expected<Credentials, IpcError> peer_credentials(int fd) {
-  ucred credentials{};
-  socklen_t size = sizeof credentials;
-  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) {
-    return std::unexpected(IpcError::io(IoContext::CheckingPeer, IoError::os(errno)));
-  }
-  if (credentials.pid == 0) {
-    return std::unexpected(IpcError::io(IoContext::CheckingPeer,
-                                        IoError::invalid_data("the system gave no process ID")));
-  }
-  return Credentials{credentials.pid, credentials.uid};
-}
-
 // Only a refused connection proves that nothing listens on a socket file.
 bool is_stale(const sockaddr_un& address) {
   base::UniqueFd probe(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
@@ -80,13 +62,33 @@ bool is_stale(const sockaddr_un& address) {
   return result != 0 && errno == ECONNREFUSED;
 }
 
-Connection make_connection(base::UniqueFd fd, ReadBuffering buffering, ShutdownOnRelease shutdown) {
+Connection make_connection(base::UniqueFd fd, ReadBuffering buffering, ShutdownOnRelease shutdown,
+                           ConnectionSlot slot = {}) {
   auto core = std::make_shared<detail::SocketCore>();
+  core->slot = std::move(slot);
   core->fd = std::move(fd);
   return Connection{ConnectionReader(core, buffering), ConnectionWriter(core, shutdown)};
 }
 
 }  // namespace
+
+std::expected<PeerCredentials, IpcError> peer_credentials(int fd) {
+  ucred credentials{};
+  socklen_t size = sizeof credentials;
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) {
+    return std::unexpected(IpcError::io(IoContext::CheckingPeer, IoError::os(errno)));
+  }
+  if (credentials.pid == 0) {
+    return std::unexpected(IpcError::io(IoContext::CheckingPeer,
+                                        IoError::invalid_data("the system gave no process ID")));
+  }
+  return PeerCredentials{credentials.pid, credentials.uid};
+}
+
+Connection server_connection(base::UniqueFd fd, ConnectionSlot slot) {
+  return make_connection(std::move(fd), ReadBuffering::Buffered, ShutdownOnRelease::No,
+                         std::move(slot));
+}
 
 ConnectionReader::ConnectionReader(std::shared_ptr<detail::SocketCore> core,
                                    ReadBuffering buffering)

@@ -11,6 +11,8 @@
 // passes it fails with a TimedOut I/O error. `connect` and the hello always run
 // under one, so a hung server cannot hang a client.
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <chrono>
 #include <expected>
@@ -34,8 +36,33 @@ inline constexpr size_t kReadBufferSize = 8192;
 // How long a client waits for a server to take its connection.
 inline constexpr std::chrono::seconds kConnectTimeout{5};
 
+// One place among the connections a server keeps open at once (gate.hpp),
+// held by a connection until its socket closes.
+class ConnectionSlot {
+ public:
+  ConnectionSlot() = default;
+  explicit ConnectionSlot(std::shared_ptr<std::atomic<size_t>> open) : open_(std::move(open)) {}
+  ConnectionSlot(ConnectionSlot&&) noexcept = default;
+  ConnectionSlot& operator=(ConnectionSlot&& other) noexcept {
+    if (this != &other) {
+      release();
+      open_ = std::move(other.open_);
+    }
+    return *this;
+  }
+  ~ConnectionSlot() { release(); }
+
+ private:
+  void release() {
+    if (open_) open_->fetch_sub(1);
+    open_.reset();
+  }
+  std::shared_ptr<std::atomic<size_t>> open_;
+};
+
 namespace detail {
 struct SocketCore {
+  ConnectionSlot slot;  // first, so it is given back after the socket closed
   base::UniqueFd fd;
   std::atomic<bool> closed{false};  // set when a client releases its writer
 };
@@ -122,6 +149,15 @@ std::expected<Listener, IpcError> listen(const Endpoint& endpoint);
 
 // The next connection of this user, with what kind of program made it.
 std::expected<Accepted, IpcError> accept(Listener& listener);
+
+struct PeerCredentials {
+  pid_t pid = 0;
+  uid_t uid = 0;
+};
+std::expected<PeerCredentials, IpcError> peer_credentials(int fd);
+
+// The server side of an accepted socket, holding `slot` while it is open.
+Connection server_connection(base::UniqueFd fd, ConnectionSlot slot);
 
 // Connects within `timeout` and checks the server's user.
 std::expected<Connection, IpcError> connect(const Endpoint& endpoint,

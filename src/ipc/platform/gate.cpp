@@ -1,0 +1,255 @@
+#include "ipc/platform/gate.hpp"
+
+#include <fcntl.h>
+#include <sys/epoll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <deque>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
+#include <utility>
+
+#include "base/channel.hpp"
+#include "logging/thread.hpp"
+
+namespace marlinth::ipc {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A failed accept is retried after this pause, so a persistent failure (out
+// of descriptors) cannot spin the gate.
+constexpr auto kAcceptRetryPause = 100ms;
+// Accepts per turn, so connections already waiting are looked at during a
+// flood too.
+constexpr size_t kAcceptsPerTurn = 64;
+// Events taken from one wait.
+constexpr int kEventBatch = 64;
+// Connections turned away that wait for their refusal; more are closed at
+// once, so a flood beyond the limit costs no more than that.
+constexpr size_t kRefusalQueue = 16;
+
+struct Waiting {
+  base::UniqueFd fd;
+  pid_t pid = 0;
+  std::optional<Peer> peer;
+  ConnectionSlot slot;
+  Clock::time_point deadline;
+  uint64_t sequence = 0;
+};
+
+IpcError closed_before_hello() {
+  return IpcError::from_frame(FrameError::closed());
+}
+
+IpcError silent_too_long() {
+  return IpcError::from_frame(FrameError::from_io(IoError::timed_out()));
+}
+
+bool own_program(pid_t pid) {
+  const auto name = exe_name(pid);
+  return name && is_own_program(*name);
+}
+
+// "refusals": answers the connections turned away, a few at a time.
+class Refusals {
+ public:
+  explicit Refusals(std::move_only_function<void(Connection&)> refuse) {
+    auto [sender, receiver] = base::bounded_channel<base::UniqueFd>(kRefusalQueue);
+    try {
+      logging::start_thread("refusals", [receiver = std::move(receiver),
+                                         refuse = std::move(refuse)]() mutable {
+        while (auto fd = receiver.receive()) {
+          Connection connection = server_connection(std::move(*fd), ConnectionSlot());
+          refuse(connection);
+        }
+      }).detach();
+      sender_.emplace(std::move(sender));
+    } catch (const std::system_error&) {
+      // Without the thread every connection turned away is just closed.
+    }
+  }
+
+  // Closes the connection when the queue is full.
+  void offer(base::UniqueFd fd) {
+    if (sender_) (void)sender_->try_send(std::move(fd));
+  }
+
+ private:
+  std::optional<base::Sender<base::UniqueFd>> sender_;
+};
+
+class Gate {
+ public:
+  Gate(Listener listener, GateLimits limits, OpenConnections open, GateHandlers handlers)
+      : listener_(std::move(listener)),
+        limits_(limits),
+        open_(std::move(open)),
+        serve_(std::move(handlers.serve)),
+        failed_(std::move(handlers.failed)),
+        refusals_(std::move(handlers.refuse)) {}
+
+  IpcError run() {
+    base::UniqueFd poller(::epoll_create1(EPOLL_CLOEXEC));
+    if (!poller) return IpcError::io(IoContext::Accepting, IoError::os(errno));
+    const int flags = ::fcntl(listener_.fd(), F_GETFL);
+    if (flags < 0 || ::fcntl(listener_.fd(), F_SETFL, flags | O_NONBLOCK) < 0 ||
+        !watch(poller.get(), listener_.fd()))
+      return IpcError::io(IoContext::Accepting, IoError::os(errno));
+    poller_ = poller.get();
+
+    epoll_event events[kEventBatch];
+    for (;;) {
+      const int ready = ::epoll_wait(poller_, events, kEventBatch, wait_millis());
+      if (ready < 0 && errno != EINTR)
+        return IpcError::io(IoContext::Accepting, IoError::os(errno));
+      for (int i = 0; i < ready; ++i) {
+        if (events[i].data.fd == listener_.fd())
+          accept_some();
+        else
+          look_at(events[i].data.fd);
+      }
+      expire();
+    }
+  }
+
+ private:
+  bool watch(int poller, int fd) {
+    epoll_event event{};
+    event.events = EPOLLIN | EPOLLRDHUP;
+    event.data.fd = fd;
+    return ::epoll_ctl(poller, EPOLL_CTL_ADD, fd, &event) == 0;
+  }
+
+  // Milliseconds until the first silent connection's deadline; -1 for none.
+  int wait_millis() {
+    drop_stale_deadlines();
+    if (order_.empty()) return -1;
+    const auto left = waiting_.at(order_.front().second).deadline - Clock::now();
+    const auto millis = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+    return static_cast<int>(std::clamp<int64_t>(millis, 0, INT32_MAX));
+  }
+
+  // Deadlines come in the order connections came (the silence is the same
+  // for all); an entry whose connection left the gate is skipped.
+  void drop_stale_deadlines() {
+    while (!order_.empty()) {
+      const auto [sequence, fd] = order_.front();
+      auto found = waiting_.find(fd);
+      if (found != waiting_.end() && found->second.sequence == sequence) return;
+      order_.pop_front();
+    }
+  }
+
+  void accept_some() {
+    for (size_t i = 0; i < kAcceptsPerTurn; ++i) {
+      base::UniqueFd fd(::accept4(listener_.fd(), nullptr, nullptr, SOCK_CLOEXEC));
+      if (!fd) {
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return;
+        if (errno == EINTR || errno == ECONNABORTED) continue;
+        failed_(IpcError::io(IoContext::Accepting, IoError::os(errno)));
+        std::this_thread::sleep_for(kAcceptRetryPause);
+        return;
+      }
+      admit(std::move(fd));
+    }
+  }
+
+  void admit(base::UniqueFd fd) {
+    auto credentials = peer_credentials(fd.get());
+    if (!credentials) return failed_(credentials.error());
+    if (credentials->uid != ::geteuid()) return failed_(IpcError::wrong_user());
+
+    std::optional<Peer> peer;
+    const size_t open = open_->load();
+    if (open + limits_.reserve >= limits_.connections) {
+      // Near the limit only the system's own programs get in, and beyond
+      // it nobody: the rest are told why.
+      if (open >= limits_.connections || !own_program(credentials->pid))
+        return refusals_.offer(std::move(fd));
+      peer = PeerMarlinth{};
+    }
+    open_->fetch_add(1);
+    ConnectionSlot slot(open_);
+    if (!watch(poller_, fd.get()))
+      return failed_(IpcError::io(IoContext::Accepting, IoError::os(errno)));
+    const int number = fd.get();
+    const uint64_t sequence = next_sequence_++;
+    waiting_.insert_or_assign(
+        number, Waiting{std::move(fd), credentials->pid, std::move(peer), std::move(slot),
+                        Clock::now() + limits_.silence, sequence});
+    order_.emplace_back(sequence, number);
+  }
+
+  // A waiting connection became readable: it said something, or it closed.
+  void look_at(int fd) {
+    auto found = waiting_.find(fd);
+    if (found == waiting_.end()) return;
+    uint8_t first = 0;
+    const ssize_t got = ::recv(fd, &first, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (got < 0 && (errno == EAGAIN || errno == EINTR)) return;
+    const int error = errno;
+    Waiting leaving = std::move(found->second);
+    waiting_.erase(found);
+    ::epoll_ctl(poller_, EPOLL_CTL_DEL, fd, nullptr);
+    if (got > 0) {
+      serve_(Arrival{leaving.pid, std::move(leaving.peer),
+                     server_connection(std::move(leaving.fd), std::move(leaving.slot))});
+    } else if (got == 0) {
+      failed_(closed_before_hello());
+    } else {
+      failed_(IpcError::from_frame(FrameError::from_io(IoError::os(error))));
+    }
+  }
+
+  void expire() {
+    const auto now = Clock::now();
+    for (drop_stale_deadlines(); !order_.empty(); drop_stale_deadlines()) {
+      auto found = waiting_.find(order_.front().second);
+      if (found->second.deadline > now) return;
+      ::epoll_ctl(poller_, EPOLL_CTL_DEL, found->first, nullptr);
+      waiting_.erase(found);
+      order_.pop_front();
+      failed_(silent_too_long());
+    }
+  }
+
+  Listener listener_;
+  GateLimits limits_;
+  OpenConnections open_;
+  std::move_only_function<void(Arrival)> serve_;
+  std::move_only_function<void(const IpcError&)> failed_;
+  Refusals refusals_;
+  int poller_ = -1;
+  std::unordered_map<int, Waiting> waiting_;
+  std::deque<std::pair<uint64_t, int>> order_;
+  uint64_t next_sequence_ = 0;
+};
+
+}  // namespace
+
+GateLimits gate_limits(size_t connections, size_t reserve) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+    connections = std::min<size_t>(connections, std::max<size_t>(limit.rlim_cur / 2, 2));
+  return GateLimits{connections, std::min(reserve, connections / 4), kHelloTimeout};
+}
+
+Peer Arrival::identify() const {
+  if (peer) return *peer;
+  if (pid < 0) return PeerOutside{"an unknown program"};
+  return classify_peer(pid);
+}
+
+IpcError run_gate(Listener listener, GateLimits limits, OpenConnections open,
+                  GateHandlers handlers) {
+  Gate gate(std::move(listener), limits, std::move(open), std::move(handlers));
+  return gate.run();
+}
+
+}  // namespace marlinth::ipc

@@ -1,0 +1,79 @@
+#pragma once
+// A server's door: the one thread that accepts its connections.
+//
+// A new connection waits at the gate, costing a descriptor but no thread,
+// until its first bytes arrive; only then is it handed to the server, which
+// gives it a thread of its own. A connection that closes before saying
+// anything, or stays silent for `silence`, is closed here, so a flood of
+// connections that connect and go (or connect and idle) starts no thread and
+// holds up no other client for long.
+//
+// The gate also bounds how many connections a server keeps open at once
+// (those waiting here and those being served, counted until their socket
+// closes): beyond `connections - reserve` only the system's own programs
+// (the application, the coordinator, session hosts) get in, so a client that
+// opens connections without end can never lock them out; beyond
+// `connections` nobody does. A connection turned away is handed to the
+// server's `refuse` on the thread "refusals" (a few at a time: the rest are
+// closed at once), which answers its hello and tells it why.
+//
+//   ipc::run_gate(std::move(listener), ipc::gate_limits(256, 32), open, handlers);
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "ipc/hello.hpp"
+#include "ipc/ipc_error.hpp"
+#include "ipc/platform/connection.hpp"
+#include "ipc/platform/peer.hpp"
+
+namespace marlinth::ipc {
+
+struct GateLimits {
+  size_t connections = 0;  // open at once, the reserve included
+  size_t reserve = 0;      // of those, only for the system's own programs
+  std::chrono::milliseconds silence = kHelloTimeout;  // before the first byte
+};
+
+// `connections` with `reserve` kept, but at most half the descriptors the
+// process may open (the rest are its pipes, files and programs).
+GateLimits gate_limits(size_t connections, size_t reserve);
+
+// A connection that has sent its first bytes.
+struct Arrival {
+  pid_t pid = 0;
+  std::optional<Peer> peer;  // known when the gate had to look already
+  Connection connection;
+
+  // What kind of program it is (classify_peer, unless known). Asked on the
+  // serving thread: it reads /proc, the gate never waits for that.
+  Peer identify() const;
+};
+
+// What a server does with its connections. `serve` and `failed` run on the
+// gate's thread and must not wait; `refuse` runs on "refusals" and must
+// finish within a few seconds (the hello has its deadline).
+struct GateHandlers {
+  std::move_only_function<void(Arrival)> serve;
+  // An accept that failed, a peer of another user (WrongUser), or a
+  // connection closed (Frame Closed) or silent (Frame I/O timed out) before
+  // its first byte.
+  std::move_only_function<void(const IpcError&)> failed;
+  std::move_only_function<void(Connection&)> refuse;
+};
+
+// The count of a server's open connections, shared by its gates.
+using OpenConnections = std::shared_ptr<std::atomic<size_t>>;
+
+// Runs the gate on the calling thread. It returns only when it cannot work
+// at all (no descriptor for its wait), with that error.
+IpcError run_gate(Listener listener, GateLimits limits, OpenConnections open,
+                  GateHandlers handlers);
+
+}  // namespace marlinth::ipc

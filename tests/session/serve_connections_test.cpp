@@ -1,0 +1,133 @@
+// How a session host copes with connections that come in floods or never
+// go, and how it goes itself: a real host and real sockets.
+
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "base/descriptor_limit.hpp"
+#include "base/unique_fd.hpp"
+#include "session/client_connection.hpp"
+#include "session_client_support.hpp"
+#include "support/harness/process_status.hpp"
+#include "support/harness/wait_for.hpp"
+
+namespace marlinth::session::testing {
+namespace {
+
+namespace event = ipc::session::event;
+using test_support::open_descriptors;
+using test_support::thread_count;
+using test_support::wait_for;
+
+// A connection that never says anything.
+base::UniqueFd silent_connection(const std::string& path) {
+  base::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.data(), path.size());
+  if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+    fd.reset();
+  return fd;
+}
+
+std::unique_ptr<ServedSession> start_quiet_host() {
+  ServeOptions options;
+  options.program = {"/bin/sh", "-c", "exec sleep 600"};
+  return ServedSession::start(options);
+}
+
+TEST(ServeConnections, SilentConnectionsCostNoThreadAndAreClosed) {
+  base::raise_descriptor_limit();
+  auto served = start_quiet_host();
+  ASSERT_TRUE(served);
+  const size_t threads_before = thread_count(served->pid()).value_or(0);
+  const size_t descriptors_before = open_descriptors(served->pid());
+
+  constexpr size_t kSilent = 100;
+  std::vector<base::UniqueFd> silent;
+  for (size_t i = 0; i < kSilent; ++i) {
+    silent.push_back(silent_connection(served->socket_path()));
+    ASSERT_TRUE(silent.back()) << i;
+  }
+  // Every one accepted (the host holds its socket), none with a thread.
+  EXPECT_TRUE(wait_for("the host to accept them all", [&] {
+    return open_descriptors(served->pid()) >= descriptors_before + kSilent;
+  }));
+  EXPECT_LT(thread_count(served->pid()).value_or(SIZE_MAX), threads_before + 5);
+
+  // After the hello's time of silence the host closes them.
+  EXPECT_TRUE(wait_for("the host to close them",
+                       [&] { return open_descriptors(served->pid()) < descriptors_before + 5; }));
+  uint8_t byte = 0;
+  EXPECT_EQ(::recv(silent.front().get(), &byte, 1, 0), 0);
+  // A client that talks is served as ever.
+  auto client = TestClient::connect(served->socket_path());
+  ASSERT_TRUE(client);
+  EXPECT_TRUE(client->wait_for(is<event::Update>));
+}
+
+std::optional<std::string> refusal(TestClient& client) {
+  auto first = client.wait_for([](const auto&) { return true; });
+  if (!first) return std::nullopt;
+  const auto* restricted = std::get_if<event::Restricted>(&*first);
+  if (!restricted) return std::nullopt;
+  return restricted->text;
+}
+
+TEST(ServeConnections, ConnectionsBeyondTheLimitAreToldWhy) {
+  base::raise_descriptor_limit();
+  auto served = start_quiet_host();
+  ASSERT_TRUE(served);
+  // The test is an outside program: it gets the places not kept for the
+  // system's own programs.
+  const size_t open_to_all = kMaxConnections - kReservedConnections;
+  std::vector<TestClient> clients;
+  for (size_t i = 0; i < open_to_all; ++i) {
+    auto client = TestClient::connect(served->socket_path());
+    ASSERT_TRUE(client) << i;
+    clients.push_back(std::move(*client));
+  }
+  // Two threads a client (receiver and sender), and no more clients.
+  EXPECT_LT(thread_count(served->pid()).value_or(SIZE_MAX), 2 * open_to_all + 20);
+
+  auto extra = TestClient::connect(served->socket_path());
+  ASSERT_TRUE(extra);
+  EXPECT_EQ(refusal(*extra),
+            "this session is serving too many connections (128); try again once some have closed");
+  EXPECT_TRUE(extra->wait_for([](const auto&) { return false; }, std::chrono::seconds(5)) ==
+                  std::nullopt &&
+              extra->ended());
+
+  // Once one leaves, the next gets in.
+  clients.pop_back();
+  EXPECT_TRUE(wait_for("a place to come free", [&] {
+    auto next = TestClient::connect(served->socket_path());
+    return next && next->wait_for(is<event::Update>).has_value();
+  }));
+}
+
+TEST(ServeStop, AStopSignalEndsTheSessionAndTakesItsEndpoint) {
+  ServeOptions options;
+  options.program = {"/bin/sh", "-c", "exec sleep 600"};
+  auto served = ServedSession::start(options);
+  ASSERT_TRUE(served);
+  auto client = TestClient::connect(served->socket_path());
+  ASSERT_TRUE(client);
+  ASSERT_TRUE(client->wait_for(is<event::Update>));
+
+  ASSERT_EQ(::kill(served->pid(), SIGTERM), 0);
+  EXPECT_TRUE(client->wait_for(is<event::Exited>));
+  EXPECT_EQ(served->wait_exit(), 0);
+  EXPECT_FALSE(std::filesystem::exists(served->socket_path()));
+}
+
+}  // namespace
+}  // namespace marlinth::session::testing
