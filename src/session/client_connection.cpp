@@ -79,8 +79,7 @@ void serve_restricted(ClientId id, ipc::Connection& connection, uint16_t version
 void refuse_connection(ipc::Connection& connection, size_t limit) {
   auto agreed = ipc::accept_hello(connection, kHelloName, kOfferedProtocol);
   if (!agreed) return;
-  logging::logger(kLogTarget)
-      ->info("turned {} away: {} connections are open", agreed->peer_name, limit);
+  logging::logger(kLogTarget)->info("turned a client away: {} connections are open", limit);
   if (agreed->version < kRestrictedEventVersion) return;
   connection.writer.set_deadline(LoopClock::now() + kWriteDeadline);
   (void)ipc::session::write_session_event(

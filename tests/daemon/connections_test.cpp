@@ -5,12 +5,12 @@
 
 #include <signal.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <ostream>
 #include <thread>
 #include <vector>
 
@@ -20,6 +20,7 @@
 #include "daemon/harness.hpp"
 #include "ipc/client.hpp"
 #include "support/harness/process_status.hpp"
+#include "support/harness/silent_connection.hpp"
 #include "support/harness/wait_for.hpp"
 
 namespace marlinth::daemon::testing {
@@ -30,17 +31,6 @@ using test_support::open_descriptors;
 using test_support::resident_bytes;
 using test_support::thread_count;
 using test_support::wait_for;
-
-base::UniqueFd raw_connection(const ipc::Endpoint& endpoint) {
-  const std::string& path = endpoint.path();
-  base::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, path.data(), path.size());
-  if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
-    fd.reset();
-  return fd;
-}
 
 bool lists_sessions(const Sandbox& sandbox) {
   auto reply = ask(sandbox.coordinator_endpoint(), ipc::request::ListSessions{});
@@ -55,11 +45,12 @@ TEST(Connections, AFloodOfConnectionsStartsNoThreadAndHoldsNobodyUp) {
   const size_t descriptors_before = open_descriptors(coordinator.pid());
 
   // Connections that come and go at once, then ones that stay and say nothing.
-  for (int i = 0; i < 2000; ++i) ASSERT_TRUE(raw_connection(sandbox.coordinator_endpoint())) << i;
+  for (int i = 0; i < 2000; ++i)
+    ASSERT_TRUE(test_support::silent_connection(sandbox.coordinator_endpoint().path())) << i;
   constexpr size_t kSilent = 150;
   std::vector<base::UniqueFd> silent;
   for (size_t i = 0; i < kSilent; ++i) {
-    silent.push_back(raw_connection(sandbox.coordinator_endpoint()));
+    silent.push_back(test_support::silent_connection(sandbox.coordinator_endpoint().path()));
     ASSERT_TRUE(silent.back()) << i;
   }
   EXPECT_TRUE(wait_for("the coordinator to accept them all", [&] {
@@ -159,6 +150,10 @@ struct EndingCase {
   const char* name;
   std::function<void(Sandbox&, ChildProcess&)> end;
 };
+
+void PrintTo(const EndingCase& test, std::ostream* out) {
+  *out << test.name;
+}
 
 class CoordinatorEnding : public ::testing::TestWithParam<EndingCase> {};
 

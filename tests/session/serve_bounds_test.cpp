@@ -130,9 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ServeScrollbackBound, AClientCannotAskForMoreThanTheSettingsAllow) {
-  ServeOptions options;
-  options.program = {"/bin/sh", "-c", "read go; seq 1 130000; echo seq-done; exec sleep 600"};
-  auto served = ServedSession::start(options);
+  auto served = serve_script("read go; seq 1 130000; echo seq-done; exec sleep 600");
   ASSERT_TRUE(served);
   auto client = TestClient::connect(served->socket_path());
   ASSERT_TRUE(client);
@@ -152,10 +150,7 @@ constexpr const char* kQueryFlood =
     "echo; echo flood-done; exec sleep 600";
 
 TEST(ServeProgramInput, AnswersAProgramNeverReadsAreDroppedBeyondTheBound) {
-  ServeOptions options;
-  options.program = {"/bin/sh", "-c", kQueryFlood};
-  options.env = small_quarantine();
-  auto served = ServedSession::start(options);
+  auto served = serve_script(kQueryFlood, small_quarantine());
   ASSERT_TRUE(served);
   auto client = TestClient::connect(served->socket_path());
   ASSERT_TRUE(client);
@@ -178,9 +173,7 @@ bool refused_notice(const ipc::session::SessionEvent& seen, std::string_view tit
 }
 
 TEST(ServeProgramInput, APasteThatDoesNotFitIsRefusedWholeAndTheClientIsTold) {
-  ServeOptions options;
-  options.program = {"/bin/sh", "-c", "stty raw -echo; exec sleep 600"};
-  auto served = ServedSession::start(options);
+  auto served = serve_script("stty raw -echo; exec sleep 600");
   ASSERT_TRUE(served);
   auto client = TestClient::connect(served->socket_path());
   ASSERT_TRUE(client);

@@ -3,12 +3,10 @@
 
 #include <signal.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -17,6 +15,7 @@
 #include "session/client_connection.hpp"
 #include "session_client_support.hpp"
 #include "support/harness/process_status.hpp"
+#include "support/harness/silent_connection.hpp"
 #include "support/harness/wait_for.hpp"
 
 namespace marlinth::session::testing {
@@ -27,26 +26,9 @@ using test_support::open_descriptors;
 using test_support::thread_count;
 using test_support::wait_for;
 
-// A connection that never says anything.
-base::UniqueFd silent_connection(const std::string& path) {
-  base::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, path.data(), path.size());
-  if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
-    fd.reset();
-  return fd;
-}
-
-std::unique_ptr<ServedSession> start_quiet_host() {
-  ServeOptions options;
-  options.program = {"/bin/sh", "-c", "exec sleep 600"};
-  return ServedSession::start(options);
-}
-
 TEST(ServeConnections, SilentConnectionsCostNoThreadAndAreClosed) {
   base::raise_descriptor_limit();
-  auto served = start_quiet_host();
+  auto served = serve_script("exec sleep 600");
   ASSERT_TRUE(served);
   const size_t threads_before = thread_count(served->pid()).value_or(0);
   const size_t descriptors_before = open_descriptors(served->pid());
@@ -54,7 +36,7 @@ TEST(ServeConnections, SilentConnectionsCostNoThreadAndAreClosed) {
   constexpr size_t kSilent = 100;
   std::vector<base::UniqueFd> silent;
   for (size_t i = 0; i < kSilent; ++i) {
-    silent.push_back(silent_connection(served->socket_path()));
+    silent.push_back(test_support::silent_connection(served->socket_path()));
     ASSERT_TRUE(silent.back()) << i;
   }
   // Every one accepted (the host holds its socket), none with a thread.
@@ -84,7 +66,7 @@ std::optional<std::string> refusal(TestClient& client) {
 
 TEST(ServeConnections, ConnectionsBeyondTheLimitAreToldWhy) {
   base::raise_descriptor_limit();
-  auto served = start_quiet_host();
+  auto served = serve_script("exec sleep 600");
   ASSERT_TRUE(served);
   // The test is an outside program: it gets the places not kept for the
   // system's own programs.
@@ -115,9 +97,7 @@ TEST(ServeConnections, ConnectionsBeyondTheLimitAreToldWhy) {
 }
 
 TEST(ServeStop, AStopSignalEndsTheSessionAndTakesItsEndpoint) {
-  ServeOptions options;
-  options.program = {"/bin/sh", "-c", "exec sleep 600"};
-  auto served = ServedSession::start(options);
+  auto served = serve_script("exec sleep 600");
   ASSERT_TRUE(served);
   auto client = TestClient::connect(served->socket_path());
   ASSERT_TRUE(client);

@@ -160,6 +160,14 @@ std::optional<int> ServedSession::wait_exit(std::chrono::milliseconds patience) 
   return exit;
 }
 
+std::unique_ptr<ServedSession> serve_script(const std::string& script,
+                                            std::map<std::string, std::string> env) {
+  ServeOptions options;
+  options.program = {"/bin/sh", "-c", script};
+  options.env = std::move(env);
+  return ServedSession::start(options);
+}
+
 std::optional<TestClient> TestClient::connect(const std::string& path, uint16_t oldest,
                                               uint16_t newest) {
   auto connection = ipc::connect_path(path, ipc::ReadBuffering::Buffered);

@@ -61,6 +61,11 @@ class ServedSession {
   bool reaped_ = false;
 };
 
+// A host running `script` under /bin/sh, with `env` over the test's own
+// variables; nothing when it did not print "ready".
+std::unique_ptr<ServedSession> serve_script(const std::string& script,
+                                            std::map<std::string, std::string> env = {});
+
 // One connection to a session host, with the screen its updates built.
 class TestClient {
  public:
