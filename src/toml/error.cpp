@@ -52,7 +52,7 @@ std::string_view describe(TomlError error) {
     case TomlError::ExtendDottedTable:
       return "a table defined by dotted keys cannot get a header";
     case TomlError::TooDeep:
-      return "arrays and inline tables nest too deep";
+      return "tables, arrays and inline tables nest too deep";
     case TomlError::NotRepresentable:
       return "the value cannot be written as TOML";
   }

@@ -53,7 +53,8 @@ class DocumentParser {
   bool key_value(std::string_view prefix) {
     // The key buffer is reused line after line; only dotted keys keep a copy.
     std::vector<Key>& keys = keys_;
-    if (!scanner_.key_path(keys, prefix)) return false;
+    // All parts but the last name tables below the section.
+    if (!scanner_.key_path(keys, prefix, kMaxDepth - section_depth_ + 1)) return false;
     if (scanner_.peek() != '=') return scanner_.fail_here(TomlError::ExpectedEquals);
     scanner_.advance(1);
 
@@ -74,6 +75,7 @@ class DocumentParser {
         target->append(Entry{std::move(leaf), Item(Value::boolean(false)), std::move(dotted_prefix),
                              scanner_.next_position(), std::nullopt});
     Value& value = *entry.item.as_value();
+    scanner_.set_depth(section_depth_ + entry.dotted_prefix.size());
     std::string_view value_prefix = scanner_.blanks();
     if (!scanner_.value(value)) return false;
     std::string_view tail;
@@ -110,7 +112,7 @@ class DocumentParser {
     bool array = scanner_.peek_at(1) == '[';
     scanner_.advance(array ? 2 : 1);
     std::vector<Key> keys;
-    if (!scanner_.key_path(keys, scanner_.blanks())) return false;
+    if (!scanner_.key_path(keys, scanner_.blanks(), kMaxDepth)) return false;
     if (scanner_.peek() != ']') return scanner_.fail_here(TomlError::InvalidHeader);
     scanner_.advance(1);
     if (array) {
@@ -137,6 +139,7 @@ class DocumentParser {
     table->header_span = span;
     table->position = scanner_.next_position();
     section_ = table;
+    section_depth_ = table->header_keys.size();
     return true;
   }
 
@@ -190,6 +193,8 @@ class DocumentParser {
   std::vector<Key> keys_;
   Document document_;
   Table* section_ = nullptr;
+  // Levels from the root to `section_`: its header's parts.
+  size_t section_depth_ = 0;
 };
 
 }  // namespace

@@ -7,8 +7,10 @@
 // `text`. The input must be UTF-8; a leading byte-order mark is allowed
 // and kept.
 //
-// Bounds: arrays and inline tables nest at most kMaxDepth deep, so a
-// hostile document cannot exhaust the stack.
+// Bounds: no part lies more than kMaxDepth levels deep, so a hostile
+// document cannot exhaust the stack while it is parsed, written or freed.
+// Every table a header or dotted key names is a level ("[a.b.c]" is three
+// deep, "a.b.c = 1" two), and so is every array and inline table.
 
 #include <expected>
 #include <string_view>
@@ -18,9 +20,10 @@
 
 namespace marlinth::toml {
 
-// Deepest nesting of arrays and inline tables the parser accepts: far beyond
-// any real document, far below what the recursion can take.
-inline constexpr size_t kMaxDepth = 256;
+// Deepest nesting the parser accepts: far beyond any real document (the
+// deepest split layout the binary form allows takes about 520 levels), far
+// below what the recursion over a document can take.
+inline constexpr size_t kMaxDepth = 1024;
 
 std::expected<Document, ParseError> parse(std::string_view text);
 

@@ -90,13 +90,14 @@ bool Scanner::newline_or_end(std::string_view& out) {
   return fail_here(TomlError::ExpectedNewline);
 }
 
-bool Scanner::key_path(std::vector<Key>& keys, std::string_view first_prefix) {
+bool Scanner::key_path(std::vector<Key>& keys, std::string_view first_prefix, size_t max_parts) {
   keys.clear();
   std::string_view prefix = first_prefix;
   while (true) {
     Key& key = keys.emplace_back();
     key.decor.prefix.emplace(prefix);
     if (!simple_key(key)) return false;
+    if (keys.size() > max_parts) return fail(TomlError::TooDeep, key.span->begin, key.span->end);
     key.decor.suffix.emplace(blanks());
     if (peek() != '.') return true;
     ++pos_;

@@ -47,8 +47,14 @@ class Scanner {
   bool newline_or_end(std::string_view& out);
 
   // One key, dotted or not, with its decoration; the first key's prefix is
-  // `first_prefix`.
-  bool key_path(std::vector<Key>& keys, std::string_view first_prefix);
+  // `first_prefix`. A key of more than `max_parts` parts is TooDeep, refused
+  // at the first part too many before the rest is read.
+  bool key_path(std::vector<Key>& keys, std::string_view first_prefix, size_t max_parts);
+
+  // Nesting level of the container the next value goes into: arrays and
+  // inline tables count on from there.
+  size_t depth() const { return depth_; }
+  void set_depth(size_t depth) { depth_ = depth; }
 
   // One value without decoration, its repr and span set.
   bool value(Value& out);

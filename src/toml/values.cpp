@@ -158,8 +158,9 @@ bool Scanner::inline_table(Value& out) {
       break;
     }
     if (at_end()) return fail(TomlError::InvalidInlineTable, begin, pos_);
+    // Dotted keys nest tables inside this one.
     std::vector<Key> keys;
-    if (!key_path(keys, prefix)) return false;
+    if (!key_path(keys, prefix, kMaxDepth - depth_ + 1)) return false;
     if (peek() != '=') return fail_here(TomlError::ExpectedEquals);
     ++pos_;
 
@@ -178,7 +179,10 @@ bool Scanner::inline_table(Value& out) {
         InlineEntry{std::move(leaf_key), Value::boolean(false), std::move(keys), next_position()});
     Value& element = entry.value;
     std::string_view value_prefix = blanks();
+    const size_t table_depth = depth_;
+    depth_ += entry.dotted_prefix.size();
     if (!value(element)) return false;
+    depth_ = table_depth;
     element.decor_.prefix.emplace(value_prefix);
     std::string_view suffix;
     if (!blanks_comments_newlines(suffix)) return false;

@@ -48,12 +48,19 @@ TEST(LoadProblems, OneLineForm) {
 }
 
 struct ProblemCase {
-  const char* text;
+  std::string text;
   std::vector<std::string> lines;  // after "{file}"
 };
 
 std::string parse_message(std::string_view text) {
   return toml::parse(text).error().message();
+}
+
+// A header nesting `depth` tables: "[a.a.a]" for 3.
+std::string deep_header(size_t depth) {
+  std::string header = "[a";
+  for (size_t i = 1; i < depth; ++i) header += ".a";
+  return header + "]\n";
 }
 
 // Every message of the settings files, with where it points.
@@ -89,6 +96,11 @@ TEST(LoadProblems, SettingsFileMessages) {
       {"[font]\nsize = = 1\n",
        {":2:8: error: " + parse_message("[font]\nsize = = 1\n") +
         "; keeping the last good config"}},
+      // Deeper than any reader could walk: refused where it gets too deep.
+      {deep_header(200'000),
+       {":1:" + std::to_string(2 + toml::kMaxDepth * 2) +
+        ": error: " + parse_message(deep_header(200'000)) + "; keeping the last good config"}},
+      {deep_header(toml::kMaxDepth), {":1:4: warning: there's no setting a.a"}},
   };
   for (const ProblemCase& row : cases) {
     Scratch scratch;

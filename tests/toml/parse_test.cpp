@@ -112,6 +112,55 @@ TEST(TomlParse, NestingIsBounded) {
   EXPECT_TRUE(parse(fits));
 }
 
+// "a.a.a" with `count` parts.
+std::string key_parts(size_t count) {
+  std::string key = "a";
+  key.reserve(count * 2);
+  for (size_t i = 1; i < count; ++i) key += ".a";
+  return key;
+}
+
+// Table headers and dotted keys nest tables as deep as they have parts, so a
+// short line can describe a very deep document; the bound counts them with
+// the arrays and inline tables, and refuses at the part that crosses it.
+TEST(TomlParse, TablesNamedByKeyPartsAreBoundedToo) {
+  struct Case {
+    const char* name;
+    std::string text;
+    // Offset of the refused part, or npos when the document fits.
+    size_t refused_at;
+  };
+  const size_t crossing = 1 + kMaxDepth * 2;  // the part after kMaxDepth "a."
+  const Case cases[] = {
+      {"header of 200000 parts", "[" + key_parts(200'000) + "]\n", crossing},
+      {"array-of-tables header", "[[" + key_parts(kMaxDepth + 1) + "]]\n", crossing + 1},
+      {"dotted key of 1000000 parts", key_parts(1'000'000) + " = 1\n", kMaxDepth * 2 + 2},
+      {"dotted key below a deep header",
+       "[" + key_parts(kMaxDepth - 1) + "]\n" + key_parts(3) + " = 1\n", kMaxDepth * 2 + 4},
+      {"array below a deep header", "[" + key_parts(kMaxDepth) + "]\nk = [1]\n", kMaxDepth * 2 + 6},
+      {"dotted keys in an inline table", "k = { " + key_parts(kMaxDepth + 1) + " = 1 }\n",
+       6 + kMaxDepth * 2},
+      {"deepest header", "[" + key_parts(kMaxDepth) + "]\nk = 1\n", std::string::npos},
+      {"deepest dotted key", key_parts(kMaxDepth + 1) + " = 1\n", std::string::npos},
+      {"deepest array below a header", "[" + key_parts(kMaxDepth - 2) + "]\nk = [[1]]\n",
+       std::string::npos},
+  };
+  for (const Case& c : cases) {
+    auto document = parse(c.text);
+    if (c.refused_at == std::string::npos) {
+      ASSERT_TRUE(document) << c.name << ": " << document.error().message();
+      // The deepest accepted document writes back, copies and frees whole.
+      EXPECT_EQ(to_string(*document), c.text) << c.name;
+      Document copy = *document;
+      EXPECT_EQ(to_string(copy), c.text) << c.name;
+      continue;
+    }
+    ASSERT_FALSE(document) << c.name;
+    EXPECT_EQ(document.error().kind, TomlError::TooDeep) << c.name;
+    EXPECT_EQ(document.error().span.begin, c.refused_at) << c.name;
+  }
+}
+
 TEST(TomlParse, ErrorDisplayMarksTheLine) {
   std::string text = "a = 1\nkey = \"välue\" x\r\n";
   auto document = parse(text);
