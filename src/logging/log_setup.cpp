@@ -1,11 +1,9 @@
 #include "logging/log_setup.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <mutex>
 
@@ -13,34 +11,41 @@
 #include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/sink.h>
 
-#include "base/error.hpp"
 #include "base/instance.hpp"
 #include "base/write_all.hpp"
 #include "logging/crash_handler.hpp"
 #include "logging/log_dir.hpp"
+#include "logging/log_file.hpp"
 #include "logging/log_filter.hpp"
 
 namespace marlinth::logging {
 namespace {
 
-// Creates the folder chain with mode 0700: logs are no one else's business.
-bool make_folders(const std::filesystem::path& folder, int& error) {
-  std::filesystem::path partial;
-  for (const auto& piece : folder) {
-    partial /= piece;
-    if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
-      error = errno;
-      return false;
+// Control characters become "\x0a" and the like, so that text from a peer
+// (a client's name, a program's file name) cannot end the line and forge the
+// next one, nor reach the terminal of whoever reads the log. The line's own
+// break at the end stays.
+std::string escape_controls(std::string_view line) {
+  std::string escaped;
+  escaped.reserve(line.size() + 1);
+  const bool ends_line = line.ends_with('\n');
+  if (ends_line) line.remove_suffix(1);
+  for (const char c : line) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && byte != '\t') || byte == 0x7f) {
+      fmt::format_to(std::back_inserter(escaped), "\\x{:02x}", byte);
+    } else {
+      escaped.push_back(c);
     }
   }
-  return true;
+  if (ends_line) escaped.push_back('\n');
+  return escaped;
 }
 
-// Opened on the first line, once per process; the descriptor lives until exit.
 class LineSink final : public spdlog::sinks::sink {
  public:
   explicit LineSink(std::optional<std::filesystem::path> path)
-      : path_(std::move(path)),
+      : file_(std::move(path)),
         stderr_is_tty_(::isatty(2) == 1),
         formatter_(std::make_unique<spdlog::pattern_formatter>("%Y-%m-%dT%H:%M:%S.%fZ %l %n: %v",
                                                                spdlog::pattern_time_type::utc)) {}
@@ -51,10 +56,9 @@ class LineSink final : public spdlog::sinks::sink {
       std::lock_guard lock(format_mutex_);
       formatter_->format(msg, formatted);
     }
-    std::string line = fmt::format("[{}] ", ::getpid());
-    line.append(formatted.data(), formatted.size());
-    std::call_once(open_guard_, [this] { open_log_file(); });
-    if (fd_ >= 0) base::write_all(fd_, line);
+    const std::string line =
+        fmt::format("[{}] {}", ::getpid(), escape_controls({formatted.data(), formatted.size()}));
+    file_.append(line);
     if (stderr_is_tty_) base::write_all(2, line);
   }
 
@@ -63,31 +67,8 @@ class LineSink final : public spdlog::sinks::sink {
   void set_formatter(std::unique_ptr<spdlog::formatter>) override {}
 
  private:
-  void open_log_file() {
-    if (!path_) return;
-    int error = 0;
-    bool ok = !path_->has_parent_path() || make_folders(path_->parent_path(), error);
-    if (ok) {
-      struct stat st {};
-      if (::stat(path_->c_str(), &st) == 0 &&
-          static_cast<uintmax_t>(st.st_size) > kLogRotateBytes) {
-        std::filesystem::path old = *path_;
-        old.replace_extension("log.old");
-        ::rename(path_->c_str(), old.c_str());
-      }
-      fd_ = ::open(path_->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-      if (fd_ < 0) error = errno;
-    }
-    if (fd_ < 0) {
-      base::write_all(2, fmt::format("can't open the log file {}: {}\n", path_->string(),
-                                     base::os_error(error).text()));
-    }
-  }
-
-  std::optional<std::filesystem::path> path_;
+  LogFile file_;
   bool stderr_is_tty_;
-  std::once_flag open_guard_;
-  int fd_ = -1;
   std::mutex format_mutex_;
   std::unique_ptr<spdlog::formatter> formatter_;
 };

@@ -2,11 +2,12 @@
 // Diagnostic logs of the session host and the coordinator.
 //
 // One file per program and instance ("session.log", "session-work.log") in the
-// log folder, opened on the first line that passes the filter; a file over
-// 5 MiB found at that moment is set aside as "*.log.old". Every line is
-// "[pid] " then a UTC time stamp, the level, the target and the message, and is
-// handed to the system in one write on an append-only descriptor so lines of
-// several processes sharing the file do not interleave. The filter comes from
+// log folder, opened on the first line that passes the filter and set aside
+// as "*.log.old" once it grows past 5 MiB (logging/log_file.hpp). Every line
+// is "[pid] " then a UTC time stamp, the level, the target and the message
+// with its control characters escaped, and is handed to the system in one
+// write on an append-only descriptor so lines of several processes sharing
+// the file do not interleave. The filter comes from
 // MARLINTH_LOG ("warn" when unset or unreadable): comma-separated directives,
 // each a level or "target=level", where a target also covers the targets
 // below it ("marlinthd" covers "marlinthd::layout").
@@ -23,8 +24,6 @@
 #include <spdlog/logger.h>
 
 namespace marlinth::logging {
-
-inline constexpr uintmax_t kLogRotateBytes = 5 * 1024 * 1024;
 
 // Sets up logging for this process. An `instance` that is not a valid instance
 // name (base/instance.hpp) counts as none. Returns the log file's path, if

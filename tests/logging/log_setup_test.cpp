@@ -8,11 +8,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include "logging/log_file.hpp"
 
 namespace marlinth::logging {
 namespace {
@@ -222,6 +225,126 @@ TEST_F(LogSetup, ConcurrentLinesStayWhole) {
     EXPECT_TRUE(tail == std::string(300, 'a') || tail == std::string(300, 'b'));
   }
   EXPECT_EQ(count, 400);
+}
+
+// A process that runs for days checks the size as it writes, not only when
+// it opens the file.
+TEST_F(LogSetup, RotatesAsLinesAreWritten) {
+  std::ofstream(dir_ / "session.log", std::ios::binary) << std::string(kLogRotateBytes - 10, 'x');
+  in_child({{"MARLINTH_LOG_DIR", dir_.c_str()}}, [] {
+    setup_logging("session", std::nullopt);
+    logger("t")->warn("crosses the size");
+    logger("t")->warn("in a new file");
+  });
+  const std::string old = read_file(dir_ / "session.log.old");
+  EXPECT_GT(old.size(), kLogRotateBytes);
+  EXPECT_NE(old.find("crosses the size"), std::string::npos);
+  EXPECT_EQ(old.find("in a new file"), std::string::npos);
+  const std::string fresh = read_file(dir_ / "session.log");
+  EXPECT_NE(fresh.find("in a new file"), std::string::npos);
+  EXPECT_LT(fresh.size(), 1000u);
+}
+
+// Several processes share the file; one that still holds the file another
+// set aside moves to the new one instead of growing the old one.
+TEST_F(LogSetup, FollowsARotationByAnotherProcess) {
+  in_child({{"MARLINTH_LOG_DIR", dir_.c_str()}}, [dir = dir_] {
+    setup_logging("session", std::nullopt);
+    logger("t")->warn("before");
+    // What another process sharing the file does: it writes past the size
+    // and sets the file aside.
+    std::ofstream(dir / "session.log", std::ios::binary | std::ios::app)
+        << std::string(kLogRotateBytes, 'x');
+    fs::rename(dir / "session.log", dir / "session.log.old");
+    logger("t")->warn("after");
+  });
+  EXPECT_EQ(read_file(dir_ / "session.log.old").find("after"), std::string::npos);
+  EXPECT_NE(read_file(dir_ / "session.log").find("after"), std::string::npos);
+}
+
+// A log folder that could not be made at first (a full disk, a folder in the
+// way) is tried again on later lines instead of never.
+TEST_F(LogSetup, AFailedOpenIsTriedAgainLater) {
+  std::ofstream(dir_ / "blocked") << "x";
+  const fs::path folder = dir_ / "blocked" / "logs";
+  const std::string err = in_child({{"MARLINTH_LOG_DIR", folder.c_str()}}, [dir = dir_, folder] {
+    setup_logging("session", std::nullopt);
+    logger("t")->warn("lost");
+    fs::remove(dir / "blocked");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!fs::exists(folder / "session.log")) {
+      if (std::chrono::steady_clock::now() > deadline) ::_exit(1);
+      logger("t")->warn("kept");
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  EXPECT_EQ(err, "can't open the log file " + (folder / "session.log").string() +
+                     ": Not a directory (os error 20)\n");
+  EXPECT_NE(read_file(folder / "session.log").find("kept"), std::string::npos);
+}
+
+// Anyone who can plant a link in the log folder could make the program
+// append to a file of their choosing: such a file is never written.
+TEST_F(LogSetup, FilesOthersCouldRedirectAreNotWritten) {
+  const fs::path target = dir_ / "target";
+  struct Case {
+    const char* name;
+    // False when it can't be arranged here (only root can give a file away).
+    std::function<bool(const fs::path& folder)> arrange;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"symbolic link",
+       [&](const fs::path& folder) {
+         fs::create_symlink(target, folder / "session.log");
+         return true;
+       },
+       "it is a symbolic link, which isn't followed"},
+      {"folder others can write to",
+       [](const fs::path& folder) {
+         fs::permissions(folder, fs::perms::all);
+         return true;
+       },
+       "other users can write to its folder"},
+      {"pipe",
+       [](const fs::path& folder) { return ::mkfifo((folder / "session.log").c_str(), 0600) == 0; },
+       "it isn't a file of this user"},
+      {"another user's file",
+       [](const fs::path& folder) {
+         std::ofstream(folder / "session.log") << "";
+         return ::chown((folder / "session.log").c_str(), 65534, 65534) == 0;
+       },
+       "it isn't a file of this user"},
+  };
+  for (const Case& c : cases) {
+    const fs::path folder = dir_ / "logs";
+    fs::remove_all(folder);
+    fs::create_directory(folder);
+    fs::permissions(folder, fs::perms::owner_all);
+    std::ofstream(target) << "";
+    if (!c.arrange(folder)) continue;
+    const std::string err = in_child({{"MARLINTH_LOG_DIR", folder.c_str()}}, [] {
+      setup_logging("session", std::nullopt);
+      logger("t")->warn("secret");
+    });
+    EXPECT_EQ(err, "can't open the log file " + (folder / "session.log").string() + ": " +
+                       c.reason + "\n")
+        << c.name;
+    EXPECT_EQ(fs::file_size(target), 0u) << c.name;
+  }
+}
+
+TEST_F(LogSetup, ControlCharactersCannotForgeLines) {
+  in_child({{"MARLINTH_LOG_DIR", dir_.c_str()}}, [] {
+    setup_logging("session", std::nullopt);
+    logger("t")->warn("client is {}",
+                      "evil\n[1] 2026-01-01T00:00:00Z warn t: forged\r\x1b[2J\x7f\tend");
+  });
+  const std::string text = read_file(dir_ / "session.log");
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+  EXPECT_TRUE(text.ends_with(
+      "client is evil\\x0a[1] 2026-01-01T00:00:00Z warn t: forged\\x0d\\x1b[2J\\x7f\tend\n"))
+      << text;
 }
 
 }  // namespace
