@@ -126,8 +126,12 @@ std::string IpcError::text() const {
   switch (kind) {
     case IpcErrorKind::BadInstance:
       return fmt::format(pattern, "MARLINTH_INSTANCE");
-    case IpcErrorKind::UnsafeDirectory:
-      return fmt::format(pattern, path, describe(reason));
+    case IpcErrorKind::UnsafeDirectory: {
+      std::string why(describe(reason));
+      if (reason == UnsafeReason::OtherOwner && !owner.empty()) why += fmt::format(" ({})", owner);
+      if (!remedy.empty()) why += "; " + remedy;
+      return fmt::format(pattern, path, why);
+    }
     case IpcErrorKind::PathTooLong:
       return fmt::format(pattern, path);
     case IpcErrorKind::WrongUser:

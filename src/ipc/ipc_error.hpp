@@ -52,6 +52,8 @@ struct IpcError {
   IpcErrorKind kind = IpcErrorKind::BadInstance;
   std::string path;  // UnsafeDirectory, PathTooLong
   UnsafeReason reason = UnsafeReason::NotADirectory;
+  std::string owner;                          // UnsafeDirectory of another user: who, when known
+  std::string remedy;                         // UnsafeDirectory: what the user can do, when known
   std::string peer;                           // Incompatible
   uint16_t oldest = 0;                        // Incompatible
   uint16_t newest = 0;                        // Incompatible

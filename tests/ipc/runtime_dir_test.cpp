@@ -109,7 +109,7 @@ TEST(RuntimeDir, UnsafeDirectoriesAreRefused) {
   };
   const Case cases[] = {
       {open_dir, "other users can access it"},
-      {foreign, "it belongs to another user"},
+      {foreign, "it belongs to another user (nobody, user ID 65534)"},
       {link, "it isn't a directory"},
       {file, "it isn't a directory"},
   };
