@@ -28,8 +28,13 @@ constexpr size_t kRefusalDrainBytes = 1024 * 1024;
 
 std::optional<std::string> decide_refusal(const ipc::Peer& peer) {
   const auto* outside = std::get_if<ipc::PeerOutside>(&peer);
-  if (outside == nullptr || outside_programs_allowed()) return std::nullopt;
-  return ipc::outside_refusal_text(peer);
+  if (outside == nullptr) return std::nullopt;
+  const config::OutsidePrograms setting = read_outside_programs();
+  if (setting.allowed) return std::nullopt;
+  if (setting.unread) {
+    logging::logger("marlinthd")->warn("the settings couldn't be read: {}", *setting.unread);
+  }
+  return ipc::outside_refusal_text(peer, setting.unread);
 }
 
 bool write_reply(ipc::Connection& connection, const ipc::CoordinatorReply& reply) {

@@ -1,11 +1,9 @@
 #include "daemon/control_settings.hpp"
 
-#include "config/load/outside_programs.hpp"
-
 namespace marlinth::daemon {
 
-bool outside_programs_allowed() {
-  return config::outside_programs_allowed();
+config::OutsidePrograms read_outside_programs() {
+  return config::read_outside_programs();
 }
 
 }  // namespace marlinth::daemon

@@ -4,8 +4,10 @@
 // settings file at each call, so a change reaches the next connection without
 // a restart.
 
+#include "config/load/outside_programs.hpp"
+
 namespace marlinth::daemon {
 
-bool outside_programs_allowed();
+config::OutsidePrograms read_outside_programs();
 
 }  // namespace marlinth::daemon

@@ -42,7 +42,8 @@ bool allowed_when_restricted(const ipc::session::SessionRequest& request) {
 }
 
 void serve_restricted(ClientId id, ipc::Connection& connection, uint16_t version,
-                      const ipc::Peer& peer, LoopSender& loop, ProgramSender& wake) {
+                      const ipc::Peer& peer, const std::string& refusal, LoopSender& loop,
+                      ProgramSender& wake) {
   auto log = logging::logger(kLogTarget);
   const auto* outside = std::get_if<ipc::PeerOutside>(&peer);
   log->info(
@@ -51,8 +52,8 @@ void serve_restricted(ClientId id, ipc::Connection& connection, uint16_t version
       id, outside ? outside->name : std::string());
   if (version >= kRestrictedEventVersion) {
     connection.writer.set_deadline(LoopClock::now() + kWriteDeadline);
-    (void)ipc::session::write_session_event(
-        connection.writer, ipc::session::event::Restricted{ipc::outside_refusal_text(peer)});
+    (void)ipc::session::write_session_event(connection.writer,
+                                            ipc::session::event::Restricted{refusal});
     connection.writer.set_deadline(std::nullopt);
   }
   for (;;) {
@@ -151,9 +152,14 @@ void receive_client(ClientId id, ipc::Arrival arrival, LoopSender loop, ProgramS
   log->debug("client {} is {}, protocol {}", id, agreed->peer_name, agreed->version);
 
   const ipc::Peer peer = arrival.identify();
-  if (std::holds_alternative<ipc::PeerOutside>(peer) && !config::outside_programs_allowed()) {
-    serve_restricted(id, connection, agreed->version, peer, loop, wake);
-    return;
+  if (std::holds_alternative<ipc::PeerOutside>(peer)) {
+    const config::OutsidePrograms setting = config::read_outside_programs();
+    if (!setting.allowed) {
+      if (setting.unread) log->warn("the settings couldn't be read: {}", *setting.unread);
+      serve_restricted(id, connection, agreed->version, peer,
+                       ipc::outside_refusal_text(peer, setting.unread), loop, wake);
+      return;
+    }
   }
 
   const int socket = connection.reader.fd();

@@ -142,13 +142,22 @@ Peer classify_peer(pid_t pid) {
   return PeerOutside{fmt::format("process {}", pid)};
 }
 
-std::string outside_refusal_text(const Peer& peer) {
+std::string outside_refusal_text(const Peer& peer,
+                                 const std::optional<std::string>& unread_settings) {
   const auto* outside = std::get_if<PeerOutside>(&peer);
+  const std::string_view name = outside ? std::string_view(outside->name) : "this program";
+  if (unread_settings) {
+    return fmt::format(
+        "Marlinth takes this only from programs started in its panes, and {} wasn't. "
+        "control.outside_programs can let programs outside Marlinth control it, but the settings "
+        "couldn't be read: {}",
+        name, *unread_settings);
+  }
   return fmt::format(
       "Marlinth takes this only from programs started in its panes, and {} wasn't. To let programs "
       "outside "
       "Marlinth control it, turn on control.outside_programs (Settings, Automation)",
-      outside ? std::string_view(outside->name) : std::string_view("this program"));
+      name);
 }
 
 }  // namespace marlinth::ipc

@@ -40,6 +40,10 @@ std::optional<std::string> exe_name(pid_t pid);
 // The process IDs above `pid`, nearest first; never 0, 1 or any ID twice.
 std::vector<pid_t> ancestors(pid_t pid, size_t limit);
 
-std::string outside_refusal_text(const Peer& peer);
+// Why an outside program is refused: the setting that would let it in, or,
+// when the settings could not be read (`unread_settings`, the first problem
+// in its one-line form), that problem.
+std::string outside_refusal_text(const Peer& peer,
+                                 const std::optional<std::string>& unread_settings = std::nullopt);
 
 }  // namespace marlinth::ipc
