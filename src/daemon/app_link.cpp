@@ -15,6 +15,23 @@ ipc::reply::Failed failed(DaemonError kind) {
   return ipc::reply::Failed{std::string(describe(kind))};
 }
 
+// What a command the application didn't answer in time says. One that
+// changes something may still take effect: the link has no way to take a
+// command back, so saying it failed would make a caller that tries again
+// open a second tab.
+DaemonError no_answer(const ipc::AppCommand& command) {
+  namespace cmd = ipc::app_command;
+  if (std::holds_alternative<cmd::NewTab>(command) ||
+      std::holds_alternative<cmd::NewTabWithShell>(command))
+    return DaemonError::AppNoAnswerTab;
+  if (std::holds_alternative<cmd::SplitPane>(command) ||
+      std::holds_alternative<cmd::SplitPaneWithShell>(command))
+    return DaemonError::AppNoAnswerPane;
+  if (std::holds_alternative<cmd::Focus>(command)) return DaemonError::AppNoAnswerFocus;
+  if (std::holds_alternative<cmd::RunCommand>(command)) return DaemonError::AppNoAnswerRun;
+  return DaemonError::AppNoAnswer;
+}
+
 bool write_to_app(AppLink& link, const ipc::AppMessage& message) {
   link.writer.set_deadline(Clock::now() + kAppWriteTimeout);
   auto written = ipc::send_app_message(link.writer, message);
@@ -73,7 +90,7 @@ ipc::CoordinatorReply ask_app(Coordinator& coordinator, const ipc::request::AskA
   if (!outcome) {
     auto answer = rx.receive_until(Clock::now() + kAppAnswerTimeout);
     outcome = answer ? ipc::CoordinatorReply(ipc::reply::Answered{std::move(*answer)})
-                     : ipc::CoordinatorReply(failed(DaemonError::AppNoAnswer));
+                     : ipc::CoordinatorReply(failed(no_answer(request.command)));
   }
   coordinator.pending.lock()->erase(id);
   return *outcome;

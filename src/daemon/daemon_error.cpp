@@ -32,6 +32,14 @@ std::string_view describe(DaemonError error) {
       return "the open Marlinth is from an older version; quit and reopen it";
     case DaemonError::AppNoAnswer:
       return "Marlinth didn't answer";
+    case DaemonError::AppNoAnswerTab:
+      return "Marlinth didn't answer in time; the tab may still open";
+    case DaemonError::AppNoAnswerPane:
+      return "Marlinth didn't answer in time; the pane may still open";
+    case DaemonError::AppNoAnswerFocus:
+      return "Marlinth didn't answer in time; the pane may still come forward";
+    case DaemonError::AppNoAnswerRun:
+      return "Marlinth didn't answer in time; it may still ask to run the command";
     case DaemonError::GitMissing:
       return "projects and worktrees aren't part of this build";
   }

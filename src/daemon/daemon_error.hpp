@@ -28,6 +28,10 @@ enum class DaemonError {
   AppNotOpen,
   AppTooOld,
   AppNoAnswer,
+  AppNoAnswerTab,
+  AppNoAnswerPane,
+  AppNoAnswerFocus,
+  AppNoAnswerRun,
   GitMissing,
 };
 

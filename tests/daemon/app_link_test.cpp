@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "daemon/harness.hpp"
 #include "ipc/client.hpp"
 
@@ -106,13 +108,42 @@ TEST(AppLink, OneLinkAtATimeAndANewOneAfterItEnds) {
   EXPECT_TRUE(panes(endpoint).empty());
 }
 
+// The link can't take a command back, so one that changes something says it
+// may still take effect: a script that took the timeout for a failure would
+// open a second tab.
 TEST(AppLink, UnansweredCommandTimesOut) {
   Sandbox sandbox;
   auto coordinator = sandbox.start_coordinator();
   auto app = sandbox.start_fake_app({"--ignore-asks"});
-  EXPECT_EQ(failure_text(ask(sandbox.coordinator_endpoint(),
-                             ipc::request::AskApp{ipc::app_command::ListPanes{}})),
-            "Marlinth didn't answer");
+  namespace cmd = ipc::app_command;
+  const ipc::SessionId pane{7};
+  const ipc::LaunchSpec shell{std::nullopt, {}, std::nullopt};
+  struct Case {
+    ipc::AppCommand command;
+    std::string text;
+  };
+  const std::vector<Case> cases{
+      {cmd::ListPanes{}, "Marlinth didn't answer"},
+      {cmd::NewTab{shell, std::nullopt}, "Marlinth didn't answer in time; the tab may still open"},
+      {cmd::NewTabWithShell{"bash", std::nullopt, std::nullopt},
+       "Marlinth didn't answer in time; the tab may still open"},
+      {cmd::SplitPane{shell, pane, true},
+       "Marlinth didn't answer in time; the pane may still open"},
+      {cmd::SplitPaneWithShell{"bash", pane, false, std::nullopt},
+       "Marlinth didn't answer in time; the pane may still open"},
+      {cmd::Focus{pane}, "Marlinth didn't answer in time; the pane may still come forward"},
+      {cmd::RunCommand{pane, "make", ""},
+       "Marlinth didn't answer in time; it may still ask to run the command"},
+      {cmd::ReadOutput{pane, 1}, "Marlinth didn't answer"},
+  };
+  // All at once: each waits out the coordinator's whole patience.
+  std::vector<std::future<std::string>> waiting;
+  for (const Case& c : cases) {
+    waiting.push_back(std::async(std::launch::async, [&sandbox, command = c.command] {
+      return failure_text(ask(sandbox.coordinator_endpoint(), ipc::request::AskApp{command}));
+    }));
+  }
+  for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(waiting[i].get(), cases[i].text) << i;
   // A late answer is accepted and dropped.
   auto late =
       ask(sandbox.coordinator_endpoint(), ipc::request::AppAnswered{1, ipc::app_answer::Done{}});
