@@ -14,6 +14,10 @@ std::string_view describe(CliError error) {
       return "unknown option {option}; put the program after `--`";
     case CliError::ShellAndProgram:
       return "give --shell or a program after `--`, not both";
+    case CliError::NoSuchFolder:
+      return "there's no folder {}";
+    case CliError::NoSuchShell:
+      return "there's no shell {} on this computer";
     case CliError::NotRunning:
       return "Marlinth isn't running; open it, or run marlinth-app";
     case CliError::Refused:

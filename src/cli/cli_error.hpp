@@ -19,6 +19,8 @@ enum class CliError {
   UnknownOptionWithUsage,
   UnknownNewPaneOption,
   ShellAndProgram,
+  NoSuchFolder,
+  NoSuchShell,
   NotRunning,
   Refused,
   CoordinatorTooOld,

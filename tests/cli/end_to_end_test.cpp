@@ -177,5 +177,47 @@ TEST_F(EndToEnd, SentTextReachesTheShell) {
   }
 }
 
+// A pane opens where and with what it was asked for, or not at all: a folder
+// that isn't there or a shell that isn't here is an error before anything
+// starts, never a tab in the home folder running the default shell.
+TEST_F(EndToEnd, NewPanesStartOnlyWhereAndWithWhatWasAsked) {
+  const std::string first = ok({"new-tab"});
+  ASSERT_EQ(first.size(), 17u) << first;
+  const std::string pane = first.substr(0, 16);
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case refused[] = {
+      {{"new-tab", "--cwd", "/nonexistent"}, "marlinth: there's no folder \"/nonexistent\"\n"},
+      {{"split", "--pane", pane, "--cwd", "/nonexistent"},
+       "marlinth: there's no folder \"/nonexistent\"\n"},
+      {{"new-tab", "--cwd", sandbox_.root() + "/bin/marlinthd"},
+       "marlinth: there's no folder \"" + sandbox_.root() + "/bin/marlinthd\"\n"},
+      {{"new-tab", "--shell", "nosuchshell"},
+       "marlinth: there's no shell \"nosuchshell\" on this computer\n"},
+      {{"split", "--pane", pane, "--shell", "bash:/nonexistent/bash"},
+       "marlinth: there's no shell \"bash:/nonexistent/bash\" on this computer\n"},
+  };
+  for (const Case& c : refused) {
+    const auto result = sandbox_.run(c.args);
+    EXPECT_EQ(result.status, 2) << c.args.back();
+    EXPECT_EQ(result.out, "") << c.args.back();
+    EXPECT_EQ(result.err, c.err) << c.args.back();
+  }
+  EXPECT_EQ(lines(ok({"list", "--plain"})).size(), 1u) << "nothing started";
+
+  // A folder relative to this command's folder is the one meant, wherever
+  // the session host starts; a shell on the search path is one a tab can run.
+  std::filesystem::create_directory(sandbox_.root() + "/work/sub");
+  const std::string opened = ok({"new-tab", "--cwd", "sub", "--shell", "bash"});
+  ASSERT_EQ(opened.size(), 17u) << opened;
+  std::optional<std::string> folder;
+  for (const auto& line : lines(ok({"list", "--plain"}))) {
+    if (fields(line)[0] == opened.substr(0, 16)) folder = fields(line)[4];
+  }
+  EXPECT_EQ(folder, sandbox_.root() + "/work/sub");
+}
+
 }  // namespace
 }  // namespace marlinth::cli::testing
