@@ -54,6 +54,8 @@ std::string_view describe(CliError error) {
       return "this would end {} running; add --yes to end them without asking";
     case CliError::CoordinatorDidNotStop:
       return "ended {}, but the coordinator didn't stop";
+    case CliError::SessionsStillRunning:
+      return "ended {}, but {} still running{}";
     case CliError::FolderUnreadable:
       return "this folder can't be read";
     case CliError::FolderNotText:

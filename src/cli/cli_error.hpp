@@ -38,6 +38,7 @@ enum class CliError {
   ReadingStdin,
   WouldEnd,
   CoordinatorDidNotStop,
+  SessionsStillRunning,
   FolderUnreadable,
   FolderNotText,
   NoDesktop,

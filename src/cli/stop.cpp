@@ -3,7 +3,13 @@
 // the coordinator, so sessions a coordinator lost track of end too. Every
 // connection is made before the question, so nothing is ended when anything
 // would refuse.
+//
+// Success is reported only for what ended. A session host of ours that is
+// hung or stopped (it takes the connection but never answers, or doesn't end
+// when asked) is ended by signal: SIGTERM, then SIGKILL. Whatever still runs
+// after that is named in the error.
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -20,6 +26,7 @@
 #include "cli/requests.hpp"
 #include "ipc/hello.hpp"
 #include "ipc/platform/endpoint.hpp"
+#include "ipc/platform/host_process.hpp"
 #include "ipc/platform/runtime_dir.hpp"
 #include "ipc/protocol/replies.hpp"
 #include "ipc/protocol/requests.hpp"
@@ -45,10 +52,25 @@ constexpr auto kEndPoll = 50ms;
 // A session that is going away may take its time to refuse; a look at it
 // must not hold up the others.
 constexpr auto kEndLookTimeout = 500ms;
+// A session host that hasn't ended gets SIGTERM, and SIGKILL when it hasn't
+// ended this long after; SIGKILL itself takes effect within moments.
+constexpr auto kTermGrace = 2s;
+constexpr auto kKillWait = 2s;
 
 struct LiveSession {
+  ipc::SessionId id;
   ipc::Endpoint endpoint;
-  ipc::Connection connection;
+  // None when the host took the connection but didn't answer the hello.
+  std::optional<ipc::Connection> connection;
+  // The host's process, when it is verifiably one of ours.
+  std::optional<ipc::SessionHostProcess> process;
+  bool killed = false;
+
+  // Its process has ended; without one, its endpoint takes no connection.
+  bool gone() const {
+    if (process) return !process->running();
+    return !ipc::connect(endpoint, kEndLookTimeout);
+  }
 };
 
 std::string session_count_text(size_t count) {
@@ -77,18 +99,41 @@ base::Result<Answer> ask_first(size_t sessions) {
   return (answer == "y" || answer == "Y" || answer == "yes") ? Answer::Yes : Answer::No;
 }
 
-bool any_accepts(const std::vector<ipc::Endpoint>& endpoints) {
-  for (const auto& endpoint : endpoints) {
-    if (ipc::connect(endpoint, kEndLookTimeout)) return true;
-  }
-  return false;
-}
-
-void wait_until_closed(const std::vector<ipc::Endpoint>& ended) {
-  const auto deadline = std::chrono::steady_clock::now() + kEndWait;
-  while (any_accepts(ended) && std::chrono::steady_clock::now() < deadline) {
+// The sessions still running after waiting at most `patience` for them.
+std::vector<LiveSession*> wait_until_gone(std::vector<LiveSession*> sessions,
+                                          std::chrono::milliseconds patience) {
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  while (true) {
+    std::erase_if(sessions, [](const LiveSession* session) { return session->gone(); });
+    if (sessions.empty() || std::chrono::steady_clock::now() >= deadline) return sessions;
     std::this_thread::sleep_for(kEndPoll);
   }
+}
+
+// Ends by signal the hosts of ours among `running`; gives what still runs.
+std::vector<LiveSession*> kill_hosts(std::vector<LiveSession*> running) {
+  std::vector<LiveSession*> ours;
+  for (LiveSession* session : running) {
+    if (!session->process) continue;
+    session->process->signal(SIGTERM);
+    session->killed = true;
+    ours.push_back(session);
+  }
+  for (LiveSession* session : wait_until_gone(ours, kTermGrace)) session->process->signal(SIGKILL);
+  (void)wait_until_gone(ours, kKillWait);
+  std::erase_if(running, [](const LiveSession* session) { return session->gone(); });
+  return running;
+}
+
+// "session 00000000000000bb is" or "sessions 00000000000000bb, 00000000000000cc are".
+std::string still_running_text(const std::vector<LiveSession*>& running) {
+  std::string names;
+  for (const LiveSession* session : running) {
+    if (!names.empty()) names += ", ";
+    names += ipc::format_session_id(session->id);
+  }
+  return running.size() == 1 ? fmt::format("session {} is", names)
+                             : fmt::format("sessions {} are", names);
 }
 
 struct StopArgs {
@@ -101,14 +146,20 @@ CommandResult run_stop(StopArgs args) {
   auto sessions = ipc::list_sessions(*instance);
   if (!sessions) return std::unexpected(sessions.error().to_error());
 
-  // A session that cannot be connected, or whose hello fails (it is ending,
-  // or is not a session at all), is not live and is neither asked about nor
-  // counted.
+  // A session that cannot be connected is not live and is neither asked
+  // about nor counted; nor is one whose hello fails (it is ending, or is not
+  // a session at all), unless its host is one of ours that still runs: hung
+  // or stopped, it is live and will be ended by signal.
   std::vector<LiveSession> live;
   for (auto& [id, endpoint] : *sessions) {
     auto connection = ipc::connect(endpoint);
-    if (!connection || !ipc::hello(*connection, kClientName)) continue;
-    live.push_back(LiveSession{endpoint, std::move(*connection)});
+    if (!connection) continue;
+    auto process = ipc::SessionHostProcess::behind(*connection, id);
+    if (ipc::hello(*connection, kClientName)) {
+      live.push_back(LiveSession{id, endpoint, std::move(*connection), std::move(process)});
+    } else if (process && process->running()) {
+      live.push_back(LiveSession{id, endpoint, std::nullopt, std::move(process)});
+    }
   }
 
   auto coordinator_endpoint = ipc::coordinator_endpoint(*instance);
@@ -132,29 +183,45 @@ CommandResult run_stop(StopArgs args) {
     }
   }
 
-  std::vector<ipc::Endpoint> ended;
+  // A session whose end request can't be written is dropped without a word,
+  // unless its host is ours: that one is ended by signal.
+  std::vector<LiveSession*> ending;
   for (auto& session : live) {
-    if (ipc::session::send_session_request(session.connection.writer,
-                                           ipc::session::request::End{})) {
-      ended.push_back(session.endpoint);
+    bool asked = false;
+    if (session.connection) {
+      asked = ipc::session::send_session_request(session.connection->writer,
+                                                 ipc::session::request::End{})
+                  .has_value();
+      session.connection->writer.release();
     }
-    session.connection.writer.release();
+    if (asked || session.process) ending.push_back(&session);
   }
-  live.clear();
-  wait_until_closed(ended);
+  const std::vector<LiveSession*> running = kill_hosts(wait_until_gone(ending, kEndWait));
+  for (const LiveSession* session : ending) {
+    if (session->killed && session->gone()) {
+      write_err(fmt::format("marlinth: session {} didn't end when asked, so it was killed\n",
+                            ipc::format_session_id(session->id)));
+    }
+  }
+  const std::string ended = session_count_text(ending.size() - running.size());
+  const auto finished = [&](std::string text, std::string_view coordinator_said) -> CommandResult {
+    if (running.empty()) return print_text(std::move(text));
+    return std::unexpected(cli_error(CliError::SessionsStillRunning, ended,
+                                     still_running_text(running), coordinator_said));
+  };
 
-  if (!coordinator) return print_text(fmt::format("Ended {}.\n", session_count_text(ended.size())));
+  if (!coordinator) return finished(fmt::format("Ended {}.\n", ended), "");
   const auto not_stopped = [&] {
-    return std::unexpected(
-        cli_error(CliError::CoordinatorDidNotStop, session_count_text(ended.size())));
+    if (!running.empty()) return finished("", "; the coordinator didn't stop either");
+    return CommandResult(std::unexpected(cli_error(CliError::CoordinatorDidNotStop, ended)));
   };
   if (!ipc::send_request(coordinator->writer, ipc::request::Stop{})) return not_stopped();
   coordinator->reader.set_deadline(ipc::Clock::now() + kReplyPatience);
   auto reply = ipc::read_reply(coordinator->reader);
   if (!reply || !std::holds_alternative<ipc::reply::Done>(*reply)) return not_stopped();
-  if (ended.empty()) return print_text("No sessions were running; the coordinator stopped.\n");
-  return print_text(
-      fmt::format("Ended {}; the coordinator stopped.\n", session_count_text(ended.size())));
+  if (ending.empty()) return print_text("No sessions were running; the coordinator stopped.\n");
+  return finished(fmt::format("Ended {}; the coordinator stopped.\n", ended),
+                  "; the coordinator stopped");
 }
 
 }  // namespace

@@ -201,11 +201,13 @@ std::vector<ipc::CoordinatorRequest> FakeCoordinator::requests() const {
 }
 
 FakeSession::FakeSession(ipc::SessionId id, uint16_t version,
-                         std::optional<ipc::session::SessionEvent> first_event, Hello hello)
+                         std::optional<ipc::session::SessionEvent> first_event, Hello hello,
+                         OnEnd on_end)
     : id_(id),
       version_(version),
       first_event_(std::move(first_event)),
       hello_(hello),
+      on_end_(on_end),
       endpoint_(*ipc::session_endpoint(instance(), id)) {
   auto listener = ipc::listen(endpoint_);
   if (!listener) throw std::runtime_error("listen failed: " + listener.error().text());
@@ -239,7 +241,7 @@ void FakeSession::serve(ipc::Connection connection) {
     if (!request) break;
     std::lock_guard lock(mutex_);
     requests_.push_back(*request);
-    if (std::holds_alternative<ipc::session::request::End>(*request)) {
+    if (std::holds_alternative<ipc::session::request::End>(*request) && on_end_ == OnEnd::Leave) {
       // The host goes away: its endpoint first, then its listener.
       ipc::remove_endpoint(endpoint_);
       listener_.reset();

@@ -120,13 +120,15 @@ class FakeCoordinator {
 
 // A session host's endpoint: hello at `version`, an optional first event,
 // then every request recorded until the client closes. On End the endpoint
-// goes away, as a session host's does when its program ends.
+// goes away, as a session host's does when its program ends, unless `on_end`
+// is Stay: then it keeps serving, as a hung host would.
 class FakeSession {
  public:
   enum class Hello { Answer, Close };
+  enum class OnEnd { Leave, Stay };
   FakeSession(ipc::SessionId id, uint16_t version,
               std::optional<ipc::session::SessionEvent> first_event = std::nullopt,
-              Hello hello = Hello::Answer);
+              Hello hello = Hello::Answer, OnEnd on_end = OnEnd::Leave);
   ~FakeSession();
 
   ipc::SessionId id() const { return id_; }
@@ -144,6 +146,7 @@ class FakeSession {
   uint16_t version_;
   std::optional<ipc::session::SessionEvent> first_event_;
   Hello hello_;
+  OnEnd on_end_;
   ipc::Endpoint endpoint_;
   std::atomic<bool> stopping_{false};
   std::atomic<bool> ended_{false};

@@ -3,6 +3,7 @@
 // small session hosts and a small coordinator over real sockets.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 
@@ -152,6 +153,56 @@ TEST(Stop, HelpAndUnknownArgumentsAreReadInOrder) {
   result = sandbox.run({"stop", "--bogus", "--help"});
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.err, "marlinth: unknown option \"--bogus\"\n\n" + kUsage + "\n");
+}
+
+// A session host that is stopped (or hung) takes the connection but never
+// answers: it is one of ours, so it is ended by signal rather than left
+// running while stop reports success.
+TEST(Stop, AHostThatDoesNotEndIsKilled) {
+  Sandbox sandbox;
+  const ipc::SessionId id{0x5e};
+  ChildProcess host(MARLINTH_BUILD_DIR "/src/session/marlinth-session",
+                    {"serve", "--id", ipc::format_session_id(id), "--rows", "24", "--cols", "80",
+                     "--cell", "9x18", "--", "sleep", "600"});
+  ASSERT_EQ(host.read_line(), "ready");
+  ASSERT_EQ(::kill(host.pid(), SIGSTOP), 0);
+  const auto result = sandbox.run({"stop", "--yes"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "Ended 1 session.\n");
+  EXPECT_EQ(result.err, "marlinth: session " + ipc::format_session_id(id) +
+                            " didn't end when asked, so it was killed\n");
+  EXPECT_EQ(host.wait_exit(), 128 + SIGKILL);
+}
+
+// What isn't verifiably a session host of ours is never signalled: when it
+// doesn't end, stop says so and fails.
+TEST(Stop, WhatStillRunsIsNamedAndFailsTheCommand) {
+  struct Case {
+    const char* name;
+    bool coordinator;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"alone", false,
+       "marlinth: ended 1 session, but session 00000000000000cc is still running\n"},
+      {"with the coordinator", true,
+       "marlinth: ended 1 session, but session 00000000000000cc is still running; the "
+       "coordinator stopped\n"},
+  };
+  for (const Case& c : cases) {
+    Sandbox sandbox;
+    auto ending = sessions(1);
+    FakeSession hung(ipc::SessionId{0xcc}, 36, std::nullopt, FakeSession::Hello::Answer,
+                     FakeSession::OnEnd::Stay);
+    std::optional<FakeCoordinator> coordinator;
+    if (c.coordinator) coordinator.emplace(36, stop_answer(ipc::reply::Done{}));
+    const auto result = sandbox.run({"stop", "--yes"});
+    EXPECT_EQ(result.status, 2) << c.name;
+    EXPECT_EQ(result.out, "") << c.name;
+    EXPECT_EQ(result.err, c.err) << c.name;
+    EXPECT_TRUE(ending[0]->ended()) << c.name;
+    EXPECT_EQ(hung.requests(), std::vector<ipc::session::SessionRequest>{req::End{}}) << c.name;
+  }
 }
 
 }  // namespace
