@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "harness.hpp"
 
 namespace marlinth::cli::testing {
@@ -152,6 +154,9 @@ TEST(List, AgentRequestsThatFailNeverFailTheList) {
 TEST(PaneCommands, SendTheCommandTheirOptionsDescribe) {
   Sandbox sandbox;
   const std::string work = sandbox.root() + "/work";
+  // A folder must be there to be asked for.
+  const std::string a = work + "/a", b = work + "/b", c = work + "/c";
+  for (const auto& folder : {a, b, c}) std::filesystem::create_directory(folder);
   FakeCoordinator coordinator(
       36, answering([](const ipc::AppCommand& command) -> std::optional<ipc::AppAnswer> {
         if (std::holds_alternative<cmd::Focus>(command)) return ans::Done{};
@@ -174,17 +179,17 @@ TEST(PaneCommands, SendTheCommandTheirOptionsDescribe) {
        {},
        cmd::SplitPane{LaunchSpec{{}, {}, work}, id(1), false},
        opened},
-      {{"split", "--cwd", "/a", "--cwd", "/b", "--", "vim", "--down"},
+      {{"split", "--cwd", a, "--cwd", b, "--", "vim", "--down"},
        {{"MARLINTH_SESSION", "2"}},
-       cmd::SplitPane{LaunchSpec{"vim", {"--down"}, "/b"}, id(2), false},
+       cmd::SplitPane{LaunchSpec{"vim", {"--down"}, b}, id(2), false},
        opened},
       {{"split", "--pane", "+1", "--shell", "zsh"},
        {},
        cmd::SplitPaneWithShell{"zsh", id(1), false, std::nullopt},
        opened},
-      {{"split", "--pane", "1", "--shell", "zsh", "--cwd", "/c"},
+      {{"split", "--pane", "1", "--shell", "zsh", "--cwd", c},
        {},
-       cmd::SplitPaneWithShell{"zsh", id(1), false, "/c"},
+       cmd::SplitPaneWithShell{"zsh", id(1), false, c},
        opened},
       {{"new-tab", "--", "vim", "-n"},
        {},
