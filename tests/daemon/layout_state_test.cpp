@@ -230,9 +230,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LayoutState, AHugeHeaderStartsTheCoordinatorWithoutACrash) {
-  GTEST_SKIP() << "needs the TOML parser's bound on the parts of a header or dotted key: "
-                  "without it this header parses into a million nested tables, whose "
-                  "destruction overflows the stack";
   Sandbox sandbox;
   const fs::path folder = state_folder(sandbox);
   fs::create_directories(folder);
