@@ -4,6 +4,7 @@
 
 #include "base/utf8.hpp"
 #include "cli/cli_error.hpp"
+#include "cli/new_pane_checks.hpp"
 
 namespace marlinth::cli {
 namespace {
@@ -49,6 +50,9 @@ Command new_pane_command(std::string_view word, std::vector<std::string_view> fl
           return std::unexpected(cli_error(CliError::ShellAndProgram));
         }
         parsed.folder = parsed.cwd ? parsed.cwd : current_folder_text();
+        if (auto checked = check_new_pane(parsed); !checked) {
+          return std::unexpected(std::move(checked.error()));
+        }
         return handler(std::move(parsed));
       },
   });

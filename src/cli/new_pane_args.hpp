@@ -25,8 +25,9 @@ struct NewPaneArgs {
 };
 
 // The row of a command that reads `NewPaneArgs` and also allows `flags`.
-// After reading, --shell together with a program is refused and `folder` is
-// filled; then `handler` runs.
+// After reading, --shell together with a program is refused, `folder` is
+// filled and the folder and shell are checked (new_pane_checks.hpp); then
+// `handler` runs.
 Command new_pane_command(std::string_view word, std::vector<std::string_view> flags,
                          CommandResult (*handler)(NewPaneArgs));
 

@@ -9,7 +9,6 @@
 #include "cli/cli_error.hpp"
 #include "cli/command.hpp"
 #include "cli/new_pane_args.hpp"
-#include "cli/new_pane_checks.hpp"
 #include "cli/pane_list.hpp"
 #include "cli/requests.hpp"
 
@@ -66,8 +65,6 @@ CommandResult run_focus(FocusArgs args) {
 }
 
 CommandResult run_split(NewPaneArgs args) {
-  if (auto checked = check_new_pane(args); !checked)
-    return std::unexpected(std::move(checked.error()));
   // "--right" is the default side; with both, down wins.
   const bool down = std::ranges::find(args.flags, "--down") != args.flags.end();
   auto pane = resolve_pane(args.pane);
@@ -82,8 +79,6 @@ CommandResult run_split(NewPaneArgs args) {
 }
 
 CommandResult run_new_tab(NewPaneArgs args) {
-  if (auto checked = check_new_pane(args); !checked)
-    return std::unexpected(std::move(checked.error()));
   std::optional<ipc::SessionId> beside;
   if (args.pane) {
     auto pane = parse_pane_option(*args.pane);
