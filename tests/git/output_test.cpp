@@ -1,0 +1,114 @@
+// What is read from git's output and error text, on the shapes git prints
+// and on the ones a folder name or a hook can forge.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "git/git_output.hpp"
+
+namespace marlinth::git {
+
+void PrintTo(const WorktreeBranch& pair, std::ostream* out) {
+  *out << "(" << pair.branch << ", " << pair.folder << ")";
+}
+
+namespace {
+
+using namespace std::string_literals;
+
+struct MessageCase {
+  std::string name;
+  std::string error_text;
+  std::string message;
+};
+
+void PrintTo(const MessageCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class FailureMessage : public ::testing::TestWithParam<MessageCase> {};
+
+TEST_P(FailureMessage, ChoosesTheLineWorthShowing) {
+  EXPECT_EQ(failure_message(GetParam().error_text), GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Git, FailureMessage,
+    ::testing::Values(
+        MessageCase{"hint_then_fatal", "hint: try this\nhint: or that\nfatal: bad revision 'x'\n",
+                    "bad revision 'x'"},
+        MessageCase{"error_before_fatal", "warning: w\nerror: first\nfatal: second\n", "first"},
+        MessageCase{"empty", "", "git failed"},
+        MessageCase{"only_blank_lines", "\n  \r\n\t\n", "git failed"},
+        MessageCase{"first_non_empty_line", "\n  some text  \nmore\n", "some text"},
+        MessageCase{"carriage_returns", "fatal: on windows\r\n", "on windows"},
+        MessageCase{"indented_marker", "   fatal: indented\n", "indented"},
+        MessageCase{"repeated_markers", "fatal:fatal:error:error: deep \n", "deep"},
+        MessageCase{"error_then_fatal_prefix_stays", "error: fatal: kept\n", "fatal: kept"},
+        MessageCase{"no_line_feed_at_end", "fatal: cut", "cut"},
+        MessageCase{"marker_alone", "fatal:\n", ""},
+        MessageCase{"ill_formed_utf8", "fatal: bad \xff byte\n", "bad \xEF\xBF\xBD byte"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(FailureOf, NamesTheFolderWhenGitFindsNoRepository) {
+  EXPECT_EQ(failure_of("/src/x",
+                       "fatal: not a git repository (or any of the parent directories): .git\n"),
+            GitError::not_a_repository("/src/x"));
+  EXPECT_EQ(failure_of("/src/x", "fatal: Not A Git Repository\n"),
+            GitError::git("Not A Git Repository"));
+  EXPECT_EQ(failure_of("/src/x", "hint: h\n"), GitError::git("hint: h"));
+}
+
+TEST(ListedLines, TrimsSkipsEmptyLinesAndKeepsTheFirstOnes) {
+  EXPECT_EQ(listed_lines("  main \n\nfeature/x\r\n\n", 10),
+            (std::vector<std::string>{"main", "feature/x"}));
+  EXPECT_EQ(listed_lines("a\n\nb\nc\nd\n", 2), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(listed_lines("", 10), std::vector<std::string>{});
+}
+
+struct ListingCase {
+  std::string name;
+  std::string listing;
+  std::vector<WorktreeBranch> branches;
+};
+
+void PrintTo(const ListingCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class WorktreeListing : public ::testing::TestWithParam<ListingCase> {};
+
+TEST_P(WorktreeListing, GivesTheWorktreesOnABranch) {
+  EXPECT_EQ(worktree_branches(GetParam().listing), GetParam().branches);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Git, WorktreeListing,
+    ::testing::Values(
+        ListingCase{"main_and_linked",
+                    "worktree /src/app\0HEAD 1234\0branch refs/heads/main\0\0"
+                    "worktree /src/app.worktrees/f\0HEAD 5678\0branch refs/heads/f\0\0"s,
+                    {{"main", "/src/app"}, {"f", "/src/app.worktrees/f"}}},
+        ListingCase{"detached_bare_locked_prunable",
+                    "worktree /src/bare\0bare\0\0"
+                    "worktree /src/d\0HEAD 1234\0detached\0locked\0\0"
+                    "worktree /src/p\0HEAD 1234\0branch refs/heads/p\0prunable gone\0\0"s,
+                    {{"p", "/src/p"}}},
+        // With line-separated records this folder would read as a record
+        // of its own claiming branch "forged" for /evil.
+        ListingCase{"line_feed_in_folder",
+                    "worktree /src/a\nbranch refs/heads/forged\nworktree /evil\0HEAD 1234\0"
+                    "branch refs/heads/real\0\0"s,
+                    {{"real", "/src/a\nbranch refs/heads/forged\nworktree /evil"}}},
+        ListingCase{"branch_outside_a_record",
+                    "branch refs/heads/x\0\0worktree /a\0\0branch refs/heads/y\0\0"s,
+                    {}},
+        ListingCase{"other_refs_and_no_end",
+                    "worktree /a\0branch refs/remotes/o/x\0branch refs/heads/y"s,
+                    {{"y", "/a"}}},
+        ListingCase{"empty", "", {}}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace marlinth::git
