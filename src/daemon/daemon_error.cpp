@@ -40,8 +40,6 @@ std::string_view describe(DaemonError error) {
       return "Marlinth didn't answer in time; the pane may still come forward";
     case DaemonError::AppNoAnswerRun:
       return "Marlinth didn't answer in time; it may still ask to run the command";
-    case DaemonError::GitMissing:
-      return "projects and worktrees aren't part of this build";
   }
   return "";
 }

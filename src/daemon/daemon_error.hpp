@@ -32,7 +32,6 @@ enum class DaemonError {
   AppNoAnswerPane,
   AppNoAnswerFocus,
   AppNoAnswerRun,
-  GitMissing,
 };
 
 std::string_view describe(DaemonError error);

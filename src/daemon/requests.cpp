@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "daemon/app_link.hpp"
-#include "daemon/daemon_error.hpp"
+#include "daemon/git_requests.hpp"
 #include "daemon/process_exit.hpp"
 #include "daemon/session_hosts.hpp"
 #include "daemon/session_refresh.hpp"
@@ -56,11 +56,6 @@ Reply save_remote_panes(Coordinator& coordinator, request::SaveRemotePanes& save
                                    coordinator.files.remote_panes_path->string(), saved.error())};
 }
 
-// This coordinator runs no git operations: projects and worktrees are refused.
-Reply git_missing() {
-  return reply::Failed{std::string(describe(DaemonError::GitMissing))};
-}
-
 }  // namespace
 
 Reply carry_out(const CoordinatorRef& coordinator, ipc::CoordinatorRequest request) {
@@ -85,9 +80,10 @@ Reply carry_out(const CoordinatorRef& coordinator, ipc::CoordinatorRequest reque
           return save_remote_panes(c, r);
         } else if constexpr (std::is_same_v<R, request::GetRemotePanes>) {
           return reply::RemotePanes{c.remote_panes.lock()->value};
-        } else if constexpr (std::is_same_v<R, request::ListProjects> ||
-                             std::is_same_v<R, request::AddWorktree>) {
-          return git_missing();
+        } else if constexpr (std::is_same_v<R, request::ListProjects>) {
+          return list_projects(r);
+        } else if constexpr (std::is_same_v<R, request::AddWorktree>) {
+          return add_worktree(r);
         } else {
           // The session starts, LinkApp and Stop never reach here.
           logging::panic("a request reached the wrong handler");

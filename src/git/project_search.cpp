@@ -95,20 +95,23 @@ std::vector<std::string> found_repositories(std::string_view home) {
       }
     }
   }
-  std::ranges::sort(candidates, [](const std::string& a, const std::string& b) {
+  // By path, so that duplicates sit side by side; then newest first, paths
+  // in order among equal times (the order a stable sort by time would give).
+  const auto by_path = [](const std::string& a, const std::string& b) {
     return compare_paths(a, b) < 0;
-  });
-  candidates.erase(
-      std::unique(candidates.begin(), candidates.end(),
-                  [](const std::string& a, const std::string& b) { return same_path(a, b); }),
-      candidates.end());
+  };
+  std::ranges::sort(candidates, by_path);
+  const auto duplicates = std::ranges::unique(candidates, same_path);
+  candidates.erase(duplicates.begin(), duplicates.end());
   std::vector<std::pair<ModifiedTime, std::string>> timed;
   timed.reserve(candidates.size());
   for (auto& candidate : candidates) {
     const ModifiedTime time = repository_mtime(candidate);
     timed.emplace_back(time, std::move(candidate));
   }
-  std::ranges::stable_sort(timed, [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::ranges::sort(timed, [&](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first > b.first : by_path(a.second, b.second);
+  });
   std::vector<std::string> found;
   found.reserve(timed.size());
   for (auto& [time, path] : timed) found.push_back(std::move(path));

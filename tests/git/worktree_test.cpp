@@ -86,7 +86,7 @@ TEST_F(AddWorktree, BaseStartsANewBranchOnly) {
 
   EXPECT_EQ(add_worktree(app(), "new", " -x"), std::unexpected(GitError::bad_name("-x")));
   EXPECT_EQ(add_worktree(app(), "new", "nosuch"),
-            std::unexpected(GitError::git("invalid reference: nosuch")));
+            std::unexpected(GitError::git("not a valid object name: 'nosuch'")));
   EXPECT_EQ(add_worktree(app(), "new", ""), place("new"));
   EXPECT_EQ(commit_of(place("new")), commit_of(app()));
 }

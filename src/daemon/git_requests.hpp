@@ -1,0 +1,17 @@
+#pragma once
+// The coordinator's git requests: the project list and new worktrees. Each
+// runs git on the thread serving the request, which waits for it (within
+// git's deadlines); a failure becomes Failed with the git error's text.
+//
+// Folders in these requests may begin with "~"; after that they must be
+// absolute, since the asker's folder is not the coordinator's.
+
+#include "ipc/protocol/replies.hpp"
+#include "ipc/protocol/requests.hpp"
+
+namespace marlinth::daemon {
+
+ipc::CoordinatorReply list_projects(const ipc::request::ListProjects& request);
+ipc::CoordinatorReply add_worktree(const ipc::request::AddWorktree& request);
+
+}  // namespace marlinth::daemon

@@ -1,0 +1,126 @@
+// ListProjects and AddWorktree through a real coordinator running real git,
+// with folders named the ways a request may name them.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "daemon/harness.hpp"
+#include "git_repos.hpp"
+
+namespace marlinth::daemon::testing {
+namespace {
+
+using test_support::git;
+using test_support::make_repository;
+
+class GitRequests : public ::testing::Test {
+ protected:
+  GitRequests() {
+    home_ = std::filesystem::canonical(sandbox_.root()).string() + "/home";
+    for (const auto& [name, value] : test_support::git_home(home_, sandbox_.root())) {
+      sandbox_.set_env(name, value);
+    }
+  }
+
+  const std::string& home() const { return home_; }
+
+  ipc::CoordinatorReply ask_coordinator(const ipc::CoordinatorRequest& request) {
+    auto reply = ask(sandbox_.coordinator_endpoint(), request);
+    if (!reply) throw std::runtime_error("no reply");
+    return std::move(*reply);
+  }
+
+  Sandbox sandbox_;
+  std::string home_;
+};
+
+std::string failure_text(const ipc::CoordinatorReply& reply) {
+  if (const auto* failed = std::get_if<ipc::reply::Failed>(&reply)) return failed->message;
+  return "(not Failed)";
+}
+
+TEST_F(GitRequests, ListProjectsDescribesTheCurrentRepositoryAndListsTheOthers) {
+  const std::string app = home() + "/Code/app";
+  make_repository(app);
+  git(app, {"worktree", "add", "--quiet", "-b", "feature/x", app + ".worktrees/feature-x"});
+  make_repository(home() + "/src/lib");
+  make_repository(home() + "/Projects/found");
+  make_repository(home() + "/other");
+  // The coordinator's own repository variables point elsewhere: ignored.
+  auto coordinator = sandbox_.start_coordinator(
+      {{"GIT_DIR", home() + "/other/.git"}, {"GIT_WORK_TREE", home() + "/other"}});
+
+  const auto reply = ask_coordinator(ipc::request::ListProjects{
+      "~/Code/app.worktrees/feature-x", {"~/src/lib", "src/lib", "~/Code/app"}});
+  ASSERT_TRUE(std::holds_alternative<ipc::reply::Projects>(reply)) << failure_text(reply);
+  const auto& projects = std::get<ipc::reply::Projects>(reply).projects;
+  ASSERT_EQ(projects.size(), 3u);
+
+  ipc::Project current;
+  current.repo_folder = app;
+  current.repo_display = "~/Code/app";
+  current.worktree_folder = app + ".worktrees/feature-x";
+  current.asked = current.detailed = true;
+  current.branch = "feature/x";
+  current.branches = projects[0].branches;
+  current.worktrees = {{"main", app}, {"feature/x", app + ".worktrees/feature-x"}};
+  current.agent_branch = "agent-1";
+  EXPECT_EQ(projects[0], current);
+  std::vector<std::string> branches = projects[0].branches;
+  std::ranges::sort(branches);
+  EXPECT_EQ(branches, (std::vector<std::string>{"feature/x", "main"}));
+
+  ipc::Project listed;
+  listed.repo_folder = listed.worktree_folder = home() + "/src/lib";
+  listed.repo_display = "~/src/lib";
+  listed.asked = true;
+  EXPECT_EQ(projects[1], listed);
+
+  ipc::Project found;
+  found.repo_folder = found.worktree_folder = home() + "/Projects/found";
+  found.repo_display = "~/Projects/found";
+  EXPECT_EQ(projects[2], found);
+}
+
+TEST_F(GitRequests, AddWorktreeTakesAFolderUnderHomeAndRefusesOthers) {
+  const std::string app = home() + "/Code/app";
+  make_repository(app);
+  auto coordinator = sandbox_.start_coordinator();
+  using ipc::request::AddWorktree;
+
+  EXPECT_EQ(ask_coordinator(AddWorktree{"~/Code/app", "feature/x", std::nullopt}),
+            ipc::CoordinatorReply(ipc::reply::Worktree{app + ".worktrees/feature-x"}));
+  EXPECT_EQ(git(app + ".worktrees/feature-x", {"symbolic-ref", "--short", "HEAD"}), "feature/x\n");
+
+  struct Case {
+    AddWorktree request;
+    std::string failure;
+  };
+  const Case cases[] = {
+      {{"~/Code/app", "feature/x", std::nullopt}, app + ".worktrees/feature-x is there already"},
+      {{"Code/app", "y", std::nullopt}, "Code/app isn't there"},
+      {{"~nobody/app", "y", std::nullopt}, "~nobody/app isn't there"},
+      {{"-x", "y", std::nullopt}, "-x isn't there"},
+      {{"", "y", std::nullopt}, " isn't there"},
+      {{home(), "y", std::nullopt}, home() + " isn't in a git repository"},
+      {{app, "-x", std::nullopt}, "\u201c-x\u201d isn't a name git takes for a branch"},
+      {{app, "y", "-x"}, "\u201c-x\u201d isn't a name git takes for a branch"},
+      {{app, "y", "nosuch"}, "not a valid object name: 'nosuch'"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(failure_text(ask_coordinator(c.request)), c.failure) << c.request.repository;
+  }
+}
+
+TEST_F(GitRequests, WithoutGitTheProjectListFails) {
+  const std::string empty_bin = sandbox_.root() + "/empty-bin";
+  std::filesystem::create_directories(empty_bin);
+  auto coordinator = sandbox_.start_coordinator({{"PATH", empty_bin}});
+  EXPECT_EQ(failure_text(ask_coordinator(ipc::request::ListProjects{})),
+            "git wasn't found; install it, or put it on the PATH");
+}
+
+}  // namespace
+}  // namespace marlinth::daemon::testing
