@@ -1,7 +1,5 @@
 #include "git/git_output.hpp"
 
-#include <optional>
-
 #include "base/trim.hpp"
 #include "base/utf8.hpp"
 
@@ -75,16 +73,18 @@ std::vector<WorktreeBranch> worktree_branches(std::string_view listing) {
   constexpr std::string_view kFolderField = "worktree ";
   constexpr std::string_view kBranchField = "branch refs/heads/";
   std::vector<WorktreeBranch> branches;
-  std::optional<std::string_view> folder;
+  std::string_view folder;
+  bool have_folder = false;
   while (!listing.empty()) {
     const size_t end = listing.find('\0');
     const std::string_view field = listing.substr(0, end);
     if (field.empty()) {
-      folder.reset();
+      have_folder = false;
     } else if (field.starts_with(kFolderField)) {
       folder = field.substr(kFolderField.size());
-    } else if (field.starts_with(kBranchField) && folder) {
-      branches.push_back({std::string(field.substr(kBranchField.size())), std::string(*folder)});
+      have_folder = true;
+    } else if (field.starts_with(kBranchField) && have_folder) {
+      branches.push_back({std::string(field.substr(kBranchField.size())), std::string(folder)});
     }
     if (end == std::string_view::npos) break;
     listing.remove_prefix(end + 1);
