@@ -79,7 +79,7 @@ exec 3< <(MARLINTH_IDLE_EXIT_SECS=3600 exec "$sandbox/bin/marlinthd")
 coordinator_pid=$!
 read -r -t 30 line <&3 && [[ "$line" == ready ]] || { echo "marlinthd did not start" >&2; exit 1; }
 
-ask="$build/bench/git_projects/ask_projects"
+ask="$build/bench/git_projects/ask-projects"
 count=$("$ask" "$current" "${listed[@]}")
 [[ "$count" == 20 ]] || { echo "ListProjects gave $count projects, not 20" >&2; exit 1; }
 

@@ -1,4 +1,4 @@
-// ask_projects CURRENT [FOLDER...]: sends the running coordinator (the one
+// ask-projects CURRENT [FOLDER...]: sends the running coordinator (the one
 // MARLINTH_INSTANCE and the runtime folder name) one ListProjects with the
 // current folder and the listed folders, and prints how many projects came
 // back. Exit status 1 when anything fails.
@@ -17,26 +17,26 @@ using namespace marlinth;
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fputs("usage: ask_projects CURRENT [FOLDER...]\n", stderr);
+    std::fputs("usage: ask-projects CURRENT [FOLDER...]\n", stderr);
     return 1;
   }
   auto instance = ipc::read_instance();
   auto endpoint =
       instance ? ipc::coordinator_endpoint(*instance) : std::unexpected(instance.error());
   if (!endpoint) {
-    std::fprintf(stderr, "ask_projects: %s\n", endpoint.error().text().c_str());
+    std::fprintf(stderr, "ask-projects: %s\n", endpoint.error().text().c_str());
     return 1;
   }
   auto client = ipc::Client::open(*endpoint, "marlinth-cli");
   if (!client) {
-    std::fprintf(stderr, "ask_projects: %s\n", client.error().text().c_str());
+    std::fprintf(stderr, "ask-projects: %s\n", client.error().text().c_str());
     return 1;
   }
   ipc::request::ListProjects request{argv[1], std::vector<std::string>(argv + 2, argv + argc)};
   if (!client->send(ipc::CoordinatorRequest(request))) return 1;
   auto reply = client->receive<ipc::CoordinatorReply>(std::chrono::seconds(120));
   if (!reply || !std::holds_alternative<ipc::reply::Projects>(*reply)) {
-    std::fputs("ask_projects: no project list came back\n", stderr);
+    std::fputs("ask-projects: no project list came back\n", stderr);
     return 1;
   }
   std::printf("%zu\n", std::get<ipc::reply::Projects>(*reply).projects.size());
