@@ -18,6 +18,10 @@ std::string_view describe(CliError error) {
       return "there's no folder {}";
     case CliError::NoSuchShell:
       return "there's no shell {} on this computer";
+    case CliError::WorktreeFolderUnknown:
+      return "this command's folder isn't known";
+    case CliError::WorktreeFailed:
+      return "couldn't make a worktree for {}";
     case CliError::NotRunning:
       return "Marlinth isn't running; open it, or run marlinth-app";
     case CliError::Refused:

@@ -21,6 +21,8 @@ enum class CliError {
   ShellAndProgram,
   NoSuchFolder,
   NoSuchShell,
+  WorktreeFolderUnknown,
+  WorktreeFailed,
   NotRunning,
   Refused,
   CoordinatorTooOld,

@@ -5,6 +5,7 @@
 #include "base/utf8.hpp"
 #include "cli/cli_error.hpp"
 #include "cli/new_pane_checks.hpp"
+#include "git/worktree.hpp"
 
 namespace marlinth::cli {
 namespace {
@@ -23,6 +24,19 @@ base::OptionRow<NewPaneArgs> collected_flag(std::string_view flag) {
           }};
 }
 
+// With --worktree, makes the worktree and points the new pane's folder at it.
+base::Status open_in_worktree(NewPaneArgs& parsed) {
+  if (!parsed.worktree) return {};
+  if (!parsed.folder) return std::unexpected(cli_error(CliError::WorktreeFolderUnknown));
+  auto made = make_worktree(*parsed.folder, *parsed.worktree);
+  if (!made) {
+    return std::unexpected(
+        cli_error(CliError::WorktreeFailed, *parsed.worktree).because(made.error().to_error()));
+  }
+  parsed.cwd = parsed.folder = base::utf8_lossy(*made);
+  return {};
+}
+
 }  // namespace
 
 std::optional<std::string> current_folder_text() {
@@ -32,12 +46,18 @@ std::optional<std::string> current_folder_text() {
   return base::utf8_lossy(folder.native());
 }
 
+std::expected<std::string, git::GitError> make_worktree(const std::string& folder,
+                                                        const std::string& branch) {
+  return git::add_worktree(folder, branch, std::nullopt);
+}
+
 Command new_pane_command(std::string_view word, std::vector<std::string_view> flags,
                          CommandResult (*handler)(NewPaneArgs)) {
   std::vector<base::OptionRow<NewPaneArgs>> options{
       base::text_option("--pane", &NewPaneArgs::pane),
       base::text_option("--cwd", &NewPaneArgs::cwd),
       base::text_option("--shell", &NewPaneArgs::shell),
+      base::text_option("--worktree", &NewPaneArgs::worktree),
   };
   for (const auto flag : flags) options.push_back(collected_flag(flag));
   return command<NewPaneArgs>({
@@ -50,6 +70,9 @@ Command new_pane_command(std::string_view word, std::vector<std::string_view> fl
           return std::unexpected(cli_error(CliError::ShellAndProgram));
         }
         parsed.folder = parsed.cwd ? parsed.cwd : current_folder_text();
+        if (auto opened = open_in_worktree(parsed); !opened) {
+          return std::unexpected(std::move(opened.error()));
+        }
         if (auto checked = check_new_pane(parsed); !checked) {
           return std::unexpected(std::move(checked.error()));
         }

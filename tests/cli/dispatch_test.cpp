@@ -99,6 +99,7 @@ TEST(Dispatch, ArgumentErrorsComeBeforeAnyConnection) {
       {{"new-tab", "vim"}, "unknown option \"vim\"; put the program after `--`"},
       {{"new-tab", "--down"}, "unknown option \"--down\"; put the program after `--`"},
       {{"new-tab", "--cwd"}, "--cwd needs a value"},
+      {{"new-tab", "--worktree"}, "--worktree needs a value"},
       {{"new-tab", "--shell", "zsh", "--", "vim"},
        "give --shell or a program after `--`, not both"},
       {{"new-tab", "--pane", "xyz"}, "xyz isn't a pane ID (`marlinth list` shows them)"},

@@ -1,13 +1,15 @@
 // The whole road with the real programs: marlinthd (beside the session host,
 // so that it starts it for new panes) and the test application linked to
 // it; the client opens, lists, splits, focuses, sends text that reaches the
-// shell, notifies and sets statuses, and finally stops everything.
+// shell, notifies and sets statuses, opens panes in new git worktrees, and
+// finally stops everything.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "git_repos.hpp"
 #include "harness.hpp"
 #include "ipc/platform/endpoint.hpp"
 #include "ipc/platform/runtime_dir.hpp"
@@ -150,6 +152,51 @@ TEST_F(EndToEnd, DrivesPanesAndStopsEverything) {
   result = sandbox_.run({"list"});
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.err, "marlinth: Marlinth isn't running; open it, or run marlinth-app\n");
+}
+
+TEST_F(EndToEnd, NewPanesOpenInNewWorktrees) {
+  const std::string root = std::filesystem::canonical(sandbox_.root()).string();
+  for (const auto& [name, value] : test_support::git_home(root + "/home", root)) {
+    sandbox_.set_env(name, value);
+  }
+  // The client runs in "work": a repository with a subfolder.
+  test_support::make_repository(root + "/work");
+  std::filesystem::create_directories(root + "/work/sub");
+  const std::string worktrees = root + "/work.worktrees/";
+
+  const std::string tab = ok({"new-tab", "--worktree", "feature/x"});
+  ASSERT_EQ(tab.size(), 17u) << tab;
+  EXPECT_EQ(test_support::git(worktrees + "feature-x", {"symbolic-ref", "--short", "HEAD"}),
+            "feature/x\n");
+  // A relative --cwd is the client's own subfolder.
+  const std::string split =
+      ok({"split", "--pane", tab.substr(0, 16), "--cwd", "sub", "--worktree", "feature/y"});
+  ASSERT_EQ(split.size(), 17u) << split;
+  auto plain = lines(ok({"list", "--plain"}));
+  ASSERT_EQ(plain.size(), 2u);
+  EXPECT_EQ(fields(plain[0])[4], worktrees + "feature-x");
+  EXPECT_EQ(fields(plain[1])[4], worktrees + "feature-y");
+
+  // Failures: nothing is sent, git's own reason follows the branch.
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"new-tab", "--worktree", "feature/x"},
+       "couldn't make a worktree for feature/x: " + worktrees + "feature-x is there already"},
+      {{"new-tab", "--cwd", root + "/home", "--worktree", "feature/z"},
+       "couldn't make a worktree for feature/z: " + root + "/home isn't in a git repository"},
+      {{"split", "--worktree", "-x", "--pane", tab.substr(0, 16)},
+       "couldn't make a worktree for -x: \u201c-x\u201d isn't a name git takes for a branch"},
+  };
+  for (const Case& c : cases) {
+    const auto result = sandbox_.run(c.args);
+    EXPECT_EQ(result.status, 2) << c.error;
+    EXPECT_EQ(result.err, "marlinth: " + c.error + "\n");
+    EXPECT_EQ(result.out, "");
+  }
+  EXPECT_EQ(lines(ok({"list", "--plain"})).size(), 2u);
 }
 
 TEST_F(EndToEnd, SentTextReachesTheShell) {
