@@ -9,6 +9,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "child_process.hpp"
+#include "git_repos.hpp"
 #include "harness.hpp"
 
 namespace marlinth::cli::testing {
@@ -163,6 +165,33 @@ TEST(Dispatch, NothingRunningIsSaidAndNothingIsStarted) {
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, c.err) << (c.args.empty() ? "(none)" : c.args[0]);
   }
+}
+
+TEST(Dispatch, WorktreeIsMadeBeforeAnythingElseAndNeedsAKnownFolder) {
+  Sandbox sandbox;
+  const std::string root = std::filesystem::canonical(sandbox.root()).string();
+  for (const auto& [name, value] : test_support::git_home(root + "/home", root)) {
+    sandbox.set_env(name, value);
+  }
+  test_support::make_repository(root + "/work");
+
+  // Outside a pane, split fails only after the worktree is made; it stays.
+  const auto result = sandbox.run({"split", "--worktree", "feature/x"});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(
+      result.err,
+      "marlinth: not in a Marlinth pane: name one with --pane (`marlinth list` shows them)\n");
+  EXPECT_EQ(test_support::git(root + "/work.worktrees/feature-x", {"symbolic-ref", "HEAD"}),
+            "refs/heads/feature/x\n");
+
+  // A client whose folder was removed under it cannot tell where to make one.
+  test_support::ChildProcess client(
+      "bash",
+      {"-c",
+       "cd \"$1\" && mkdir gone && cd gone && rmdir ../gone && exec \"$2\" new-tab --worktree y",
+       "bash", root, kClient});
+  EXPECT_EQ(client.read_stderr(), "marlinth: this command's folder isn't known\n");
+  EXPECT_EQ(client.wait_exit(), 2);
 }
 
 TEST(Dispatch, NoCommandWithoutDesktopOrPaneSaysSo) {
