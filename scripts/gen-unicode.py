@@ -87,6 +87,14 @@ def main():
             for c in range(a, b + 1):
                 white[c] = 1
 
+    # Alphabetic is the letter categories, Nl and Other_Alphabetic; only the
+    # last needs a bit of its own.
+    other_alphabetic = [0] * MAX
+    for a, b, f in ranges("PropList.txt"):
+        if f[0] == "Other_Alphabetic":
+            for c in range(a, b + 1):
+                other_alphabetic[c] = 1
+
     extend = [0] * MAX
     for a, b, f in ranges("DerivedCoreProperties.txt"):
         if f[0] == "Grapheme_Extend":
@@ -149,7 +157,8 @@ def main():
     words = []
     for c in range(MAX):
         w = (category[c] | (grapheme[c] << 5) | (width(c) << 9) | (pictographic[c] << 11)
-             | (presentation[c] << 12) | (white[c] << 13) | (extend[c] << 14))
+             | (presentation[c] << 12) | (white[c] << 13) | (extend[c] << 14)
+             | (other_alphabetic[c] << 15))
         words.append(w)
 
     blocks = {}

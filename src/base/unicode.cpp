@@ -42,6 +42,27 @@ bool is_grapheme_extend(char32_t cp) {
   return property_word(cp) & (1u << 14);
 }
 
+bool is_alphabetic(char32_t cp) {
+  using enum GeneralCategory;
+  switch (general_category(cp)) {
+    case Lu:
+    case Ll:
+    case Lt:
+    case Lm:
+    case Lo:
+    case Nl:
+      return true;
+    default:
+      return (property_word(cp) & (1u << 15)) != 0;
+  }
+}
+
+bool is_numeric(char32_t cp) {
+  using enum GeneralCategory;
+  const auto category = general_category(cp);
+  return category == Nd || category == Nl || category == No;
+}
+
 void append_lowercase(std::u32string& out, char32_t cp) {
   const auto before = [](const auto& entry, char32_t c) { return entry.from < c; };
   const auto* long_end = detail::kLowercaseLong + detail::kLowercaseLongCount;

@@ -16,13 +16,53 @@ std::string_view unicode_version();
 // The property names as the Unicode Character Database writes them, in rows.
 // clang-format off
 enum class GeneralCategory : uint8_t {
-  Cn, Lu, Ll, Lt, Lm, Lo, Mn, Mc, Me, Nd, Nl, No, Pc, Pd, Ps,
-  Pe, Pi, Pf, Po, Sm, Sc, Sk, So, Zs, Zl, Zp, Cc, Cf, Cs, Co,
+  Cn,
+  Lu,
+  Ll,
+  Lt,
+  Lm,
+  Lo,
+  Mn,
+  Mc,
+  Me,
+  Nd,
+  Nl,
+  No,
+  Pc,
+  Pd,
+  Ps,
+  Pe,
+  Pi,
+  Pf,
+  Po,
+  Sm,
+  Sc,
+  Sk,
+  So,
+  Zs,
+  Zl,
+  Zp,
+  Cc,
+  Cf,
+  Cs,
+  Co,
 };
 
 enum class GraphemeBreak : uint8_t {
-  Other, CR, LF, Control, Extend, ZWJ, RegionalIndicator, Prepend,
-  SpacingMark, L, V, T, LV, LVT,
+  Other,
+  CR,
+  LF,
+  Control,
+  Extend,
+  ZWJ,
+  RegionalIndicator,
+  Prepend,
+  SpacingMark,
+  L,
+  V,
+  T,
+  LV,
+  LVT,
 };
 // clang-format on
 
@@ -34,6 +74,12 @@ bool has_emoji_presentation(char32_t cp);
 // The Grapheme_Extend property: combining marks and the like, which attach to
 // the character before them.
 bool is_grapheme_extend(char32_t cp);
+
+// The Alphabetic property: letters (Lu, Ll, Lt, Lm, Lo), letter numbers (Nl)
+// and Other_Alphabetic (vowel signs and other marks that are part of words).
+bool is_alphabetic(char32_t cp);
+// A number of any kind: the categories Nd, Nl and No.
+bool is_numeric(char32_t cp);
 
 // Appends the full lower-case form of `cp` (one character, or more for the
 // few whose mapping is longer, such as U+0130); language-specific and

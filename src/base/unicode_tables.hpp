@@ -2,7 +2,7 @@
 // The generated Unicode property tables behind base/unicode.hpp. Each code point
 // has one 16-bit word: bits 0-4 general category, 5-8 grapheme break property,
 // 9-10 cell width, 11 Extended_Pictographic, 12 Emoji_Presentation,
-// 13 White_Space, 14 Grapheme_Extend. Words are found through 256-code-point
+// 13 White_Space, 14 Grapheme_Extend, 15 Other_Alphabetic. Words are found through 256-code-point
 // blocks. Lower-case mappings are sorted by code point for binary search.
 #include <cstddef>
 #include <cstdint>

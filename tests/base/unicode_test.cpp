@@ -42,6 +42,30 @@ TEST(Unicode, Categories) {
   EXPECT_FALSE(is_white_space(U'\u200b'));
 }
 
+TEST(Unicode, AlphabeticAndNumeric) {
+  struct Case {
+    char32_t cp;
+    bool alphabetic;
+    bool numeric;
+  };
+  const Case cases[] = {
+      {U'a', true, false},       {U'\u01c5', true, false},  // Lt
+      {U'\u02b0', true, false},                             // Lm
+      {U'\u0905', true, false},                             // Devanagari letter a (Lo)
+      {U'\u093e', true, false},   // Devanagari vowel sign aa: Mc, but Other_Alphabetic
+      {U'\u0345', true, false},   // Mn, Other_Alphabetic
+      {U'\u0301', false, false},  // a combining accent is not part of a word
+      {U'\u2160', true, true},    // Roman numeral one: Nl counts as both
+      {U'7', false, true},       {U'\u0663', false, true},  // Arabic-Indic three (Nd)
+      {U'\u00bd', false, true},                             // one half (No)
+      {U'-', false, false},      {U' ', false, false},     {U'\U0001F600', false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(is_alphabetic(c.cp), c.alphabetic) << std::hex << static_cast<uint32_t>(c.cp);
+    EXPECT_EQ(is_numeric(c.cp), c.numeric) << std::hex << static_cast<uint32_t>(c.cp);
+  }
+}
+
 TEST(Unicode, GraphemeAndEmoji) {
   EXPECT_EQ(grapheme_break(U'\r'), GraphemeBreak::CR);
   EXPECT_EQ(grapheme_break(U'\u200d'), GraphemeBreak::ZWJ);
