@@ -7,19 +7,13 @@
 
 #include "base/utf8.hpp"
 #include "shells/program_name.hpp"
+#include "shells/windows_paths.hpp"
 
 namespace marlinth::shells {
 namespace {
 
 constexpr std::string_view kUsrBinBash = "\\usr\\bin\\bash.exe";
 constexpr std::string_view kBinBash = "\\bin\\bash.exe";
-
-std::string lower_ascii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 std::string_view trim_trailing(std::string_view text, std::string_view chars) {
   while (!text.empty() && chars.find(text.back()) != std::string_view::npos) text.remove_suffix(1);

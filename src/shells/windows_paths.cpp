@@ -1,0 +1,20 @@
+#include "shells/windows_paths.hpp"
+
+namespace marlinth::shells {
+
+std::string join_windows_path(std::string_view base, std::string_view relative) {
+  while (!base.empty() && (base.back() == '\\' || base.back() == '/')) base.remove_suffix(1);
+  std::string out(base);
+  out += '\\';
+  out += relative;
+  return out;
+}
+
+std::string lower_ascii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+}  // namespace marlinth::shells
