@@ -1,16 +1,14 @@
 #include "toml/value.hpp"
 
+#include "base/fnv.hpp"
+
 namespace marlinth::toml {
 
 namespace detail {
 
 uint64_t hash_name(std::string_view name) {
   // FNV-1a: keys are short and this only spreads them over a small table.
-  uint64_t hash = 0xcbf29ce484222325ULL;
-  for (char c : name) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 0x100000001b3ULL;
-  }
+  const uint64_t hash = base::fnv1a(name);
   return hash ^ (hash >> 29);
 }
 
