@@ -3,8 +3,6 @@
 // the foreground.
 
 #include <algorithm>
-#include <array>
-#include <cctype>
 #include <string>
 
 #include "config/settings/sections_panes.hpp"
@@ -12,24 +10,11 @@
 #include "session/client_events.hpp"
 #include "session/request_handlers.hpp"
 #include "session/serve_replay.hpp"
+#include "shells/known_shells.hpp"
 
 namespace marlinth::session {
 
 namespace {
-
-// Shells and command interpreters: when one of them is the program itself and
-// in the foreground, nothing is running in it.
-constexpr std::array<std::string_view, 20> kShellNames{
-    "bash", "zsh", "fish", "pwsh", "powershell", "sh",   "nu",   "ksh",   "csh",    "ion",
-    "cmd",  "wsl", "dash", "mksh", "oksh",       "yash", "tcsh", "xonsh", "elvish", "busybox"};
-
-bool is_shell_name(std::string_view name) {
-  std::string lower(name);
-  std::ranges::transform(lower, lower.begin(),
-                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  if (lower.ends_with(".exe")) lower.resize(lower.size() - 4);
-  return std::ranges::find(kShellNames, lower) != kShellNames.end();
-}
 
 // The name of what runs in the foreground of the program's terminal: another
 // process group than the program's own, or the program itself unless it is a
@@ -39,7 +24,7 @@ std::optional<std::string> running_command(const SessionState& session) {
   auto foreground = foreground_process(*session.program);
   if (!foreground) return std::nullopt;
   if (foreground->group != session.program->pid()) return foreground->name;
-  if (!is_shell_name(foreground->name)) return foreground->name;
+  if (!shells::other_known_shell(foreground->name)) return foreground->name;
   return std::nullopt;
 }
 

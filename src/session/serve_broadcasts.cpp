@@ -1,11 +1,9 @@
 #include "session/serve_broadcasts.hpp"
 
-#include <sys/utsname.h>
-
 #include <algorithm>
-#include <cctype>
 
 #include "core/marks.hpp"
+#include "shells/local_host.hpp"
 #include "shells/shell_paths.hpp"
 
 namespace marlinth::session {
@@ -13,24 +11,6 @@ namespace marlinth::session {
 namespace {
 
 constexpr uint16_t kClipboardVersion = 18;
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::ranges::transform(out, out.begin(),
-                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
-
-// A file URL's host names this computer: none (as RFC 8089 reads it), the
-// loopback name, or this machine's node name up to its first ".".
-bool is_local_host(std::string_view host) {
-  if (host.empty() || lower(host) == "localhost") return true;
-  utsname names{};
-  if (::uname(&names) != 0) return false;
-  std::string_view node(names.nodename);
-  node = node.substr(0, node.find('.'));
-  return !node.empty() && lower(host) == lower(node);
-}
 
 void broadcast_working_directory(ServeState& serve) {
   if (!serve.session.working_directory) return;
@@ -83,7 +63,7 @@ WorkingDirectoryEvent working_directory_event(const SessionState& session,
                                               const std::string& text) {
   WorkingDirectoryEvent event{text, std::nullopt};
   auto parsed = core::parse_file_url(text);
-  if (parsed && is_local_host(parsed->first))
+  if (parsed && shells::is_local_host(parsed->first))
     event.host_path = shells::host_path_from_shell(session.shell_paths, parsed->second);
   return event;
 }

@@ -41,9 +41,9 @@ PreparedCommand prepare_command(StartOptions options) {
   std::string program_text = base::utf8_lossy(options.command.program);
   auto shell_paths = shells::shell_paths_for(options.shell_id, program_text);
   std::string term = choose_term(options.term, options.shell_integration);
-  auto integrated =
-      load_shell_integration(std::move(options.command), options.shell_id, options.init,
-                             options.cmd_clink, options.shell_integration);
+  auto integrated = load_shell_integration(
+      std::move(options.command),
+      {options.shell_id, options.init, options.cmd_clink, options.shell_integration});
   ProgramCommand command = std::move(integrated.command);
   for (auto name : kForeignTerminalVariables) remove_env(command, std::string(name));
   // Inserted at the front in reverse, so the list reads in this order.

@@ -1,5 +1,6 @@
 #include "shells/clink.hpp"
 
+#include "base/ascii.hpp"
 #include "base/trim.hpp"
 #include "base/unicode.hpp"
 #include "base/utf8.hpp"
@@ -27,13 +28,13 @@ constexpr InstallLocation kInstallLocations[] = {
 bool names_clink_bat(std::string_view program) {
   constexpr std::string_view kFile = "clink.bat";
   return program.size() >= kFile.size() &&
-         lower_ascii(program.substr(program.size() - kFile.size())) == kFile;
+         base::lower_ascii(program.substr(program.size() - kFile.size())) == kFile;
 }
 
 }  // namespace
 
 bool mentions_clink(std::string_view text) {
-  return lower_ascii(text).find("clink") != std::string::npos;
+  return base::lower_ascii(text).find("clink") != std::string::npos;
 }
 
 std::vector<std::string> clink_autoruns(const ShellSystem& system) {

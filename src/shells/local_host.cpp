@@ -2,19 +2,13 @@
 
 #include <sys/utsname.h>
 
+#include "base/ascii.hpp"
 #include "base/utf8.hpp"
 
 namespace marlinth::shells {
 namespace {
 
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
+using base::equal_ignoring_ascii_case;
 
 std::string_view short_form(std::string_view name) {
   return name.substr(0, name.find('.'));
@@ -23,14 +17,15 @@ std::string_view short_form(std::string_view name) {
 }  // namespace
 
 bool is_local_host_on(std::string_view host, std::string_view node_name) {
-  if (host.empty() || equal_ignoring_case(host, "localhost")) return true;
+  if (host.empty() || equal_ignoring_ascii_case(host, "localhost")) return true;
   if (node_name.empty() || !base::is_valid_utf8(node_name)) return false;
-  if (equal_ignoring_case(host, node_name)) return true;
+  if (equal_ignoring_ascii_case(host, node_name)) return true;
   // An empty short form (a name starting with ".") would match every other
   // such name; it names no machine.
   const auto node_short = short_form(node_name);
   if (node_short.empty()) return false;
-  return equal_ignoring_case(host, node_short) || equal_ignoring_case(short_form(host), node_short);
+  return equal_ignoring_ascii_case(host, node_short) ||
+         equal_ignoring_ascii_case(short_form(host), node_short);
 }
 
 bool is_local_host(std::string_view host) {

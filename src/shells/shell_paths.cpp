@@ -5,9 +5,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/ascii.hpp"
 #include "base/utf8.hpp"
 #include "shells/program_name.hpp"
-#include "shells/windows_paths.hpp"
 
 namespace marlinth::shells {
 namespace {
@@ -178,7 +178,7 @@ constexpr std::string_view kWslShares[] = {"\\\\wsl.localhost\\", "\\\\wsl$\\"};
 
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() &&
-         lower_ascii(text.substr(0, prefix.size())) == lower_ascii(prefix);
+         base::lower_ascii(text.substr(0, prefix.size())) == base::lower_ascii(prefix);
 }
 
 std::optional<std::string> wsl_to_host(const ShellPaths& paths, std::string_view path) {
@@ -222,7 +222,8 @@ std::optional<std::string> wsl_from_host(const ShellPaths& paths, std::string_vi
     if (!starts_with_ignoring_case(host, share)) continue;
     std::string_view rest = host.substr(share.size());
     size_t end = rest.find('\\');
-    if (lower_ascii(rest.substr(0, end)) != lower_ascii(paths.distro)) return std::nullopt;
+    if (base::lower_ascii(rest.substr(0, end)) != base::lower_ascii(paths.distro))
+      return std::nullopt;
     if (end == std::string_view::npos) return std::string("/");
     std::string out = "/";
     out += backslashes_to_slashes(rest.substr(end + 1));
@@ -267,7 +268,7 @@ ShellPaths shell_paths_for(std::optional<std::string_view> shell_id, std::string
     return wsl;
   }
   if (program_name(program) != "bash") return {};
-  std::string norm = slashes_to_backslashes(lower_ascii(program));
+  std::string norm = slashes_to_backslashes(base::lower_ascii(program));
   ShellPaths paths;
   auto install = [&](ShellPaths::Kind kind, std::string_view suffix) {
     paths.kind = kind;

@@ -10,11 +10,4 @@ std::string join_windows_path(std::string_view base, std::string_view relative) 
   return out;
 }
 
-std::string lower_ascii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 }  // namespace marlinth::shells

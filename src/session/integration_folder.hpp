@@ -1,0 +1,37 @@
+#pragma once
+// The folder of shell-integration scripts in the runtime directory,
+// "shell-integration-{stamp}", that every shell with integration is pointed
+// at.
+//
+// The stamp is the scripts' version, so each build has a folder of its own
+// and sessions of different builds never read each other's files. The
+// runtime directory is the transport's (private to the user, checked, never
+// repaired), so no other user can place scripts our shells would source.
+// Files are written through a temporary file with a per-process unique name
+// and renamed into place: session hosts writing the folder at the same time
+// leave every file whole. A complete folder costs seven reads and no write.
+// The folder is never removed.
+
+#include <string>
+
+#include "base/error.hpp"
+
+namespace marlinth::session {
+
+enum class IntegrationFolderError {
+  RuntimeDir,
+  CreateFolder,
+  WriteFile,
+  RenameFile,
+};
+std::string_view describe(IntegrationFolderError error);
+
+// Makes sure the folder holds exactly the seven scripts; gives its path.
+// A failure stops at the file it met: later files are not written.
+[[nodiscard]] base::Result<std::string> ensure_integration_folder();
+
+// The same, below a given runtime directory (already checked by the caller).
+[[nodiscard]] base::Result<std::string> ensure_integration_folder_in(
+    const std::string& runtime_dir);
+
+}  // namespace marlinth::session
