@@ -92,6 +92,8 @@ std::string_view describe(CliError error) {
       return "creating {}";
     case CliError::UnknownThemeCommand:
       return "unknown theme command {}\n\n{}";
+    case CliError::NoShellIntegration:
+      return "no shell integration for {}\n\n{}";
   }
   return "";
 }

@@ -57,6 +57,7 @@ enum class CliError {
   SetByPolicy,
   Creating,
   UnknownThemeCommand,
+  NoShellIntegration,
 };
 
 std::string_view describe(CliError error);

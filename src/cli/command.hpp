@@ -17,6 +17,8 @@ Command send_text_command();
 Command stop_command();
 Command config_command();
 Command theme_command();
+Command shells_command();
+Command shell_integration_command();
 // `version`: the build block; `-V`, `--version`: the one-line form; `help`,
 // `-h`, `--help`: the help text. All of them ignore further arguments.
 Command version_command();

@@ -70,7 +70,7 @@ void write_err(std::string_view text) {
   if (write_fd(STDERR_FILENO, text) == EPIPE) end_on_broken_pipe();
 }
 
-std::string escape_controls(std::string_view text) {
+std::string escape_controls(std::string_view text, Tabs tabs) {
   std::string out;
   out.reserve(text.size());
   size_t pos = 0;
@@ -80,6 +80,8 @@ std::string escape_controls(std::string_view text) {
       out += "\\n";
     } else if (cp == U'\r') {
       out += "\\r";
+    } else if (cp == U'\t' && tabs == Tabs::Escape) {
+      out += "\\t";
     } else if (is_control(cp)) {
       out += fmt::format("\\u{{{:x}}}", static_cast<uint32_t>(cp));
     } else {

@@ -33,7 +33,9 @@ void write_err(std::string_view text);
 
 // A peer's text made safe to print: control characters (C0 but tab, DEL and
 // C1) become escapes ("\n", "\u{1b}"), so a message cannot move the cursor
-// or change the terminal. Ill-formed UTF-8 shows as U+FFFD.
-std::string escape_controls(std::string_view text);
+// or change the terminal. Ill-formed UTF-8 shows as U+FFFD. Tabs are escaped
+// too ("\t") where they separate fields.
+enum class Tabs { Keep, Escape };
+std::string escape_controls(std::string_view text, Tabs tabs = Tabs::Keep);
 
 }  // namespace marlinth::cli
