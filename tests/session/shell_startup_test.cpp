@@ -1,0 +1,225 @@
+// How a shell started with the integration still reads the user's own
+// start-up files and settings: each case starts a real shell in a pty with
+// rc files of its own, types one command line, and looks for what it prints.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "env_support.hpp"
+#include "pty_support.hpp"
+#include "session/start_program.hpp"
+#include "shells/integration_scripts.hpp"
+
+namespace marlinth::session {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::collect_until;
+using testing::Collected;
+using testing::TempDir;
+
+struct StartupCase {
+  std::string name;
+  std::string program;
+  std::vector<std::string> args;
+  std::map<std::string, std::string> files;  // relative to HOME
+  std::vector<std::pair<std::string, std::optional<std::string>>> env;
+  std::string input;     // one command line; it must end by echoing "<end>"
+  std::string expected;  // printed by it (with "{HOME}")
+  bool marked = true;    // prompt marks are written
+};
+
+void PrintTo(const StartupCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class ShellStartup : public ::testing::TestWithParam<StartupCase> {};
+
+// "{HOME}" is the home folder, "{SCRIPTS}" the scripts' folder.
+std::string filled(std::string text, const std::string& home) {
+  for (size_t at; (at = text.find("{HOME}")) != std::string::npos;) text.replace(at, 6, home);
+  const std::string scripts =
+      home + "/run/marlinth/shell-integration-" + shells::integration_version();
+  for (size_t at; (at = text.find("{SCRIPTS}")) != std::string::npos;) text.replace(at, 9, scripts);
+  return text;
+}
+
+TEST_P(ShellStartup, ReadsTheUsersSetup) {
+  const auto& c = GetParam();
+  if (!fs::exists(c.program)) GTEST_SKIP() << c.program << " is not installed";
+  TempDir home;
+  const std::string h = home.path().string();
+  for (const auto& [path, text] : c.files) {
+    fs::create_directories((home.path() / path).parent_path());
+    std::ofstream(home.path() / path) << filled(text, h);
+  }
+  StartOptions options = start_options({24, 200, 0, 0});
+  options.command.program = c.program;
+  for (const auto& arg : c.args) options.command.args.push_back(filled(arg, h));
+  options.command.cwd = h;
+  options.shell_integration = ShellIntegration::On;
+  fs::create_directories(home.path() / "run");
+  fs::permissions(home.path() / "run", fs::perms::owner_all);
+  set_env(options.command, "HOME", h);
+  set_env(options.command, "XDG_CONFIG_HOME", h + "/.config");
+  for (std::string_view name : {"ENV", "HISTFILE", "ZDOTDIR", "XDG_DATA_DIRS", "PROMPT_COMMAND"})
+    remove_env(options.command, std::string(name));
+  for (const auto& [name, value] : c.env) {
+    if (value)
+      set_env(options.command, name, filled(*value, h));
+    else
+      remove_env(options.command, name);
+  }
+  testing::EnvOverride env;
+  env.set("XDG_RUNTIME_DIR", h + "/run");
+  env.set("MARLINTH_INSTANCE", std::nullopt);
+  for (const auto& [name, value] : c.env)
+    if (name == "XDG_DATA_DIRS" || name == "ZDOTDIR") env.set(name, value);
+
+  auto started = start_program(std::move(options));
+  ASSERT_TRUE(started) << started.error().chain();
+  Collected seen;
+  collect_until(started->program_receiver, seen,
+                [](const Collected& got) { return !got.text.empty(); });
+  ASSERT_TRUE(started->input_sender.send(c.input + "\r"));
+  collect_until(started->program_receiver, seen, [](const Collected& got) {
+    return got.text.find("<end>\r\n") != std::string::npos;
+  });
+  EXPECT_NE(seen.text.find(filled(c.expected, h)), std::string::npos) << seen.text;
+  EXPECT_EQ(seen.text.find("\x1b]133;A") != std::string::npos, c.marked) << seen.text;
+  ASSERT_TRUE(started->input_sender.send("exit\r"));
+  collect_until(started->program_receiver, seen, [](const Collected&) { return false; });
+}
+
+const std::string kEnd = "; echo '<'end'>'";
+
+INSTANTIATE_TEST_SUITE_P(
+    Bash, ShellStartup,
+    ::testing::Values(
+        StartupCase{"LoginReadsProfileNotRc",
+                    "/bin/bash",
+                    {"-l"},
+                    {{".bash_profile", "P=profile\n"}, {".bashrc", "R=rc\n"}},
+                    {},
+                    "echo \"[$P][${R-}]\"" + kEnd,
+                    "[profile][]"},
+        StartupCase{"NoRc",
+                    "/bin/bash",
+                    {"--norc"},
+                    {{".bashrc", "R=rc\n"}},
+                    {},
+                    "echo \"[${R-none}]\"" + kEnd,
+                    "[none]"},
+        StartupCase{"NoProfile",
+                    "/bin/bash",
+                    {"-l", "--noprofile"},
+                    {{".bash_profile", "P=profile\n"}},
+                    {},
+                    "echo \"[${P-none}]\"" + kEnd,
+                    "[none]"},
+        StartupCase{"RcFile",
+                    "/bin/bash",
+                    {"--rcfile", "{HOME}/my rc"},
+                    {{"my rc", "R=mine\n"}, {".bashrc", "R=rc\n"}},
+                    {},
+                    "echo \"[$R]\"" + kEnd,
+                    "[mine]"},
+        StartupCase{"RunningACommandIsUnchanged",
+                    "/bin/bash",
+                    {"-c", "echo \"[$-][${ENV-no env}]\"; echo '<'end'>'; read"},
+                    {},
+                    {},
+                    "",
+                    "[hBc][no env]",
+                    false},
+        StartupCase{"HistoryFileAndNoPosixMode",
+                    "/bin/bash",
+                    {},
+                    {},
+                    {},
+                    "echo \"[$HISTFILE][$(shopt -qo posix && echo on || echo off)]\"" + kEnd,
+                    "[{HOME}/.bash_history][off]"},
+        StartupCase{"PromptCommandStringSeesTheStatus",
+                    "/bin/bash",
+                    {},
+                    {{".bashrc", "PROMPT_COMMAND='last=$?'\n"}},
+                    {},
+                    "false\recho \"[$last]\"" + kEnd,
+                    "[1]"},
+        StartupCase{"PromptCommandArraySeesTheStatus",
+                    "/bin/bash",
+                    {},
+                    {{".bashrc", "PROMPT_COMMAND=('last=$?' 'true')\n"}},
+                    {},
+                    "(exit 3)\recho \"[$last]\"" + kEnd,
+                    "[3]"},
+        StartupCase{"DumbTerminalIsNotMarked",
+                    "/bin/bash",
+                    {},
+                    {},
+                    {{"TERM", "dumb"}},
+                    "echo \"[$TERM]\"" + kEnd,
+                    "[dumb]",
+                    false},
+        StartupCase{"SourcingTwiceChangesNothing",
+                    "/bin/bash",
+                    {},
+                    {{".bashrc", "PROMPT_COMMAND=mine\nmine() { :; }\n"}},
+                    {{"MARLINTH_TEST_SCRIPT", "{SCRIPTS}/bash/marlinth.bash"}},
+                    ". \"$MARLINTH_TEST_SCRIPT\"; echo \"[${PROMPT_COMMAND//$'\\n'/|}]\"" + kEnd,
+                    "[__marlinth_end|mine|__marlinth_prompt]"}),
+    [](const auto& info) { return info.param.name; });
+
+INSTANTIATE_TEST_SUITE_P(
+    ZshAndFish, ShellStartup,
+    ::testing::Values(
+        StartupCase{"ZshKeepsTheUsersZdotdirAndHooks",
+                    "/bin/zsh",
+                    {},
+                    {{"zdot/.zshenv", "E=env\n"},
+                     {"zdot/.zshrc", "R=rc\nmine() { M=hook }\nprecmd_functions+=(mine)\n"}},
+                    {{"ZDOTDIR", "{HOME}/zdot"}},
+                    "echo \"[$ZDOTDIR][$E][$R][$M][${precmd_functions[*]}]\"" + kEnd,
+                    "[{HOME}/zdot][env][rc][hook][__marlinth_end mine __marlinth_prompt]"},
+        StartupCase{"ZshWithoutZdotdir",
+                    "/bin/zsh",
+                    {},
+                    {{".zshrc", "R=rc\n"}},
+                    {},
+                    "echo \"[${ZDOTDIR-unset}][$R]\"" + kEnd,
+                    "[unset][rc]"},
+        StartupCase{"ZshDumbTerminal",
+                    "/bin/zsh",
+                    {},
+                    {{".zshrc", ""}},
+                    {{"TERM", "dumb"}},
+                    "echo \"[$TERM]\"" + kEnd,
+                    "[dumb]",
+                    false},
+        StartupCase{"FishDataDirsUnset",
+                    "/usr/bin/fish",
+                    {},
+                    {},
+                    {},
+                    "echo \"[$XDG_DATA_DIRS]\" (set -q XDG_DATA_DIRS; or echo unset)" + kEnd,
+                    "[] unset"},
+        StartupCase{"FishDataDirsEmpty",
+                    "/usr/bin/fish",
+                    {},
+                    {},
+                    {{"XDG_DATA_DIRS", ""}},
+                    "echo \"[$XDG_DATA_DIRS]\" (set -q XDG_DATA_DIRS; or echo unset)" + kEnd,
+                    "[] unset"},
+        StartupCase{"FishDataDirsSet",
+                    "/usr/bin/fish",
+                    {},
+                    {},
+                    {{"XDG_DATA_DIRS", "/usr/share:/opt/x"}},
+                    "echo \"[$XDG_DATA_DIRS]\"" + kEnd,
+                    "[/usr/share:/opt/x]"}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace marlinth::session
