@@ -93,7 +93,7 @@ Shell posix_bash(std::string id, std::string name, std::string program) {
   Shell shell =
       make_shell(std::move(id), std::move(name), std::move(program), IntegrationLevel::Full);
   shell.args = {"--login", "-i"};
-  shell.env["CHERE_INVOKING"] = "1";
+  shell.env.emplace("CHERE_INVOKING", "1");
   return shell;
 }
 
@@ -153,7 +153,7 @@ void add_msys2(const WindowsLook& look, std::vector<Shell>& out) {
       if (environment.folder != "msys" && !look.system().dir_has_entries(bin)) continue;
       Shell shell = posix_bash("msys2:" + std::string(environment.folder),
                                std::string(environment.display_name), bash);
-      shell.env["MSYSTEM"] = std::string(environment.msystem);
+      shell.env.emplace("MSYSTEM", environment.msystem);
       out.push_back(std::move(shell));
     }
     return;
