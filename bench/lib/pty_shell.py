@@ -2,9 +2,8 @@
 
 usage: pty_shell.py startup|prompts COUNT PROGRAM [ARG...]
 The environment is the shell's. The shell's rc files print the marker prompt
-"mrn-ready> "; a line "probe=PROGRAM" on standard input first makes the
-driver run PROGRAM --version before each start, as the session host's bash
-probe does. Prints one time in seconds per start (startup), or the time of
+"mrn-ready> "; MRN_PROBE=PROGRAM in the environment makes the driver run
+PROGRAM --version before each start, as the session host's bash probe does. Prints one time in seconds per start (startup), or the time of
 COUNT empty commands (prompts).
 """
 import os
