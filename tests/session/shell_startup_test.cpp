@@ -9,8 +9,10 @@
 
 #include "env_support.hpp"
 #include "pty_support.hpp"
+#include "session/shell_integration.hpp"
 #include "session/start_program.hpp"
 #include "shells/integration_scripts.hpp"
+#include "support/case_name.hpp"
 
 namespace marlinth::session {
 namespace {
@@ -170,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"MARLINTH_TEST_SCRIPT", "{SCRIPTS}/bash/marlinth.bash"}},
                     ". \"$MARLINTH_TEST_SCRIPT\"; echo \"[${PROMPT_COMMAND//$'\\n'/|}]\"" + kEnd,
                     "[__marlinth_end|mine|__marlinth_prompt]"}),
-    [](const auto& info) { return info.param.name; });
+    test_support::CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     ZshAndFish, ShellStartup,
@@ -219,7 +221,97 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"XDG_DATA_DIRS", "/usr/share:/opt/x"}},
                     "echo \"[$XDG_DATA_DIRS]\"" + kEnd,
                     "[/usr/share:/opt/x]"}),
-    [](const auto& info) { return info.param.name; });
+    test_support::CaseName());
+
+// A shell that got the integration's environment but runs a command line
+// instead of reading commands (started that way by hand, or by a tool that
+// copied the environment) still has its start-up undo what the integration
+// changed, and marks nothing.
+struct NonInteractiveCase {
+  std::string name;
+  std::string program;
+  std::vector<std::string> args;  // given after the integration was loaded
+  std::vector<std::pair<std::string, std::string>> env;
+  std::string expected;   // printed before "<end>" (with "{HOME}")
+  std::string loaded_by;  // a variable the integration sets for this shell
+};
+
+void PrintTo(const NonInteractiveCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class NonInteractiveShell : public ::testing::TestWithParam<NonInteractiveCase> {};
+
+TEST_P(NonInteractiveShell, UndoesTheIntegrationsChangesWithoutMarks) {
+  const auto& c = GetParam();
+  if (!fs::exists(c.program)) GTEST_SKIP() << c.program << " is not installed";
+  TempDir home;
+  const std::string h = home.path().string();
+  fs::create_directories(home.path() / "run");
+  fs::permissions(home.path() / "run", fs::perms::owner_all);
+  testing::EnvOverride env;
+  env.set("XDG_RUNTIME_DIR", h + "/run");
+  env.set("MARLINTH_INSTANCE", std::nullopt);
+  for (std::string_view name : {"ZDOTDIR", "XDG_DATA_DIRS"})
+    env.set(std::string(name), std::nullopt);
+
+  ProgramCommand shell;
+  shell.program = c.program;
+  set_env(shell, "HOME", h);
+  for (const auto& [name, value] : c.env) set_env(shell, name, filled(value, h));
+  LaunchOptions launch;
+  launch.integration = ShellIntegration::On;
+  auto integrated = load_shell_integration(std::move(shell), launch);
+  ASSERT_EQ(program_env(integrated.command, c.loaded_by).kind, EnvLookup::Kind::Set);
+  StartOptions options = start_options({24, 200, 0, 0});
+  options.command = std::move(integrated.command);
+  options.command.args = c.args;
+  options.command.cwd = h;
+
+  auto started = start_program(std::move(options));
+  ASSERT_TRUE(started) << started.error().chain();
+  Collected seen;
+  collect_until(started->program_receiver, seen,
+                [](const Collected& got) { return got.text.find("<end>") != std::string::npos; });
+  EXPECT_NE(seen.text.find(filled(c.expected, h) + "\r\n<end>"), std::string::npos) << seen.text;
+  EXPECT_EQ(seen.text.find("\x1b]"), std::string::npos) << seen.text;
+  collect_until(started->program_receiver, seen, [](const Collected&) { return false; });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ZshAndFish, NonInteractiveShell,
+    ::testing::Values(
+        NonInteractiveCase{"ZshWithoutZdotdir",
+                           "/bin/zsh",
+                           {"-c", "echo \"[${ZDOTDIR-unset}][${MARLINTH_ZSH_ZDOTDIR-}]\"" + kEnd},
+                           {},
+                           "[unset][]",
+                           "ZDOTDIR"},
+        NonInteractiveCase{"ZshGetsTheUsersZdotdirBack",
+                           "/bin/zsh",
+                           {"-c", "echo \"[$ZDOTDIR][${MARLINTH_ZSH_ZDOTDIR-}]\"" + kEnd},
+                           {{"ZDOTDIR", "{HOME}/zdot"}},
+                           "[{HOME}/zdot][]",
+                           "ZDOTDIR"},
+        NonInteractiveCase{"FishDataDirsUnset",
+                           "/usr/bin/fish",
+                           {"-c",
+                            "echo \"[$XDG_DATA_DIRS]\" (set -q XDG_DATA_DIRS; or echo unset) "
+                            "(set -q MARLINTH_FISH_XDG_DIR; or echo clean)" +
+                                kEnd},
+                           {},
+                           "[] unset clean",
+                           "MARLINTH_FISH_XDG_DIR"},
+        NonInteractiveCase{"FishDataDirsSet",
+                           "/usr/bin/fish",
+                           {"-c",
+                            "echo \"[$XDG_DATA_DIRS]\" "
+                            "(set -q MARLINTH_FISH_XDG_DIR; or echo clean)" +
+                                kEnd},
+                           {{"XDG_DATA_DIRS", "/usr/share:/opt/x"}},
+                           "[/usr/share:/opt/x] clean",
+                           "MARLINTH_FISH_XDG_DIR"}),
+    test_support::CaseName());
 
 }  // namespace
 }  // namespace marlinth::session
