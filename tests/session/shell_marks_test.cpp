@@ -5,6 +5,7 @@
 // folders and runtime directory, with a marker prompt of its own.
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -12,7 +13,10 @@
 
 #include "env_support.hpp"
 #include "pty_support.hpp"
+#include "session/integration_folder.hpp"
 #include "session/start_program.hpp"
+#include "shells/program_name.hpp"
+#include "support/case_name.hpp"
 
 namespace marlinth::session {
 namespace {
@@ -173,7 +177,151 @@ INSTANTIATE_TEST_SUITE_P(
                                  "C;cmdline_url=cd%20%27a%20b%3B%23%27", "7:{HOME}/a%20b%3B%23",  //
                                  "D;0", "A", "B",                                                 //
                                  "C;cmdline_url=echo%20%27one%0Atwo%27", "D;0", "A", "B"}}),
-    [](const auto& info) { return info.param.name; });
+    test_support::CaseName());
+
+// A private HOME, XDG folders and runtime directory for one shell, the
+// marker prompt "mrn> " in each shell's rc file, and the shell's output.
+class PromptedShell {
+ public:
+  PromptedShell() {
+    std::ofstream(home_.path() / ".bashrc") << "PS1='mrn> '\n";
+    std::ofstream(home_.path() / ".bash_profile") << "PS1='mrn> '\n";
+    std::ofstream(home_.path() / ".zshrc") << "PS1='mrn> '\n";
+    fs::create_directories(home_.path() / "XDG_CONFIG_HOME/fish");
+    std::ofstream(home_.path() / "XDG_CONFIG_HOME/fish/config.fish")
+        << "function fish_prompt; printf 'mrn> '; end\nset -g fish_greeting\n";
+    for (std::string_view name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
+                                  "XDG_STATE_HOME", "XDG_RUNTIME_DIR"}) {
+      auto folder = home_.path() / std::string(name);
+      fs::create_directories(folder);
+      fs::permissions(folder, fs::perms::owner_all);
+      set_env(command_, std::string(name), folder.string());
+    }
+    set_env(command_, "HOME", home().string());
+    for (std::string_view name :
+         {"ENV", "HISTFILE", "ZDOTDIR", "XDG_DATA_DIRS", "PROMPT_COMMAND", "MARLINTH_INSTANCE"})
+      remove_env(command_, std::string(name));
+  }
+
+  const fs::path& home() const { return home_.path(); }
+  ProgramCommand& command() { return command_; }
+
+  [[nodiscard]] bool start() {
+    StartOptions options = start_options({24, 200, 0, 0});
+    options.command = command_;
+    options.command.cwd = home().string();
+    auto started = start_program(std::move(options));
+    if (!started) return false;
+    started_.emplace(std::move(*started));
+    return true;
+  }
+  // Types a line and waits for the prompt after it; the first call with no
+  // line only waits for the first prompt.
+  [[nodiscard]] bool type(const std::optional<std::string>& line) {
+    if (line && !started_->input_sender.send(*line + "\r")) return false;
+    const size_t wanted = ++prompts_;
+    collect_until(started_->program_receiver, seen_,
+                  [&](const Collected& got) { return count(got.text, "mrn> ") >= wanted; });
+    return count(seen_.text, "mrn> ") >= wanted;
+  }
+  const std::string& output() const { return seen_.text; }
+  ~PromptedShell() {
+    if (!started_) return;
+    (void)started_->input_sender.send("exit\r");
+    collect_until(started_->program_receiver, seen_, [](const Collected&) { return false; });
+  }
+
+ private:
+  TempDir home_;
+  ProgramCommand command_;
+  std::optional<StartedSession> started_;
+  Collected seen_;
+  size_t prompts_ = 0;
+};
+
+// Loading the script by hand, as `marlinth shell-integration` says, with the
+// real client on PATH: from the end of the rc file, or typed at a prompt.
+struct ByHandCase {
+  std::string name;
+  std::string program;
+  std::string rc_file;                   // relative to HOME; loads the script at its end
+  std::string load;                      // the line that loads it
+  bool typed;                            // the line is typed at the first prompt instead
+  std::vector<std::string> after_false;  // the marks a failing command gives
+};
+
+void PrintTo(const ByHandCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class ByHand : public ::testing::TestWithParam<ByHandCase> {};
+
+TEST_P(ByHand, LoadedScriptMarksTheNextCommand) {
+  const auto& c = GetParam();
+  if (!fs::exists(c.program)) GTEST_SKIP() << c.program << " is not installed";
+  PromptedShell shell;
+  if (!c.typed) std::ofstream(shell.home() / c.rc_file, std::ios::app) << c.load << "\n";
+  shell.command().program = c.program;
+  const char* path = std::getenv("PATH");
+  set_env(shell.command(), "PATH",
+          MARLINTH_BUILD_DIR "/src/cli:" + std::string(path ? path : "/usr/bin:/bin"));
+  ASSERT_TRUE(shell.start());
+  ASSERT_TRUE(shell.type(std::nullopt)) << shell.output();
+  if (c.typed) {
+    ASSERT_TRUE(shell.type(c.load)) << shell.output();
+  }
+  const size_t before = shell.output().size();
+  ASSERT_TRUE(shell.type("false")) << shell.output();
+  EXPECT_EQ(marks(shell.output().substr(before)), c.after_false) << shell.output();
+  for (auto complaint : {"return", "rror", "not found", "No such"})
+    EXPECT_EQ(shell.output().find(complaint), std::string::npos) << shell.output();
+}
+
+const std::string kBashLoad = "eval \"$(marlinth shell-integration bash)\"";
+const std::string kZshLoad = "eval \"$(marlinth shell-integration zsh)\"";
+const std::string kFishLoad = "marlinth shell-integration fish | source";
+const std::vector<std::string> kBashFalse{"C", "D;1", "A", "B"};
+const std::vector<std::string> kZshFalse{"C;cmdline_url=false", "D;1", "A ST", "B ST"};
+const std::vector<std::string> kFishFalse{"C;cmdline_url=false", "D;1", "A", "B"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Shells, ByHand,
+    ::testing::Values(ByHandCase{"BashRc", "/bin/bash", ".bashrc", kBashLoad, false, kBashFalse},
+                      ByHandCase{"BashPrompt", "/bin/bash", ".bashrc", kBashLoad, true, kBashFalse},
+                      ByHandCase{"ZshRc", "/bin/zsh", ".zshrc", kZshLoad, false, kZshFalse},
+                      ByHandCase{"ZshPrompt", "/bin/zsh", ".zshrc", kZshLoad, true, kZshFalse},
+                      ByHandCase{"FishConfig", "/usr/bin/fish", "XDG_CONFIG_HOME/fish/config.fish",
+                                 kFishLoad, false, kFishFalse},
+                      ByHandCase{"FishPrompt", "/usr/bin/fish", "XDG_CONFIG_HOME/fish/config.fish",
+                                 kFishLoad, true, kFishFalse}),
+    test_support::CaseName());
+
+// A WSL distribution runs the start script with its POSIX sh: it starts the
+// user's login shell, from the password database, as a login shell with the
+// integration loaded from the folder it is given.
+TEST(WslStartScript, StartsTheLoginShellWithTheIntegration) {
+  const passwd* user = ::getpwuid(::getuid());
+  const std::string login = user && user->pw_shell ? user->pw_shell : "";
+  if (shells::program_name(login) != "bash") GTEST_SKIP() << "the login shell is " << login;
+  if (!fs::exists("/usr/bin/dash")) GTEST_SKIP() << "dash is not installed";
+  PromptedShell shell;
+  auto folder = ensure_integration_folder_in((shell.home() / "XDG_RUNTIME_DIR").string());
+  ASSERT_TRUE(folder) << folder.error().chain();
+  shell.command().program = "/usr/bin/dash";
+  shell.command().args = {*folder + "/wsl/start.sh"};
+  set_env(shell.command(), "MARLINTH_WSL_DIR", *folder);
+  ASSERT_TRUE(shell.start());
+  ASSERT_TRUE(shell.type(std::nullopt)) << shell.output();
+  ASSERT_TRUE(shell.type("false")) << shell.output();
+  const std::string home = shell.home().string();
+  EXPECT_EQ(marks(shell.output()),
+            (std::vector<std::string>{"7:" + home, "A", "B", "C", "D;1", "A", "B"}))
+      << shell.output();
+  const size_t before = shell.output().size();
+  ASSERT_TRUE(shell.type("shopt -q login_shell && echo \"[$0][${ENV-no env}]\""));
+  EXPECT_NE(shell.output().find("[" + login + "][no env]", before), std::string::npos)
+      << shell.output();
+}
 
 }  // namespace
 }  // namespace marlinth::session
