@@ -15,6 +15,7 @@
 #include "shells/child_output.hpp"
 #include "shells/fake_system.hpp"
 #include "shells/integration_scripts.hpp"
+#include "support/case_name.hpp"
 
 namespace marlinth::session {
 namespace {
@@ -190,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
         LaunchCase{"NoVersionUnchanged", "{F}/noversion/bash", {}, on(), {}, {}, {}, {}, {}},
         LaunchCase{"HungProbeUnchanged", "{F}/hung/bash", {}, on(), {}, {}, {}, {}, {}},
         LaunchCase{"IntegrationOffUnchanged", "/usr/bin/bash", {}, off(), {}, {}, {}, {}, {}}),
-    [](const auto& info) { return info.param.name; });
+    test_support::CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     ZshFishPowerShell, Launch,
@@ -263,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"-NoExit", "-Command", "init"},
                    {}},
         LaunchCase{"PowerShellOffWithoutInitUnchanged", "pwsh", {}, off(), {}, {}, {}, {}, {}}),
-    [](const auto& info) { return info.param.name; });
+    test_support::CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     Wsl, Launch,
@@ -315,7 +316,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  {},
                                  {"--cd", "C:\\work"},
                                  {"WSLENV=" + std::string(kWslItems)}}),
-    [](const auto& info) { return info.param.name; });
+    test_support::CaseName());
 
 void clink_installed(FakeSystem& s) {
   s.env["ProgramFiles(x86)"] = "C:\\PF86";
@@ -405,7 +406,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  clink_installed,
                                  {"/c", "dir"},
                                  {}}),
-    [](const auto& info) { return info.param.name; });
+    test_support::CaseName());
 
 TEST_F(Launch, PowerShellLoaderIsUtf16Base64WithApostrophesDoubled) {
   testing::EnvOverride env;

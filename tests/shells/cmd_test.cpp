@@ -5,6 +5,7 @@
 #include "fake_system.hpp"
 #include "shells/clink.hpp"
 #include "shells/cmd_prompt.hpp"
+#include "support/case_name.hpp"
 
 namespace marlinth::shells {
 namespace {
@@ -152,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   {"C:\\clink\\clink_x64.exe"},
                   ClinkState{std::nullopt, true}}),
-    [](const auto& info) { return info.param.name; });
+    test_support::CaseName());
 
 }  // namespace
 }  // namespace marlinth::shells

@@ -9,6 +9,7 @@
 #include "fake_system.hpp"
 #include "shells/discovery.hpp"
 #include "shells/shell_list.hpp"
+#include "support/case_name.hpp"
 
 namespace marlinth::shells {
 namespace {
@@ -233,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
         WindowsCase{"AnInstallerThatFailsGivesNoPrompts",
                     [](FakeSystem& s) { s.files.insert(std::string(kVswhere)); },
                     {std::string(kCmd)}}),
-    [](const auto& info) { return info.param.name; });
+    test_support::CaseName());
 
 TEST(WindowsDiscoveryEntry, DiscoveryCarriesTheClinkState) {
   FakeSystem system;
