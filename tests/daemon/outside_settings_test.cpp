@@ -76,7 +76,7 @@ TEST(OutsideSettings, ARefusedProgramsNameCannotForgeLogLines) {
   std::filesystem::create_hard_link(MARLINTH_BUILD_DIR "/src/cli/marlinth", forger);
   ChildProcess client(forger, {"list"});
   EXPECT_EQ(client.wait_exit(), 2);
-  EXPECT_TRUE(eventually([&] {
+  EXPECT_TRUE(wait_for("the refusal in the log", [&] {
     return sandbox.log_text().find(
                "refused a request from a program outside Marlinth: "
                "mrn\\x0a[1] 2026-01-01T00:00:00Z info marlinthd: forged") != std::string::npos;

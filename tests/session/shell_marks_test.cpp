@@ -122,7 +122,7 @@ TEST_P(ShellMarks, ExactMarksForEachKindOfCommand) {
   const std::vector<std::string> inputs{"", "false", "cd 'a b;#'", "echo 'one", "two'"};
   size_t expected_prompts = 1;
   for (const auto& input : inputs) {
-    ASSERT_TRUE(started->input_sender.send(input + "\r"));
+    ASSERT_EQ(started->input_sender.type(input + "\r"), InputQueued::Yes);
     if (input == "echo 'one") continue;  // the shell asks for the rest of the line
     ASSERT_TRUE(prompts(++expected_prompts)) << input << "\n" << seen.text;
   }
@@ -132,13 +132,13 @@ TEST_P(ShellMarks, ExactMarksForEachKindOfCommand) {
 
   // Programs started from the shell see none of the integration's variables.
   const size_t before = seen.text.size();
-  ASSERT_TRUE(started->input_sender.send("env; echo env-listed\r"));
+  ASSERT_EQ(started->input_sender.type("env; echo env-listed\r"), InputQueued::Yes);
   ASSERT_TRUE(prompts(++expected_prompts));
   const std::string listed = seen.text.substr(before);
   for (auto name : {"MARLINTH_BASH", "MARLINTH_ZSH", "MARLINTH_FISH",
                     "\nENV=", "\nZDOTDIR=", "\nXDG_DATA_DIRS="})
     EXPECT_EQ(listed.find(name), std::string::npos) << name << " in\n" << listed;
-  ASSERT_TRUE(started->input_sender.send("exit\r"));
+  ASSERT_EQ(started->input_sender.type("exit\r"), InputQueued::Yes);
   collect_until(started->program_receiver, seen, [](const Collected&) { return false; });
 }
 
@@ -218,7 +218,7 @@ class PromptedShell {
   // Types a line and waits for the prompt after it; the first call with no
   // line only waits for the first prompt.
   [[nodiscard]] bool type(const std::optional<std::string>& line) {
-    if (line && !started_->input_sender.send(*line + "\r")) return false;
+    if (line && started_->input_sender.type(*line + "\r") != InputQueued::Yes) return false;
     const size_t wanted = ++prompts_;
     collect_until(started_->program_receiver, seen_,
                   [&](const Collected& got) { return count(got.text, "mrn> ") >= wanted; });
@@ -227,7 +227,7 @@ class PromptedShell {
   const std::string& output() const { return seen_.text; }
   ~PromptedShell() {
     if (!started_) return;
-    (void)started_->input_sender.send("exit\r");
+    (void)started_->input_sender.type("exit\r");
     collect_until(started_->program_receiver, seen_, [](const Collected&) { return false; });
   }
 

@@ -85,13 +85,13 @@ TEST_P(ShellStartup, ReadsTheUsersSetup) {
   Collected seen;
   collect_until(started->program_receiver, seen,
                 [](const Collected& got) { return !got.text.empty(); });
-  ASSERT_TRUE(started->input_sender.send(c.input + "\r"));
+  ASSERT_EQ(started->input_sender.type(c.input + "\r"), InputQueued::Yes);
   collect_until(started->program_receiver, seen, [](const Collected& got) {
     return got.text.find("<end>\r\n") != std::string::npos;
   });
   EXPECT_NE(seen.text.find(filled(c.expected, h)), std::string::npos) << seen.text;
   EXPECT_EQ(seen.text.find("\x1b]133;A") != std::string::npos, c.marked) << seen.text;
-  ASSERT_TRUE(started->input_sender.send("exit\r"));
+  ASSERT_EQ(started->input_sender.type("exit\r"), InputQueued::Yes);
   collect_until(started->program_receiver, seen, [](const Collected&) { return false; });
 }
 
