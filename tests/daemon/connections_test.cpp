@@ -28,6 +28,7 @@ namespace {
 
 using test_support::kMiB;
 using test_support::open_descriptors;
+using test_support::open_sockets;
 using test_support::resident_bytes;
 using test_support::thread_count;
 using test_support::wait_for;
@@ -128,14 +129,14 @@ TEST(Connections, LargeFramesGiveTheirMemoryBack) {
   auto app = sandbox.start_fake_app();
   ASSERT_TRUE(lists_sessions(sandbox));
   const size_t before = resident_bytes(coordinator.pid()).value_or(0);
-  const size_t descriptors_before = open_descriptors(coordinator.pid());
+  const size_t sockets_before = open_sockets(coordinator.pid());
 
   std::vector<std::thread> clients;
   for (int i = 0; i < 6; ++i)
     clients.emplace_back([&] { send_most_of_a_frame(sandbox.coordinator_endpoint()); });
   for (auto& client : clients) client.join();
   EXPECT_TRUE(wait_for("the coordinator to drop the connections",
-                       [&] { return open_descriptors(coordinator.pid()) <= descriptors_before; }));
+                       [&] { return open_sockets(coordinator.pid()) <= sockets_before; }));
   size_t now = 0;
   EXPECT_TRUE(wait_for("the frames' memory to go back",
                        [&] {

@@ -103,6 +103,9 @@ TEST_P(ServeSizeBound, TheTerminalNeverGrowsBeyondTheBound) {
   ASSERT_TRUE(served);
   auto client = TestClient::connect(served->socket_path());
   ASSERT_TRUE(client);
+  // As a real client does: one that never acknowledges gets only a bounded
+  // number of updates, and a loaded host may spend them before the resize.
+  ASSERT_TRUE(client->acknowledge_updates());
   if (test.resize) {
     ASSERT_TRUE(client->send(request::Resize{*test.resize}));
   }

@@ -68,6 +68,20 @@ inline size_t open_descriptors(pid_t pid) {
   return count;
 }
 
+// The sockets among them: what connections a server holds, whatever files
+// (a log opened on its first line) it opens meanwhile.
+inline size_t open_sockets(pid_t pid) {
+  std::error_code error;
+  size_t count = 0;
+  for (std::filesystem::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", error), end;
+       !error && it != end; it.increment(error)) {
+    std::error_code unreadable;
+    if (std::filesystem::read_symlink(it->path(), unreadable).native().starts_with("socket:"))
+      ++count;
+  }
+  return count;
+}
+
 inline constexpr size_t kMiB = 1024 * 1024;
 
 }  // namespace marlinth::test_support
