@@ -67,6 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const uint8_t mode = data[0];
   input.remove_prefix(1);
+  // Programs, arguments and the environment come from C strings: none can
+  // hold a NUL byte.
+  if (input.find('\0') != std::string_view::npos) return 0;
   session::ProgramCommand command;
   NoWindows windows;
   size_t line_number = 0;
