@@ -32,7 +32,7 @@ namespace marlinth::cli {
 using Args = base::Arguments;
 using CommandResult = base::Result<int>;
 
-// A row as the table holds it: made by `command` from a `CommandSpec`, or
+// A row as the table holds it: made by `command` from a `CommandDefinition`, or
 // given a `run` of its own for a command that reads its arguments itself.
 struct Command {
   std::vector<std::string_view> words;
@@ -41,7 +41,7 @@ struct Command {
 
 // What `command` turns into a row.
 template <typename Parsed>
-struct CommandSpec {
+struct CommandDefinition {
   std::vector<std::string_view> words;
   std::string_view usage = {};
   std::vector<base::OptionRow<Parsed>> options = {};
@@ -66,29 +66,32 @@ CommandResult print_text(std::string_view text);
 namespace detail {
 
 template <typename Parsed>
-CommandResult run_command(const CommandSpec<Parsed>& spec, Args args) {
+CommandResult run_command(const CommandDefinition<Parsed>& definition, Args args) {
   const base::OptionTable<Parsed> table{
-      .rows = spec.options,
-      .operand = spec.operand,
+      .rows = definition.options,
+      .operand = definition.operand,
       .unknown =
-          [&spec](std::string_view argument) {
-            return refused(spec.refusal, argument, spec.words.front(), spec.usage);
+          [&definition](std::string_view argument) {
+            return refused(definition.refusal, argument, definition.words.front(),
+                           definition.usage);
           },
-      .after_dashes = spec.after_dashes,
+      .after_dashes = definition.after_dashes,
   };
   Parsed parsed{};
   auto end = base::read_options(table, args, parsed);
   if (!end) return std::unexpected(std::move(end.error()));
-  if (*end == base::ReadEnd::Stopped) return print_text(spec.usage);
-  return spec.handler(std::move(parsed));
+  if (*end == base::ReadEnd::Stopped) return print_text(definition.usage);
+  return definition.handler(std::move(parsed));
 }
 
 }  // namespace detail
 
 template <typename Parsed>
-Command command(CommandSpec<Parsed> spec) {
-  Command row{spec.words, nullptr};
-  row.run = [spec = std::move(spec)](Args args) { return detail::run_command(spec, args); };
+Command command(CommandDefinition<Parsed> definition) {
+  Command row{definition.words, nullptr};
+  row.run = [definition = std::move(definition)](Args args) {
+    return detail::run_command(definition, args);
+  };
   return row;
 }
 

@@ -63,7 +63,7 @@ CommandResult run_shells(ShellsOptions options) {
 }  // namespace
 
 Command shells_command() {
-  return command(CommandSpec<ShellsOptions>{
+  return command(CommandDefinition<ShellsOptions>{
       .words = {"shells"},
       .options = {base::flag_option("--plain", &ShellsOptions::plain)},
       .refusal = CliError::UnknownOptionFor,
