@@ -25,7 +25,8 @@ constexpr std::string_view kLogTarget = "marlinth_session::clients";
 // The first version that knows `SessionEvent::Restricted`.
 constexpr uint16_t kRestrictedEventVersion = 23;
 
-std::atomic<ClientId> next_client_id{1};
+// The number the next accepted connection gets.
+std::atomic<uint64_t> next_client_id{1};
 
 bool loop_send(LoopSender& loop, ProgramSender& wake, LoopMessage message) {
   if (!loop.send(std::move(message))) return false;
@@ -92,7 +93,7 @@ void refuse_connection(ipc::Connection& connection, size_t limit) {
 
 ipc::GateHandlers session_gate(const ipc::GateLimits& limits, LoopSender loop, ProgramSender wake) {
   auto serve = [loop = std::move(loop), wake = std::move(wake)](ipc::Arrival arrival) mutable {
-    const ClientId id = next_client_id.fetch_add(1);
+    const ClientId id{next_client_id.fetch_add(1)};
     try {
       logging::start_thread(fmt::format("client-{}-receiver", id), [id,
                                                                     arrival = std::move(arrival),

@@ -11,27 +11,27 @@
 #include "base/channel.hpp"
 #include "ipc/platform/connection.hpp"
 #include "ipc/session/requests.hpp"
+#include "session/client_id.hpp"
 
 namespace marlinth::session {
 
-using ClientId = uint64_t;
 using LoopClock = std::chrono::steady_clock;
 
 namespace loop_message {
 // A client passed the hello unrestricted; the loop starts its sender.
 struct Connected {
-  ClientId client = 0;
+  ClientId client;
   uint16_t protocol = 0;
   ipc::ConnectionWriter writer;
   int socket = -1;  // the connection's descriptor, kept open by `writer`
 };
 struct Request {
-  ClientId client = 0;
+  ClientId client;
   ipc::session::SessionRequest request;
   LoopClock::time_point read_at;
 };
 struct Disconnected {
-  ClientId client = 0;
+  ClientId client;
 };
 }  // namespace loop_message
 

@@ -66,7 +66,8 @@ base::Status stop_on_signals(const ipc::Endpoint& endpoint, ipc::SocketFile file
       [endpoint, file, loop = std::move(loop), wake = std::move(wake)](int signal) mutable {
         auto log = logging::logger(kLogTarget);
         log->info("ending the session on signal {}", signal);
-        (void)loop.send(loop_message::Request{0, ipc::session::request::End{}, LoopClock::now()});
+        (void)loop.send(
+            loop_message::Request{ClientId{0}, ipc::session::request::End{}, LoopClock::now()});
         wake_loop(wake);
         std::this_thread::sleep_for(kStopGrace);
         log->warn("the session did not end within {}s of the signal; leaving now",

@@ -32,7 +32,7 @@ std::unique_ptr<Linked> link_client() {
   auto accepted = ipc::accept(*listener);
   if (!client || !accepted) return nullptr;
   const int socket = accepted->connection.reader.fd();
-  auto link = start_sender(7, std::move(accepted->connection.writer), socket);
+  auto link = start_sender(ClientId{7}, std::move(accepted->connection.writer), socket);
   if (!link) return nullptr;
   linked->client.emplace(std::move(*client));
   linked->link.emplace(std::move(*link));
