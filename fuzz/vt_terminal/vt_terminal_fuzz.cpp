@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     rest = rest.subspan(4);
     switch (action % 7) {
       case 0: {
-        std::vector<Anchor> anchors{{a, b}, {t.engine().top_line(), 0}};
+        std::vector<Anchor> anchors{{a, b}, {t.engine().top_line().value, 0}};
         t.resize({static_cast<uint16_t>(a % 40), static_cast<uint16_t>(b % 120), a, b}, anchors);
         break;
       }

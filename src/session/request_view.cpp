@@ -29,7 +29,7 @@ struct ScrollBounds {
 ScrollBounds scroll_bounds(const SessionState& session) {
   const auto& engine = session.terminal.engine();
   ScrollBounds bounds;
-  bounds.top = engine.top_line();
+  bounds.top = engine.top_line().value;
   bounds.largest = std::min<uint64_t>(engine.history(), std::numeric_limits<uint32_t>::max());
   bounds.oldest = bounds.top - std::min<uint64_t>(bounds.top, engine.history());
   bounds.bottom = bounds.top + std::max<uint64_t>(session.terminal.size().rows, 1) - 1;

@@ -47,7 +47,7 @@ std::optional<Counting> take_turn(ClientState& client, bool final_turn) {
 uint32_t scroll_offset(ClientState& client, const SessionState& session) {
   if (!client.scroll_anchor) return 0;
   const auto& engine = session.terminal.engine();
-  const uint64_t top = engine.top_line();
+  const uint64_t top = engine.top_line().value;
   const uint64_t above = top > *client.scroll_anchor ? top - *client.scroll_anchor : 0;
   const uint64_t offset =
       std::min<uint64_t>({above, engine.history(), std::numeric_limits<uint32_t>::max()});

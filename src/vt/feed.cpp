@@ -36,7 +36,7 @@ void VtTerminal::feed_step(std::span<const uint8_t> bytes, FeedOutput& out, std:
   consumed = scanner_.scan(bytes);
   // Nothing is pending between steps, so the scanner always lets bytes pass.
   if (consumed == 0) consumed = bytes.size();
-  top_before_step_ = engine_->top_line();
+  top_before_step_ = engine_->top_line().value;
   engine_->feed(bytes.first(consumed));
   if (grapheme_forced_ && engine_->grapheme_mode() != engine::GraphemeMode::Set) {
     engine_->set_grapheme_mode(engine::GraphemeMode::Set);

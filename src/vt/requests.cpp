@@ -65,7 +65,7 @@ void VtTerminal::answer_request(Request request, FeedOutput& out) {
 
 void VtTerminal::answer_clear(ClearKind kind, FeedOutput& out) {
   // Image placements of the current screen go here too, with the image store.
-  const uint64_t top = engine_->top_line();
+  const uint64_t top = engine_->top_line().value;
   const uint64_t rows = static_cast<uint64_t>(engine_->rows());
   const bool alternate = engine_->alternate_screen();
   switch (kind) {

@@ -30,7 +30,8 @@ LineTable line_table(const engine::Terminal& terminal) {
   LineTable t;
   const std::size_t history = terminal.history();
   const std::size_t kept = history + static_cast<std::size_t>(terminal.rows());
-  t.oldest = terminal.top_line() - std::min<uint64_t>(terminal.top_line(), history);
+  const uint64_t top = terminal.top_line().value;
+  t.oldest = top - std::min<uint64_t>(top, history);
   t.cols = static_cast<std::size_t>(terminal.cols());
   t.logical.reserve(kept);
   engine::Row row;
@@ -39,7 +40,7 @@ LineTable line_table(const engine::Terminal& terminal) {
     if (!continues) t.starts.push_back(i);
     t.logical.push_back(t.starts.size() - 1);
     const int64_t line = static_cast<int64_t>(i) - static_cast<int64_t>(history);
-    continues = terminal.read_line(line, row) && row.wrapped();
+    continues = terminal.read_line(engine::ScreenLine{line}, row) && row.wrapped();
   }
   t.cursor_row =
       std::min(kept - 1, history + static_cast<std::size_t>(std::max(terminal.cursor().row, 0)));
@@ -96,7 +97,7 @@ void VtTerminal::resize(base::TermSize size, std::span<Anchor> anchors) {
 
 void VtTerminal::clear(std::optional<uint64_t> line, FeedOutput& out) {
   if (engine_->alternate_screen()) return;
-  const uint64_t top = engine_->top_line();
+  const uint64_t top = engine_->top_line().value;
   const uint64_t cursor = cursor_line();
   const uint64_t cut = line && *line >= top && *line < cursor ? *line : cursor;
   const auto cursor_pos = engine_->cursor();

@@ -215,14 +215,15 @@ core::Screen VtTerminal::snapshot_at(uint32_t offset) const {
     const int64_t line = int64_t{i} - effective;
     if (line >= 0) {
       s.rows.push_back(convert_row(engine_->grid().row(static_cast<int>(line)), *engine_));
-    } else if (engine_->read_line(line, buffer)) {
+    } else if (engine_->read_line(engine::ScreenLine{line}, buffer)) {
       s.rows.push_back(convert_row(buffer, *engine_));
     } else {
       s.rows.push_back(blank_row(static_cast<uint16_t>(engine_->cols())));
     }
   }
   apply_screen_reverse(*engine_, s);
-  s.top_line = engine_->top_line() - std::min<uint64_t>(engine_->top_line(), effective);
+  const uint64_t top = engine_->top_line().value;
+  s.top_line = top - std::min<uint64_t>(top, effective);
   s.scroll_offset = effective;
   const int64_t cursor_row = std::min<int64_t>(effective + cursor_screen_line(*engine_), 65535);
   s.cursor.row = static_cast<uint16_t>(cursor_row);
@@ -235,7 +236,7 @@ core::Screen VtTerminal::snapshot_lines(std::span<const uint64_t> lines, uint32_
                                         std::vector<core::LineRange> folded) const {
   bool shown = false;
   core::Screen s = common_fields(*engine_, size_, title_, shown);
-  const uint64_t top = engine_->top_line();
+  const uint64_t top = engine_->top_line().value;
   const auto kept = static_cast<int64_t>(engine_->history());
   const int rows = engine_->rows();
   const core::Row blank = blank_row(static_cast<uint16_t>(engine_->cols()));
@@ -249,7 +250,7 @@ core::Screen VtTerminal::snapshot_lines(std::span<const uint64_t> lines, uint32_
       s.rows.push_back(blank);
     } else if (line >= 0) {
       s.rows.push_back(convert_row(engine_->grid().row(static_cast<int>(line)), *engine_));
-    } else if (engine_->read_line(line, buffer)) {
+    } else if (engine_->read_line(engine::ScreenLine{line}, buffer)) {
       s.rows.push_back(convert_row(buffer, *engine_));
     } else {
       s.rows.push_back(blank);

@@ -174,7 +174,7 @@ std::optional<VtTerminal::Clock::time_point> VtTerminal::tick_deadline() const {
 }
 
 uint64_t VtTerminal::cursor_line() const {
-  return engine_->top_line() + static_cast<uint64_t>(std::max(engine_->cursor().row, 0));
+  return engine_->top_line().value + static_cast<uint64_t>(std::max(engine_->cursor().row, 0));
 }
 
 }  // namespace marlinth::vt

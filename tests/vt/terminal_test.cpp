@@ -172,7 +172,7 @@ TEST(Feed, ClearCutsAtTheCursorLine) {
   auto t = make(4, 10);
   FeedOutput out;
   t.feed("a\r\nb\r\nc\r\nd\r\ne\r\nf", out);  // top 2: c d e f, cursor on f
-  EXPECT_EQ(t.engine().top_line(), 2u);
+  EXPECT_EQ(t.engine().top_line().value, 2u);
   t.clear(std::nullopt, out);
   EXPECT_EQ(t.engine().history(), 0u);
   EXPECT_EQ(row_text(t, 0), "f");

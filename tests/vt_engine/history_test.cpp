@@ -19,14 +19,14 @@ TEST(History, LinesLeavingTheTopAreCountedAndKept) {
   Terminal t(3, 10);
   t.feed(lines(1, 5));
   // Five lines and the empty cursor line: three left the top.
-  EXPECT_EQ(t.top_line(), 3u);
+  EXPECT_EQ(t.top_line().value, 3u);
   EXPECT_EQ(t.history(), 3u);
   EXPECT_EQ(testing::all_text(t), "line1\nline2\nline3\nline4\nline5");
   Row row;
-  ASSERT_TRUE(t.read_line(-3, row));
+  ASSERT_TRUE(t.read_line(ScreenLine{-3}, row));
   EXPECT_EQ(testing::row_text(row), "line1");
-  EXPECT_FALSE(t.read_line(-4, row));
-  EXPECT_FALSE(t.read_line(3, row));
+  EXPECT_FALSE(t.read_line(ScreenLine{-4}, row));
+  EXPECT_FALSE(t.read_line(ScreenLine{3}, row));
 }
 
 TEST(History, LimitDropsTheOldestAndCanChange) {
@@ -34,7 +34,7 @@ TEST(History, LimitDropsTheOldestAndCanChange) {
   options.scrollback = 2;
   Terminal t(2, 10, options);
   t.feed(lines(1, 6));
-  EXPECT_EQ(t.top_line(), 5u);
+  EXPECT_EQ(t.top_line().value, 5u);
   EXPECT_EQ(t.history(), 2u);
   EXPECT_EQ(testing::all_text(t), "line4\nline5\nline6");
   options.scrollback = 1;
@@ -44,18 +44,18 @@ TEST(History, LimitDropsTheOldestAndCanChange) {
   t.set_options(options);
   t.feed(lines(7, 8));
   EXPECT_EQ(testing::all_text(t), "line5\nline6\nline7\nline8");
-  EXPECT_EQ(t.top_line(), 7u);
+  EXPECT_EQ(t.top_line().value, 7u);
 }
 
 TEST(History, RegionsBelowTheTopAndTheAlternateScreenKeepNoHistory) {
   Terminal t(4, 10);
   t.feed("\x1b[2;4r\x1b[4;1H" + lines(1, 5));
   EXPECT_EQ(t.history(), 0u);
-  EXPECT_EQ(t.top_line(), 0u);
+  EXPECT_EQ(t.top_line().value, 0u);
   t.feed("\x1b[r\x1b[?1049h" + lines(1, 6));
   EXPECT_EQ(t.history(), 0u);
   // The alternate grid counts its own lines.
-  EXPECT_EQ(t.top_line(), 3u);
+  EXPECT_EQ(t.top_line().value, 3u);
   EXPECT_EQ(t.normal_grid().top_line(), 0u);
 }
 
@@ -64,7 +64,7 @@ TEST(History, EraseScrollbackKeepsTheCount) {
   t.feed(lines(1, 4));
   t.feed("\x1b[3J");
   EXPECT_EQ(t.history(), 0u);
-  EXPECT_EQ(t.top_line(), 3u);
+  EXPECT_EQ(t.top_line().value, 3u);
 }
 
 TEST(History, PackedRowsRoundTrip) {
@@ -124,12 +124,12 @@ TEST(Reflow, KeepsTheOldestLineNumber) {
   options.scrollback = 100;
   Terminal t(3, 10, options);
   t.feed(lines(1, 5));  // three lines in history
-  const uint64_t oldest = t.top_line() - t.history();
+  const uint64_t oldest = t.top_line().value - t.history();
   t.resize(3, 4);
-  EXPECT_EQ(t.top_line() - t.history(), oldest);
+  EXPECT_EQ(t.top_line().value - t.history(), oldest);
   EXPECT_EQ(testing::all_text(t), "line\n1\nline\n2\nline\n3\nline\n4\nline\n5");
   Row row;
-  ASSERT_TRUE(t.read_line(-static_cast<int64_t>(t.history()), row));
+  ASSERT_TRUE(t.read_line(ScreenLine{-static_cast<int64_t>(t.history())}, row));
   EXPECT_TRUE(row.wrapped());
 }
 
@@ -139,7 +139,7 @@ TEST(Reflow, WideCharactersDoNotSplit) {
   t.resize(3, 3);
   EXPECT_EQ(testing::all_text(t), "ab\n\u4e2d\n\u4e2d");
   Row row;
-  ASSERT_TRUE(t.read_line(-static_cast<int64_t>(t.history()), row));
+  ASSERT_TRUE(t.read_line(ScreenLine{-static_cast<int64_t>(t.history())}, row));
   EXPECT_EQ(row[2].width(), CellWidth::LeadingSpacer);
 }
 

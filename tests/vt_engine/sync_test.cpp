@@ -55,9 +55,9 @@ TEST(SyncUpdate, OverflowPlaysWhatIsHeldAndLosesNothing) {
   for (int i = 0; i < chunks; ++i) t.feed(chunk);
   // Some lines were played while the update stays open.
   EXPECT_TRUE(t.synchronized_update_active());
-  EXPECT_GT(t.top_line(), 0u);
+  EXPECT_GT(t.top_line().value, 0u);
   t.feed("\x1b[?2026l");
-  EXPECT_EQ(t.top_line(), static_cast<uint64_t>(chunks) * 1000 - 4);
+  EXPECT_EQ(t.top_line().value, static_cast<uint64_t>(chunks) * 1000 - 4);
 }
 
 TEST(SyncUpdate, RepliesComeWhenTheUpdateIsPlayed) {

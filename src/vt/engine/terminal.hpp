@@ -6,9 +6,9 @@
 // keyboard flags, and reports titles, bells, clipboard use and answers to the
 // program through its `Listener`, synchronously and in order.
 //
-// Coordinates: rows and columns count cells from 0; lines are signed (0 the
-// screen's top row, negative lines in the scrollback) and absolute line
-// numbers are `top_line() + line` (see grid.hpp). `rows()` and `cols()` are at
+// Coordinates: rows and columns count cells from 0; lines are a `ScreenLine`
+// (0 the screen's top row, negative lines in the scrollback) or an
+// `AbsoluteLine` (see coordinates.hpp and grid.hpp). `rows()` and `cols()` are at
 // least 1; the cursor is always inside the screen.
 //
 // Synchronized updates (mode 2026): while one is open, fed bytes are held,
@@ -30,6 +30,7 @@
 #include <string_view>
 
 #include "vt/engine/cell.hpp"
+#include "vt/engine/coordinates.hpp"
 #include "vt/engine/cursor_style.hpp"
 #include "vt/engine/events.hpp"
 #include "vt/engine/grid.hpp"
@@ -100,11 +101,11 @@ class Terminal {
   const Grid& alternate_grid() const;
   bool alternate_screen() const;
   // Absolute number of the active grid's top screen row.
-  uint64_t top_line() const { return grid().top_line(); }
+  AbsoluteLine top_line() const { return AbsoluteLine{grid().top_line()}; }
   // Scrollback lines the active grid keeps.
   std::size_t history() const { return grid().history(); }
   // A line of the active grid (see grid.hpp); false when not kept.
-  bool read_line(int64_t line, Row& out) const { return grid().read_line(line, out); }
+  bool read_line(ScreenLine line, Row& out) const { return grid().read_line(line.value, out); }
 
   // --- Cursor and pen.
   CursorPosition cursor() const;

@@ -53,7 +53,7 @@ std::string all_text(const Terminal& t) {
   std::string out;
   Row row;
   for (int64_t line = -static_cast<int64_t>(t.history()); line < t.rows(); ++line) {
-    if (!t.read_line(line, row)) continue;
+    if (!t.read_line(ScreenLine{line}, row)) continue;
     out += row_text(row);
     out.push_back('\n');
   }
