@@ -83,6 +83,11 @@ std::string_view describe(CliError error) {
       return "unknown theme command {}\n\n{}";
     case CliError::NoShellIntegration:
       return "no shell integration for {}\n\n{}";
+    case CliError::AiOffByPolicy:
+      return "AI features are off by your organization's policy ({})";
+    case CliError::AiOff:
+      return "AI features are off in Marlinth; turn them on in the settings, or with `marlinth "
+             "config set ai.enabled true`";
   }
   return "";
 }

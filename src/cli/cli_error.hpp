@@ -53,6 +53,8 @@ enum class CliError {
   Creating,
   UnknownThemeCommand,
   NoShellIntegration,
+  AiOffByPolicy,
+  AiOff,
 };
 
 std::string_view describe(CliError error);
