@@ -50,9 +50,8 @@ Json discover_result(const ServerInfo& info) {
   Json result = Json::object();
   result["supportedVersions"] = Json::array();
   for (const auto version : kSupportedVersions) result["supportedVersions"].push_back(version);
-  for (auto& [key, value] : initialize_result(info, info.protocol_version).items()) {
-    result[key] = value;
-  }
+  const Json described = initialize_result(info, info.protocol_version);
+  for (const auto& [key, value] : described.items()) result[key] = value;
   return result;
 }
 
