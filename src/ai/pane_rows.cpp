@@ -9,7 +9,7 @@ namespace marlinth::ai {
 namespace {
 
 std::string one_line(std::string_view text) {
-  return base::escape_controls(text, base::Tabs::Keep, base::EscapeNotation::Short);
+  return base::escape_controls(text, base::Tabs::Escape, base::EscapeNotation::Short);
 }
 
 std::string state_text(const ipc::CommandInfo& command) {

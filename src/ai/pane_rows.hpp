@@ -1,10 +1,10 @@
 #pragma once
 // The rows the pane tools give an agent: one line per pane or command.
 //
-// A row is one line whatever its fields hold: control characters and line
-// or paragraph separators in titles, folders and command lines are written
-// as escapes ("\n", "\x1b", "\u2028"), so a title cannot forge a row of its
-// own. Titles and command lines are redacted first (shells put the running
+// A row is one line whatever its fields hold: control characters (tabs
+// too) and line or paragraph separators in titles, folders and command lines
+// are written as escapes ("\n", "\t", "\x1b", "\u2028"), so a title cannot
+// forge a row of its own. Titles and command lines are redacted first (shells put the running
 // command line in the title); folders are shown as they are.
 
 #include <string>

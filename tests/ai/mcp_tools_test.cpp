@@ -51,7 +51,7 @@ TEST(McpTools, ListPanesGivesOneRowPerPane) {
                 "000000000000001f | window 1 tab 2 | vim notes | /home/u/src | has the keyboard\n"
                 "starting | window 2 tab 1 |  | folder unknown\n"
                 "0000000000000003 | window 1 tab 1 | x\\nffffffffffffffff | window 9 tab 9 | "
-                "\\x1b[2Jfake\\u2028 | /tmp/a\tb\n"
+                "\\x1b[2Jfake\\u2028 | /tmp/a\\tb\n"
                 "0000000000000004 | window 1 tab 3 | mysql --password=[redacted] | /srv",
                 false}));
   EXPECT_EQ(asked(coordinator), (std::vector<ipc::AppCommand>{cmd::ListPanes{}}));
