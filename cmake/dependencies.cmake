@@ -15,3 +15,10 @@ endif()
 if(MARLINTH_BENCH)
   find_package(benchmark REQUIRED)
 endif()
+# Standalone Asio (Debian's libasio-dev): headers only, no Boost.
+find_path(ASIO_INCLUDE_DIR asio.hpp REQUIRED)
+find_package(Threads REQUIRED)
+add_library(Asio::Asio INTERFACE IMPORTED)
+set_target_properties(Asio::Asio PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${ASIO_INCLUDE_DIR}"
+                                            INTERFACE_COMPILE_DEFINITIONS ASIO_STANDALONE
+                                            INTERFACE_LINK_LIBRARIES Threads::Threads)

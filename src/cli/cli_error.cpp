@@ -22,21 +22,10 @@ std::string_view describe(CliError error) {
       return "this command's folder isn't known";
     case CliError::WorktreeFailed:
       return "couldn't make a worktree for {}";
-    case CliError::NotRunning:
-      return "Marlinth isn't running; open it, or run marlinth-app";
-    case CliError::Refused:
-      return "Marlinth refused the connection ({}): it takes requests only from programs running "
-             "as you, not as another user or as administrator";
-    case CliError::CoordinatorTooOld:
-      return "the running Marlinth is from an older version; quit and reopen it";
-    case CliError::CoordinatorOther:
-      return "the coordinator answered something else";
     case CliError::AnsweredOther:
       return "Marlinth answered something else";
     case CliError::NoSuchPane:
       return "no pane runs session {} (marlinth list shows the panes)";
-    case CliError::NoAnswer:
-      return "{} didn't answer in time; it may be stopped or too busy";
     case CliError::SessionTooOld:
       return "the pane's session is from an older Marlinth, which can't do that; a new tab runs "
              "the new version";
@@ -94,6 +83,11 @@ std::string_view describe(CliError error) {
       return "unknown theme command {}\n\n{}";
     case CliError::NoShellIntegration:
       return "no shell integration for {}\n\n{}";
+    case CliError::AiOffByPolicy:
+      return "AI features are off by your organization's policy ({})";
+    case CliError::AiOff:
+      return "AI features are off in Marlinth; turn them on in the settings, or with `marlinth "
+             "config set ai.enabled true`";
   }
   return "";
 }

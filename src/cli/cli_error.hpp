@@ -23,13 +23,8 @@ enum class CliError {
   NoSuchShell,
   WorktreeFolderUnknown,
   WorktreeFailed,
-  NotRunning,
-  Refused,
-  CoordinatorTooOld,
-  CoordinatorOther,
   AnsweredOther,
   NoSuchPane,
-  NoAnswer,
   SessionTooOld,
   NotAPaneId,
   NotInAPane,
@@ -58,6 +53,8 @@ enum class CliError {
   Creating,
   UnknownThemeCommand,
   NoShellIntegration,
+  AiOffByPolicy,
+  AiOff,
 };
 
 std::string_view describe(CliError error);

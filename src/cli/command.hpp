@@ -19,6 +19,7 @@ Command config_command();
 Command theme_command();
 Command shells_command();
 Command shell_integration_command();
+Command mcp_command();
 // `version`: the build block; `-V`, `--version`: the one-line form; `help`,
 // `-h`, `--help`: the help text. All of them ignore further arguments.
 Command version_command();

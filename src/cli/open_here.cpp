@@ -64,7 +64,7 @@ CommandResult open_here() {
   }
   const std::string folder = folder_path.native();
 
-  if (auto pane = pane_from_env()) {
+  if (auto pane = ipc::pane_from_env()) {
     auto answer = coordinator_request(
         ipc::app_command::NewTab{ipc::LaunchSpec{std::nullopt, {}, folder}, *pane});
     if (!answer) return std::unexpected(std::move(answer.error()));

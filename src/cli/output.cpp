@@ -7,9 +7,6 @@
 #include <exception>
 #include <system_error>
 
-#include <fmt/format.h>
-
-#include "base/utf8.hpp"
 #include "cli/cli_error.hpp"
 #include "logging/panic.hpp"
 
@@ -44,10 +41,6 @@ int write_fd(int fd, std::string_view text) {
   return 0;
 }
 
-bool is_control(char32_t cp) {
-  return (cp < 0x20 && cp != U'\t') || (cp >= 0x7f && cp <= 0x9f);
-}
-
 }  // namespace
 
 void install_broken_pipe_rule() {
@@ -68,27 +61,6 @@ base::Status write_out(std::string_view text) {
 
 void write_err(std::string_view text) {
   if (write_fd(STDERR_FILENO, text) == EPIPE) end_on_broken_pipe();
-}
-
-std::string escape_controls(std::string_view text, Tabs tabs) {
-  std::string out;
-  out.reserve(text.size());
-  size_t pos = 0;
-  while (pos < text.size()) {
-    const char32_t cp = base::next_char(text, pos);
-    if (cp == U'\n') {
-      out += "\\n";
-    } else if (cp == U'\r') {
-      out += "\\r";
-    } else if (cp == U'\t' && tabs == Tabs::Escape) {
-      out += "\\t";
-    } else if (is_control(cp)) {
-      out += fmt::format("\\u{{{:x}}}", static_cast<uint32_t>(cp));
-    } else {
-      base::append_utf8(out, cp);
-    }
-  }
-  return out;
 }
 
 }  // namespace marlinth::cli

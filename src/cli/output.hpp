@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "base/error.hpp"
+#include "base/escape.hpp"
 
 namespace marlinth::cli {
 
@@ -31,11 +32,8 @@ base::Status write_out(std::string_view text);
 // there is nowhere left to report them.
 void write_err(std::string_view text);
 
-// A peer's text made safe to print: control characters (C0 but tab, DEL and
-// C1) become escapes ("\n", "\u{1b}"), so a message cannot move the cursor
-// or change the terminal. Ill-formed UTF-8 shows as U+FFFD. Tabs are escaped
-// too ("\t") where they separate fields.
-enum class Tabs { Keep, Escape };
-std::string escape_controls(std::string_view text, Tabs tabs = Tabs::Keep);
+// A peer's text made safe to print: base/escape.hpp.
+using base::escape_controls;
+using base::Tabs;
 
 }  // namespace marlinth::cli

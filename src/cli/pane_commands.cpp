@@ -85,7 +85,7 @@ CommandResult run_new_tab(NewPaneArgs args) {
     if (!pane) return std::unexpected(std::move(pane.error()));
     beside = *pane;
   } else {
-    beside = pane_from_env();
+    beside = ipc::pane_from_env();
   }
   ipc::AppCommand command =
       args.shell ? ipc::AppCommand(cmd::NewTabWithShell{*args.shell, beside, args.folder})

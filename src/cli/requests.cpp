@@ -1,18 +1,13 @@
 #include "cli/requests.hpp"
 
-#include <cstdlib>
-
 #include <fmt/format.h>
 
-#include "base/utf8.hpp"
 #include "cli/cli_error.hpp"
 #include "cli/command_table.hpp"
 #include "cli/output.hpp"
 #include "ipc/hello.hpp"
 #include "ipc/platform/endpoint.hpp"
 #include "ipc/platform/runtime_dir.hpp"
-#include "ipc/protocol/replies.hpp"
-#include "ipc/protocol/requests.hpp"
 #include "ipc/session/events.hpp"
 
 namespace marlinth::cli {
@@ -31,56 +26,17 @@ base::Result<ipc::Endpoint> endpoint_or_error(
 
 }  // namespace
 
-base::Error not_running_error() {
-  return cli_error(CliError::NotRunning);
-}
-
-base::Error refused_error(const ipc::IpcError& cause) {
-  return cli_error(CliError::Refused, cause.text());
-}
-
-base::Error no_answer_error(std::string_view who) {
-  return cli_error(CliError::NoAnswer, who);
-}
-
-base::Error hello_error(const ipc::IpcError& cause, std::string_view who) {
-  return cause.timed_out() ? no_answer_error(who) : refused_error(cause);
-}
-
 std::string pane_session_text(ipc::SessionId pane) {
   return fmt::format("the session of pane {}", ipc::format_session_id(pane));
 }
 
 base::Result<ipc::AppAnswer> coordinator_request(const ipc::AppCommand& command) {
-  auto instance = ipc::read_instance();
-  if (!instance) return std::unexpected(instance.error().to_error());
-  auto endpoint = endpoint_or_error(ipc::coordinator_endpoint(*instance));
-  if (!endpoint) return std::unexpected(std::move(endpoint.error()));
-  auto connection = ipc::connect(*endpoint);
-  if (!connection) {
-    if (connection.error().timed_out()) return std::unexpected(no_answer_error(kCoordinatorText));
-    return std::unexpected(not_running_error());
+  auto answer = ipc::coordinator_request(command);
+  if (answer) return std::move(*answer);
+  if (answer.error().kind == ipc::RequestErrorKind::Failed) {
+    return std::unexpected(peer_text_error(answer.error().peer_text));
   }
-  auto version = ipc::hello(*connection, kClientName);
-  if (!version) return std::unexpected(hello_error(version.error(), kCoordinatorText));
-  if (*version < ipc::minimum_version(command)) {
-    return std::unexpected(cli_error(CliError::CoordinatorTooOld));
-  }
-  if (auto sent = ipc::send_request(connection->writer, ipc::request::AskApp{command}); !sent) {
-    return std::unexpected(sent.error().to_error());
-  }
-  connection->reader.set_deadline(ipc::Clock::now() + kReplyPatience);
-  auto reply = ipc::read_reply(connection->reader);
-  if (!reply) {
-    if (reply.error().timed_out()) return std::unexpected(no_answer_error(kCoordinatorText));
-    return std::unexpected(reply.error().to_error());
-  }
-  if (auto* answered = std::get_if<ipc::reply::Answered>(&*reply))
-    return std::move(answered->answer);
-  if (const auto* failed = std::get_if<ipc::reply::Failed>(&*reply)) {
-    return std::unexpected(peer_text_error(failed->message));
-  }
-  return std::unexpected(cli_error(CliError::CoordinatorOther));
+  return std::unexpected(answer.error().to_error());
 }
 
 base::Result<ipc::Connection> session_request(ipc::SessionId pane, uint16_t min_version,
@@ -92,19 +48,19 @@ base::Result<ipc::Connection> session_request(ipc::SessionId pane, uint16_t min_
   auto connection = ipc::connect(*endpoint);
   if (!connection) {
     if (connection.error().timed_out())
-      return std::unexpected(no_answer_error(pane_session_text(pane)));
+      return std::unexpected(ipc::no_answer_error(pane_session_text(pane)));
     return std::unexpected(cli_error(CliError::NoSuchPane, ipc::format_session_id(pane)));
   }
-  auto version = ipc::hello(*connection, kClientName);
-  if (!version) return std::unexpected(hello_error(version.error(), pane_session_text(pane)));
+  auto version = ipc::hello(*connection, ipc::kClientName);
+  if (!version) return std::unexpected(ipc::hello_error(version.error(), pane_session_text(pane)));
   if (*version < min_version) return std::unexpected(cli_error(CliError::SessionTooOld));
   if (*version >= kSessionFirstEventVersion) {
-    connection->reader.set_deadline(ipc::Clock::now() + kReplyPatience);
+    connection->reader.set_deadline(ipc::Clock::now() + ipc::kReplyPatience);
     auto first = ipc::session::read_session_event(connection->reader);
     connection->reader.set_deadline(std::nullopt);
     if (!first) {
       if (first.error().timed_out())
-        return std::unexpected(no_answer_error(pane_session_text(pane)));
+        return std::unexpected(ipc::no_answer_error(pane_session_text(pane)));
       return std::unexpected(first.error().to_error());
     }
     const auto* restricted = std::get_if<ipc::session::event::Restricted>(&*first);
@@ -122,15 +78,8 @@ base::Result<ipc::SessionId> parse_pane_option(const std::string& text) {
 
 base::Result<ipc::SessionId> resolve_pane(const std::optional<std::string>& pane) {
   if (pane) return parse_pane_option(*pane);
-  if (auto here = pane_from_env()) return *here;
+  if (auto here = ipc::pane_from_env()) return *here;
   return std::unexpected(cli_error(CliError::NotInAPane));
-}
-
-std::optional<ipc::SessionId> pane_from_env() {
-  const char* value = std::getenv("MARLINTH_SESSION");
-  if (value == nullptr || !base::is_valid_utf8(value)) return std::nullopt;
-  if (auto id = ipc::parse_session_id(value)) return *id;
-  return std::nullopt;
 }
 
 base::Error unexpected_answer(const ipc::AppAnswer& answer) {

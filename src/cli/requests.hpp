@@ -1,42 +1,37 @@
 #pragma once
 // The client's two roads into the running system. `coordinator_request` is
-// one AskApp exchange with the coordinator, which hands the command to the
-// graphical application and brings back its answer; `session_request` opens
-// a connection to the session host behind a pane, on which the caller writes
+// the shared AskApp exchange of ipc/coordinator_request.hpp with the
+// coordinator's own text made safe for a terminal; `session_request` opens a
+// connection to the session host behind a pane, on which the caller writes
 // its session requests and reads nothing back. Each call opens its own
 // connection and closes it when done; nothing is kept between calls, and the
 // client never starts a coordinator or a session host.
 //
 // Every wait on the peer has a deadline (connect and hello keep the
-// transport's own; replies get kReplyPatience), so a hung peer cannot hang a
-// script.
+// transport's own; a session's first event gets ipc::kReplyPatience), so a
+// hung peer cannot hang a script.
 
-#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "base/error.hpp"
-#include "ipc/ipc_error.hpp"
+#include "ipc/coordinator_request.hpp"
 #include "ipc/platform/connection.hpp"
 #include "ipc/protocol/app_messages.hpp"
 #include "ipc/session_id.hpp"
 
 namespace marlinth::cli {
 
-// The name the client gives in every hello.
-inline constexpr std::string_view kClientName = "marlinth-cli";
-// How long a reply or a session's first event may take. The coordinator
-// itself gives the application 15 seconds and a session start 10; this only
-// keeps a client from waiting forever on a peer that hangs.
-inline constexpr std::chrono::seconds kReplyPatience{120};
 // From this agreed session version on, a host sends a first event before it
 // takes requests (Restricted for a client it limits).
 inline constexpr uint16_t kSessionFirstEventVersion = 23;
 
 enum class MayBeRestricted { No, Yes };
 
+// The coordinator's answer; a failure as users see it, the coordinator's own
+// text with its control characters escaped.
 base::Result<ipc::AppAnswer> coordinator_request(const ipc::AppCommand& command);
 
 base::Result<ipc::Connection> session_request(ipc::SessionId pane, uint16_t min_version,
@@ -44,9 +39,6 @@ base::Result<ipc::Connection> session_request(ipc::SessionId pane, uint16_t min_
 
 // The pane `--pane` names, else the pane this process runs in.
 base::Result<ipc::SessionId> resolve_pane(const std::optional<std::string>& pane);
-
-// MARLINTH_SESSION when it holds a session ID; anything else is no pane.
-std::optional<ipc::SessionId> pane_from_env();
 
 // `--pane` text as a session ID, or the error naming it as written.
 base::Result<ipc::SessionId> parse_pane_option(const std::string& text);
@@ -59,17 +51,7 @@ base::Result<int> print_opened_pane(const ipc::AppAnswer& answer);
 // (control characters escaped), else "Marlinth answered something else".
 base::Error unexpected_answer(const ipc::AppAnswer& answer);
 
-base::Error not_running_error();
-base::Error refused_error(const ipc::IpcError& cause);
-
-// How the errors below name the coordinator and a pane's session.
-inline constexpr std::string_view kCoordinatorText = "Marlinth's coordinator";
+// How the no-answer error (ipc::no_answer_error) names a pane's session.
 std::string pane_session_text(ipc::SessionId pane);
-
-// "{who} didn't answer in time...": a wait on the peer passed its deadline.
-// A peer that is there but stopped or hung has refused nothing.
-base::Error no_answer_error(std::string_view who);
-// A failed hello: the no-answer error when it timed out, else the refusal.
-base::Error hello_error(const ipc::IpcError& cause, std::string_view who);
 
 }  // namespace marlinth::cli

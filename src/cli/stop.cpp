@@ -155,7 +155,7 @@ CommandResult run_stop(StopArgs args) {
     auto connection = ipc::connect(endpoint);
     if (!connection) continue;
     auto process = ipc::SessionHostProcess::behind(*connection, id);
-    if (ipc::hello(*connection, kClientName)) {
+    if (ipc::hello(*connection, ipc::kClientName)) {
       live.push_back(LiveSession{id, endpoint, std::move(*connection), std::move(process)});
     } else if (process && process->running()) {
       live.push_back(LiveSession{id, endpoint, std::nullopt, std::move(process)});
@@ -166,8 +166,8 @@ CommandResult run_stop(StopArgs args) {
   if (!coordinator_endpoint) return std::unexpected(coordinator_endpoint.error().to_error());
   std::optional<ipc::Connection> coordinator;
   if (auto connection = ipc::connect(*coordinator_endpoint)) {
-    if (auto agreed = ipc::hello(*connection, kClientName); !agreed) {
-      return std::unexpected(hello_error(agreed.error(), kCoordinatorText));
+    if (auto agreed = ipc::hello(*connection, ipc::kClientName); !agreed) {
+      return std::unexpected(ipc::hello_error(agreed.error(), ipc::kCoordinatorText));
     }
     coordinator = std::move(*connection);
   }
@@ -216,7 +216,7 @@ CommandResult run_stop(StopArgs args) {
     return CommandResult(std::unexpected(cli_error(CliError::CoordinatorDidNotStop, ended)));
   };
   if (!ipc::send_request(coordinator->writer, ipc::request::Stop{})) return not_stopped();
-  coordinator->reader.set_deadline(ipc::Clock::now() + kReplyPatience);
+  coordinator->reader.set_deadline(ipc::Clock::now() + ipc::kReplyPatience);
   auto reply = ipc::read_reply(coordinator->reader);
   if (!reply || !std::holds_alternative<ipc::reply::Done>(*reply)) return not_stopped();
   if (ending.empty()) return print_text("No sessions were running; the coordinator stopped.\n");

@@ -18,28 +18,6 @@ ipc::SessionId id(uint64_t value) {
   return ipc::SessionId{value};
 }
 
-// Answers each AskApp from a list of answers by command kind.
-FakeCoordinator::Answer answering(
-    std::function<std::optional<ipc::AppAnswer>(const ipc::AppCommand&)> answer) {
-  return [answer = std::move(answer)](
-             const ipc::CoordinatorRequest& request) -> std::optional<ipc::CoordinatorReply> {
-    const auto* ask = std::get_if<ipc::request::AskApp>(&request);
-    if (ask == nullptr) return ipc::reply::Failed{"not an ask"};
-    auto reply = answer(ask->command);
-    if (!reply) return ipc::reply::Failed{"no answer"};
-    return ipc::reply::Answered{std::move(*reply)};
-  };
-}
-
-std::vector<ipc::AppCommand> asked(const FakeCoordinator& coordinator) {
-  std::vector<ipc::AppCommand> commands;
-  for (const auto& request : coordinator.requests()) {
-    if (const auto* ask = std::get_if<ipc::request::AskApp>(&request))
-      commands.push_back(ask->command);
-  }
-  return commands;
-}
-
 // The example of two panes: the first focused with 2 unread notices and a
 // working agent at 40%, the second still starting.
 std::vector<ipc::PaneInfo> two_panes() {

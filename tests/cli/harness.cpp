@@ -158,6 +158,27 @@ RunResult Sandbox::run(const std::vector<std::string>& args, const RunOptions& o
   return result;
 }
 
+FakeCoordinator::Answer answering(
+    std::function<std::optional<ipc::AppAnswer>(const ipc::AppCommand&)> answer) {
+  return [answer = std::move(answer)](
+             const ipc::CoordinatorRequest& request) -> std::optional<ipc::CoordinatorReply> {
+    const auto* ask = std::get_if<ipc::request::AskApp>(&request);
+    if (ask == nullptr) return ipc::reply::Failed{"not an ask"};
+    auto reply = answer(ask->command);
+    if (!reply) return ipc::reply::Failed{"no answer"};
+    return ipc::reply::Answered{std::move(*reply)};
+  };
+}
+
+std::vector<ipc::AppCommand> asked(const FakeCoordinator& coordinator) {
+  std::vector<ipc::AppCommand> commands;
+  for (const auto& request : coordinator.requests()) {
+    if (const auto* ask = std::get_if<ipc::request::AskApp>(&request))
+      commands.push_back(ask->command);
+  }
+  return commands;
+}
+
 FakeCoordinator::FakeCoordinator(uint16_t version, Answer answer)
     : version_(version),
       answer_(std::move(answer)),

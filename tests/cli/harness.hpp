@@ -118,6 +118,13 @@ class FakeCoordinator {
   std::thread thread_;
 };
 
+// A coordinator's answer function that answers each AskApp with what
+// `answer` gives for its command (none: a Failed reply).
+FakeCoordinator::Answer answering(
+    std::function<std::optional<ipc::AppAnswer>(const ipc::AppCommand&)> answer);
+// The application commands the coordinator was asked, in order.
+std::vector<ipc::AppCommand> asked(const FakeCoordinator& coordinator);
+
 // A session host's endpoint: hello at `version`, an optional first event,
 // then every request recorded until the client closes. On End the endpoint
 // goes away, as a session host's does when its program ends, unless `on_end`

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include "base/write_all.hpp"
 #include "ipc/platform/spawn.hpp"
 #include "wait_until.hpp"
 
@@ -37,17 +38,20 @@ bool read_more(int fd, std::string& into, Clock::time_point end) {
 }  // namespace
 
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args,
-                           const Env& env, Stderr stderr_mode) {
+                           const Env& env, Stderr stderr_mode, Stdin stdin_mode) {
   ipc::Command command;
   command.program = program;
   command.args = args;
   command.env_set = env;
-  command.stdin_mode = ipc::Stdio::Null;
+  command.stdin_mode = stdin_mode == Stdin::Pipe ? ipc::Stdio::Pipe : ipc::Stdio::Null;
+  // A write to a program that has gone fails instead of ending the test.
+  if (stdin_mode == Stdin::Pipe) ::signal(SIGPIPE, SIG_IGN);
   command.stdout_mode = ipc::Stdio::Pipe;
   command.stderr_mode = stderr_mode == Stderr::Pipe ? ipc::Stdio::Pipe : ipc::Stdio::Inherit;
   auto child = ipc::spawn_helper(command);
   if (!child) throw std::runtime_error("cannot start " + program + ": " + child.error().text);
   pid_ = child->pid;
+  in_ = std::move(child->stdin_pipe);
   out_ = std::move(child->stdout_pipe);
   if (stderr_mode == Stderr::Pipe) err_ = std::move(child->stderr_pipe);
 }
@@ -70,6 +74,10 @@ std::optional<std::string> ChildProcess::read_line(std::chrono::milliseconds pat
     }
     if (!read_more(out_.get(), buffer_, end)) return std::nullopt;
   }
+}
+
+bool ChildProcess::write(std::string_view bytes) {
+  return in_.get() >= 0 && base::write_all(in_.get(), bytes);
 }
 
 std::string ChildProcess::read_stderr(std::chrono::milliseconds patience) {

@@ -1,0 +1,26 @@
+#pragma once
+// Runs `marlinth mcp`'s server: makes the handler from its four parts and
+// serves it on standard input and output until the agent goes away
+// (ai/mcp/server.hpp says how), on the calling thread.
+//
+// A tool call that throws has panicked: the crash handler writes its report
+// (the process goes on) and the call is answered with an internal error.
+// Only the final failure text reaches standard error, from the caller.
+
+#include <expected>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ai/mcp_handler.hpp"
+
+namespace marlinth::ai {
+
+// Nothing once the agent closed its input; else "can't start: {}", "the
+// client didn't connect: {}" or "the server stopped: {}". The caller ends
+// the process with `_exit`: reads and tool calls may still block.
+std::expected<void, std::string> start_mcp_server(std::string name, std::string instructions,
+                                                  std::vector<ToolSpec> tools,
+                                                  std::shared_ptr<const ToolCall> call);
+
+}  // namespace marlinth::ai

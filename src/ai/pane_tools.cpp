@@ -1,0 +1,189 @@
+#include "ai/pane_tools.hpp"
+
+#include <algorithm>
+#include <iterator>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "ai/pane_rows.hpp"
+#include "base/trim.hpp"
+#include "base/utf8.hpp"
+#include "core/redact.hpp"
+#include "ipc/coordinator_request.hpp"
+
+namespace marlinth::ai {
+namespace {
+
+namespace cmd = ipc::app_command;
+namespace answer = ipc::app_answer;
+
+using ToolText = std::expected<std::string, std::string>;
+
+constexpr uint32_t kDefaultLast = 10;
+constexpr uint32_t kMaxLast = 100;
+
+// A text argument, when it is a JSON string that is not blank: its trimmed text.
+std::optional<std::string> text_argument(const mcp::Json& arguments, std::string_view key) {
+  const auto found = arguments.find(key);
+  if (found == arguments.end() || !found->is_string()) return std::nullopt;
+  const std::string_view trimmed = base::trim_white_space(found->get_ref<const std::string&>());
+  if (trimmed.empty()) return std::nullopt;
+  return std::string(trimmed);
+}
+
+// A whole number written without fraction, exponent or sign.
+std::optional<uint64_t> count_argument(const mcp::Json& arguments, std::string_view key) {
+  const auto found = arguments.find(key);
+  if (found == arguments.end() || !found->is_number_unsigned()) return std::nullopt;
+  return found->get<uint64_t>();
+}
+
+// Characters that could make the line the user approves differ from what
+// runs, or hide part of it: controls (C0, DEL, C1), line separators and the
+// bidirectional formatting characters.
+bool hides_something(std::string_view line) {
+  size_t pos = 0;
+  while (pos < line.size()) {
+    const char32_t cp = base::next_char(line, pos);
+    if (cp < 0x20 || (cp >= 0x7f && cp <= 0x9f) || cp == U'\u2028' || cp == U'\u2029' ||
+        cp == U'\u061c' || cp == U'\u200e' || cp == U'\u200f' || (cp >= 0x202a && cp <= 0x202e) ||
+        (cp >= 0x2066 && cp <= 0x2069)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+template <typename Expected>
+std::expected<Expected, std::string> ask(const ipc::AppCommand& command) {
+  auto reply = coordinator_app_request(command);
+  if (!reply) return std::unexpected(std::move(reply.error()));
+  if (auto* expected = std::get_if<Expected>(&*reply)) return std::move(*expected);
+  if (const auto* failed = std::get_if<answer::Failed>(&*reply)) {
+    return std::unexpected(core::redact(failed->message));
+  }
+  return std::unexpected(std::string("Marlinth answered something else"));
+}
+
+template <typename Row, typename Format>
+std::string rows(const std::vector<Row>& items, Format format) {
+  std::string out;
+  for (const auto& item : items) {
+    if (!out.empty()) out += '\n';
+    out += format(item);
+  }
+  return out;
+}
+
+ToolText list_panes(const mcp::Json&, std::string_view) {
+  auto panes = ask<answer::Panes>(cmd::ListPanes{});
+  if (!panes) return std::unexpected(std::move(panes.error()));
+  return rows(panes->panes, pane_rows_text);
+}
+
+ToolText list_commands(const mcp::Json& arguments, std::string_view) {
+  auto pane = tool_pane(arguments);
+  if (!pane) return std::unexpected(std::move(pane.error()));
+  const auto asked = count_argument(arguments, "last");
+  const auto last =
+      asked ? static_cast<uint32_t>(std::clamp<uint64_t>(*asked, 1, kMaxLast)) : kDefaultLast;
+  auto commands = ask<answer::Commands>(cmd::ListCommands{*pane, last});
+  if (!commands) return std::unexpected(std::move(commands.error()));
+  if (commands->commands.empty()) {
+    return "No commands known in this pane (Marlinth knows them through the shell integration).";
+  }
+  return rows(commands->commands, command_rows_text);
+}
+
+ToolText read_output(const mcp::Json& arguments, std::string_view) {
+  auto pane = tool_pane(arguments);
+  if (!pane) return std::unexpected(std::move(pane.error()));
+  const auto command = count_argument(arguments, "command");
+  if (!command) return std::unexpected(std::string("give the command's ID from list_commands"));
+  auto output = ask<answer::Output>(cmd::ReadOutput{*pane, *command});
+  if (!output) return std::unexpected(std::move(output.error()));
+  return core::command_output_text(output->text);
+}
+
+// The ticket's status until the user decides and the run ends.
+ToolText wait_for_run(uint64_t ticket) {
+  const auto started = std::chrono::steady_clock::now();
+  for (;;) {
+    std::this_thread::sleep_for(kRunPollInterval);
+    auto run = ask<answer::Run>(cmd::RunState{ticket});
+    if (!run) return std::unexpected(std::move(run.error()));
+    if (std::holds_alternative<ipc::run_status::Declined>(run->status)) {
+      return "The user chose not to run it.";
+    }
+    if (const auto* finished = std::get_if<ipc::run_status::Finished>(&run->status)) {
+      return core::command_result_text(finished->exit_code, finished->output);
+    }
+    if (const auto* failed = std::get_if<ipc::run_status::RunFailed>(&run->status)) {
+      return std::unexpected(core::redact(failed->reason));
+    }
+    if (std::chrono::steady_clock::now() - started > kRunPatience) {
+      return std::unexpected(std::string("no answer from the user in 15 minutes"));
+    }
+  }
+}
+
+ToolText run_command(const mcp::Json& arguments, std::string_view agent) {
+  if (!text_argument(arguments, "pane")) {
+    return std::unexpected(std::string("name a pane at a shell prompt; list_panes shows them"));
+  }
+  auto pane = tool_pane(arguments);
+  if (!pane) return std::unexpected(std::move(pane.error()));
+  const auto line = text_argument(arguments, "command");
+  if (!line) return std::unexpected(std::string("give the command to run"));
+  // What the user approves must be what runs: nothing hidden, one line.
+  if (hides_something(*line)) {
+    return std::unexpected(std::string("give the command on one line, without control characters"));
+  }
+  auto ticket = ask<answer::Ticket>(cmd::RunCommand{*pane, *line, std::string(agent)});
+  if (!ticket) return std::unexpected(std::move(ticket.error()));
+  return wait_for_run(ticket->ticket);
+}
+
+struct Tool {
+  std::string_view name;
+  ToolText (*run)(const mcp::Json& arguments, std::string_view agent);
+};
+constexpr Tool kTools[] = {
+    {"list_panes", list_panes},
+    {"list_commands", list_commands},
+    {"read_output", read_output},
+    {"run_command", run_command},
+};
+
+}  // namespace
+
+std::expected<ipc::SessionId, std::string> tool_pane(const mcp::Json& arguments) {
+  if (const auto named = text_argument(arguments, "pane")) {
+    if (auto id = ipc::parse_session_id(*named)) return *id;
+    return std::unexpected(fmt::format("{} isn't a pane ID; list_panes shows them", *named));
+  }
+  if (auto here = ipc::pane_from_env()) return *here;
+  return std::unexpected(std::string("name a pane: this server doesn't run in one"));
+}
+
+std::expected<ipc::AppAnswer, std::string> coordinator_app_request(const ipc::AppCommand& command) {
+  auto reply = ipc::coordinator_request(command);
+  if (reply) return std::move(*reply);
+  const auto& error = reply.error();
+  if (error.kind == ipc::RequestErrorKind::Failed)
+    return std::unexpected(core::redact(error.peer_text));
+  return std::unexpected(core::redact(error.to_error().chain()));
+}
+
+mcp::ToolResult call_pane_tool(std::string_view name, const mcp::Json& arguments,
+                               std::string_view agent) {
+  const auto* tool = std::ranges::find(kTools, name, &Tool::name);
+  ToolText text = tool != std::end(kTools)
+                      ? tool->run(arguments, agent)
+                      : std::unexpected(fmt::format("there's no tool called {}", name));
+  if (text) return mcp::ToolResult{std::move(*text), false};
+  return mcp::ToolResult{std::move(text.error()), true};
+}
+
+}  // namespace marlinth::ai

@@ -1,0 +1,43 @@
+#pragma once
+// The tool-call function of `marlinth mcp`: list_panes, list_commands,
+// read_output and run_command. Each tool checks its arguments (the first
+// problem ends the call with its error text; nothing is sent before all have
+// passed), sends one AskApp after another to the coordinator
+// (ipc/coordinator_request.hpp) and turns the application's answers into
+// text, with output redacted and cut (core/redact.hpp).
+//
+// A call blocks its thread until its answer is complete: run_command asks
+// again every kRunPollInterval until the user's decision and the run's end,
+// for at most kRunPatience from the ticket. Calls share nothing: each request
+// opens its own connection and MARLINTH_SESSION is read on every call, so
+// any number may run at once.
+
+#include <chrono>
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "ai/mcp/json_rpc.hpp"
+#include "ai/mcp/protocol.hpp"
+#include "ipc/protocol/app_messages.hpp"
+#include "ipc/session_id.hpp"
+
+namespace marlinth::ai {
+
+inline constexpr std::chrono::milliseconds kRunPollInterval{500};
+// The user may be away; a question unanswered this long ends the call (the
+// question itself stays with the application).
+inline constexpr std::chrono::seconds kRunPatience{900};
+
+mcp::ToolResult call_pane_tool(std::string_view name, const mcp::Json& arguments,
+                               std::string_view agent);
+
+// The pane a call is about: `pane` when it is a non-blank string, else the
+// pane this server runs in; or the error text.
+std::expected<ipc::SessionId, std::string> tool_pane(const mcp::Json& arguments);
+
+// One AskApp: the answer, or an error text (the application's own reason
+// redacted, or the request's failure with its causes).
+std::expected<ipc::AppAnswer, std::string> coordinator_app_request(const ipc::AppCommand& command);
+
+}  // namespace marlinth::ai

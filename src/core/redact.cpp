@@ -1,0 +1,156 @@
+#include "core/redact.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "base/unicode.hpp"
+#include "base/utf8.hpp"
+#include "core/redaction_patterns.hpp"
+
+namespace marlinth::core {
+namespace {
+
+struct Span {
+  size_t begin;
+  size_t end;
+  friend auto operator<=>(const Span&, const Span&) = default;
+};
+
+bool only_white_space(std::string_view text) {
+  size_t pos = 0;
+  while (pos < text.size()) {
+    if (!base::is_white_space(base::next_char(text, pos))) return false;
+  }
+  return true;
+}
+
+// Every find of one pattern, left to right, without overlaps.
+void find_spans(std::string_view text, const detail::RedactionPattern& pattern,
+                std::vector<Span>& spans) {
+  re2::StringPiece groups[2];
+  const int wanted = pattern.group + 1;
+  size_t from = 0;
+  while (from <= text.size() &&
+         pattern.regex->Match(text, from, text.size(), re2::RE2::UNANCHORED, groups, wanted)) {
+    const re2::StringPiece whole = groups[0];
+    const re2::StringPiece value = groups[pattern.group];
+    const size_t match_end = static_cast<size_t>(whole.data() - text.data()) + whole.size();
+    // An empty match would find itself again.
+    from = whole.empty() ? match_end + 1 : match_end;
+    if (value.data() == nullptr || value.empty()) continue;
+    const std::string_view found(value.data(), value.size());
+    if (found == kRedactedMarker || only_white_space(found)) continue;
+    const auto begin = static_cast<size_t>(value.data() - text.data());
+    spans.push_back(Span{begin, begin + value.size()});
+  }
+}
+
+// Overlapping and touching spans become one.
+std::vector<Span> merged(std::vector<Span> spans) {
+  std::sort(spans.begin(), spans.end());
+  std::vector<Span> out;
+  for (const Span& span : spans) {
+    if (!out.empty() && span.begin <= out.back().end) {
+      out.back().end = std::max(out.back().end, span.end);
+    } else {
+      out.push_back(span);
+    }
+  }
+  return out;
+}
+
+// The byte where the last `count` characters of `text` begin: characters are
+// counted by their first bytes, so the cut never splits one.
+size_t start_of_last_chars(std::string_view text, size_t count) {
+  size_t seen = 0;
+  for (size_t pos = text.size(); pos > 0; --pos) {
+    const auto byte = static_cast<unsigned char>(text[pos - 1]);
+    if ((byte & 0xC0) == 0x80) continue;
+    if (++seen == count) return pos - 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string redact(std::string_view text) {
+  const auto& patterns = detail::redaction_patterns();
+  std::vector<int> hits;
+  re2::RE2::Set::ErrorInfo prescan_error{};
+  const bool any = patterns.prescan->Match(text, &hits, &prescan_error);
+  if (!any) {
+    if (prescan_error.kind == re2::RE2::Set::kNoError) return std::string(text);
+    // The prescan ran out of memory: try every pattern.
+    hits.clear();
+    for (size_t i = 0; i < detail::kRedactionPatternCount; ++i) hits.push_back(static_cast<int>(i));
+  }
+  std::sort(hits.begin(), hits.end());
+
+  std::vector<Span> spans;
+  for (const int index : hits) find_spans(text, patterns.list[static_cast<size_t>(index)], spans);
+  if (spans.empty()) return std::string(text);
+
+  std::string out;
+  out.reserve(text.size());
+  size_t copied = 0;
+  for (const Span& span : merged(std::move(spans))) {
+    out.append(text.substr(copied, span.begin - copied));
+    out.append(kRedactedMarker);
+    copied = span.end;
+  }
+  out.append(text.substr(copied));
+  return out;
+}
+
+std::string truncate_output(std::string_view text) {
+  // Line starts, found from the end: only the last kMaxOutputLines matter.
+  std::string_view body = text;
+  const bool ends_with_line_end = body.ends_with('\n');
+  if (ends_with_line_end) body.remove_suffix(1);
+  size_t lines = body.empty() && text.empty() ? 0 : 1;
+  size_t kept_from = 0;
+  for (size_t pos = body.size(); pos > 0; --pos) {
+    if (body[pos - 1] != '\n') continue;
+    if (lines == kMaxOutputLines) {
+      kept_from = pos;
+      // Count the rest of the line ends to name how many were left out.
+      const auto rest = body.substr(0, pos);
+      lines += static_cast<size_t>(std::count(rest.begin(), rest.end(), '\n'));
+      break;
+    }
+    ++lines;
+  }
+  const size_t dropped = lines > kMaxOutputLines ? lines - kMaxOutputLines : 0;
+
+  std::string joined;
+  joined.reserve(body.size() - kept_from);
+  const std::string_view kept = body.substr(kept_from);
+  size_t start = 0;
+  while (start <= kept.size()) {
+    size_t end = kept.find('\n', start);
+    if (end == std::string_view::npos) end = kept.size();
+    std::string_view line = kept.substr(start, end - start);
+    const bool ended = end < kept.size() || ends_with_line_end;
+    if (ended && line.ends_with('\r')) line.remove_suffix(1);
+    if (start > 0) joined += '\n';
+    joined.append(line);
+    start = end + 1;
+  }
+  const size_t cut = start_of_last_chars(joined, kMaxOutputChars);
+  if (cut > 0) joined.erase(0, cut);
+  if (dropped == 0) return joined;
+  return fmt::format("({} earlier lines left out)\n{}", dropped, joined);
+}
+
+std::string command_output_text(std::string_view output) {
+  return truncate_output(redact(output));
+}
+
+std::string command_result_text(std::optional<int> exit_code, std::string_view output) {
+  const std::string code = exit_code ? std::to_string(*exit_code) : std::string("unknown");
+  return fmt::format("Exit code: {}\nOutput:\n{}", code, command_output_text(output));
+}
+
+}  // namespace marlinth::core

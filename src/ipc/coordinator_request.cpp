@@ -1,0 +1,120 @@
+#include "ipc/coordinator_request.hpp"
+
+#include <cstdlib>
+
+#include <fmt/format.h>
+
+#include "base/utf8.hpp"
+#include "ipc/hello.hpp"
+#include "ipc/platform/connection.hpp"
+#include "ipc/platform/endpoint.hpp"
+#include "ipc/platform/runtime_dir.hpp"
+#include "ipc/protocol/replies.hpp"
+#include "ipc/protocol/requests.hpp"
+
+namespace marlinth::ipc {
+namespace {
+
+std::unexpected<CoordinatorError> fail(RequestErrorKind kind) {
+  return std::unexpected(CoordinatorError{kind, {}, std::nullopt});
+}
+
+std::unexpected<CoordinatorError> transport(base::Error cause) {
+  return std::unexpected(CoordinatorError{RequestErrorKind::Transport, {}, std::move(cause)});
+}
+
+std::unexpected<CoordinatorError> hello_failed(const IpcError& cause) {
+  if (cause.timed_out()) return fail(RequestErrorKind::NoAnswer);
+  return std::unexpected(CoordinatorError{RequestErrorKind::Refused, {}, refused_error(cause)});
+}
+
+}  // namespace
+
+std::string_view describe(RequestErrorKind kind) {
+  switch (kind) {
+    case RequestErrorKind::NotRunning:
+      return "Marlinth isn't running; open it, or run marlinth-app";
+    case RequestErrorKind::Refused:
+      return "Marlinth refused the connection ({}): it takes requests only from programs running "
+             "as you, not as another user or as administrator";
+    case RequestErrorKind::NoAnswer:
+      return "{} didn't answer in time; it may be stopped or too busy";
+    case RequestErrorKind::TooOld:
+      return "the running Marlinth is from an older version; quit and reopen it";
+    case RequestErrorKind::Failed:
+      return "{}";
+    case RequestErrorKind::AnsweredOther:
+      return "the coordinator answered something else";
+    case RequestErrorKind::Transport:
+      return "{}";
+  }
+  return "the coordinator request failed";
+}
+
+base::Error no_answer_error(std::string_view who) {
+  return base::Error(fmt::format(fmt::runtime(describe(RequestErrorKind::NoAnswer)), who));
+}
+
+base::Error refused_error(const IpcError& cause) {
+  return base::Error(fmt::format(fmt::runtime(describe(RequestErrorKind::Refused)), cause.text()));
+}
+
+base::Error hello_error(const IpcError& cause, std::string_view who) {
+  return cause.timed_out() ? no_answer_error(who) : refused_error(cause);
+}
+
+base::Error CoordinatorError::to_error() const {
+  switch (kind) {
+    case RequestErrorKind::NotRunning:
+    case RequestErrorKind::TooOld:
+    case RequestErrorKind::AnsweredOther:
+      return base::Error(kind);
+    case RequestErrorKind::NoAnswer:
+      return no_answer_error(kCoordinatorText);
+    case RequestErrorKind::Failed:
+      return base::Error(peer_text);
+    case RequestErrorKind::Refused:
+    case RequestErrorKind::Transport:
+      return cause ? *cause : base::Error(kind);
+  }
+  return base::Error(kind);
+}
+
+std::expected<AppAnswer, CoordinatorError> coordinator_request(const AppCommand& command) {
+  auto instance = read_instance();
+  if (!instance) return transport(instance.error().to_error());
+  auto endpoint = coordinator_endpoint(*instance);
+  if (!endpoint) return transport(endpoint.error().to_error());
+  auto connection = connect(*endpoint);
+  if (!connection) {
+    return fail(connection.error().timed_out() ? RequestErrorKind::NoAnswer
+                                               : RequestErrorKind::NotRunning);
+  }
+  auto version = hello(*connection, kClientName);
+  if (!version) return hello_failed(version.error());
+  if (*version < minimum_version(command)) return fail(RequestErrorKind::TooOld);
+  if (auto sent = send_request(connection->writer, request::AskApp{command}); !sent) {
+    return transport(sent.error().to_error());
+  }
+  connection->reader.set_deadline(Clock::now() + kReplyPatience);
+  auto reply = read_reply(connection->reader);
+  if (!reply) {
+    if (reply.error().timed_out()) return fail(RequestErrorKind::NoAnswer);
+    return transport(reply.error().to_error());
+  }
+  if (auto* answered = std::get_if<reply::Answered>(&*reply)) return std::move(answered->answer);
+  if (auto* failed = std::get_if<reply::Failed>(&*reply)) {
+    return std::unexpected(
+        CoordinatorError{RequestErrorKind::Failed, std::move(failed->message), std::nullopt});
+  }
+  return fail(RequestErrorKind::AnsweredOther);
+}
+
+std::optional<SessionId> pane_from_env() {
+  const char* value = std::getenv("MARLINTH_SESSION");
+  if (value == nullptr || !base::is_valid_utf8(value)) return std::nullopt;
+  if (auto id = parse_session_id(value)) return *id;
+  return std::nullopt;
+}
+
+}  // namespace marlinth::ipc

@@ -1,0 +1,75 @@
+#pragma once
+// One AskApp exchange with the coordinator, which hands an application
+// command to the graphical application and brings back its answer. The
+// client's commands and the MCP server's pane tools both go this way.
+//
+// Each call opens its own connection, says hello as kClientName, sends the
+// request, reads one reply and closes the connection; nothing is kept between
+// calls, and nothing here starts a coordinator. Every wait on the peer has a
+// deadline (connect and hello keep the transport's own; the reply gets
+// kReplyPatience), so a hung coordinator cannot hang the caller.
+//
+// A failure keeps its kind, so a caller can show the coordinator's own text
+// its own way (escaped in a terminal, redacted for an agent) and tell a peer
+// that did not answer in time from one that refused.
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/error.hpp"
+#include "ipc/ipc_error.hpp"
+#include "ipc/protocol/app_messages.hpp"
+#include "ipc/session_id.hpp"
+
+namespace marlinth::ipc {
+
+// The name the client gives in every hello.
+inline constexpr std::string_view kClientName = "marlinth-cli";
+// How long a reply may take. The coordinator itself gives the application 15
+// seconds and a session start 10; this only keeps a caller from waiting
+// forever on a peer that hangs.
+inline constexpr std::chrono::seconds kReplyPatience{120};
+// How the no-answer error names the coordinator.
+inline constexpr std::string_view kCoordinatorText = "Marlinth's coordinator";
+
+enum class RequestErrorKind {
+  NotRunning,     // nothing listens on the coordinator's endpoint
+  Refused,        // the hello failed: "{}" is the transport's reason
+  NoAnswer,       // a wait passed its deadline: "{}" names the peer
+  TooOld,         // the agreed version is below the command's minimum
+  Failed,         // the coordinator's own text (CoordinatorReply::Failed)
+  AnsweredOther,  // a reply of another kind than Answered or Failed
+  Transport,      // runtime directory, endpoint, frames: the cause says which
+};
+std::string_view describe(RequestErrorKind kind);
+
+struct CoordinatorError {
+  RequestErrorKind kind = RequestErrorKind::NotRunning;
+  // Failed: the coordinator's text as it came, unescaped.
+  std::string peer_text;
+  // Refused: the whole refusal; Transport: the failure underneath, with its
+  // causes.
+  std::optional<base::Error> cause;
+
+  // The error as users see it: the kind's text, the peer's text for Failed,
+  // the transport's own error for Transport.
+  base::Error to_error() const;
+};
+
+std::expected<AppAnswer, CoordinatorError> coordinator_request(const AppCommand& command);
+
+// "{who} didn't answer in time; it may be stopped or too busy": a peer that
+// is there but stopped or hung has refused nothing.
+base::Error no_answer_error(std::string_view who);
+// The refusal of a failed hello, naming the transport's reason.
+base::Error refused_error(const IpcError& cause);
+// A failed hello: the no-answer error when it timed out, else the refusal.
+base::Error hello_error(const IpcError& cause, std::string_view who);
+
+// MARLINTH_SESSION when it holds a pane ID (read as is, not trimmed);
+// unset, not UTF-8 or anything else is no pane.
+std::optional<SessionId> pane_from_env();
+
+}  // namespace marlinth::ipc

@@ -1,0 +1,151 @@
+#include "core/redact.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/utf8.hpp"
+
+namespace marlinth::core {
+namespace {
+
+std::string repeat(std::string_view unit, size_t times) {
+  std::string out;
+  for (size_t i = 0; i < times; ++i) out += unit;
+  return out;
+}
+
+// Lines "line 1" to "line N", each ended by `line_end`.
+std::string numbered_lines(size_t count, std::string_view line_end = "\n") {
+  std::string out;
+  for (size_t i = 1; i <= count; ++i) out += "line " + std::to_string(i) + std::string(line_end);
+  return out;
+}
+
+TEST(TruncateOutput, KeepsTheLastLinesAndNamesTheRest) {
+  struct Case {
+    std::string name;
+    std::string input;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"empty", "", ""},
+      {"one line end", "\n", ""},
+      {"final line end dropped", "a\nb\n", "a\nb"},
+      {"crlf becomes lf", "a\r\nb\r\n", "a\nb"},
+      {"lone cr kept", "a\rb", "a\rb"},
+      {"exactly 200 lines", numbered_lines(200),
+       numbered_lines(200).substr(0, numbered_lines(200).size() - 1)},
+      {"250 lines", numbered_lines(250),
+       "(50 earlier lines left out)\n" +
+           numbered_lines(250).substr(numbered_lines(50).size(),
+                                      numbered_lines(250).size() - numbered_lines(50).size() - 1)},
+      {"250 crlf lines", numbered_lines(250, "\r\n"),
+       "(50 earlier lines left out)\n" +
+           numbered_lines(250).substr(numbered_lines(50).size(),
+                                      numbered_lines(250).size() - numbered_lines(50).size() - 1)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(truncate_output(c.input), c.expected) << c.name;
+}
+
+TEST(TruncateOutput, CutsCharactersOnTheirBoundaries) {
+  // 10 lines, 20000 characters, two bytes each: the last 16000 characters
+  // are 32000 bytes of whole characters and no notice.
+  std::string text;
+  for (int i = 0; i < 10; ++i) text += repeat("\xc3\xa9", 1999) + "\n";
+  const std::string kept = truncate_output(text);
+  EXPECT_TRUE(base::is_valid_utf8(kept));
+  EXPECT_EQ(base::utf8_length(kept), kMaxOutputChars);
+  EXPECT_TRUE(std::string_view(text).substr(0, text.size() - 1).ends_with(kept));
+
+  // Lines dropped and characters cut: the notice stays whole in front.
+  std::string long_lines;
+  for (int i = 0; i < 300; ++i) long_lines += repeat("x", 99) + "\n";
+  const std::string both = truncate_output(long_lines);
+  EXPECT_TRUE(both.starts_with("(100 earlier lines left out)\n")) << both.substr(0, 40);
+  EXPECT_EQ(both.size(),
+            std::string_view("(100 earlier lines left out)\n").size() + kMaxOutputChars);
+}
+
+TEST(Redact, ReplacesEachKindOfSecret) {
+  struct Case {
+    std::string name;
+    std::string input;
+    std::string expected;
+  };
+  // Synthetic values shaped like each service's published format.
+  const Case cases[] = {
+      {"private key block",
+       "before\n-----BEGIN RSA PRIVATE KEY-----\nMIIEow\nIBAAK\n-----END RSA PRIVATE "
+       "KEY-----\nafter",
+       "before\n[redacted]\nafter"},
+      {"openssh key",
+       "-----BEGIN OPENSSH PRIVATE KEY-----\nb3Blbn\n-----END OPENSSH PRIVATE KEY-----",
+       "[redacted]"},
+      {"key block without end", "ok\n-----BEGIN PRIVATE KEY-----\nMIIEvQ\nrest of it",
+       "ok\n[redacted]"},
+      {"public key kept", "-----BEGIN PUBLIC KEY-----\nMIIB\n-----END PUBLIC KEY-----",
+       "-----BEGIN PUBLIC KEY-----\nMIIB\n-----END PUBLIC KEY-----"},
+      {"authorization header", "Authorization: Digest username=x, realm=y\nnext",
+       "Authorization: [redacted]\nnext"},
+      {"proxy authorization up to quote", "'proxy-authorization: abc def' x",
+       "'proxy-authorization: [redacted]' x"},
+      {"header with bearer merges", "Authorization: Bearer abcdefgh12345678",
+       "Authorization: [redacted]"},
+      {"bearer alone", "curl -H x bearer abcDEF123456.~+/= end", "curl -H x bearer [redacted] end"},
+      {"short bearer kept", "bearer abc", "bearer abc"},
+      {"url password", "git clone https://me:s3cr%21t@example.com/r.git",
+       "git clone https://me:[redacted]@example.com/r.git"},
+      {"ai key", "key sk-ant-abcdefghijklmnopqrstu1234 ok", "key [redacted] ok"},
+      {"ai project key", "sk-proj-ABCDEFGHIJKLMNOPQRST_-12", "[redacted]"},
+      {"github classic", "ghp_abcdefghijklmnopqrstuvwxyz0123456789", "[redacted]"},
+      {"github fine grained", "github_pat_11ABCDEFG0abcdefghijklmnopqrstuvwxyz_AB", "[redacted]"},
+      {"gitlab", "glpat-abcdefghij0123456789", "[redacted]"},
+      {"slack", "xoxb-1234567890-abcdef", "[redacted]"},
+      {"aws long-term", "id AKIAIOSFODNN7EXAMPLE.", "id [redacted]."},
+      {"aws temporary", "ASIAABCDEFGHIJKLMNOP", "[redacted]"},
+      {"aws too long kept", "AKIAIOSFODNN7EXAMPLEX", "AKIAIOSFODNN7EXAMPLEX"},
+      {"google", "AIzaSyA1234567890abcdefghijklmnopqrstuv", "[redacted]"},
+      {"npm", "npm_abcdefghijklmnopqrstuvwxyz0123456789", "[redacted]"},
+      {"stripe", "rk_live_abcdefghijklmnopqrstuvwx", "[redacted]"},
+      {"stripe test kept", "sk_test_abcdefghijklmnopqrstuvwx", "sk_test_abcdefghijklmnopqrstuvwx"},
+      {"jwt", "token eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxMjM0NTY3ODkwIn0.dozjgNryP4J3jVmNHl0w5N",
+       "token [redacted]"},
+      {"export quoted token", "export GITHUB_TOKEN=\"abc def\"", "export GITHUB_TOKEN=[redacted]"},
+      {"single quoted secret", "  db.password: 'hunter2'", "  db.password: [redacted]"},
+      {"bare value up to comment", "API_KEY=abc123 # note", "API_KEY=[redacted] # note"},
+      {"marker kept", "password=[redacted]", "password=[redacted]"},
+      {"flag joined", "mysql --password=hunter2 db", "mysql --password=[redacted] db"},
+      {"flag spaced", "tool -token  abc123 x", "tool -token  [redacted] x"},
+      {"api-key flag", "x --api-key=k1 --apikey k2", "x --api-key=[redacted] --apikey [redacted]"},
+      {"value ends at unicode space", "x --secret=abc\u3000next",
+       "x --secret=[redacted]\u3000next"},
+      {"nothing to find", "make: Nothing to be done for 'all'.",
+       "make: Nothing to be done for 'all'."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(redact(c.input), c.expected) << c.name;
+}
+
+TEST(Redact, MergesTouchingFindsAndLeavesMarkersAlone) {
+  // Two keys with nothing between them: touching spans, one marker.
+  EXPECT_EQ(redact("AKIAIOSFODNN7EXAMPLE sk-abcdefghijklmnopqrstuvwx"), "[redacted] [redacted]");
+  const std::string touching = "https://u:pw@h/ --token=ghp_abcdefghijklmnopqrstuvwxyz0123456789";
+  EXPECT_EQ(redact(touching), "https://u:[redacted]@h/ --token=[redacted]");
+  const std::string once = redact("export TOKEN=\"x y\"\nAuthorization: Bearer abcdefgh12345678");
+  EXPECT_EQ(once, "export TOKEN=[redacted]\nAuthorization: [redacted]");
+  EXPECT_EQ(redact(once), once);
+}
+
+TEST(Redact, KeyBlockBeyondTheKeptLinesIsStillRedacted) {
+  std::string output = "-----BEGIN EC PRIVATE KEY-----\n";
+  for (int i = 0; i < 300; ++i) output += "MHcCAQEEIIBase64LineOfTheKey" + std::to_string(i) + "\n";
+  output += "-----END EC PRIVATE KEY-----\ndone\n";
+  EXPECT_EQ(command_output_text(output), "[redacted]\ndone");
+  EXPECT_EQ(command_result_text(std::nullopt, output),
+            "Exit code: unknown\nOutput:\n[redacted]\ndone");
+  EXPECT_EQ(command_result_text(-2, "ok\n"), "Exit code: -2\nOutput:\nok");
+  EXPECT_EQ(command_result_text(0, ""), "Exit code: 0\nOutput:\n");
+}
+
+}  // namespace
+}  // namespace marlinth::core
