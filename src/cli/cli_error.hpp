@@ -57,6 +57,8 @@ enum class CliError {
   SetByPolicy,
   Creating,
   UnknownThemeCommand,
+  UnknownArgument,
+  ImportTakesFile,
   NoShellIntegration,
 };
 
