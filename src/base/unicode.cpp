@@ -63,19 +63,33 @@ bool is_numeric(char32_t cp) {
   return category == Nd || category == Nl || category == No;
 }
 
-void append_lowercase(std::u32string& out, char32_t cp) {
+namespace {
+
+// Appends the mapping of `cp` found in the two sorted tables, or `cp` itself.
+void append_mapped(std::u32string& out, char32_t cp, std::span<const detail::CasePair> pairs,
+                   std::span<const detail::CaseLong> longs) {
   const auto before = [](const auto& entry, char32_t c) { return entry.from < c; };
-  const auto* long_end = detail::kLowercaseLong + detail::kLowercaseLongCount;
-  const auto* long_it = std::lower_bound(detail::kLowercaseLong, long_end, cp, before);
-  if (long_it != long_end && long_it->from == cp) {
+  const auto long_it = std::lower_bound(longs.begin(), longs.end(), cp, before);
+  if (long_it != longs.end() && long_it->from == cp) {
     for (char32_t c : long_it->to) {
       if (c != 0) out.push_back(c);
     }
     return;
   }
-  const auto* end = detail::kLowercasePairs + detail::kLowercasePairCount;
-  const auto* it = std::lower_bound(detail::kLowercasePairs, end, cp, before);
-  out.push_back(it != end && it->from == cp ? it->to : cp);
+  const auto it = std::lower_bound(pairs.begin(), pairs.end(), cp, before);
+  out.push_back(it != pairs.end() && it->from == cp ? it->to : cp);
+}
+
+}  // namespace
+
+void append_lowercase(std::u32string& out, char32_t cp) {
+  append_mapped(out, cp, {detail::kLowercasePairs, detail::kLowercasePairCount},
+                {detail::kLowercaseLong, detail::kLowercaseLongCount});
+}
+
+void append_uppercase(std::u32string& out, char32_t cp) {
+  append_mapped(out, cp, {detail::kUppercasePairs, detail::kUppercasePairCount},
+                {detail::kUppercaseLong, detail::kUppercaseLongCount});
 }
 
 std::span<const char32_t> placeholder_diacritics() {

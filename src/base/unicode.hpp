@@ -85,6 +85,8 @@ bool is_numeric(char32_t cp);
 // few whose mapping is longer, such as U+0130); language-specific and
 // context-dependent mappings are not applied.
 void append_lowercase(std::u32string& out, char32_t cp);
+// The same for the full upper-case form (U+00DF gives "SS").
+void append_uppercase(std::u32string& out, char32_t cp);
 
 // Cells a character takes in a terminal: 0 for combining marks, format and
 // control characters, 2 for East Asian Wide and Fullwidth, else 1 (East Asian

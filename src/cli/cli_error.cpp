@@ -81,6 +81,10 @@ std::string_view describe(CliError error) {
       return "creating {}";
     case CliError::UnknownThemeCommand:
       return "unknown theme command {}\n\n{}";
+    case CliError::UnknownArgument:
+      return "unknown argument {}\n\n{}";
+    case CliError::ImportTakesFile:
+      return "import takes a theme FILE\n\n{}";
     case CliError::NoShellIntegration:
       return "no shell integration for {}\n\n{}";
     case CliError::AiOffByPolicy:

@@ -52,6 +52,8 @@ enum class CliError {
   SetByPolicy,
   Creating,
   UnknownThemeCommand,
+  UnknownArgument,
+  ImportTakesFile,
   NoShellIntegration,
   AiOffByPolicy,
   AiOff,

@@ -83,16 +83,18 @@ base::Result<const config::SettingEntry*> lookup_setting(std::string_view key) {
   return std::unexpected(cli_error(CliError::NoSuchSetting, key));
 }
 
-std::optional<base::Error> policy_lock_error(const fs::path& config_path, std::string_view key) {
+std::optional<base::Error> policy_lock_error(const fs::path& config_path, std::string_view key,
+                                             const config::PolicySource& policy) {
   const config::LoadedConfig loaded =
-      config::load_config({config_path, config::PolicySource::system(), config::SafeMode::Off});
+      config::load_config({config_path, policy, config::SafeMode::Off});
   const auto locked = loaded.policy.find(std::string(key));
   if (locked == loaded.policy.end()) return std::nullopt;
   return cli_error(CliError::SetByPolicy, key, locked->second.source);
 }
 
 base::Result<toml::Value> set_config_value(const fs::path& config_path, std::string_view key,
-                                           std::string_view value_text) {
+                                           std::string_view value_text,
+                                           const config::PolicySource& policy) {
   // The user's themes make their ids acceptable values of the theme settings.
   (void)config::load_themes(config::themes_dir(config_path));
   auto entry = lookup_setting(key);
@@ -101,7 +103,7 @@ base::Result<toml::Value> set_config_value(const fs::path& config_path, std::str
   if (auto refused = config::check_value(**entry, value)) {
     return std::unexpected(base::Error(std::move(*refused)));
   }
-  if (auto locked = policy_lock_error(config_path, (*entry)->key)) {
+  if (auto locked = policy_lock_error(config_path, (*entry)->key, policy)) {
     return std::unexpected(std::move(*locked));
   }
   const std::string& entry_key = (*entry)->key;

@@ -14,6 +14,7 @@
 
 #include "base/error.hpp"
 #include "config/catalog/catalog.hpp"
+#include "config/load/policy_source.hpp"
 #include "toml/value.hpp"
 
 namespace marlinth::cli {
@@ -23,17 +24,19 @@ namespace marlinth::cli {
 [[nodiscard]] base::Result<const config::SettingEntry*> lookup_setting(std::string_view key);
 
 // "{key} is set by policy ({file}), so it can't be changed here" when the
-// administrator's policy locks `key` for the settings file at `config_path`.
-std::optional<base::Error> policy_lock_error(const std::filesystem::path& config_path,
-                                             std::string_view key);
+// administrator's policy (the system's files unless `policy` says otherwise)
+// locks `key` for the settings file at `config_path`.
+std::optional<base::Error> policy_lock_error(
+    const std::filesystem::path& config_path, std::string_view key,
+    const config::PolicySource& policy = config::PolicySource::system());
 
 // Checks `value_text` for the setting `key` (TOML, or plain text where the
 // setting takes text) and writes it into the settings file; the value as
 // written. Fails with the check's message, the policy lock, "creating {}",
 // or what the edit or the write reports.
-[[nodiscard]] base::Result<toml::Value> set_config_value(const std::filesystem::path& config_path,
-                                                         std::string_view key,
-                                                         std::string_view value_text);
+[[nodiscard]] base::Result<toml::Value> set_config_value(
+    const std::filesystem::path& config_path, std::string_view key, std::string_view value_text,
+    const config::PolicySource& policy = config::PolicySource::system());
 
 // Takes `key` out of the settings file, leaving its commented default line
 // when it has a default. The caller has looked the key up and checked the

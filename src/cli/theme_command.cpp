@@ -6,10 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "base/quote.hpp"
 #include "base/utf8.hpp"
 #include "cli/cli_error.hpp"
 #include "cli/command.hpp"
+#include "cli/command_table.hpp"
 #include "cli/output.hpp"
+#include "cli/theme_import_command.hpp"
 #include "config/load/locations.hpp"
 #include "config/themes/theme_store.hpp"
 
@@ -51,6 +54,28 @@ CommandResult list(const fs::path& themes_folder, Args) {
   return print_text(out);
 }
 
+Command import_command(const fs::path& config_file, const fs::path& themes_folder) {
+  return command(CommandDefinition<ThemeImportRequest>{
+      .words = {"import"},
+      .usage = kUsage,
+      .options = {base::flag_option("--use", &ThemeImportRequest::use)},
+      .operand = [](ThemeImportRequest& request, std::string_view argument) -> base::Status {
+        if (request.file) {
+          return std::unexpected(
+              cli_error(CliError::UnknownArgument, base::quoted(argument), kUsage));
+        }
+        request.file = std::string(argument);
+        return {};
+      },
+      .handler = [config_file, themes_folder](ThemeImportRequest request) -> CommandResult {
+        if (!request.file) return std::unexpected(cli_error(CliError::ImportTakesFile, kUsage));
+        request.config_file = config_file;
+        request.themes_folder = themes_folder;
+        return run_theme_import(request);
+      },
+  });
+}
+
 }  // namespace
 
 Command theme_command() {
@@ -62,6 +87,7 @@ Command theme_command() {
         const std::vector<Command> subcommands{
             Command{{"list"},
                     [&themes_folder](Args operands) { return list(themes_folder, operands); }},
+            import_command(*path, themes_folder),
             usage_command({"help", "-h", "--help"}, kUsage),
         };
         return run_table(

@@ -153,6 +153,11 @@ std::string format_string(std::string_view text) {
   return out;
 }
 
+std::string format_one_line_string(std::string_view text) {
+  if (text.find('\n') != std::string_view::npos) return single_basic(text);
+  return format_string(text);
+}
+
 std::string format_integer(int64_t number) {
   return fmt::format("{}", number);
 }

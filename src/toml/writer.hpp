@@ -35,6 +35,10 @@ std::string format_key(std::string_view name);
 // else multi-line literal; a line feed never appears raw in a single-line
 // form.
 std::string format_string(std::string_view text);
+// The same on one line: a text with a line feed is a basic string with
+// escapes, for places where a value must not add lines (a line that a
+// reader takes as one record).
+std::string format_one_line_string(std::string_view text);
 // "0.0", "-0.0", "nan", "inf", "-inf", a whole number as "13.0", anything
 // else as the shortest decimal that reads back to the same double, never
 // with an exponent.

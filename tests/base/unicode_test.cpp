@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace marlinth::base {
 namespace {
 
@@ -63,6 +65,35 @@ TEST(Unicode, AlphabeticAndNumeric) {
   for (const auto& c : cases) {
     EXPECT_EQ(is_alphabetic(c.cp), c.alphabetic) << std::hex << static_cast<uint32_t>(c.cp);
     EXPECT_EQ(is_numeric(c.cp), c.numeric) << std::hex << static_cast<uint32_t>(c.cp);
+  }
+}
+
+TEST(Unicode, CaseMappings) {
+  struct Case {
+    char32_t cp;
+    std::u32string lower;
+    std::u32string upper;
+  };
+  const Case cases[] = {
+      {U'a', U"a", U"A"},
+      {U'Q', U"q", U"Q"},
+      {U'\u00e9', U"\u00e9", U"\u00c9"},              // é
+      {U'\u00df', U"\u00df", U"SS"},                  // sharp s grows in upper case
+      {U'\u0130', U"i\u0307", U"\u0130"},             // dotted capital I grows in lower case
+      {U'\ufb03', U"\ufb03", U"FFI"},                 // ligature ffi
+      {U'\u0390', U"\u0390", U"\u0399\u0308\u0301"},  // three characters, the most
+      {U'\u01c6', U"\u01c6", U"\u01c4"},              // dž: upper, not title case
+      {U'\u03c2', U"\u03c2", U"\u03a3"},              // final sigma
+      {U'\u05d0', U"\u05d0", U"\u05d0"},              // no case
+      {U'7', U"7", U"7"},
+  };
+  for (const auto& c : cases) {
+    std::u32string lower;
+    std::u32string upper;
+    append_lowercase(lower, c.cp);
+    append_uppercase(upper, c.cp);
+    EXPECT_EQ(lower, c.lower) << std::hex << static_cast<uint32_t>(c.cp);
+    EXPECT_EQ(upper, c.upper) << std::hex << static_cast<uint32_t>(c.cp);
   }
 }
 

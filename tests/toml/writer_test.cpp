@@ -44,6 +44,27 @@ TEST(TomlWriter, StringFormFollowsTheText) {
   for (const Case& c : cases) EXPECT_EQ(format_string(c.text), c.written) << c.text;
 }
 
+TEST(TomlWriter, OneLineStringEscapesLineFeeds) {
+  struct Case {
+    std::string text;
+    std::string written;
+  } cases[] = {
+      {"plain", R"("plain")"},
+      {"say \"hi\"", R"('say "hi"')"},
+      {"it's \"both\"", R"("""it's "both"""")"},
+      {"one\ntwo", R"("one\ntwo")"},
+      {"ctrl\x01\nnext \"q\"", R"("ctrl\u0001\nnext \"q\"")"},
+      {"''' and \\\n", R"("''' and \\\n")"},
+  };
+  for (const Case& c : cases) {
+    const std::string written = format_one_line_string(c.text);
+    EXPECT_EQ(written, c.written) << c.text;
+    auto document = parse("k = " + written);
+    ASSERT_TRUE(document) << written;
+    EXPECT_EQ(*document->root.get("k")->as_value()->as_string(), c.text);
+  }
+}
+
 TEST(TomlWriter, KeyIsBareOnlyWhenItCanBe) {
   struct Case {
     std::string name;

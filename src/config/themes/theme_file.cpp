@@ -3,55 +3,18 @@
 #include <fmt/format.h>
 
 #include "base/quote.hpp"
+#include "config/themes/toml_fields.hpp"
 #include "toml/parser.hpp"
 
 namespace marlinth::config {
 namespace {
 
+using detail::Fields;
 using Failure = std::unexpected<base::Error>;
 
 Failure fail(std::string message) {
   return Failure(base::Error(std::move(message)));
 }
-
-// The keys of a table whichever way it was written: a [header] table, dotted
-// keys or an inline table. Anything else reads as a table without keys.
-class Fields {
- public:
-  explicit Fields(const toml::Table& table) : table_(&table) {}
-  // Null, or an entry that is no table, gives a table without keys.
-  explicit Fields(const toml::Item* item) {
-    if (item == nullptr) return;
-    if (const toml::Table* table = item->as_table()) {
-      table_ = table;
-    } else if (const toml::Value* value = item->as_value()) {
-      inline_ = value->as_inline_table();
-    }
-  }
-
-  bool has(std::string_view key) const {
-    return (table_ != nullptr && table_->contains(key)) ||
-           (inline_ != nullptr && inline_->contains(key));
-  }
-
-  // The key's value; null when absent or a table of its own.
-  const toml::Value* value(std::string_view key) const {
-    if (table_ != nullptr) {
-      const toml::Item* item = table_->get(key);
-      return item == nullptr ? nullptr : item->as_value();
-    }
-    return inline_ == nullptr ? nullptr : inline_->get(key);
-  }
-
-  const std::string* string(std::string_view key) const {
-    const toml::Value* v = value(key);
-    return v == nullptr ? nullptr : v->as_string();
-  }
-
- private:
-  const toml::Table* table_ = nullptr;
-  const toml::InlineTable* inline_ = nullptr;
-};
 
 base::Result<std::string> read_required_string(const Fields& table, std::string_view key) {
   if (const std::string* text = table.string(key)) return *text;

@@ -13,7 +13,7 @@
 
 namespace marlinth::config::detail {
 
-base::Result<std::string> read_theme_file(const std::filesystem::path& path) {
+base::Result<std::string> read_bounded_file(const std::filesystem::path& path) {
   // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
   base::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!fd) return std::unexpected(base::os_error(errno));
@@ -38,7 +38,12 @@ base::Result<std::string> read_theme_file(const std::filesystem::path& path) {
   }
   if (filled > kMaxThemeFileBytes) return std::unexpected(ThemeError::TooBig);
   text.resize(filled);
-  if (!base::is_valid_utf8(text)) return std::unexpected(ThemeError::NotUtf8);
+  return text;
+}
+
+base::Result<std::string> read_theme_file(const std::filesystem::path& path) {
+  auto text = read_bounded_file(path);
+  if (text && !base::is_valid_utf8(*text)) return std::unexpected(ThemeError::NotUtf8);
   return text;
 }
 
