@@ -30,7 +30,9 @@
 #include "vt/input_events.hpp"
 #include "vt/request.hpp"
 #include "vt/scanner.hpp"
+#include "vt/search.hpp"
 #include "vt/terminal_options.hpp"
+#include "vt/text.hpp"
 
 namespace marlinth::vt {
 
@@ -39,11 +41,7 @@ class EventQueue;
 }
 
 // A place in the text carried through a resize.
-struct Anchor {
-  uint64_t line = 0;
-  uint16_t column = 0;
-  friend bool operator==(const Anchor&, const Anchor&) = default;
-};
+using Anchor = Point;
 
 // Clipboard reads waiting for a client's answer; older ones are pushed out.
 inline constexpr std::size_t kPendingClipboardReads = 8;
@@ -80,6 +78,13 @@ class VtTerminal {
   core::Screen snapshot_at(uint32_t offset) const;
   core::Screen snapshot_lines(std::span<const uint64_t> lines, uint32_t history,
                               uint32_t scroll_offset, std::vector<core::LineRange> folded) const;
+
+  // --- Text and search.
+  // Scrollback and screen text; the scrollback's text is built here, on
+  // demand, for the lines that entered it since the last call.
+  TextLines text_lines();
+  // Depends on its arguments only: runs on any thread.
+  static SearchResult search(const TextLines& lines, const SearchQuery& query);
 
   // --- Appearance.
   // The theme with the program's colour overrides applied.
@@ -122,6 +127,7 @@ class VtTerminal {
   std::unique_ptr<engine::Terminal> engine_;
   Scanner scanner_;
   core::Palette palette_;
+  TextCache text_cache_;
   std::deque<ClipboardRead> clipboard_reads_;
   uint32_t next_clipboard_id_ = 1;
   std::optional<std::string> title_;
