@@ -25,6 +25,7 @@
 #include "base/term_size.hpp"
 #include "core/palette.hpp"
 #include "core/screen.hpp"
+#include "vt/copy.hpp"
 #include "vt/engine/terminal.hpp"
 #include "vt/feed_output.hpp"
 #include "vt/input_events.hpp"
@@ -85,6 +86,9 @@ class VtTerminal {
   TextLines text_lines();
   // Depends on its arguments only: runs on any thread.
   static SearchResult search(const TextLines& lines, const SearchQuery& query);
+
+  // The selection from the live grid, coloured with `palette()`.
+  CopyResult copy_text(const Selection& selection) const;
 
   // --- Appearance.
   // The theme with the program's colour overrides applied.
