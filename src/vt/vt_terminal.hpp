@@ -34,6 +34,7 @@
 #include "vt/search.hpp"
 #include "vt/terminal_options.hpp"
 #include "vt/text.hpp"
+#include "vt/triggers.hpp"
 
 namespace marlinth::vt {
 
@@ -90,6 +91,11 @@ class VtTerminal {
   // The selection from the live grid, coloured with `palette()`.
   CopyResult copy_text(const Selection& selection) const;
 
+  // --- Triggers: scanning starts at the cursor line, so text already on
+  // the screen is not matched. An empty list turns them off.
+  void set_triggers(std::span<const config::Trigger> triggers);
+  const Triggers& triggers() const { return triggers_; }
+
   // --- Appearance.
   // The theme with the program's colour overrides applied.
   core::Palette palette() const;
@@ -117,6 +123,7 @@ class VtTerminal {
     std::function<std::string(std::string_view)> answer;
   };
 
+  void run_triggers(std::size_t first_new_mark, FeedOutput& out);
   void feed_step(std::span<const uint8_t> bytes, FeedOutput& out, std::size_t& consumed);
   void place_mark(core::Mark mark, FeedOutput& out);
   void drain_events(FeedOutput& out);
@@ -132,6 +139,7 @@ class VtTerminal {
   Scanner scanner_;
   core::Palette palette_;
   TextCache text_cache_;
+  Triggers triggers_;
   std::deque<ClipboardRead> clipboard_reads_;
   uint32_t next_clipboard_id_ = 1;
   std::optional<std::string> title_;
