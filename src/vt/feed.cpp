@@ -24,12 +24,27 @@ void VtTerminal::feed(std::string_view bytes, FeedOutput& out) {
 }
 
 void VtTerminal::feed(std::span<const uint8_t> bytes, FeedOutput& out) {
+  const std::size_t first_new_mark = out.placed_marks.size();
   while (!bytes.empty()) {
     std::size_t consumed = 0;
     feed_step(bytes, out, consumed);
     bytes = bytes.subspan(consumed);
   }
+  run_triggers(first_new_mark, out);
   drain_events(out);
+}
+
+void VtTerminal::run_triggers(std::size_t first_new_mark, FeedOutput& out) {
+  // With no triggers set this costs a comparison per feed: no line is read.
+  // The alternate screen's lines are numbered apart and never scanned.
+  const bool alternate = engine_->alternate_screen();
+  if (!alternate) triggers_.follow_cursor(cursor_line());
+  triggers_.track_prompts(std::span(out.placed_marks).subspan(first_new_mark));
+  if (!alternate && triggers_.active()) triggers_.scan(engine_->normal_grid(), cursor_line(), out);
+}
+
+void VtTerminal::set_triggers(std::span<const config::Trigger> triggers) {
+  triggers_.set(triggers, cursor_line());
 }
 
 void VtTerminal::feed_step(std::span<const uint8_t> bytes, FeedOutput& out, std::size_t& consumed) {

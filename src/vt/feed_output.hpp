@@ -20,6 +20,23 @@ struct PlacedMark {
   friend bool operator==(const PlacedMark&, const PlacedMark&) = default;
 };
 
+// A highlighted match of a trigger in a finished output line.
+struct TriggerHit {
+  std::string text;    // the matched text
+  uint64_t line = 0;   // absolute line
+  uint16_t first = 0;  // column of the match's first character
+  uint16_t last = 0;   // column just after the match
+  uint8_t tint = 0;    // the trigger's tint: 0 danger, 1 warning, 2 success, 3 info
+  friend bool operator==(const TriggerHit&, const TriggerHit&) = default;
+};
+
+// A notifying trigger matched a line.
+struct TriggerNotice {
+  std::string name;
+  std::string text;  // the whole line, white space trimmed at both ends
+  friend bool operator==(const TriggerNotice&, const TriggerNotice&) = default;
+};
+
 namespace clipboard {
 // The program set the clipboard (OSC 52).
 struct Store {
@@ -50,6 +67,8 @@ struct ClearedLines {
 struct FeedOutput {
   std::string replies;  // bytes for the program, in the order they were produced
   std::vector<PlacedMark> placed_marks;
+  std::vector<TriggerHit> trigger_hits;
+  std::vector<TriggerNotice> trigger_notices;
   std::vector<ClearedLines> cleared_lines;
   std::vector<ClipboardRequest> clipboard_requests;
   uint32_t status_answers = 0;  // OSC 7501 status queries answered

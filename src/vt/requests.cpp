@@ -80,6 +80,8 @@ void VtTerminal::answer_clear(ClearKind kind, FeedOutput& out) {
       break;
   }
   cleared_top_ = std::max(cleared_top_, top);
+  // Erased lines are never scanned for triggers, even if not yet reached.
+  if (!alternate) triggers_.skip_to(top);
 }
 
 }  // namespace marlinth::vt

@@ -74,6 +74,8 @@ void VtTerminal::resize(base::TermSize size, std::span<Anchor> anchors) {
   }
   size_ = size;
   engine_->resize(std::max<int>(size.rows, 1), std::max<int>(size.cols, 1));
+  // The engine reflowed the lines: their text is rebuilt when next asked for.
+  text_cache_.mark_dirty();
   if (anchors.empty()) return;
   const LineTable after = line_table(*engine_);
   for (std::size_t i = 0; i < anchors.size(); ++i) {

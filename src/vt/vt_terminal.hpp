@@ -25,12 +25,16 @@
 #include "base/term_size.hpp"
 #include "core/palette.hpp"
 #include "core/screen.hpp"
+#include "vt/copy.hpp"
 #include "vt/engine/terminal.hpp"
 #include "vt/feed_output.hpp"
 #include "vt/input_events.hpp"
 #include "vt/request.hpp"
 #include "vt/scanner.hpp"
+#include "vt/search.hpp"
 #include "vt/terminal_options.hpp"
+#include "vt/text.hpp"
+#include "vt/triggers.hpp"
 
 namespace marlinth::vt {
 
@@ -39,11 +43,7 @@ class EventQueue;
 }
 
 // A place in the text carried through a resize.
-struct Anchor {
-  uint64_t line = 0;
-  uint16_t column = 0;
-  friend bool operator==(const Anchor&, const Anchor&) = default;
-};
+using Anchor = Point;
 
 // Clipboard reads waiting for a client's answer; older ones are pushed out.
 inline constexpr std::size_t kPendingClipboardReads = 8;
@@ -81,6 +81,21 @@ class VtTerminal {
   core::Screen snapshot_lines(std::span<const uint64_t> lines, uint32_t history,
                               uint32_t scroll_offset, std::vector<core::LineRange> folded) const;
 
+  // --- Text and search.
+  // Scrollback and screen text; the scrollback's text is built here, on
+  // demand, for the lines that entered it since the last call.
+  TextLines text_lines();
+  // Depends on its arguments only: runs on any thread.
+  static SearchResult search(const TextLines& lines, const SearchQuery& query);
+
+  // The selection from the live grid, coloured with `palette()`.
+  CopyResult copy_text(const Selection& selection) const;
+
+  // --- Triggers: scanning starts at the cursor line, so text already on
+  // the screen is not matched. An empty list turns them off.
+  void set_triggers(std::span<const config::Trigger> triggers);
+  const Triggers& triggers() const { return triggers_; }
+
   // --- Appearance.
   // The theme with the program's colour overrides applied.
   core::Palette palette() const;
@@ -108,6 +123,7 @@ class VtTerminal {
     std::function<std::string(std::string_view)> answer;
   };
 
+  void run_triggers(std::size_t first_new_mark, FeedOutput& out);
   void feed_step(std::span<const uint8_t> bytes, FeedOutput& out, std::size_t& consumed);
   void place_mark(core::Mark mark, FeedOutput& out);
   void drain_events(FeedOutput& out);
@@ -122,6 +138,8 @@ class VtTerminal {
   std::unique_ptr<engine::Terminal> engine_;
   Scanner scanner_;
   core::Palette palette_;
+  TextCache text_cache_;
+  Triggers triggers_;
   std::deque<ClipboardRead> clipboard_reads_;
   uint32_t next_clipboard_id_ = 1;
   std::optional<std::string> title_;

@@ -1,0 +1,73 @@
+// Collecting a selection's rows from the live grid or a snapshot.
+
+#include "vt/copy.hpp"
+
+#include <algorithm>
+#include <limits>
+
+#include "vt/snapshot.hpp"
+#include "vt/vt_terminal.hpp"
+
+namespace marlinth::vt {
+
+Selection ordered(const Selection& selection) {
+  Selection s = selection;
+  if (s.end < s.start) std::swap(s.start, s.end);
+  return s;
+}
+
+ColumnRange columns_on(const Selection& s, uint64_t line) {
+  if (s.rectangular) {
+    return {std::min(s.start.column, s.end.column), std::max(s.start.column, s.end.column)};
+  }
+  return {line == s.start.line ? s.start.column : std::size_t{0},
+          line == s.end.line ? s.end.column : std::numeric_limits<std::size_t>::max()};
+}
+
+CopyResult copy_html(const core::Screen& screen, const Selection& selection,
+                     const core::Palette& palette) {
+  const Selection s = ordered(selection);
+  std::vector<SelectionRow> rows;
+  // Only the snapshot's own lines can add rows, however far the points lie.
+  const uint64_t first = std::max(s.start.line, screen.top_line);
+  for (uint64_t line = first; line <= s.end.line; ++line) {
+    const uint64_t index = line - screen.top_line;
+    if (index >= screen.rows.size()) break;
+    const core::Row& row = screen.rows[index];
+    SelectionRow out{{}, row.wrapped};
+    const ColumnRange range = columns_on(s, line);
+    if (!row.cells.empty() && range.first < row.cells.size()) {
+      const std::size_t last = std::min(range.last, row.cells.size() - 1);
+      if (range.first <= last) {
+        out.cells.assign(row.cells.begin() + static_cast<std::ptrdiff_t>(range.first),
+                         row.cells.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+      }
+    }
+    rows.push_back(std::move(out));
+  }
+  return render_selection(rows, s.rectangular, palette);
+}
+
+CopyResult VtTerminal::copy_text(const Selection& selection) const {
+  const Selection s = ordered(selection);
+  const uint64_t top = engine_->top_line();
+  const uint64_t oldest = top - std::min<uint64_t>(top, engine_->history());
+  const uint64_t bottom = top + static_cast<uint64_t>(engine_->rows());  // first line below
+  const auto cols = static_cast<std::size_t>(engine_->cols());
+  std::vector<SelectionRow> rows;
+  engine::Row row;
+  for (uint64_t line = std::max(s.start.line, oldest); line <= s.end.line && line < bottom;
+       ++line) {
+    if (!engine_->read_line(static_cast<int64_t>(line) - static_cast<int64_t>(top), row)) continue;
+    SelectionRow out{{}, row.wrapped()};
+    const ColumnRange range = columns_on(s, line);
+    const std::size_t last = std::min(range.last, cols - 1);
+    for (std::size_t col = range.first; col <= last && col < row.size(); ++col) {
+      out.cells.push_back(cell_from_engine(row, col, *engine_));
+    }
+    rows.push_back(std::move(out));
+  }
+  return render_selection(rows, s.rectangular, palette());
+}
+
+}  // namespace marlinth::vt

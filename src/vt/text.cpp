@@ -1,0 +1,144 @@
+// Text of grid rows and the scrollback's text cache.
+
+#include "vt/text.hpp"
+
+#include <algorithm>
+
+#include "base/trim.hpp"
+#include "base/utf8.hpp"
+#include "core/screen.hpp"
+#include "vt/vt_terminal.hpp"
+
+namespace marlinth::vt {
+
+namespace {
+
+constexpr uint16_t saturate16(std::size_t v) {
+  return static_cast<uint16_t>(std::min<std::size_t>(v, 65535));
+}
+
+bool is_spacer(const engine::Cell& cell) {
+  const auto w = cell.width();
+  return w == engine::CellWidth::Spacer || w == engine::CellWidth::LeadingSpacer;
+}
+
+// A cell that shows nothing and carries nothing a reader could want.
+bool is_blank(const engine::Cell& cell, bool tab_is_blank) {
+  const bool blank_char = cell.ch == U' ' || cell.ch == 0 || (tab_is_blank && cell.ch == U'\t');
+  return blank_char && !cell.has_zero_width() && cell.link == 0 &&
+         cell.underline.kind() == engine::ColorKind::None;
+}
+
+std::size_t used_cells(const engine::Row& row, std::size_t cols, bool tab_is_blank) {
+  std::size_t end = std::min(cols, row.size());
+  while (end > 0 && is_blank(row[end - 1], tab_is_blank)) --end;
+  return end;
+}
+
+// Appends the characters of one cell and returns how many: none for the
+// right half of a wide character, a space for NUL and image placeholders.
+std::size_t append_cell(const engine::Row& row, std::size_t col, std::string& out) {
+  const engine::Cell& cell = row[col];
+  if (is_spacer(cell)) return 0;
+  if (cell.ch == 0 || cell.ch == core::kPlaceholderChar) {
+    out.push_back(' ');
+    return 1;
+  }
+  base::append_utf8(out, cell.ch);
+  if (!cell.has_zero_width()) return 1;
+  const std::u32string_view zero_width = row.zero_width(col);
+  for (const char32_t z : zero_width) base::append_utf8(out, z);
+  return 1 + zero_width.size();
+}
+
+// Rows of the normal grid are the cache's lines; screen row r of `grid` is
+// grid line r.
+std::size_t grid_cols(const engine::Terminal& terminal) {
+  return static_cast<std::size_t>(terminal.normal_grid().cols());
+}
+
+}  // namespace
+
+LineText LineText::from_row(const engine::Row& row, std::size_t cols) {
+  LineText line;
+  cols = std::min(cols, row.size());
+  if (cols == 0) return line;
+  line.wrapped = row.wrapped();
+  const std::size_t end = line.wrapped ? cols : used_cells(row, cols, true);
+  line.text.reserve(end);
+  std::size_t count = 0;  // characters so far
+  for (std::size_t col = 0; col < end; ++col) {
+    // Every character the cell adds sits in its column.
+    const std::size_t added = append_cell(row, col, line.text);
+    for (std::size_t k = 0; k < added; ++k, ++count) {
+      if (line.columns.empty() && count == col) continue;
+      if (line.columns.empty()) {
+        for (std::size_t i = 0; i < count; ++i) line.columns.push_back(saturate16(i));
+      }
+      line.columns.push_back(saturate16(col));
+    }
+  }
+  return line;
+}
+
+uint16_t LineText::column_of(std::size_t index) const {
+  return index < columns.size() ? columns[index] : saturate16(index);
+}
+
+void TextCache::refresh(const engine::Terminal& terminal) {
+  if (terminal.alternate_screen()) return;
+  const engine::Grid& grid = terminal.normal_grid();
+  const uint64_t top = grid.top_line();
+  const uint64_t oldest = top - std::min<uint64_t>(top, grid.history());
+  if (dirty_ || first_line_ + lines_.size() > top) {
+    lines_.clear();
+    first_line_ = oldest;
+    dirty_ = false;
+  }
+  while (!lines_.empty() && first_line_ < oldest) {
+    lines_.pop_front();
+    ++first_line_;
+  }
+  if (lines_.empty()) first_line_ = oldest;
+  engine::Row row;
+  const std::size_t cols = grid_cols(terminal);
+  for (uint64_t line = first_line_ + lines_.size(); line < top; ++line) {
+    grid.read_line(-static_cast<int64_t>(top - line), row);
+    lines_.push_back(std::make_shared<const LineText>(LineText::from_row(row, cols)));
+  }
+}
+
+TextLines TextCache::snapshot(const engine::Terminal& terminal) const {
+  TextLines out;
+  const engine::Grid& grid = terminal.grid();
+  const bool alternate = terminal.alternate_screen();
+  out.first_line = alternate ? grid.top_line() : first_line_;
+  out.lines.reserve((alternate ? 0 : lines_.size()) + static_cast<std::size_t>(grid.rows()));
+  if (!alternate) out.lines.assign(lines_.begin(), lines_.end());
+  const auto cols = static_cast<std::size_t>(grid.cols());
+  for (int r = 0; r < grid.rows(); ++r) {
+    out.lines.push_back(std::make_shared<const LineText>(LineText::from_row(grid.row(r), cols)));
+  }
+  return out;
+}
+
+void line_text(const engine::Grid& grid, int64_t line, std::string& out) {
+  engine::Row row;
+  if (!grid.read_line(line, row)) return;
+  const std::size_t start = out.size();
+  const std::size_t end = used_cells(row, row.size(), false);
+  for (std::size_t col = 0; col < end; ++col) append_cell(row, col, out);
+  const std::string_view appended = std::string_view(out).substr(start);
+  const std::string_view trimmed = base::trim_white_space(appended);
+  // Only the end is trimmed: leading blanks belong to the line.
+  const std::size_t keep =
+      static_cast<std::size_t>(trimmed.data() - appended.data()) + trimmed.size();
+  out.resize(start + (trimmed.empty() ? 0 : keep));
+}
+
+TextLines VtTerminal::text_lines() {
+  text_cache_.refresh(*engine_);
+  return text_cache_.snapshot(*engine_);
+}
+
+}  // namespace marlinth::vt

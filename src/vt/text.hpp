@@ -1,0 +1,85 @@
+#pragma once
+// The terminal's text: rows turned into UTF-8 that keeps the way back to grid
+// columns, a cache of that text for the scrollback, and cheap snapshots of
+// scrollback plus screen for searching on another thread.
+//
+// Lines are absolute (see vt_terminal.hpp): with T the screen's top line and
+// H the scrollback lines kept, the scrollback holds T - H to T - 1 and the
+// screen T onwards. The cache holds only scrollback lines and is filled when
+// someone asks for text, never while output is fed: a flood of output that no
+// one searches costs nothing here.
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "vt/engine/row.hpp"
+#include "vt/engine/terminal.hpp"
+
+namespace marlinth::vt {
+
+// A place in the text: an absolute line and a cell's column.
+struct Point {
+  uint64_t line = 0;
+  uint16_t column = 0;
+  friend bool operator==(const Point&, const Point&) = default;
+  friend auto operator<=>(const Point&, const Point&) = default;
+};
+
+// The text of one grid line. Immutable once built and shared between the
+// cache and snapshots (which travel to the search thread).
+struct LineText {
+  std::string text;
+  // The grid column of each character, in character order. Empty while every
+  // character's index is its column; otherwise one entry per character.
+  std::vector<uint16_t> columns;
+  // The line continues on the next line (auto-wrap).
+  bool wrapped = false;
+
+  // The text of cells [0, cols) of `row`. Trailing blanks are dropped except
+  // on a wrapped row, whose last cells are the middle of a longer line.
+  static LineText from_row(const engine::Row& row, std::size_t cols);
+  // The column of character `index` (counting from 0), at most 65535.
+  uint16_t column_of(std::size_t index) const;
+
+  friend bool operator==(const LineText&, const LineText&) = default;
+};
+
+using SharedLineText = std::shared_ptr<const LineText>;
+
+// Consecutive lines from `first_line` on.
+struct TextLines {
+  std::vector<SharedLineText> lines;
+  uint64_t first_line = 0;
+};
+
+class TextCache {
+ public:
+  // Brings the cache up to the normal screen's current scrollback: drops
+  // lines that left it, appends lines that entered it. Does nothing while
+  // the alternate screen is shown.
+  void refresh(const engine::Terminal& terminal);
+  // The cached lines followed by fresh text of every screen row (the
+  // alternate screen: its rows only).
+  TextLines snapshot(const engine::Terminal& terminal) const;
+  // The next refresh rebuilds everything (the lines were reflowed).
+  void mark_dirty() { dirty_ = true; }
+
+  uint64_t first_line() const { return first_line_; }
+  std::size_t size() const { return lines_.size(); }
+
+ private:
+  std::deque<SharedLineText> lines_;
+  uint64_t first_line_ = 0;
+  bool dirty_ = false;
+};
+
+// Appends the text of grid line `line` (0 the screen's top row, negative in
+// the scrollback) to `out`, trailing white space trimmed from what was
+// appended; nothing when the line is not kept.
+void line_text(const engine::Grid& grid, int64_t line, std::string& out);
+
+}  // namespace marlinth::vt

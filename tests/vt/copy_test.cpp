@@ -1,0 +1,112 @@
+// Copy as text and HTML, from the live grid and from snapshots, with real
+// output fed to the terminal.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "vt/vt_terminal.hpp"
+
+namespace marlinth::vt {
+namespace {
+
+VtTerminal make(uint16_t rows, uint16_t cols) {
+  return VtTerminal({rows, cols, 0, 0}, TerminalOptions{});
+}
+
+VtTerminal showing(std::string_view output, uint16_t rows = 4, uint16_t cols = 10) {
+  auto t = make(rows, cols);
+  FeedOutput out;
+  t.feed(output, out);
+  return t;
+}
+
+std::string hex(core::Rgb c) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "#%02x%02x%02x", c.r, c.g, c.b);
+  return buf;
+}
+
+std::string pre_open(const core::Palette& p) {
+  return "<pre style=\"font-family: ui-monospace, monospace; color: " + hex(p.foreground) +
+         "; background-color: " + hex(p.background) + ";\">";
+}
+
+struct TextCase {
+  const char* name;
+  std::string output;
+  Selection selection;
+  std::string text;
+};
+
+TEST(Copy, TextOfSelections) {
+  const std::vector<TextCase> cases = {
+      {"one cell", "hello", {{0, 1}, {0, 1}}, "e"},
+      {"end first", "hello\r\nworld", {{1, 2}, {0, 3}}, "lo\nwor"},
+      {"soft wrap keeps its spaces", "Build socket", {{0, 0}, {1, 9}}, "Build socket"},
+      {"trailing blanks trimmed", "ab   \r\ncd", {{0, 0}, {1, 9}}, "ab\ncd"},
+      {"rectangular", "abcdef\r\nghijkl\r\nmnop", {{0, 1}, {2, 3}, true}, "bcd\nhij\nnop"},
+      {"wide character ends on its spacer",
+       "a\xe4\xb8\xad"
+       "b",
+       {{0, 0}, {0, 2}},
+       "a\xe4\xb8\xad"},
+      {"lines beyond the screen add nothing", "x", {{0, 0}, {999999, 5}}, "x\n\n\n"},
+      {"lines before the first add nothing", "x", {{UINT64_MAX - 1, 0}, {UINT64_MAX, 5}}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto t =
+        showing(c.output, 4, c.name == std::string("soft wrap keeps its spaces") ? 6 : 10);
+    EXPECT_EQ(t.copy_text(c.selection).text, c.text);
+  }
+}
+
+struct HtmlCase {
+  const char* name;
+  std::string output;
+  std::string body;  // between the opening and closing of the pre
+};
+
+TEST(Copy, HtmlCarriesColoursAndAttributes) {
+  const core::Palette p = core::default_palette();
+  const std::vector<HtmlCase> cases = {
+      {"default cells have no span", "plain", "plain"},
+      {"indexed colour with bold is one span", "\x1b[1;31mred\x1b[0m!",
+       "<span style=\"color: " + hex(p.indexed[1]) + ";font-weight: bold;\">red</span>!"},
+      {"inverse with default colours", "\x1b[7mx",
+       "<span style=\"color: " + hex(p.background) + ";background-color: " + hex(p.foreground) +
+           ";\">x</span>"},
+      {"rgb background, italic, underline and strike, dim", "\x1b[48;2;1;2;3;3;4;9;2mz",
+       "<span style=\"background-color: #010203;font-style: italic;"
+       "text-decoration: underline line-through;opacity: 0.7;\">z</span>"},
+      {"escaped characters", "<&>\"", "&lt;&amp;&gt;&quot;"},
+      {"combining accent ends the row at its letter", "e\xcc\x81  ", "e\xcc\x81"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto t = showing(c.output);
+    const CopyResult r = t.copy_text({{0, 0}, {0, 9}});
+    EXPECT_EQ(r.html, pre_open(p) + c.body + "</pre>");
+  }
+}
+
+TEST(Copy, ASnapshotCopiesLikeTheLiveGrid) {
+  const auto t = showing("\x1b[32mgreen\x1b[0m\r\nnext line\r\n\x1b[44mblue", 4, 10);
+  const std::vector<Selection> selections = {
+      {{0, 0}, {2, 9}},
+      {{2, 3}, {0, 2}},
+      {{0, 1}, {2, 2}, true},
+  };
+  for (const auto& s : selections) {
+    EXPECT_EQ(copy_html(t.snapshot(), s, t.palette()), t.copy_text(s));
+  }
+  // A selection whose lines are all gone gives an empty fragment.
+  const CopyResult gone = copy_html(t.snapshot(), {{50, 0}, {60, 0}}, t.palette());
+  EXPECT_EQ(gone.text, "");
+  EXPECT_EQ(gone.html, pre_open(t.palette()) + "</pre>");
+}
+
+}  // namespace
+}  // namespace marlinth::vt

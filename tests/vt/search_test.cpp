@@ -1,0 +1,201 @@
+// Text of rows, the scrollback's text cache and search over its snapshots,
+// driven through real output fed to the terminal.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "vt/vt_terminal.hpp"
+
+namespace marlinth::vt {
+namespace {
+
+VtTerminal make(uint16_t rows, uint16_t cols, uint64_t scrollback = 10000) {
+  TerminalOptions options;
+  options.scrollback = scrollback;
+  return VtTerminal({rows, cols, 0, 0}, std::move(options));
+}
+
+void feed(VtTerminal& t, std::string_view bytes) {
+  FeedOutput out;
+  t.feed(bytes, out);
+}
+
+SearchMatches found(const TextLines& lines, SearchQuery query) {
+  auto result = VtTerminal::search(lines, query);
+  EXPECT_TRUE(std::holds_alternative<SearchMatches>(result)) << std::get<std::string>(result);
+  return std::holds_alternative<SearchMatches>(result) ? std::get<SearchMatches>(result)
+                                                       : SearchMatches{};
+}
+
+std::vector<std::string> texts(const TextLines& lines) {
+  std::vector<std::string> out;
+  for (const auto& line : lines.lines) out.push_back(line->text);
+  return out;
+}
+
+struct RowCase {
+  const char* name;
+  std::string output;
+  std::string text;
+  std::vector<uint16_t> columns;
+};
+
+TEST(LineText, RowsKeepTheWayBackToTheirColumns) {
+  const std::vector<RowCase> cases = {
+      {"plain", "abc", "abc", {}},
+      {"trailing blanks dropped, inner kept", "a  b   ", "a  b", {}},
+      {"only spaces", "     ", "", {}},
+      {"wide character",
+       "a\xe4\xb8\xad"
+       "b",
+       "a\xe4\xb8\xad"
+       "b",
+       {0, 1, 3}},
+      {"combining accent", "e\xcc\x81x", "e\xcc\x81x", {0, 0, 1}},
+      {"a tab reads as the blanks it skipped", "a\tb", "a       b", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto t = make(3, 20);
+    feed(t, c.output);
+    const TextLines lines = t.text_lines();
+    ASSERT_EQ(lines.lines.size(), 3u);
+    EXPECT_EQ(lines.lines[0]->text, c.text);
+    EXPECT_EQ(lines.lines[0]->columns, c.columns);
+    EXPECT_FALSE(lines.lines[0]->wrapped);
+  }
+}
+
+TEST(LineText, AWrappedRowKeepsTheSpaceInItsLastColumn) {
+  // "Build socket" broken right after the space: joining the rows must not
+  // glue the words together.
+  auto t = make(3, 6);
+  feed(t, "Build socket");
+  const TextLines lines = t.text_lines();
+  EXPECT_EQ(lines.lines[0]->text, "Build ");
+  EXPECT_TRUE(lines.lines[0]->wrapped);
+  const auto m = found(lines, {"Build socket", false, true});
+  ASSERT_EQ(m.matches.size(), 1u);
+  EXPECT_EQ(m.matches[0].start, (Point{0, 0}));
+  EXPECT_EQ(m.matches[0].end, (Point{1, 5}));
+}
+
+TEST(TextCache, FollowsTheScrollbackAndKeepsAbsoluteLines) {
+  auto t = make(2, 10, 5);
+  for (int i = 0; i < 4; ++i) feed(t, "line" + std::to_string(i) + "\r\n");
+  TextLines first = t.text_lines();
+  EXPECT_EQ(first.first_line, 0u);
+  EXPECT_EQ(texts(first), (std::vector<std::string>{"line0", "line1", "line2", "line3", ""}));
+  // The scrollback limit drops the oldest lines; numbers stay with their text.
+  for (int i = 4; i < 12; ++i) feed(t, "line" + std::to_string(i) + "\r\n");
+  const TextLines later = t.text_lines();
+  EXPECT_EQ(later.first_line, 6u);
+  EXPECT_EQ(later.lines.front()->text, "line6");
+  const auto m = found(later, {"line9", false, true});
+  ASSERT_EQ(m.matches.size(), 1u);
+  EXPECT_EQ(m.matches[0].start.line, 9u);
+  // The old snapshot still holds its lines after the cache dropped them.
+  EXPECT_EQ(first.lines[0]->text, "line0");
+  // A clear of the scrollback leaves only the screen.
+  feed(t, "\x1b[3J");
+  EXPECT_EQ(t.text_lines().first_line, t.engine().top_line());
+}
+
+TEST(TextCache, IsRebuiltAfterAReflow) {
+  auto t = make(2, 10);
+  feed(t, "0123456789abcdef\r\nx\r\ny\r\nz");
+  EXPECT_EQ(texts(t.text_lines()).front(), "0123456789");
+  t.resize({2, 20, 0, 0}, {});
+  const TextLines lines = t.text_lines();
+  EXPECT_EQ(lines.lines.front()->text, "0123456789abcdef");
+  EXPECT_FALSE(lines.lines.front()->wrapped);
+}
+
+TEST(TextCache, TheAlternateScreenShowsOnlyItsRows) {
+  auto t = make(2, 10);
+  feed(t, "a\r\nb\r\nc\r\n\x1b[?1049h\x1b[Hfull");
+  const TextLines lines = t.text_lines();
+  EXPECT_EQ(texts(lines), (std::vector<std::string>{"full", ""}));
+  EXPECT_EQ(lines.first_line, t.engine().top_line());
+  feed(t, "\x1b[?1049l");
+  EXPECT_EQ(texts(t.text_lines()).front(), "a");
+}
+
+struct SearchCase {
+  const char* name;
+  SearchQuery query;
+  std::vector<SearchMatch> matches;
+};
+
+TEST(Search, FindsMatchesAsCells) {
+  // Line 0: a, a wide character, b. Line 1: 200 characters over rows 1-3.
+  // Line 4: "x ( y" with a real line break before "ABC" on line 5.
+  auto t = make(10, 80);
+  std::string long_line(200, '.');
+  long_line.replace(78, 4, "WRAP");   // crosses the first wrap point
+  long_line.replace(158, 4, "more");  // crosses the second
+  feed(t,
+       "a\xe4\xb8\xad"
+       "b\r\n" +
+           long_line + "\r\nx ( y\r\nABC");
+  const TextLines lines = t.text_lines();
+  const std::vector<SearchCase> cases = {
+      {"after a wide character", {"b", false, true}, {{{0, 3}, {0, 3}}}},
+      {"the wide character itself", {"\xe4\xb8\xad", false, true}, {{{0, 1}, {0, 1}}}},
+      {"across a wrap point", {"WRAP", false, true}, {{{1, 78}, {2, 1}}}},
+      {"across two wrap points", {"WRAP\\.+more", true, true}, {{{1, 78}, {3, 1}}}},
+      {"literal parenthesis", {"(", false, true}, {{{4, 2}, {4, 2}}}},
+      {"case-insensitive", {"abc", false, false}, {{{5, 0}, {5, 2}}}},
+      {"case-sensitive misses", {"abc", false, true}, {}},
+      {"never across a real line break", {"y\\s*ABC", true, true}, {}},
+      {"empty pattern", {"", true, true}, {}},
+      {"empty matches skipped", {"z*", true, true}, {}},
+      {"leftmost-first", {"x|x \\(", true, true}, {{{4, 0}, {4, 0}}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto m = found(lines, c.query);
+    EXPECT_EQ(m.matches, c.matches);
+    EXPECT_FALSE(m.truncated);
+  }
+}
+
+TEST(Search, BadPatternsGiveAnErrorText) {
+  const TextLines lines = make(2, 10).text_lines();
+  const struct {
+    const char* name;
+    std::string pattern;
+    std::string error;
+  } cases[] = {
+      {"syntax", "(", "missing ): ("},
+      {"too large", "\\pL{1000}", "Compiled regex exceeds size limit of 1048576 bytes."},
+      {"nested too deep", std::string(5000, '(') + std::string(5000, ')'),
+       "groups nest more than 250 deep"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto result = VtTerminal::search(lines, {c.pattern, true, true});
+    ASSERT_TRUE(std::holds_alternative<std::string>(result));
+    EXPECT_EQ(std::get<std::string>(result), c.error);
+  }
+}
+
+TEST(Search, StopsAtTenThousandMatches) {
+  auto t = make(5, 100, 200);
+  const std::string row(100, 'x');
+  for (int i = 0; i < 105; ++i) feed(t, row);  // 10,500 characters, all wrapped
+  feed(t, "\r\n");
+  const TextLines lines = t.text_lines();
+  const auto all = found(lines, {"x", false, true});
+  EXPECT_EQ(all.matches.size(), kMaxSearchMatches);
+  EXPECT_TRUE(all.truncated);
+  // Exactly the limit is not truncated.
+  const auto pairs = found(lines, {"xx", false, true});
+  EXPECT_EQ(pairs.matches.size(), 5250u);
+  EXPECT_FALSE(pairs.truncated);
+}
+
+}  // namespace
+}  // namespace marlinth::vt
