@@ -24,8 +24,8 @@ namespace marlinth::cli {
 
 // "{key} is set by policy ({file}), so it can't be changed here" when the
 // administrator's policy locks `key` for the settings file at `config_path`.
-std::optional<base::Error> policy_lock_error(const std::filesystem::path& config_path,
-                                             std::string_view key);
+[[nodiscard]] std::optional<base::Error> policy_lock_error(const std::filesystem::path& config_path,
+                                                           std::string_view key);
 
 // Checks `value_text` for the setting `key` (TOML, or plain text where the
 // setting takes text) and writes it into the settings file; the value as

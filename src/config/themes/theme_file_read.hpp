@@ -13,6 +13,6 @@ namespace marlinth::config::detail {
 
 // The file's text, or why it was not read: a ThemeError (TooBig,
 // NotRegularFile, NotUtf8) or the system's error.
-base::Result<std::string> read_theme_file(const std::filesystem::path& path);
+[[nodiscard]] base::Result<std::string> read_theme_file(const std::filesystem::path& path);
 
 }  // namespace marlinth::config::detail
