@@ -19,8 +19,8 @@ namespace marlinth::ai {
 // Nothing once the agent closed its input; else "can't start: {}", "the
 // client didn't connect: {}" or "the server stopped: {}". The caller ends
 // the process with `_exit`: reads and tool calls may still block.
-std::expected<void, std::string> start_mcp_server(std::string name, std::string instructions,
-                                                  std::vector<ToolSpec> tools,
-                                                  std::shared_ptr<const ToolCall> call);
+[[nodiscard]] std::expected<void, std::string> start_mcp_server(
+    std::string name, std::string instructions, std::vector<ToolSpec> tools,
+    std::shared_ptr<const ToolCall> call);
 
 }  // namespace marlinth::ai

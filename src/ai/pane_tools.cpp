@@ -56,7 +56,7 @@ bool hides_something(std::string_view line) {
 }
 
 template <typename Expected>
-std::expected<Expected, std::string> ask(const ipc::AppCommand& command) {
+[[nodiscard]] std::expected<Expected, std::string> ask(const ipc::AppCommand& command) {
   auto reply = coordinator_app_request(command);
   if (!reply) return std::unexpected(std::move(reply.error()));
   if (auto* expected = std::get_if<Expected>(&*reply)) return std::move(*expected);
@@ -76,13 +76,13 @@ std::string rows(const std::vector<Row>& items, Format format) {
   return out;
 }
 
-ToolText list_panes(const mcp::Json&, std::string_view) {
+[[nodiscard]] ToolText list_panes(const mcp::Json&, std::string_view) {
   auto panes = ask<answer::Panes>(cmd::ListPanes{});
   if (!panes) return std::unexpected(std::move(panes.error()));
   return rows(panes->panes, pane_rows_text);
 }
 
-ToolText list_commands(const mcp::Json& arguments, std::string_view) {
+[[nodiscard]] ToolText list_commands(const mcp::Json& arguments, std::string_view) {
   auto pane = tool_pane(arguments);
   if (!pane) return std::unexpected(std::move(pane.error()));
   const auto asked = count_argument(arguments, "last");
@@ -96,7 +96,7 @@ ToolText list_commands(const mcp::Json& arguments, std::string_view) {
   return rows(commands->commands, command_rows_text);
 }
 
-ToolText read_output(const mcp::Json& arguments, std::string_view) {
+[[nodiscard]] ToolText read_output(const mcp::Json& arguments, std::string_view) {
   auto pane = tool_pane(arguments);
   if (!pane) return std::unexpected(std::move(pane.error()));
   const auto command = count_argument(arguments, "command");
@@ -107,7 +107,7 @@ ToolText read_output(const mcp::Json& arguments, std::string_view) {
 }
 
 // The ticket's status until the user decides and the run ends.
-ToolText wait_for_run(uint64_t ticket) {
+[[nodiscard]] ToolText wait_for_run(uint64_t ticket) {
   const auto started = std::chrono::steady_clock::now();
   for (;;) {
     std::this_thread::sleep_for(kRunPollInterval);
@@ -128,7 +128,7 @@ ToolText wait_for_run(uint64_t ticket) {
   }
 }
 
-ToolText run_command(const mcp::Json& arguments, std::string_view agent) {
+[[nodiscard]] ToolText run_command(const mcp::Json& arguments, std::string_view agent) {
   if (!text_argument(arguments, "pane")) {
     return std::unexpected(std::string("name a pane at a shell prompt; list_panes shows them"));
   }

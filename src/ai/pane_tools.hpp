@@ -34,10 +34,11 @@ mcp::ToolResult call_pane_tool(std::string_view name, const mcp::Json& arguments
 
 // The pane a call is about: `pane` when it is a non-blank string, else the
 // pane this server runs in; or the error text.
-std::expected<ipc::SessionId, std::string> tool_pane(const mcp::Json& arguments);
+[[nodiscard]] std::expected<ipc::SessionId, std::string> tool_pane(const mcp::Json& arguments);
 
 // One AskApp: the answer, or an error text (the application's own reason
 // redacted, or the request's failure with its causes).
-std::expected<ipc::AppAnswer, std::string> coordinator_app_request(const ipc::AppCommand& command);
+[[nodiscard]] std::expected<ipc::AppAnswer, std::string> coordinator_app_request(
+    const ipc::AppCommand& command);
 
 }  // namespace marlinth::ai

@@ -86,15 +86,15 @@ class Sender {
   ~Sender() { release(); }
 
   // Waits while the channel is full; fails only when the receiver is gone.
-  SendResult<T> send(T value) { return send_impl(std::move(value), std::nullopt); }
+  [[nodiscard]] SendResult<T> send(T value) { return send_impl(std::move(value), std::nullopt); }
 
   // As send, but gives up at `deadline` with TimedOut.
-  SendResult<T> send_until(T value, ChannelClock::time_point deadline) {
+  [[nodiscard]] SendResult<T> send_until(T value, ChannelClock::time_point deadline) {
     return send_impl(std::move(value), deadline);
   }
 
   // Never waits: Full when a bounded channel is at capacity.
-  SendResult<T> try_send(T value) {
+  [[nodiscard]] SendResult<T> try_send(T value) {
     std::unique_lock lock(core_->mutex);
     if (!core_->receiver_alive)
       return std::unexpected(Rejected<T>{ChannelError::Closed, std::move(value)});
@@ -110,7 +110,7 @@ class Sender {
   }
 
  private:
-  SendResult<T> send_impl(T value, std::optional<ChannelClock::time_point> deadline) {
+  [[nodiscard]] SendResult<T> send_impl(T value, std::optional<ChannelClock::time_point> deadline) {
     std::unique_lock lock(core_->mutex);
     auto ready = [this] { return !core_->receiver_alive || !core_->full(); };
     if (deadline) {
@@ -162,15 +162,15 @@ class Receiver {
   ~Receiver() { release(); }
 
   // Waits for a value; Closed once every sender is gone and the queue is empty.
-  ReceiveResult<T> receive() { return receive_impl(std::nullopt); }
+  [[nodiscard]] ReceiveResult<T> receive() { return receive_impl(std::nullopt); }
 
   // As receive, but gives up at `deadline` with TimedOut.
-  ReceiveResult<T> receive_until(ChannelClock::time_point deadline) {
+  [[nodiscard]] ReceiveResult<T> receive_until(ChannelClock::time_point deadline) {
     return receive_impl(deadline);
   }
 
   // Never waits: Empty when nothing is queued but senders remain.
-  ReceiveResult<T> try_receive() {
+  [[nodiscard]] ReceiveResult<T> try_receive() {
     std::unique_lock lock(core_->mutex);
     if (core_->queue.empty())
       return std::unexpected(core_->senders == 0 ? ChannelError::Closed : ChannelError::Empty);
@@ -178,7 +178,7 @@ class Receiver {
   }
 
  private:
-  ReceiveResult<T> receive_impl(std::optional<ChannelClock::time_point> deadline) {
+  [[nodiscard]] ReceiveResult<T> receive_impl(std::optional<ChannelClock::time_point> deadline) {
     std::unique_lock lock(core_->mutex);
     auto ready = [this] { return !core_->queue.empty() || core_->senders == 0; };
     if (deadline) {

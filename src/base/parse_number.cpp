@@ -20,8 +20,8 @@ std::optional<unsigned> digit_value(char c, unsigned base) {
   return value;
 }
 
-std::expected<uint64_t, NumberError> parse_unsigned(std::string_view text, unsigned base,
-                                                    uint64_t max) {
+[[nodiscard]] std::expected<uint64_t, NumberError> parse_unsigned(std::string_view text,
+                                                                  unsigned base, uint64_t max) {
   if (text.empty()) return std::unexpected(NumberError::Empty);
   if (text.front() == '+') text.remove_prefix(1);
   if (text.empty()) return std::unexpected(NumberError::InvalidDigit);

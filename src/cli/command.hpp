@@ -27,6 +27,6 @@ Command version_line_command();
 Command help_command();
 
 // What `marlinth` alone does: opens this folder in the application.
-CommandResult open_here();
+[[nodiscard]] CommandResult open_here();
 
 }  // namespace marlinth::cli

@@ -61,12 +61,12 @@ base::Error refused(CliError refusal, std::string_view argument, std::string_vie
                     std::string_view usage);
 
 // Prints `text` on standard output; status 0.
-CommandResult print_text(std::string_view text);
+[[nodiscard]] CommandResult print_text(std::string_view text);
 
 namespace detail {
 
 template <typename Parsed>
-CommandResult run_command(const CommandDefinition<Parsed>& definition, Args args) {
+[[nodiscard]] CommandResult run_command(const CommandDefinition<Parsed>& definition, Args args) {
   const base::OptionTable<Parsed> table{
       .rows = definition.options,
       .operand = definition.operand,
@@ -111,6 +111,6 @@ struct CommandTable {
 const Command* find_command(std::span<const Command> commands, std::string_view word);
 
 // Runs the row named by the first argument with the arguments after it.
-CommandResult run_table(const CommandTable& table, Args args);
+[[nodiscard]] CommandResult run_table(const CommandTable& table, Args args);
 
 }  // namespace marlinth::cli

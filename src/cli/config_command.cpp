@@ -53,7 +53,7 @@ bool has_metadata(const fs::path& path) {
   return ::stat(path.c_str(), &info) == 0;
 }
 
-base::Result<fs::path> settings_path() {
+[[nodiscard]] base::Result<fs::path> settings_path() {
   std::optional<fs::path> path = config::config_path();
   if (!path) return std::unexpected(cli_error(CliError::NoConfigHome));
   return std::move(*path);
@@ -69,7 +69,7 @@ std::string value_text(const toml::Value& value) {
   return toml::to_string(bare);
 }
 
-CommandResult show_path() {
+[[nodiscard]] CommandResult show_path() {
   auto path = settings_path();
   if (!path) return std::unexpected(path.error());
   if (auto written = write_out(shown(*path) + "\n"); !written) {
@@ -83,7 +83,7 @@ CommandResult show_path() {
   return 0;
 }
 
-CommandResult validate(Args operands) {
+[[nodiscard]] CommandResult validate(Args operands) {
   fs::path file;
   if (!operands.empty()) {
     file = operands.front();
@@ -108,7 +108,7 @@ CommandResult validate(Args operands) {
   return errors == 0 ? 0 : 1;
 }
 
-CommandResult get(Args operands) {
+[[nodiscard]] CommandResult get(Args operands) {
   auto path = settings_path();
   if (!path) return std::unexpected(path.error());
   const config::LoadedConfig loaded = load(*path);
@@ -126,7 +126,7 @@ CommandResult get(Args operands) {
   return 0;
 }
 
-CommandResult set(Args operands) {
+[[nodiscard]] CommandResult set(Args operands) {
   auto path = settings_path();
   if (!path) return std::unexpected(path.error());
   auto value = set_config_value(*path, operands[0], operands[1]);
@@ -134,7 +134,7 @@ CommandResult set(Args operands) {
   return print_text(fmt::format("{} = {}\n", operands[0], value_text(*value)));
 }
 
-CommandResult reset(Args operands) {
+[[nodiscard]] CommandResult reset(Args operands) {
   auto entry = lookup_setting(operands.front());
   if (!entry) return std::unexpected(entry.error());
   const std::string& key = (*entry)->key;

@@ -38,7 +38,7 @@ struct McpArgs {};
   ::_exit(0);
 }
 
-CommandResult run_mcp(McpArgs) {
+[[nodiscard]] CommandResult run_mcp(McpArgs) {
   auto path = config::config_path();
   if (!path) return std::unexpected(cli_error(CliError::NoConfigHome));
   const auto loaded = config::load_config({*path, config::PolicySource::system()});

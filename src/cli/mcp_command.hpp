@@ -10,6 +10,6 @@ namespace marlinth::cli {
 
 // Whether the loaded settings let the server start: nothing, or the refusal
 // (the policy's lock named when the administrator turned AI features off).
-base::Status mcp_allowed(const config::LoadedConfig& loaded);
+[[nodiscard]] base::Status mcp_allowed(const config::LoadedConfig& loaded);
 
 }  // namespace marlinth::cli

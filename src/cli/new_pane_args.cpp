@@ -10,7 +10,7 @@
 namespace marlinth::cli {
 namespace {
 
-base::Status take_program(NewPaneArgs& parsed, Args after) {
+[[nodiscard]] base::Status take_program(NewPaneArgs& parsed, Args after) {
   if (after.empty()) return {};
   parsed.program = std::string(after.front());
   parsed.args.assign(after.begin() + 1, after.end());
@@ -25,7 +25,7 @@ base::OptionRow<NewPaneArgs> collected_flag(std::string_view flag) {
 }
 
 // With --worktree, makes the worktree and points the new pane's folder at it.
-base::Status open_in_worktree(NewPaneArgs& parsed) {
+[[nodiscard]] base::Status open_in_worktree(NewPaneArgs& parsed) {
   if (!parsed.worktree) return {};
   if (!parsed.folder) return std::unexpected(cli_error(CliError::WorktreeFolderUnknown));
   auto made = make_worktree(*parsed.folder, *parsed.worktree);

@@ -40,8 +40,8 @@ Command new_pane_command(std::string_view word, std::vector<std::string_view> fl
 
 // A worktree for `branch` of the repository `folder` is in; `folder` is
 // taken as given (relative to this process's folder, no "~" expanded).
-std::expected<std::string, git::GitError> make_worktree(const std::string& folder,
-                                                        const std::string& branch);
+[[nodiscard]] std::expected<std::string, git::GitError> make_worktree(const std::string& folder,
+                                                                      const std::string& branch);
 
 // The current folder as text (ill-formed UTF-8 replaced), none when it
 // cannot be read.

@@ -26,7 +26,7 @@ void install_broken_pipe_rule();
 
 // Writes all of `text` to standard output; a failure other than a broken
 // pipe is the error.
-base::Status write_out(std::string_view text);
+[[nodiscard]] base::Status write_out(std::string_view text);
 
 // Writes all of `text` to standard error; other failures are dropped, as
 // there is nowhere left to report them.

@@ -44,7 +44,7 @@ struct FocusArgs {
   std::optional<std::string> pane;
 };
 
-CommandResult run_list(ListArgs args) {
+[[nodiscard]] CommandResult run_list(ListArgs args) {
   auto answer = coordinator_request(cmd::ListPanes{});
   if (!answer) return std::unexpected(std::move(answer.error()));
   const auto* panes = std::get_if<ans::Panes>(&*answer);
@@ -54,7 +54,7 @@ CommandResult run_list(ListArgs args) {
                                : pane_table(panes->panes, agents));
 }
 
-CommandResult run_focus(FocusArgs args) {
+[[nodiscard]] CommandResult run_focus(FocusArgs args) {
   auto pane = resolve_pane(args.pane);
   if (!pane) return std::unexpected(std::move(pane.error()));
   auto answer = coordinator_request(cmd::Focus{*pane});
@@ -64,7 +64,7 @@ CommandResult run_focus(FocusArgs args) {
   return 0;
 }
 
-CommandResult run_split(NewPaneArgs args) {
+[[nodiscard]] CommandResult run_split(NewPaneArgs args) {
   // "--right" is the default side; with both, down wins.
   const bool down = std::ranges::find(args.flags, "--down") != args.flags.end();
   auto pane = resolve_pane(args.pane);
@@ -78,7 +78,7 @@ CommandResult run_split(NewPaneArgs args) {
   return print_opened_pane(*answer);
 }
 
-CommandResult run_new_tab(NewPaneArgs args) {
+[[nodiscard]] CommandResult run_new_tab(NewPaneArgs args) {
   std::optional<ipc::SessionId> beside;
   if (args.pane) {
     auto pane = parse_pane_option(*args.pane);

@@ -18,7 +18,7 @@ base::Error peer_text_error(const std::string& text) {
   return base::Error(escape_controls(text));
 }
 
-base::Result<ipc::Endpoint> endpoint_or_error(
+[[nodiscard]] base::Result<ipc::Endpoint> endpoint_or_error(
     std::expected<ipc::Endpoint, ipc::IpcError> endpoint) {
   if (!endpoint) return std::unexpected(endpoint.error().to_error());
   return std::move(*endpoint);

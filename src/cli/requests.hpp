@@ -32,20 +32,21 @@ enum class MayBeRestricted { No, Yes };
 
 // The coordinator's answer; a failure as users see it, the coordinator's own
 // text with its control characters escaped.
-base::Result<ipc::AppAnswer> coordinator_request(const ipc::AppCommand& command);
+[[nodiscard]] base::Result<ipc::AppAnswer> coordinator_request(const ipc::AppCommand& command);
 
-base::Result<ipc::Connection> session_request(ipc::SessionId pane, uint16_t min_version,
-                                              MayBeRestricted may_be_restricted);
+[[nodiscard]] base::Result<ipc::Connection> session_request(ipc::SessionId pane,
+                                                            uint16_t min_version,
+                                                            MayBeRestricted may_be_restricted);
 
 // The pane `--pane` names, else the pane this process runs in.
-base::Result<ipc::SessionId> resolve_pane(const std::optional<std::string>& pane);
+[[nodiscard]] base::Result<ipc::SessionId> resolve_pane(const std::optional<std::string>& pane);
 
 // `--pane` text as a session ID, or the error naming it as written.
-base::Result<ipc::SessionId> parse_pane_option(const std::string& text);
+[[nodiscard]] base::Result<ipc::SessionId> parse_pane_option(const std::string& text);
 
 // Prints a new pane's ID ("000000000000001f\n") for PaneOpened; Failed
 // becomes its text, anything else "Marlinth answered something else".
-base::Result<int> print_opened_pane(const ipc::AppAnswer& answer);
+[[nodiscard]] base::Result<int> print_opened_pane(const ipc::AppAnswer& answer);
 
 // The error for an answer other than the one asked for: Failed's own text
 // (control characters escaped), else "Marlinth answered something else".

@@ -36,9 +36,9 @@ std::string join_words(const std::vector<std::string>& words) {
 }
 
 // Resolves the pane, connects and writes `requests` in order.
-CommandResult send_to_pane(const std::optional<std::string>& pane_text, uint16_t min_version,
-                           MayBeRestricted restricted,
-                           std::initializer_list<ipc::session::SessionRequest> requests) {
+[[nodiscard]] CommandResult send_to_pane(
+    const std::optional<std::string>& pane_text, uint16_t min_version, MayBeRestricted restricted,
+    std::initializer_list<ipc::session::SessionRequest> requests) {
   auto pane = resolve_pane(pane_text);
   if (!pane) return std::unexpected(std::move(pane.error()));
   auto connection = session_request(*pane, min_version, restricted);
@@ -51,7 +51,7 @@ CommandResult send_to_pane(const std::optional<std::string>& pane_text, uint16_t
   return 0;
 }
 
-base::Result<std::string> read_stdin_text() {
+[[nodiscard]] base::Result<std::string> read_stdin_text() {
   std::string text;
   std::array<char, 65536> chunk;
   for (;;) {
@@ -78,7 +78,7 @@ struct NotifyArgs {
   std::vector<std::string> words;
 };
 
-CommandResult run_notify(NotifyArgs args) {
+[[nodiscard]] CommandResult run_notify(NotifyArgs args) {
   std::string title = std::move(args.title).value_or("");
   std::string body = join_words(args.words);
   if (title.empty() && body.empty())
@@ -94,13 +94,13 @@ struct StatusArgs {
 };
 
 // A second word fails at once, before the arguments after it are read.
-base::Status take_status_word(StatusArgs& args, std::string_view word) {
+[[nodiscard]] base::Status take_status_word(StatusArgs& args, std::string_view word) {
   if (args.word) return std::unexpected(cli_error(CliError::StatusOneWord, base::quoted(word)));
   args.word = std::string(word);
   return {};
 }
 
-CommandResult run_status(StatusArgs args) {
+[[nodiscard]] CommandResult run_status(StatusArgs args) {
   if (!args.word) return std::unexpected(cli_error(CliError::StatusNeedsWord));
   std::optional<core::StatusWord> status;
   if (*args.word != "clear") {
@@ -120,7 +120,7 @@ struct SendTextArgs {
   std::vector<std::string> words;
 };
 
-CommandResult run_send_text(SendTextArgs args) {
+[[nodiscard]] CommandResult run_send_text(SendTextArgs args) {
   std::string text;
   if (args.words.size() == 1 && args.words.front() == "-") {
     auto input = read_stdin_text();

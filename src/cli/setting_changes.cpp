@@ -42,7 +42,7 @@ bool nothing_at(const fs::path& path) {
 
 // The settings file's text; a file that is not there reads as the empty
 // text.
-base::Result<std::string> read_settings(const fs::path& path) {
+[[nodiscard]] base::Result<std::string> read_settings(const fs::path& path) {
   auto text = config::read_text_file(path);
   if (text) return std::move(*text);
   if (text.error().missing == config::FileMissing::Yes && nothing_at(path)) return std::string();
@@ -57,7 +57,7 @@ fs::path resolved(const fs::path& path) {
   return error ? path : target;
 }
 
-base::Status change_settings_file(const fs::path& path, const Edit& edit) {
+[[nodiscard]] base::Status change_settings_file(const fs::path& path, const Edit& edit) {
   if (auto ensured = config::ensure_config_files(path); !ensured) {
     return std::unexpected(cli_error(CliError::Creating, base::utf8_lossy(path.native()))
                                .because(std::move(ensured.error())));

@@ -26,7 +26,7 @@ namespace marlinth::cli {
 // "{key} is set by policy ({file}), so it can't be changed here" when the
 // administrator's policy (the system's files unless `policy` says otherwise)
 // locks `key` for the settings file at `config_path`.
-std::optional<base::Error> policy_lock_error(
+[[nodiscard]] std::optional<base::Error> policy_lock_error(
     const std::filesystem::path& config_path, std::string_view key,
     const config::PolicySource& policy = config::PolicySource::system());
 

@@ -46,7 +46,7 @@ std::optional<std::string> default_shell_id(const config::Terminal& terminal,
   return found->id;
 }
 
-CommandResult run_shells(ShellsOptions options) {
+[[nodiscard]] CommandResult run_shells(ShellsOptions options) {
   auto path = config::config_path();
   if (!path) return std::unexpected(cli_error(CliError::NoConfigHome));
   const auto loaded = config::load_config({*path, config::PolicySource::system()});

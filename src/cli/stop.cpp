@@ -79,7 +79,7 @@ std::string session_count_text(size_t count) {
 
 enum class Answer { Yes, No };
 
-base::Result<Answer> ask_first(size_t sessions) {
+[[nodiscard]] base::Result<Answer> ask_first(size_t sessions) {
   if (::isatty(STDIN_FILENO) == 0) {
     return std::unexpected(cli_error(CliError::WouldEnd, session_count_text(sessions)));
   }
@@ -140,7 +140,7 @@ struct StopArgs {
   bool yes = false;
 };
 
-CommandResult run_stop(StopArgs args) {
+[[nodiscard]] CommandResult run_stop(StopArgs args) {
   auto instance = ipc::read_instance();
   if (!instance) return std::unexpected(instance.error().to_error());
   auto sessions = ipc::list_sessions(*instance);

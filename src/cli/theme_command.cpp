@@ -37,7 +37,7 @@ list them with the built-in ones. Dropping a theme file on Settings imports it t
 // IDs line up in a column this wide; a longer one pushes its name along.
 constexpr size_t kIdColumn = 26;
 
-CommandResult list(const fs::path& themes_folder, Args) {
+[[nodiscard]] CommandResult list(const fs::path& themes_folder, Args) {
   (void)config::load_themes(themes_folder);
   std::string out;
   for (const config::Theme* theme : config::list_themes()) {

@@ -26,6 +26,6 @@ struct ThemeImportRequest {
 // step. Fails with "{file}: {message}" when the import does; with --use, a
 // failure to choose the theme comes after the Imported line, and the theme
 // file stays.
-CommandResult run_theme_import(const ThemeImportRequest& request);
+[[nodiscard]] CommandResult run_theme_import(const ThemeImportRequest& request);
 
 }  // namespace marlinth::cli

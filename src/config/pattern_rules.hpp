@@ -56,8 +56,8 @@ RE2::Options re2_options(const PatternOptions& options);
 
 // Compiles `pattern` under the rules above. A literal is quoted first, so
 // every character matches itself.
-std::expected<std::unique_ptr<RE2>, PatternError> compile_pattern(std::string_view pattern,
-                                                                  const PatternOptions& options);
+[[nodiscard]] std::expected<std::unique_ptr<RE2>, PatternError> compile_pattern(
+    std::string_view pattern, const PatternOptions& options);
 
 // The error of a compiled RE2 that is not ok(), as `compile_pattern` words it.
 PatternError pattern_error(const RE2& compiled, int64_t max_memory);

@@ -63,9 +63,8 @@ std::string_view describe(TextFieldError error);
 std::optional<Report> parse_report(std::string_view payload);
 
 // A Base64 text field: a rejection, or the text (absent when blank).
-std::expected<std::optional<std::string>, TextFieldError> decode_text_field(std::string_view value,
-                                                                            size_t max_encoded,
-                                                                            size_t max_decoded);
+[[nodiscard]] std::expected<std::optional<std::string>, TextFieldError> decode_text_field(
+    std::string_view value, size_t max_encoded, size_t max_decoded);
 
 // The id when it keeps the id rules, else nothing.
 std::optional<std::string> valid_status_id(std::string_view value);

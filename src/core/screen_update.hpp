@@ -82,6 +82,7 @@ struct ShownScreen {
 // complete update). A changed-rows update needs `shown` to be the update
 // numbered `base`; every row index must lie inside the update's size. On
 // failure `shown` is left as it was.
-base::Status apply_update(std::optional<ShownScreen>& shown, const ScreenUpdate& update);
+[[nodiscard]] base::Status apply_update(std::optional<ShownScreen>& shown,
+                                        const ScreenUpdate& update);
 
 }  // namespace marlinth::core

@@ -40,7 +40,7 @@ struct Started {
 enum class Elsewhere { AlreadyRunning };
 using StartUp = std::expected<std::variant<Started, Elsewhere>, base::Error>;
 
-base::Result<std::filesystem::path> own_executable() {
+[[nodiscard]] base::Result<std::filesystem::path> own_executable() {
   std::error_code error;
   auto path = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error)
@@ -71,7 +71,7 @@ CoordinatorRef build_coordinator(const SessionHostPath& host, const ipc::Instanc
   return coordinator;
 }
 
-StartUp start_up() {
+[[nodiscard]] StartUp start_up() {
   auto instance = ipc::read_instance();
   if (!instance) return std::unexpected(instance.error().to_error());
   logging::setup_logging("marlinthd",
@@ -119,7 +119,7 @@ int accept_connections(ipc::Listener listener, const CoordinatorRef& coordinator
 }
 
 // Ends the coordinator as Stop does when it is asked to by a signal.
-base::Status watch_stop_signals() {
+[[nodiscard]] base::Status watch_stop_signals() {
   return logging::start_stop_watch([](int signal) {
     logging::logger("marlinthd")->info("stopping on signal {}", signal);
     end_process(0);

@@ -41,9 +41,9 @@ std::string session_label(const HostArgs& args);
 
 // What the host's first line means: nothing for "ready" (white space around
 // it aside), else the failure.
-base::Status judge_first_line(std::string_view line);
+[[nodiscard]] base::Status judge_first_line(std::string_view line);
 
-base::Result<ipc::SessionInfo> start_session_host(const CoordinatorRef& coordinator,
-                                                  const HostArgs& args);
+[[nodiscard]] base::Result<ipc::SessionInfo> start_session_host(const CoordinatorRef& coordinator,
+                                                                const HostArgs& args);
 
 }  // namespace marlinth::daemon

@@ -29,9 +29,9 @@ struct StoredState {
 // Stores `next` and writes it when it differs from what is on disk. Without a
 // path (or a writer) the state lives in memory only and the save succeeds.
 template <typename T, typename Equal>
-std::expected<void, std::string> save_state(StoredState<T>& stored, T next, Equal equal,
-                                            const std::optional<std::filesystem::path>& path,
-                                            const WriteState<T>& write) {
+[[nodiscard]] std::expected<void, std::string> save_state(
+    StoredState<T>& stored, T next, Equal equal, const std::optional<std::filesystem::path>& path,
+    const WriteState<T>& write) {
   if (stored.on_disk && equal(stored.value, next)) return {};
   stored.value = std::move(next);
   if (!path || !write) {

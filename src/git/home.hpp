@@ -37,6 +37,6 @@ std::strong_ordering compare_paths(std::string_view a, std::string_view b);
 // NoFolder unless the result is absolute, since a relative folder would be
 // taken relative to the coordinator's own folder, which the asker knows
 // nothing of.
-std::expected<std::string, GitError> request_folder(std::string_view text);
+[[nodiscard]] std::expected<std::string, GitError> request_folder(std::string_view text);
 
 }  // namespace marlinth::git

@@ -37,7 +37,7 @@ ipc::Project describe_project(const Repository& repository, const GitDeadlines& 
 // out; only NoGit, from any git run, fails the whole list. With neither a
 // current nor a listed folder, git is still run once so that its absence
 // is reported.
-std::expected<std::vector<ipc::Project>, GitError> list_projects(
+[[nodiscard]] std::expected<std::vector<ipc::Project>, GitError> list_projects(
     const std::optional<std::string>& current, const std::vector<std::string>& folders,
     const GitDeadlines& deadlines = {});
 

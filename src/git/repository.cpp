@@ -39,7 +39,8 @@ struct Folders {
 // Both folders in one run of git when they read back unambiguously (two
 // lines: neither path holds a line feed); else, and on any failure, one run
 // each, so the outcome is the same as asking one after another.
-std::expected<Folders, GitError> folders_of(std::string_view folder, const GitDeadlines& d) {
+[[nodiscard]] std::expected<Folders, GitError> folders_of(std::string_view folder,
+                                                          const GitDeadlines& d) {
   auto both = run_git(
       folder, {"rev-parse", "--show-toplevel", "--path-format=absolute", "--git-common-dir"},
       d.read);

@@ -24,8 +24,8 @@ struct Repository {
 // NoFolder unless `folder` is an existing directory (symbolic links
 // followed); NotARepository when it is in none; git's failure otherwise
 // (NoGit, Git).
-std::expected<Repository, GitError> repository_of(std::string_view folder,
-                                                  const GitDeadlines& deadlines = {});
+[[nodiscard]] std::expected<Repository, GitError> repository_of(std::string_view folder,
+                                                                const GitDeadlines& deadlines = {});
 
 // The folder name a worktree of `branch` gets: the name with every "/" and
 // "\" made "-". It must be one path component of its own; `add_worktree`

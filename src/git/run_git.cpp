@@ -124,7 +124,7 @@ class Collector {
         out_{std::move(child_.stdout_pipe), {}, kMaxGitOutput},
         err_{std::move(child_.stderr_pipe), {}, kMaxGitErrorText} {}
 
-  std::expected<Ended, GitError> run() {
+  [[nodiscard]] std::expected<Ended, GitError> run() {
     const base::UniqueFd exit_signal = exit_signal_of(child_.pid);
     if (!exit_signal || !make_nonblocking(out_.fd.get()) || !make_nonblocking(err_.fd.get())) {
       return fail(GitError::git(base::os_error(errno).text()));
@@ -159,7 +159,7 @@ class Collector {
   }
 
  private:
-  std::optional<GitError> read_pipes() {
+  [[nodiscard]] std::optional<GitError> read_pipes() {
     if (!out_.drain() || !err_.drain()) return GitError::git(base::os_error(errno).text());
     if (out_.over_cap()) {
       return GitError::git(fmt::format("git's output was over {} MiB", kMaxGitOutput >> 20));

@@ -43,13 +43,13 @@ inline constexpr size_t kMaxGitErrorText = 64 << 10;
 // "git didn't finish in {} seconds" on the deadline and with a message naming
 // the cap when it writes too much; for any other ending `failure_of` its
 // error text (NotARepository or Git).
-std::expected<std::string, GitError> run_git(std::string_view folder,
-                                             const std::vector<std::string>& args,
-                                             std::chrono::seconds deadline);
+[[nodiscard]] std::expected<std::string, GitError> run_git(std::string_view folder,
+                                                           const std::vector<std::string>& args,
+                                                           std::chrono::seconds deadline);
 
 // `run_git`'s output with the white space around it removed.
-std::expected<std::string, GitError> git_output(std::string_view folder,
-                                                const std::vector<std::string>& args,
-                                                std::chrono::seconds deadline);
+[[nodiscard]] std::expected<std::string, GitError> git_output(std::string_view folder,
+                                                              const std::vector<std::string>& args,
+                                                              std::chrono::seconds deadline);
 
 }  // namespace marlinth::git

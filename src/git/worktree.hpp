@@ -28,9 +28,9 @@ namespace marlinth::git {
 // FolderTaken when something is at the worktree's place already; otherwise
 // the failures of `repository_of` and of `git worktree add`. Nothing on disk
 // changes before `git worktree add` runs.
-std::expected<std::string, GitError> add_worktree(std::string_view folder, std::string_view branch,
-                                                  std::optional<std::string_view> base,
-                                                  const GitDeadlines& deadlines = {});
+[[nodiscard]] std::expected<std::string, GitError> add_worktree(
+    std::string_view folder, std::string_view branch, std::optional<std::string_view> base,
+    const GitDeadlines& deadlines = {});
 
 // The first name "agent-1", "agent-2", ... that is not a local branch and
 // whose worktree place is free.

@@ -19,25 +19,26 @@ namespace marlinth::ipc {
 class ByteReader {
  public:
   virtual ~ByteReader() = default;
-  virtual std::expected<size_t, IoError> read_some(std::span<uint8_t> into) = 0;
+  [[nodiscard]] virtual std::expected<size_t, IoError> read_some(std::span<uint8_t> into) = 0;
 };
 
 class ByteWriter {
  public:
   virtual ~ByteWriter() = default;
-  virtual std::expected<void, IoError> write_all(std::span<const uint8_t> bytes) = 0;
-  virtual std::expected<void, IoError> flush() { return {}; }
+  [[nodiscard]] virtual std::expected<void, IoError> write_all(std::span<const uint8_t> bytes) = 0;
+  [[nodiscard]] virtual std::expected<void, IoError> flush() { return {}; }
 };
 
 // Reads until `into` is full. The end of the stream before the first byte
 // gives 0; an end after some bytes gives UnexpectedEof.
-std::expected<size_t, IoError> read_exact_or_end(ByteReader& reader, std::span<uint8_t> into);
+[[nodiscard]] std::expected<size_t, IoError> read_exact_or_end(ByteReader& reader,
+                                                               std::span<uint8_t> into);
 
 // A reader over bytes in memory.
 class MemoryReader final : public ByteReader {
  public:
   explicit MemoryReader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
-  std::expected<size_t, IoError> read_some(std::span<uint8_t> into) override;
+  [[nodiscard]] std::expected<size_t, IoError> read_some(std::span<uint8_t> into) override;
 
  private:
   std::span<const uint8_t> bytes_;
@@ -48,7 +49,7 @@ class MemoryReader final : public ByteReader {
 class FdReader final : public ByteReader {
  public:
   explicit FdReader(int fd) : fd_(fd) {}
-  std::expected<size_t, IoError> read_some(std::span<uint8_t> into) override;
+  [[nodiscard]] std::expected<size_t, IoError> read_some(std::span<uint8_t> into) override;
 
  private:
   int fd_;
@@ -57,13 +58,13 @@ class FdReader final : public ByteReader {
 class FdWriter final : public ByteWriter {
  public:
   explicit FdWriter(int fd) : fd_(fd) {}
-  std::expected<void, IoError> write_all(std::span<const uint8_t> bytes) override;
+  [[nodiscard]] std::expected<void, IoError> write_all(std::span<const uint8_t> bytes) override;
 
  private:
   int fd_;
 };
 
 // Writes all of `bytes` to `fd`, with MSG_NOSIGNAL when it is a socket.
-std::expected<void, IoError> write_all_fd(int fd, std::span<const uint8_t> bytes);
+[[nodiscard]] std::expected<void, IoError> write_all_fd(int fd, std::span<const uint8_t> bytes);
 
 }  // namespace marlinth::ipc

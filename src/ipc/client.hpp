@@ -20,7 +20,7 @@ namespace marlinth::ipc {
 
 class Client {
  public:
-  static std::expected<Client, IpcError> open(
+  [[nodiscard]] static std::expected<Client, IpcError> open(
       const Endpoint& endpoint, std::string_view name,
       std::chrono::milliseconds connect_timeout = kConnectTimeout);
 
@@ -29,12 +29,12 @@ class Client {
   Connection& connection() { return connection_; }
 
   template <typename T>
-  std::expected<void, FrameError> send(const T& message) {
+  [[nodiscard]] std::expected<void, FrameError> send(const T& message) {
     return write_frame(connection_.writer, message);
   }
 
   template <typename T>
-  std::expected<T, FrameError> receive(std::chrono::milliseconds timeout) {
+  [[nodiscard]] std::expected<T, FrameError> receive(std::chrono::milliseconds timeout) {
     connection_.reader.set_deadline(Clock::now() + timeout);
     auto message = read_frame<T>(connection_.reader);
     connection_.reader.set_deadline(std::nullopt);

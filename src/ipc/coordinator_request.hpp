@@ -58,7 +58,8 @@ struct CoordinatorError {
   base::Error to_error() const;
 };
 
-std::expected<AppAnswer, CoordinatorError> coordinator_request(const AppCommand& command);
+[[nodiscard]] std::expected<AppAnswer, CoordinatorError> coordinator_request(
+    const AppCommand& command);
 
 // "{who} didn't answer in time; it may be stopped or too busy": a peer that
 // is there but stopped or hung has refused nothing.

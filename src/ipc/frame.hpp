@@ -32,13 +32,14 @@ inline constexpr size_t kFrameGrowStep = 64 * 1024;
 
 // One frame's body, or Closed at a clean end between frames. Large bodies
 // give their memory back to the system when released (frame_bytes.hpp).
-std::expected<FrameBytes, FrameError> read_frame_body(ByteReader& reader);
+[[nodiscard]] std::expected<FrameBytes, FrameError> read_frame_body(ByteReader& reader);
 
 // Sends an encoded body as one frame: TooLarge (nothing written) above MAX_FRAME.
-std::expected<void, FrameError> write_frame_body(ByteWriter& writer, std::span<const uint8_t> body);
+[[nodiscard]] std::expected<void, FrameError> write_frame_body(ByteWriter& writer,
+                                                               std::span<const uint8_t> body);
 
 template <typename T>
-std::expected<T, FrameError> decode_body(std::span<const uint8_t> body) {
+[[nodiscard]] std::expected<T, FrameError> decode_body(std::span<const uint8_t> body) {
   codec::BodyDecoder in(body);
   auto message = codec::decode<T>(in);
   if (!message) return std::unexpected(FrameError::from_codec(message.error()));
@@ -46,14 +47,14 @@ std::expected<T, FrameError> decode_body(std::span<const uint8_t> body) {
 }
 
 template <typename T>
-std::expected<T, FrameError> read_frame(ByteReader& reader) {
+[[nodiscard]] std::expected<T, FrameError> read_frame(ByteReader& reader) {
   auto body = read_frame_body(reader);
   if (!body) return std::unexpected(std::move(body.error()));
   return decode_body<T>(*body);
 }
 
 template <typename T>
-std::expected<void, FrameError> write_frame(ByteWriter& writer, const T& message) {
+[[nodiscard]] std::expected<void, FrameError> write_frame(ByteWriter& writer, const T& message) {
   codec::BodyEncoder out;
   codec::encode(out, message);
   if (out.failure()) return std::unexpected(FrameError::from_codec(*out.failure()));

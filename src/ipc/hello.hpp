@@ -70,22 +70,25 @@ struct Agreed {
 
 // Client side: sends Hello{PROTOCOL_OLDEST, PROTOCOL_NEWEST, name}, reads the
 // reply. An accepted version outside our range is refused as Incompatible.
-std::expected<Agreed, IpcError> say_hello(Connection& connection, std::string_view name);
-std::expected<uint16_t, IpcError> hello(Connection& connection, std::string_view name);
+[[nodiscard]] std::expected<Agreed, IpcError> say_hello(Connection& connection,
+                                                        std::string_view name);
+[[nodiscard]] std::expected<uint16_t, IpcError> hello(Connection& connection,
+                                                      std::string_view name);
 
 // Server side: `max` is the highest version offered (cut to PROTOCOL_NEWEST).
 // Gives the agreed version and the client's name.
-std::expected<Agreed, IpcError> accept_hello(Connection& connection, std::string_view name,
-                                             uint16_t max);
+[[nodiscard]] std::expected<Agreed, IpcError> accept_hello(Connection& connection,
+                                                           std::string_view name, uint16_t max);
 
-std::expected<Hello, FrameError> read_hello(ByteReader& reader);
-std::expected<void, FrameError> write_hello(ByteWriter& writer, const Hello& message);
-std::expected<HelloReply, FrameError> read_hello_reply(ByteReader& reader);
-std::expected<void, FrameError> write_hello_reply(ByteWriter& writer, const HelloReply& message);
+[[nodiscard]] std::expected<Hello, FrameError> read_hello(ByteReader& reader);
+[[nodiscard]] std::expected<void, FrameError> write_hello(ByteWriter& writer, const Hello& message);
+[[nodiscard]] std::expected<HelloReply, FrameError> read_hello_reply(ByteReader& reader);
+[[nodiscard]] std::expected<void, FrameError> write_hello_reply(ByteWriter& writer,
+                                                                const HelloReply& message);
 
 void encode_hello(codec::BodyEncoder& out, const Hello& message);
-codec::Decoded<Hello> decode_hello(codec::BodyDecoder& in);
+[[nodiscard]] codec::Decoded<Hello> decode_hello(codec::BodyDecoder& in);
 void encode_hello_reply(codec::BodyEncoder& out, const HelloReply& message);
-codec::Decoded<HelloReply> decode_hello_reply(codec::BodyDecoder& in);
+[[nodiscard]] codec::Decoded<HelloReply> decode_hello_reply(codec::BodyDecoder& in);
 
 }  // namespace marlinth::ipc

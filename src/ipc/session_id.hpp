@@ -34,7 +34,7 @@ namespace marlinth::ipc::codec {
 template <>
 struct Wire<SessionId> {
   static void encode(BodyEncoder& out, SessionId id) { out.encode_u64(id.value); }
-  static Decoded<SessionId> decode(BodyDecoder& in) {
+  [[nodiscard]] static Decoded<SessionId> decode(BodyDecoder& in) {
     return map_value(in.decode_u64(), [](uint64_t v) { return SessionId{v}; });
   }
 };
@@ -43,7 +43,7 @@ struct Wire<SessionId> {
 // 16 hex digits. Text that is not a session ID is refused as UnknownVariant.
 struct SessionIdText {
   static void encode(BodyEncoder& out, const std::optional<SessionId>& id);
-  static Decoded<std::optional<SessionId>> decode(BodyDecoder& in);
+  [[nodiscard]] static Decoded<std::optional<SessionId>> decode(BodyDecoder& in);
 };
 
 }  // namespace marlinth::ipc::codec

@@ -30,7 +30,7 @@ std::optional<uint64_t> parse_seconds(std::string_view text) {
   return value;
 }
 
-base::Status write_to(int fd, std::string_view prefix, std::string_view text) {
+[[nodiscard]] base::Status write_to(int fd, std::string_view prefix, std::string_view text) {
   bool ok = base::write_all(fd, prefix) && base::write_all(fd, text);
   int error = errno;
   ::close(fd);

@@ -28,7 +28,7 @@ inline constexpr size_t kKeptReports = 20;
 std::optional<std::filesystem::path> crash_dir(std::optional<std::string_view> instance);
 
 // Creates the folder and its missing parents, each new one 0700.
-base::Status create_private_folders(const std::filesystem::path& folder);
+[[nodiscard]] base::Status create_private_folders(const std::filesystem::path& folder);
 
 // A report file found in the crash folder.
 struct CrashFile {
@@ -47,8 +47,9 @@ void keep_newest_reports(const std::filesystem::path& folder);
 // and keeps the newest reports. When this process already wrote a report of
 // that name (a second panic in the same second), appends "\nThen:\n\n" and the
 // text to it instead. Gives the report's path, or the system's error.
-base::Result<std::filesystem::path> save_report(const std::filesystem::path& folder,
-                                                std::string_view crash_name, int64_t seconds,
-                                                pid_t pid, std::string_view text);
+[[nodiscard]] base::Result<std::filesystem::path> save_report(const std::filesystem::path& folder,
+                                                              std::string_view crash_name,
+                                                              int64_t seconds, pid_t pid,
+                                                              std::string_view text);
 
 }  // namespace marlinth::logging

@@ -22,7 +22,7 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kReopenPause = std::chrono::seconds(1);
 
 // Creates the folder chain with mode 0700: logs are no one else's business.
-std::expected<void, std::string> make_folders(const std::filesystem::path& folder) {
+[[nodiscard]] std::expected<void, std::string> make_folders(const std::filesystem::path& folder) {
   std::filesystem::path partial;
   for (const auto& piece : folder) {
     partial /= piece;
@@ -34,7 +34,7 @@ std::expected<void, std::string> make_folders(const std::filesystem::path& folde
 
 // A folder where only this user (or the administrator) can add, remove or
 // replace files.
-std::expected<void, std::string> check_folder(const std::filesystem::path& folder) {
+[[nodiscard]] std::expected<void, std::string> check_folder(const std::filesystem::path& folder) {
   struct stat status {};
   if (::stat(folder.c_str(), &status) != 0) return std::unexpected(base::os_error(errno).text());
   if (status.st_uid != ::geteuid() && status.st_uid != 0)
@@ -44,7 +44,8 @@ std::expected<void, std::string> check_folder(const std::filesystem::path& folde
   return {};
 }
 
-std::expected<base::UniqueFd, std::string> open_checked(const std::filesystem::path& path) {
+[[nodiscard]] std::expected<base::UniqueFd, std::string> open_checked(
+    const std::filesystem::path& path) {
   const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
   if (auto made = make_folders(folder); !made) return std::unexpected(std::move(made.error()));
   if (auto safe = check_folder(folder); !safe) return std::unexpected(std::move(safe.error()));

@@ -23,6 +23,6 @@ void block_stop_signals();
 // Starts the detached thread "stop-signals", which calls `on_stop` with the
 // signal's number each time one of the three arrives; the error of a thread
 // that cannot start.
-base::Status start_stop_watch(std::move_only_function<void(int)> on_stop);
+[[nodiscard]] base::Status start_stop_watch(std::move_only_function<void(int)> on_stop);
 
 }  // namespace marlinth::logging

@@ -44,8 +44,8 @@ inline constexpr std::chrono::seconds kRestrictedIdle{60};
 // Starts the detached thread "acceptor" on `listener`, counting the session's
 // connections in `open` (shared by every acceptor of the session); the
 // system error of a thread that cannot start.
-base::Status start_acceptor(ipc::Listener listener, ipc::OpenConnections open, LoopSender loop,
-                            ProgramSender wake);
+[[nodiscard]] base::Status start_acceptor(ipc::Listener listener, ipc::OpenConnections open,
+                                          LoopSender loop, ProgramSender wake);
 
 // Body of "client-{id}-receiver": returns when the connection ends.
 void receive_client(ClientId id, ipc::Arrival arrival, LoopSender loop, ProgramSender wake);

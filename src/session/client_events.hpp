@@ -11,7 +11,7 @@
 namespace marlinth::session {
 
 // Fails only when the client's sender thread cannot start.
-base::Status client_connected(ServeState& serve, loop_message::Connected connected);
+[[nodiscard]] base::Status client_connected(ServeState& serve, loop_message::Connected connected);
 
 // Also for an ID no longer in the table (a dropped or restricted client).
 void client_disconnected(ServeState& serve, ClientId id);

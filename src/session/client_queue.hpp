@@ -51,7 +51,8 @@ struct ClientLink {
 
 // Starts "client-{id}-sender" on the connection's write half; the error of a
 // thread that cannot start.
-base::Result<ClientLink> start_sender(ClientId id, ipc::ConnectionWriter writer, int socket);
+[[nodiscard]] base::Result<ClientLink> start_sender(ClientId id, ipc::ConnectionWriter writer,
+                                                    int socket);
 
 // Body of the sender thread: writes queued events in order until the queue is
 // closed and empty (then closes the write half, so the client sees the end) or

@@ -73,7 +73,7 @@ base::Error unknown_option(std::string_view arg) {
   return base::Error(fmt::format("unknown option {}\n\n{}", arg, kUsageText));
 }
 
-base::Status store_cell(ServeArgs& args, std::string_view value) {
+[[nodiscard]] base::Status store_cell(ServeArgs& args, std::string_view value) {
   auto x = value.find('x');
   if (x == std::string_view::npos)
     return std::unexpected(base::Error(CommandLineError::CellNeedsX));
@@ -88,7 +88,7 @@ base::Status store_cell(ServeArgs& args, std::string_view value) {
   return {};
 }
 
-base::Status store_env(ServeArgs& args, std::string_view value) {
+[[nodiscard]] base::Status store_env(ServeArgs& args, std::string_view value) {
   auto eq = value.find('=');
   if (eq == std::string_view::npos || eq == 0)
     return std::unexpected(base::Error(fmt::format("--env takes NAME=VALUE, not {}", value)));
@@ -96,7 +96,7 @@ base::Status store_env(ServeArgs& args, std::string_view value) {
   return {};
 }
 
-base::Status store_id(ServeArgs& args, std::string_view value) {
+[[nodiscard]] base::Status store_id(ServeArgs& args, std::string_view value) {
   auto id = ipc::parse_session_id(value);
   if (!id)
     return std::unexpected(base::Error(CommandLineError::BadId).because(base::Error(id.error())));
@@ -105,12 +105,12 @@ base::Status store_id(ServeArgs& args, std::string_view value) {
 }
 
 // An empty name means the session was started here.
-base::Status store_from(ServeArgs& args, std::string_view value) {
+[[nodiscard]] base::Status store_from(ServeArgs& args, std::string_view value) {
   args.from = value.empty() ? std::nullopt : std::optional<std::string>(value);
   return {};
 }
 
-base::Status store_program(ServeArgs& args, base::Arguments after) {
+[[nodiscard]] base::Status store_program(ServeArgs& args, base::Arguments after) {
   if (after.empty()) return std::unexpected(base::Error(CommandLineError::NoProgram));
   args.program = std::string(after.front());
   args.args.assign(after.begin() + 1, after.end());
@@ -131,8 +131,8 @@ OptionRow<Args> clink_row() {
 
 // Reads `args` with `table`, then checks the size.
 template <typename Args>
-base::Result<Args> read_args(const base::OptionTable<Args>& table,
-                             std::span<const std::string_view> args) {
+[[nodiscard]] base::Result<Args> read_args(const base::OptionTable<Args>& table,
+                                           std::span<const std::string_view> args) {
   Args parsed;
   if (auto read = base::read_options(table, args, parsed); !read)
     return std::unexpected(std::move(read.error()));

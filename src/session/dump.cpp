@@ -25,7 +25,7 @@ SessionClock::duration millis(uint64_t ms) {
       std::chrono::milliseconds(static_cast<int64_t>(ms)));
 }
 
-base::Status write_all(std::FILE* out, std::string_view text) {
+[[nodiscard]] base::Status write_all(std::FILE* out, std::string_view text) {
   if (std::fwrite(text.data(), 1, text.size(), out) != text.size())
     return std::unexpected(base::Error(DumpError::Write).because(base::os_error(errno)));
   return {};

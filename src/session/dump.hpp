@@ -21,6 +21,6 @@ enum class DumpError {
 };
 std::string_view describe(DumpError error);
 
-base::Status run_dump(const DumpArgs& args, const HostSetting& host, std::FILE* out);
+[[nodiscard]] base::Status run_dump(const DumpArgs& args, const HostSetting& host, std::FILE* out);
 
 }  // namespace marlinth::session

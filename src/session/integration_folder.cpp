@@ -39,7 +39,7 @@ bool holds_exactly(const std::string& path, std::string_view text) {
   return have == text.size() && std::string_view(content.data(), have) == text;
 }
 
-base::Status make_folders(const std::string& path) {
+[[nodiscard]] base::Status make_folders(const std::string& path) {
   for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
     std::string prefix = path.substr(0, slash);
     if (::mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) {
@@ -51,7 +51,7 @@ base::Status make_folders(const std::string& path) {
   }
 }
 
-base::Status write_whole(const std::string& path, std::string_view text) {
+[[nodiscard]] base::Status write_whole(const std::string& path, std::string_view text) {
   auto parent = path.substr(0, path.rfind('/'));
   if (auto made = make_folders(parent); !made) return made;
   std::string temporary =

@@ -26,7 +26,7 @@ using marlinth::base::Error;
 using marlinth::base::Status;
 namespace session = marlinth::session;
 
-Status dispatch(std::span<const std::string_view> args) {
+[[nodiscard]] Status dispatch(std::span<const std::string_view> args) {
   if (args.empty())
     return std::unexpected(Error(fmt::format("no command given\n\n{}", session::kUsageText)));
   std::string_view command = args.front();

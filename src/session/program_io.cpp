@@ -14,7 +14,7 @@
 namespace marlinth::session {
 namespace {
 
-base::Status start_detached(std::string name, std::move_only_function<void()> body) {
+[[nodiscard]] base::Status start_detached(std::string name, std::move_only_function<void()> body) {
   try {
     logging::start_thread(std::move(name), std::move(body)).detach();
   } catch (const std::system_error& error) {
@@ -46,7 +46,7 @@ struct ReadResult {
 };
 
 // Reads into `batch` after its current bytes.
-ReadResult read_into(int fd, std::string& batch) {
+[[nodiscard]] ReadResult read_into(int fd, std::string& batch) {
   const size_t start = batch.size();
   ReadResult result;
   // No zero-filling of the big buffer for every read.

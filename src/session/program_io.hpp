@@ -81,15 +81,16 @@ void read_program_output(ProgramSender sender, base::UniqueFd reader);
 void write_program_input(InputReceiver receiver, base::UniqueFd writer);
 
 // Starts both I/O threads; the error of a thread that cannot start.
-base::Status start_program_io(ProgramSender sender, base::UniqueFd reader, InputReceiver receiver,
-                              base::UniqueFd writer);
+[[nodiscard]] base::Status start_program_io(ProgramSender sender, base::UniqueFd reader,
+                                            InputReceiver receiver, base::UniqueFd writer);
 
 // Starts "program-exit": waits until process `pid` has ended (leaving it
 // unreaped) and then calls `on_exit` once.
-base::Status spawn_exit_watcher(pid_t pid, std::move_only_function<void()> on_exit);
+[[nodiscard]] base::Status spawn_exit_watcher(pid_t pid, std::move_only_function<void()> on_exit);
 
 // Sends `Wake` once the program has ended; at once for a session without one.
-base::Status watch_program_exit(const std::optional<ProgramHandle>& program, ProgramSender wake);
+[[nodiscard]] base::Status watch_program_exit(const std::optional<ProgramHandle>& program,
+                                              ProgramSender wake);
 
 // Sends `Wake` without ever waiting; a closed or full channel is ignored (a
 // full one wakes the loop anyway).

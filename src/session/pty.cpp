@@ -38,7 +38,7 @@ base::Error step_error(std::string_view step, int errnum) {
   return open_error(base::Error(fmt::format("{}: {}", step, base::os_error(errnum).text())));
 }
 
-base::Result<base::UniqueFd> open_primary() {
+[[nodiscard]] base::Result<base::UniqueFd> open_primary() {
   int last_errno = 0;
   for (int attempt = 0; attempt <= kOpenRetries; ++attempt) {
     if (attempt > 0) std::this_thread::sleep_for(kOpenRetryStep * attempt);
@@ -51,7 +51,7 @@ base::Result<base::UniqueFd> open_primary() {
   return std::unexpected(step_error("openpt", last_errno));
 }
 
-base::Result<base::UniqueFd> duplicate(int fd) {
+[[nodiscard]] base::Result<base::UniqueFd> duplicate(int fd) {
   int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
   if (copy < 0) return std::unexpected(open_error(base::os_error(errno)));
   return base::UniqueFd(copy);
@@ -120,7 +120,7 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
   child_failed(report, denied && (result == ENOENT || result == ENOTDIR) ? EACCES : result);
 }
 
-base::Status start_child(const ProgramCommand& command, int secondary, pid_t& pid) {
+[[nodiscard]] base::Status start_child(const ProgramCommand& command, int secondary, pid_t& pid) {
   std::vector<std::string> env = program_environment(command, own_environment());
   std::vector<std::string> argv{command.program};
   argv.insert(argv.end(), command.args.begin(), command.args.end());

@@ -88,19 +88,20 @@ struct StartedProgram {
 // Opens a pty of `size` and starts the command in it. Errors are PtyError
 // Open ("failed to open a pseudo-terminal") or a Spawn text naming the program;
 // nothing stays open after a failure.
-base::Result<StartedProgram> spawn_in_pty(const ProgramCommand& command, const WindowSize& size);
+[[nodiscard]] base::Result<StartedProgram> spawn_in_pty(const ProgramCommand& command,
+                                                        const WindowSize& size);
 
-base::Status set_pty_size(const ProgramHandle& handle, const WindowSize& size);
+[[nodiscard]] base::Status set_pty_size(const ProgramHandle& handle, const WindowSize& size);
 
 // SIGHUP to the program itself (not its group), then SIGCONT so that a
 // stopped program sees it.
-base::Status hang_up(const ProgramHandle& handle);
+[[nodiscard]] base::Status hang_up(const ProgramHandle& handle);
 // SIGKILL; nothing once the program has been reaped.
-base::Status kill_program(const ProgramHandle& handle);
+[[nodiscard]] base::Status kill_program(const ProgramHandle& handle);
 // Blocks until the program ends and reaps it.
-base::Result<ProgramExit> wait_program(ProgramHandle& handle);
+[[nodiscard]] base::Result<ProgramExit> wait_program(ProgramHandle& handle);
 // Reaps the program when it has ended; none while it runs.
-base::Result<std::optional<ProgramExit>> try_wait_program(ProgramHandle& handle);
+[[nodiscard]] base::Result<std::optional<ProgramExit>> try_wait_program(ProgramHandle& handle);
 // Makes sure nothing is left running: kills and reaps a program still running.
 void reap_program(ProgramHandle& handle);
 

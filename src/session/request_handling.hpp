@@ -15,6 +15,6 @@
 namespace marlinth::session {
 
 // Fails only when a new client's sender thread cannot start.
-base::Status handle_loop_messages(ServeState& serve, LoopReceiver& messages);
+[[nodiscard]] base::Status handle_loop_messages(ServeState& serve, LoopReceiver& messages);
 
 }  // namespace marlinth::session

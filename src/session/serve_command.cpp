@@ -22,7 +22,7 @@ struct Bound {
   ipc::Listener listener;
 };
 
-base::Result<Bound> bind_endpoint(ipc::SessionId id) {
+[[nodiscard]] base::Result<Bound> bind_endpoint(ipc::SessionId id) {
   auto instance = ipc::read_instance();
   if (!instance) return std::unexpected(instance.error().to_error());
   auto endpoint = ipc::session_endpoint(*instance, id);
@@ -36,7 +36,7 @@ base::Result<Bound> bind_endpoint(ipc::SessionId id) {
 
 // The one line the coordinator reads; a failure to write "ready" is the
 // command's error, a failure to write an error line changes nothing.
-base::Status write_start_line(std::FILE* out, const base::Status& outcome) {
+[[nodiscard]] base::Status write_start_line(std::FILE* out, const base::Status& outcome) {
   ::flockfile(out);
   std::string line =
       outcome ? std::string("ready\n") : fmt::format("error: {}\n", outcome.error().chain());

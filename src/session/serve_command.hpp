@@ -18,6 +18,6 @@ namespace marlinth::session {
 
 // Success once the serve loop ended normally, whatever the program's exit
 // status; argument errors are not written to `start_line`.
-base::Status run_serve(std::span<const std::string_view> args, std::FILE* start_line);
+[[nodiscard]] base::Status run_serve(std::span<const std::string_view> args, std::FILE* start_line);
 
 }  // namespace marlinth::session

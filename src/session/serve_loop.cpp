@@ -60,8 +60,8 @@ void check_endpoint(const ipc::Endpoint& endpoint, const ipc::OpenConnections& o
 // client (ID 0 is never given to one): the program is hung up, clients hear
 // that it ended, and the endpoint goes with the host. Should the loop not get
 // there in time, the endpoint is removed and the process ends anyway.
-base::Status stop_on_signals(const ipc::Endpoint& endpoint, ipc::SocketFile file, LoopSender loop,
-                             ProgramSender wake) {
+[[nodiscard]] base::Status stop_on_signals(const ipc::Endpoint& endpoint, ipc::SocketFile file,
+                                           LoopSender loop, ProgramSender wake) {
   return logging::start_stop_watch(
       [endpoint, file, loop = std::move(loop), wake = std::move(wake)](int signal) mutable {
         auto log = logging::logger(kLogTarget);

@@ -44,8 +44,9 @@ struct ServeLabels {
 };
 
 // The program's exit code (none when a signal ended it) once it has ended.
-base::Result<std::optional<int32_t>> serve_session(SessionState session, ipc::Listener listener,
-                                                   const ipc::Endpoint& endpoint,
-                                                   ServeLabels labels);
+[[nodiscard]] base::Result<std::optional<int32_t>> serve_session(SessionState session,
+                                                                 ipc::Listener listener,
+                                                                 const ipc::Endpoint& endpoint,
+                                                                 ServeLabels labels);
 
 }  // namespace marlinth::session

@@ -56,7 +56,7 @@ void handle_marks(SessionState& state, const std::vector<vt::PlacedMark>& placed
 }
 
 // Stores the program's end once it has come; the only step failure.
-base::Status check_exit(SessionState& state) {
+[[nodiscard]] base::Status check_exit(SessionState& state) {
   if (state.exit || !state.program) return {};
   auto ended = try_wait_program(*state.program);
   if (!ended) return std::unexpected(ended.error());

@@ -69,7 +69,8 @@ struct SessionState {
 // Runs one step, waiting at most `wait_limit` for output. True when the
 // terminal's content changed; an error only when asking whether the program
 // has ended failed.
-base::Result<bool> session_step(SessionState& state, SessionClock::duration wait_limit);
+[[nodiscard]] base::Result<bool> session_step(SessionState& state,
+                                              SessionClock::duration wait_limit);
 
 // Feeds one program message; true when the terminal took output.
 bool take_program_output(SessionState& state, ProgramMessage message, vt::FeedOutput& out);
@@ -85,8 +86,8 @@ void write_answer(SessionState& state, std::string_view bytes);
 // Runs steps until the terminal has not changed for `idle`, `timeout` has
 // passed, or the program and its output have both ended. Durations too large
 // for the clock are treated as waiting for ever (within the clock's range).
-base::Status wait_quiet(SessionState& state, SessionClock::duration idle,
-                        SessionClock::duration timeout);
+[[nodiscard]] base::Status wait_quiet(SessionState& state, SessionClock::duration idle,
+                                      SessionClock::duration timeout);
 
 // Hangs the program up; the step kills it `kHangUpGrace` later if it runs on.
 void end_program(SessionState& state);

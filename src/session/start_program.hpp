@@ -69,6 +69,6 @@ struct PreparedCommand {
 };
 PreparedCommand prepare_command(StartOptions options);
 
-base::Result<StartedSession> start_program(StartOptions options);
+[[nodiscard]] base::Result<StartedSession> start_program(StartOptions options);
 
 }  // namespace marlinth::session

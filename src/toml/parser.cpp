@@ -16,7 +16,7 @@ class DocumentParser {
  public:
   explicit DocumentParser(std::string_view text) : scanner_(text) {}
 
-  std::expected<Document, ParseError> run() {
+  [[nodiscard]] std::expected<Document, ParseError> run() {
     std::string_view text = scanner_.text();
     size_t bad = detail::first_invalid_utf8(text);
     if (bad != std::string_view::npos)

@@ -25,10 +25,10 @@ namespace marlinth::toml {
 // below what the recursion over a document can take.
 inline constexpr size_t kMaxDepth = 1024;
 
-std::expected<Document, ParseError> parse(std::string_view text);
+[[nodiscard]] std::expected<Document, ParseError> parse(std::string_view text);
 
 // Parses one value written alone ("14", "true", "[\"Menlo\"]", "{ a = 1 }"),
 // whitespace around it allowed and kept as its decoration.
-std::expected<Value, ParseError> parse_value(std::string_view text);
+[[nodiscard]] std::expected<Value, ParseError> parse_value(std::string_view text);
 
 }  // namespace marlinth::toml

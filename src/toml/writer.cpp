@@ -296,12 +296,12 @@ class Writer {
   size_t text_begin_ = 0;
 };
 
-base::Status check_key(const Key& key) {
+[[nodiscard]] base::Status check_key(const Key& key) {
   if (base::is_valid_utf8(key.name)) return {};
   return std::unexpected(base::Error(TomlError::NotRepresentable).because("key is not UTF-8"));
 }
 
-base::Status check_value(const Value& value) {
+[[nodiscard]] base::Status check_value(const Value& value) {
   if (const std::string* text = value.as_string(); text && !base::is_valid_utf8(*text))
     return std::unexpected(base::Error(TomlError::NotRepresentable).because("string is not UTF-8"));
   if (const Array* array = value.as_array())

@@ -47,6 +47,6 @@ std::string format_integer(int64_t number);
 
 // Checks that every string and key below `table` is representable as TOML
 // (valid UTF-8); the first that is not fails with NotRepresentable.
-base::Status check_representable(const Table& table);
+[[nodiscard]] base::Status check_representable(const Table& table);
 
 }  // namespace marlinth::toml

@@ -48,8 +48,8 @@ class JobPool {
   using Job = std::function<void(uint64_t task, const PanicHook&)>;
 
   template <typename T>
-  static JobOutcome<T> guarded(uint64_t task, const std::function<T()>& work,
-                               const PanicHook& hook) {
+  [[nodiscard]] static JobOutcome<T> guarded(uint64_t task, const std::function<T()>& work,
+                                             const PanicHook& hook) {
     try {
       return work();
     } catch (const std::exception& error) {

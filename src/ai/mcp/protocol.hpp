@@ -75,11 +75,11 @@ std::optional<ClientInfo> client_info(const Json& params);
 // Whether the request asks for the rules of kStatelessVersion or later, and
 // if so the error for metadata it lacks.
 bool names_stateless_version(const Json& params);
-std::optional<RpcError> missing_metadata(const Json& params);
+[[nodiscard]] std::optional<RpcError> missing_metadata(const Json& params);
 
 // The answer for a method the handler does not answer; none for the methods
 // the server itself handles (initialize, ping, server/discover, tools/*).
-std::expected<Json, RpcError> default_answer(std::string_view method);
+[[nodiscard]] std::expected<Json, RpcError> default_answer(std::string_view method);
 
 // A tool result as the protocol carries it: one text item and "isError".
 Json tool_result_json(const ToolResult& result);

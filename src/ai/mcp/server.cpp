@@ -36,7 +36,7 @@ class Server {
                 [this](std::string error, std::string_view what) { write_failed(error, what); }),
         pool_(options_.panicked) {}
 
-  std::expected<void, ServeFailure> run() {
+  [[nodiscard]] std::expected<void, ServeFailure> run() {
     start_input_reader(options_.input_fd, backpressure_,
                        InputEvents{
                            .line =

@@ -44,6 +44,6 @@ struct ServeFailure {
   std::string description;
 };
 
-std::expected<void, ServeFailure> serve(const Handler& handler, ServeOptions options);
+[[nodiscard]] std::expected<void, ServeFailure> serve(const Handler& handler, ServeOptions options);
 
 }  // namespace marlinth::ai::mcp

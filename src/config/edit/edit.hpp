@@ -57,15 +57,15 @@ struct SplitKey {
 };
 
 // The two parts of "section.name", or BadKey.
-EditResult<SplitKey> split_key(std::string_view key);
+[[nodiscard]] EditResult<SplitKey> split_key(std::string_view key);
 
 // `text` with `key` set to `value` (its decoration ignored: it is written as
 // its bare text, "14", "true", "\"beam\"", "[\"Menlo\"]"). An existing entry
 // keeps the spacing before its value and the comment after it; a new section
 // goes at the end, after an empty line. Fails with BadKey, Parse, or
 // NotASection.
-EditResult<std::string> set_value(std::string_view text, std::string_view key,
-                                  const toml::Value& value);
+[[nodiscard]] EditResult<std::string> set_value(std::string_view text, std::string_view key,
+                                                const toml::Value& value);
 
 // `text` without `key`. With `default_value` the entry's line becomes its
 // commented default line ("# theme = \"auto\"", the indentation kept, any
@@ -74,7 +74,7 @@ EditResult<std::string> set_value(std::string_view text, std::string_view key,
 // inline table) is removed through the document and leaves no comment. A key
 // that is not in the text gives the text unchanged. Fails with BadKey or
 // Parse, never NotASection.
-EditResult<std::string> reset_value(std::string_view text, std::string_view key,
-                                    const std::optional<toml::Value>& default_value);
+[[nodiscard]] EditResult<std::string> reset_value(std::string_view text, std::string_view key,
+                                                  const std::optional<toml::Value>& default_value);
 
 }  // namespace marlinth::config::edit

@@ -11,7 +11,7 @@
 namespace marlinth::config::edit::detail {
 
 // The text as a document, or Parse with the reader's description.
-EditResult<toml::Document> parse_text(std::string_view text);
+[[nodiscard]] EditResult<toml::Document> parse_text(std::string_view text);
 
 // The value of `name` in the root's table or inline table `section`; null
 // when there is none, or the entry is not a value.

@@ -94,7 +94,8 @@ std::optional<std::string> quick_set(std::string_view text, const toml::Document
   return edited;
 }
 
-EditResult<std::string> structural_set(toml::Document document, SplitKey key, toml::Value value) {
+[[nodiscard]] EditResult<std::string> structural_set(toml::Document document, SplitKey key,
+                                                     toml::Value value) {
   toml::Item* item = document.root.get(key.section);
   if (item == nullptr) {
     toml::Table table(toml::TableKind::Header);

@@ -97,7 +97,7 @@ class Temporary {
   const fs::path& path() const { return path_; }
   // Closes it, reporting a delayed write error (some file systems give one
   // only here).
-  base::Status close() {
+  [[nodiscard]] base::Status close() {
     if (::close(fd_.release()) != 0) return failure(errno);
     return {};
   }
@@ -114,7 +114,7 @@ base::UniqueFd create_exclusive(const fs::path& path) {
       ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
 }
 
-base::Result<Temporary> create_temporary(const fs::path& target) {
+[[nodiscard]] base::Result<Temporary> create_temporary(const fs::path& target) {
   const fs::path first = temporary_path(target);
   if (base::UniqueFd fd = create_exclusive(first)) return Temporary(std::move(fd), first);
   if (errno != EEXIST) return failure(errno);
@@ -130,7 +130,7 @@ base::Result<Temporary> create_temporary(const fs::path& target) {
   return failure(EEXIST);
 }
 
-base::Status flush_folder(const fs::path& folder) {
+[[nodiscard]] base::Status flush_folder(const fs::path& folder) {
   base::UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!fd) return failure(errno);
   if (fsync_retrying(fd.get()) != 0) return failure(errno);
@@ -139,7 +139,8 @@ base::Status flush_folder(const fs::path& folder) {
 
 // Everything up to the rename: the folders, the temporary file with its final
 // bits and the whole text, flushed and closed.
-base::Result<Temporary> write_temporary(const fs::path& target, std::string_view text) {
+[[nodiscard]] base::Result<Temporary> write_temporary(const fs::path& target,
+                                                      std::string_view text) {
   std::error_code error;
   fs::create_directories(folder_of(target), error);
   if (error) return failure(error.value());
@@ -154,7 +155,7 @@ base::Result<Temporary> write_temporary(const fs::path& target, std::string_view
 
 // Puts the temporary file at `target` only when nothing is there; false when
 // something is.
-base::Result<bool> rename_no_replace(const fs::path& from, const fs::path& target) {
+[[nodiscard]] base::Result<bool> rename_no_replace(const fs::path& from, const fs::path& target) {
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
     return true;
   }

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 enum class NameHolds { Missing, Regular, Other };
 
 // What is at the name itself, links not followed.
-base::Result<NameHolds> look_at(const fs::path& path) {
+[[nodiscard]] base::Result<NameHolds> look_at(const fs::path& path) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) == 0) {
     return S_ISREG(info.st_mode) ? NameHolds::Regular : NameHolds::Other;
@@ -41,7 +41,7 @@ bool holds(const fs::path& path, std::string_view text) {
   return current && *current == text;
 }
 
-base::Status keep_schema_current(const fs::path& path, std::string_view text) {
+[[nodiscard]] base::Status keep_schema_current(const fs::path& path, std::string_view text) {
   auto presence = look_at(path);
   if (!presence) return std::unexpected(presence.error());
   switch (*presence) {

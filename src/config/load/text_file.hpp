@@ -27,10 +27,11 @@ struct FileReadError {
 
 // The bytes of a regular file of at most `max_bytes`, unchecked. The open
 // does not block, so a FIFO in the file's place fails at once.
-std::expected<std::string, FileReadError> read_regular_file(const std::filesystem::path& path,
-                                                            size_t max_bytes);
+[[nodiscard]] std::expected<std::string, FileReadError> read_regular_file(
+    const std::filesystem::path& path, size_t max_bytes);
 
 // A settings file: at most kMaxConfigFileBytes of UTF-8.
-std::expected<std::string, FileReadError> read_text_file(const std::filesystem::path& path);
+[[nodiscard]] std::expected<std::string, FileReadError> read_text_file(
+    const std::filesystem::path& path);
 
 }  // namespace marlinth::config

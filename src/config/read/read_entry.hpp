@@ -23,7 +23,7 @@ ReadError parse_failure(const toml::ParseError& error, std::string_view text);
 // Parses `text` as a TOML document and reads its root table with
 // `T::from_toml`.
 template <typename T>
-ReadResult<T> read_entry(std::string_view text) {
+[[nodiscard]] ReadResult<T> read_entry(std::string_view text) {
   auto document = toml::parse(text);
   if (!document) return std::unexpected(parse_failure(document.error(), text));
   auto record = T::from_toml(Node::of(document->root));

@@ -37,12 +37,12 @@
 namespace marlinth::config {
 
 template <typename T>
-ReadResult<T> read_value(const Node& item);
+[[nodiscard]] ReadResult<T> read_value(const Node& item);
 
 // A list of `T`, each element read with `T`'s reader; the first failing
 // element fails the list. Tables and date-times are "map", not "a sequence".
 template <typename T>
-ReadResult<std::vector<T>> read_list(const Node& item) {
+[[nodiscard]] ReadResult<std::vector<T>> read_list(const Node& item) {
   if (!item.is_array_like()) {
     const bool map_like = item.is_table_like() || item.kind() == NodeKind::DateTime;
     return invalid_type(map_like ? "map" : describe_found(item), "a sequence", item.span());
@@ -99,7 +99,7 @@ void with_field(std::size_t index, Fn&& fn) {
 
 // Reads `item` into the field at `index` of `record`.
 template <SettingsRecord R>
-std::optional<ReadError> read_into(R& record, std::size_t index, const Node& item) {
+[[nodiscard]] std::optional<ReadError> read_into(R& record, std::size_t index, const Node& item) {
   std::optional<ReadError> failure;
   with_field<R>(index, [&](const auto& row) {
     using Value = std::remove_cvref_t<decltype(row.get(record))>;
@@ -133,7 +133,7 @@ std::optional<std::size_t> match_field(std::string_view key) {
 }
 
 template <SettingsRecord R>
-ReadResult<R> read_fields(std::span<const NodeEntry> entries) {
+[[nodiscard]] ReadResult<R> read_fields(std::span<const NodeEntry> entries) {
   R record{};
   std::vector<bool> filled(field_count<R>(), false);
   for (const NodeEntry& entry : entries) {
@@ -154,7 +154,7 @@ ReadResult<R> read_fields(std::span<const NodeEntry> entries) {
 }
 
 template <SettingsRecord R>
-ReadResult<R> read_elements(std::span<const Node> elements) {
+[[nodiscard]] ReadResult<R> read_elements(std::span<const Node> elements) {
   R record = defaults_for<R>(kBuildPlatform);
   std::optional<ReadError> failure;
   for_each_field(R::fields(), [&](const auto& row) {
@@ -173,7 +173,7 @@ ReadResult<R> read_elements(std::span<const Node> elements) {
 }
 
 template <SettingsRecord R>
-ReadResult<R> from_toml(const Node& item) {
+[[nodiscard]] ReadResult<R> from_toml(const Node& item) {
   ReadResult<R> result = [&]() -> ReadResult<R> {
     switch (item.kind()) {
       case NodeKind::Table:
@@ -207,7 +207,7 @@ ReadResult<R> from_toml(const Node& item) {
 
 // Reads one value of any settings value type.
 template <typename T>
-ReadResult<T> read_value(const Node& item) {
+[[nodiscard]] ReadResult<T> read_value(const Node& item) {
   ReadResult<T> result = [&]() -> ReadResult<T> {
     if constexpr (std::is_same_v<T, bool>) {
       return read_bool(item);

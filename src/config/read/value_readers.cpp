@@ -32,7 +32,7 @@ std::string_view kind_name(NodeKind kind) {
 }
 
 // The value under a word written as a table key must be empty.
-std::optional<ReadError> check_empty_word_value(const Node& value) {
+[[nodiscard]] std::optional<ReadError> check_empty_word_value(const Node& value) {
   switch (value.kind()) {
     case NodeKind::InlineTable:
     case NodeKind::Table:

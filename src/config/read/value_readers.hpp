@@ -24,15 +24,15 @@
 
 namespace marlinth::config {
 
-ReadResult<bool> read_bool(const Node& item);
-ReadResult<std::string> read_string(const Node& item);
-ReadResult<float> read_f32(const Node& item);
-ReadResult<TextMap> read_text_map(const Node& item);
+[[nodiscard]] ReadResult<bool> read_bool(const Node& item);
+[[nodiscard]] ReadResult<std::string> read_string(const Node& item);
+[[nodiscard]] ReadResult<float> read_f32(const Node& item);
+[[nodiscard]] ReadResult<TextMap> read_text_map(const Node& item);
 
 // A TOML integer from 0 to `maximum`; `expected` names the width in messages
 // ("u8", "u16", "u32").
-ReadResult<uint64_t> read_whole_number(const Node& item, uint64_t maximum,
-                                       std::string_view expected);
+[[nodiscard]] ReadResult<uint64_t> read_whole_number(const Node& item, uint64_t maximum,
+                                                     std::string_view expected);
 
 template <typename T>
 requires std::is_unsigned_v<T> ReadResult<T> read_unsigned(const Node& item) {
@@ -45,11 +45,13 @@ requires std::is_unsigned_v<T> ReadResult<T> read_unsigned(const Node& item) {
 
 // The position of `text` among `words`, or the foreign-word failure
 // "unknown variant `{}`, expected {}" (no span).
-ReadResult<size_t> match_word(std::string_view text, std::span<const std::string_view> words);
+[[nodiscard]] ReadResult<size_t> match_word(std::string_view text,
+                                            std::span<const std::string_view> words);
 
 // An enumeration word, written as a string or as a table whose one key is the
 // word and whose value is empty; the position of the word in `words`.
-ReadResult<size_t> read_word_index(const Node& item, std::span<const std::string_view> words);
+[[nodiscard]] ReadResult<size_t> read_word_index(const Node& item,
+                                                 std::span<const std::string_view> words);
 
 template <SettingsEnum E>
 std::span<const std::string_view> words_of() {
@@ -62,7 +64,7 @@ std::span<const std::string_view> words_of() {
 }
 
 template <SettingsEnum E>
-ReadResult<E> read_word(const Node& item) {
+[[nodiscard]] ReadResult<E> read_word(const Node& item) {
   auto index = read_word_index(item, words_of<E>());
   if (!index) return std::unexpected(std::move(index.error()));
   return static_cast<E>(*index);

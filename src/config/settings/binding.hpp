@@ -80,6 +80,7 @@ struct BindingError {
 
 // No binding (empty, blank or "none" in any case: the action is unbound), a
 // binding, or why the text is none.
-std::expected<std::optional<Binding>, BindingError> parse_binding(std::string_view text);
+[[nodiscard]] std::expected<std::optional<Binding>, BindingError> parse_binding(
+    std::string_view text);
 
 }  // namespace marlinth::config

@@ -67,7 +67,7 @@ struct Config {
 
   // Reads the loader's merged settings (config/read/read_entry.hpp) as one
   // document; on failure only the failure's message.
-  static std::expected<Config, std::string> from_document(
+  [[nodiscard]] static std::expected<Config, std::string> from_document(
       const std::map<std::string, toml::Value>& settings);
 
   static constexpr RecordInfo info{

@@ -82,11 +82,11 @@ toml::InlineTable to_toml(const R& record) {
 
 // The settings as a document whose root holds the top-level keys, sections as
 // inline tables. Fails only for a text TOML cannot hold (invalid UTF-8).
-base::Result<toml::Document> to_document(const Config& config);
+[[nodiscard]] base::Result<toml::Document> to_document(const Config& config);
 
 // The settings as text laid out for people: one header table per section,
 // an array of tables per entry list.
-base::Result<std::string> try_to_toml_string(const Config& config);
+[[nodiscard]] base::Result<std::string> try_to_toml_string(const Config& config);
 
 // As try_to_toml_string, for settings known to be representable (defaults,
 // settings that were read from TOML); a failure is a programming error.

@@ -29,7 +29,7 @@ struct GridSize {
   static GridSize cells(uint16_t count) { return GridSize{GridSizeKind::Count, count}; }
 
   // "auto", or an integer from 0 to 65535 (config/read/value_types_read.cpp).
-  static std::expected<GridSize, ReadError> from_toml(const Node& item);
+  [[nodiscard]] static std::expected<GridSize, ReadError> from_toml(const Node& item);
 
   friend bool operator==(const GridSize&, const GridSize&) = default;
 };
@@ -42,7 +42,7 @@ struct ThemeChoice {
   // user's, byte for byte); nothing for any other text.
   static std::optional<ThemeChoice> parse(std::string_view text);
   // A string that `parse` accepts; else the theme message offering "auto".
-  static std::expected<ThemeChoice, ReadError> from_toml(const Node& item);
+  [[nodiscard]] static std::expected<ThemeChoice, ReadError> from_toml(const Node& item);
 
   friend bool operator==(const ThemeChoice&, const ThemeChoice&) = default;
 };
@@ -51,7 +51,7 @@ struct ThemeChoice {
 struct ThemeName {
   std::string text;
   // A string naming a theme the store finds; else the theme message.
-  static std::expected<ThemeName, ReadError> from_toml(const Node& item);
+  [[nodiscard]] static std::expected<ThemeName, ReadError> from_toml(const Node& item);
   friend bool operator==(const ThemeName&, const ThemeName&) = default;
 };
 

@@ -73,14 +73,15 @@ struct WindowsTerminalScheme {
 // the eight colour names (purple and magenta alike) and "bright" before one
 // of them in any letter case. Fails with NoSchemeInSchemes when the key has
 // no balanced object after it (braces inside strings count too).
-base::Result<WindowsTerminalScheme> read_windows_terminal_scheme(std::string_view text);
+[[nodiscard]] base::Result<WindowsTerminalScheme> read_windows_terminal_scheme(
+    std::string_view text);
 
 // Alacritty: colors.primary.foreground/background, colors.cursor.cursor/text,
 // colors.selection.background, colors.normal.* and colors.bright.* (the
 // eight colour names), through tables or inline tables alike; a value must
 // be a string. Fails with the TOML parser's message (line and column) when
 // the text isn't TOML.
-base::Result<ImportedColors> read_alacritty_colors(std::string_view text);
+[[nodiscard]] base::Result<ImportedColors> read_alacritty_colors(std::string_view text);
 
 // Ghostty: "key = value" lines; "palette = N=COLOR" (N up to 15),
 // foreground, background, cursor-color, cursor-text, selection-background.

@@ -62,7 +62,7 @@ std::optional<Rgb>* slot_for(ImportedColors& colors, std::string_view key) {
 // The first scheme after the "schemes" key: from its first "{" to the "}"
 // that balances it. Braces inside strings count too: strings are not parsed
 // here, so a brace in a scheme's name shifts where the scheme ends.
-base::Result<std::string_view> first_scheme(std::string_view text, size_t key_at) {
+[[nodiscard]] base::Result<std::string_view> first_scheme(std::string_view text, size_t key_at) {
   const size_t open = text.find('{', key_at);
   if (open == std::string_view::npos) {
     return std::unexpected(ThemeImportError::NoSchemeInSchemes);

@@ -31,7 +31,7 @@ struct Rgb {
 // Reads "#" and exactly six hexadecimal digits in either case; anything else
 // (three digits, colour names, blanks) fails with
 // "{} isn't a #rrggbb color" naming the quoted text.
-base::Result<Rgb> parse_color(std::string_view text);
+[[nodiscard]] base::Result<Rgb> parse_color(std::string_view text);
 
 enum class ThemeAppearance { Dark, Light };
 

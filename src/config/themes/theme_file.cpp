@@ -16,18 +16,20 @@ Failure fail(std::string message) {
   return Failure(base::Error(std::move(message)));
 }
 
-base::Result<std::string> read_required_string(const Fields& table, std::string_view key) {
+[[nodiscard]] base::Result<std::string> read_required_string(const Fields& table,
+                                                             std::string_view key) {
   if (const std::string* text = table.string(key)) return *text;
   return fail(fmt::format("{} is missing", key));
 }
 
-base::Result<Rgb> read_required_color(const Fields& table, std::string_view key) {
+[[nodiscard]] base::Result<Rgb> read_required_color(const Fields& table, std::string_view key) {
   auto text = read_required_string(table, key);
   if (!text) return Failure(std::move(text.error()));
   return parse_color(*text);
 }
 
-base::Result<std::optional<Rgb>> read_optional_color(const Fields& table, std::string_view key) {
+[[nodiscard]] base::Result<std::optional<Rgb>> read_optional_color(const Fields& table,
+                                                                   std::string_view key) {
   if (!table.has(key)) return std::nullopt;
   auto color = read_required_color(table, key);
   if (!color) return Failure(std::move(color.error()));
@@ -38,8 +40,8 @@ std::string ansi_needs_16(std::string_view id) {
   return fmt::format("{}: colors.ansi needs {} colors", id, kAnsiColorCount);
 }
 
-base::Result<std::array<Rgb, kAnsiColorCount>> read_ansi(const toml::Array& array,
-                                                         std::string_view id) {
+[[nodiscard]] base::Result<std::array<Rgb, kAnsiColorCount>> read_ansi(const toml::Array& array,
+                                                                       std::string_view id) {
   std::array<Rgb, kAnsiColorCount> ansi{};
   // Every element is checked before the count, so a bad colour is named even
   // in a list of the wrong length.
@@ -54,7 +56,7 @@ base::Result<std::array<Rgb, kAnsiColorCount>> read_ansi(const toml::Array& arra
   return ansi;
 }
 
-base::Result<ThemeSource> read_source(const Fields& source) {
+[[nodiscard]] base::Result<ThemeSource> read_source(const Fields& source) {
   ThemeSource out;
   for (auto [key, field] : {std::pair{"project", &out.project}, std::pair{"license", &out.license},
                             std::pair{"notice", &out.notice}}) {

@@ -31,6 +31,6 @@ std::string_view describe(ThemeError error);
 // `family` and never carries a source.
 enum class ThemeOrigin { Builtin, User };
 
-base::Result<Theme> parse_theme(std::string_view text, ThemeOrigin origin);
+[[nodiscard]] base::Result<Theme> parse_theme(std::string_view text, ThemeOrigin origin);
 
 }  // namespace marlinth::config

@@ -14,10 +14,10 @@ namespace marlinth::config::detail {
 // The file's bytes, unchecked, or why they were not read: a ThemeError
 // (TooBig, NotRegularFile) or the system's error. A file that grows past the
 // cap while it is read is TooBig too.
-base::Result<std::string> read_bounded_file(const std::filesystem::path& path);
+[[nodiscard]] base::Result<std::string> read_bounded_file(const std::filesystem::path& path);
 
 // The file's text, or why it was not read: as read_bounded_file, or
 // ThemeError::NotUtf8.
-base::Result<std::string> read_theme_file(const std::filesystem::path& path);
+[[nodiscard]] base::Result<std::string> read_theme_file(const std::filesystem::path& path);
 
 }  // namespace marlinth::config::detail

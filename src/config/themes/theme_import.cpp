@@ -34,7 +34,7 @@ std::string source_file_name(const fs::path& source) {
   return base::utf8_lossy(name.native());
 }
 
-base::Result<std::string> read_source(const fs::path& source) {
+[[nodiscard]] base::Result<std::string> read_source(const fs::path& source) {
   auto bytes = detail::read_bounded_file(source);
   if (bytes) return base::utf8_lossy(*bytes);
   if (bytes.error().is(ThemeError::NotRegularFile) || bytes.error().is(ThemeError::TooBig)) {
@@ -48,8 +48,9 @@ enum class Candidate { Free, Same, Taken };
 // Whether `path` can take `converted`: nothing there and no theme with its
 // id (Free), exactly its text there and the id finding that theme (Same),
 // or anything else (Taken).
-base::Result<Candidate> check_candidate(const fs::path& path, const ConvertedTheme& converted,
-                                        const Theme& theme) {
+[[nodiscard]] base::Result<Candidate> check_candidate(const fs::path& path,
+                                                      const ConvertedTheme& converted,
+                                                      const Theme& theme) {
   const Theme* known = find_theme(converted.id);
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) {
@@ -63,7 +64,8 @@ base::Result<Candidate> check_candidate(const fs::path& path, const ConvertedThe
 
 // Whether the store, reloaded, finds `theme` under its id; else the store's
 // problem with its file, or what the id finds instead.
-base::Status check_loaded(const fs::path& themes_folder, const fs::path& path, const Theme& theme) {
+[[nodiscard]] base::Status check_loaded(const fs::path& themes_folder, const fs::path& path,
+                                        const Theme& theme) {
   const std::vector<std::string> problems = load_themes(themes_folder);
   const Theme* found = find_theme(theme.id);
   if (found != nullptr && *found == theme) return {};

@@ -72,12 +72,13 @@ std::string theme_name_from_file(std::string_view file_name);
 // the id of a built-in theme.
 std::string theme_id_from_name(std::string_view name);
 
-base::Result<ConvertedTheme> convert_theme(std::string_view text, std::string_view file_name);
+[[nodiscard]] base::Result<ConvertedTheme> convert_theme(std::string_view text,
+                                                         std::string_view file_name);
 
 // `source` is read (links followed) and its theme written into `themes_folder`,
 // which is made when missing. Prints nothing.
-base::Result<ImportedTheme> import_theme(const std::filesystem::path& source,
-                                         const std::filesystem::path& themes_folder);
+[[nodiscard]] base::Result<ImportedTheme> import_theme(const std::filesystem::path& source,
+                                                       const std::filesystem::path& themes_folder);
 
 namespace detail {
 
@@ -89,11 +90,12 @@ struct ForeignTheme {
 };
 
 // The first steps of convert_theme: the format, the colours, the name.
-base::Result<ForeignTheme> read_foreign_theme(std::string_view text, std::string_view file_name);
+[[nodiscard]] base::Result<ForeignTheme> read_foreign_theme(std::string_view text,
+                                                            std::string_view file_name);
 
 // The last step: the theme text under `id`.
-base::Result<ConvertedTheme> compose_theme(const ForeignTheme& theme, std::string id,
-                                           std::string_view file_name);
+[[nodiscard]] base::Result<ConvertedTheme> compose_theme(const ForeignTheme& theme, std::string id,
+                                                         std::string_view file_name);
 
 }  // namespace detail
 }  // namespace marlinth::config

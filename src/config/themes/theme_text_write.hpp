@@ -30,9 +30,10 @@ struct ThemeText {
 // Fails with "has no color {} of the 16" (the first missing index, from 0),
 // then NoForeground, then NoBackground. A missing cursor colour is the
 // foreground; missing cursor text and selection colours leave their lines out.
-base::Result<ThemeText> write_theme_text(const ImportedColors& colors, std::string_view name,
-                                         std::string_view id, std::string_view format,
-                                         std::string_view file_name);
+[[nodiscard]] base::Result<ThemeText> write_theme_text(const ImportedColors& colors,
+                                                       std::string_view name, std::string_view id,
+                                                       std::string_view format,
+                                                       std::string_view file_name);
 
 // A text as a TOML string value on one line: the TOML writer's own form
 // ("harbour" between double quotes for plain text), a line feed escaped.

@@ -26,8 +26,8 @@ int fsync_retrying(int fd) {
   return result;
 }
 
-std::expected<void, std::string> write_flushed(const std::filesystem::path& path,
-                                               std::string_view bytes) {
+[[nodiscard]] std::expected<void, std::string> write_flushed(const std::filesystem::path& path,
+                                                             std::string_view bytes) {
   // Non-blocking only so that a FIFO in the file's place fails the open
   // (ENXIO) instead of hanging the save; writes to a regular file ignore it.
   base::UniqueFd fd(::open(
@@ -45,7 +45,7 @@ std::expected<void, std::string> write_flushed(const std::filesystem::path& path
   return {};
 }
 
-std::expected<void, std::string> flush_folder(const std::filesystem::path& folder) {
+[[nodiscard]] std::expected<void, std::string> flush_folder(const std::filesystem::path& folder) {
   base::UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!fd) return system_failure(errno);
   if (fsync_retrying(fd.get()) != 0) return system_failure(errno);

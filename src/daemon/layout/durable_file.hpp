@@ -21,8 +21,8 @@ namespace marlinth::daemon {
 // `bytes` to `temporary`, flushes it, renames it over `target` and flushes
 // the folder. On failure the system's error text; `target` then keeps its
 // old content unless only the last flush failed, and `temporary` may remain.
-std::expected<void, std::string> replace_file(const std::filesystem::path& target,
-                                              const std::filesystem::path& temporary,
-                                              std::string_view bytes);
+[[nodiscard]] std::expected<void, std::string> replace_file(const std::filesystem::path& target,
+                                                            const std::filesystem::path& temporary,
+                                                            std::string_view bytes);
 
 }  // namespace marlinth::daemon

@@ -30,14 +30,15 @@
 namespace marlinth::daemon {
 
 // The document's text, or the writer's message.
-std::expected<std::string, std::string> layout_to_toml(const ipc::layout::Workspace& workspace);
-std::expected<std::string, std::string> remote_panes_to_toml(
+[[nodiscard]] std::expected<std::string, std::string> layout_to_toml(
+    const ipc::layout::Workspace& workspace);
+[[nodiscard]] std::expected<std::string, std::string> remote_panes_to_toml(
     std::span<const ipc::layout::RemotePane> panes);
 
 // The records a document holds. A failure keeps the document's text, so its
 // `display()` shows the failing line, or else the path of keys to it.
-config::ReadResult<ipc::layout::Workspace> layout_from_toml(std::string_view text);
-config::ReadResult<std::vector<ipc::layout::RemotePane>> remote_panes_from_toml(
+[[nodiscard]] config::ReadResult<ipc::layout::Workspace> layout_from_toml(std::string_view text);
+[[nodiscard]] config::ReadResult<std::vector<ipc::layout::RemotePane>> remote_panes_from_toml(
     std::string_view text);
 
 }  // namespace marlinth::daemon

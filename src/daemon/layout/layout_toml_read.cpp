@@ -44,14 +44,14 @@ struct Field {
 };
 
 template <typename T>
-Done store(ReadResult<T> value, T& into) {
+[[nodiscard]] Done store(ReadResult<T> value, T& into) {
   if (!value) return std::unexpected(std::move(value.error()));
   into = std::move(*value);
   return {};
 }
 
 template <typename T>
-Done store_some(ReadResult<T> value, std::optional<T>& into) {
+[[nodiscard]] Done store_some(ReadResult<T> value, std::optional<T>& into) {
   if (!value) return std::unexpected(std::move(value.error()));
   into = std::move(*value);
   return {};
@@ -66,8 +66,9 @@ config::ReadError below(config::ReadError error, const config::NodeEntry& entry)
 }
 
 template <typename Record, size_t N>
-ReadResult<Record> read_record(const Node& item, const std::array<Field<Record>, N>& fields,
-                               std::string_view name, unsigned depth) {
+[[nodiscard]] ReadResult<Record> read_record(const Node& item,
+                                             const std::array<Field<Record>, N>& fields,
+                                             std::string_view name, unsigned depth) {
   static_assert(N <= 32);
   if (!item.is_table_like()) return config::invalid_type(item, fmt::format("struct {}", name));
   Record record{};
@@ -92,8 +93,8 @@ template <typename T>
 using ElementReader = ReadResult<T> (*)(const Node& item, unsigned depth);
 
 template <typename T>
-ReadResult<std::vector<T>> read_list(const Node& item, ElementReader<T> read_element,
-                                     unsigned depth) {
+[[nodiscard]] ReadResult<std::vector<T>> read_list(const Node& item, ElementReader<T> read_element,
+                                                   unsigned depth) {
   if (!item.is_array_like()) return config::invalid_type(item, "a sequence");
   const std::vector<Node> elements = item.elements();
   std::vector<T> list;
@@ -110,17 +111,17 @@ ReadResult<std::vector<T>> read_list(const Node& item, ElementReader<T> read_ele
 }
 
 // TOML integers are signed 64-bit, so IDs and indexes stop at 2^63 - 1.
-ReadResult<uint64_t> read_u64(const Node& item) {
+[[nodiscard]] ReadResult<uint64_t> read_u64(const Node& item) {
   return config::read_whole_number(item, std::numeric_limits<int64_t>::max(), "u64");
 }
 
-ReadResult<PaneId> read_pane_id(const Node& item) {
+[[nodiscard]] ReadResult<PaneId> read_pane_id(const Node& item) {
   auto number = read_u64(item);
   if (!number) return std::unexpected(std::move(number.error()));
   return PaneId{*number};
 }
 
-ReadResult<int32_t> read_i32(const Node& item) {
+[[nodiscard]] ReadResult<int32_t> read_i32(const Node& item) {
   if (item.kind() != config::NodeKind::Integer) return config::invalid_type(item, "i32");
   const int64_t number = item.integer();
   if (number < std::numeric_limits<int32_t>::min() || number > std::numeric_limits<int32_t>::max())
@@ -128,13 +129,13 @@ ReadResult<int32_t> read_i32(const Node& item) {
   return static_cast<int32_t>(number);
 }
 
-ReadResult<double> read_f64(const Node& item) {
+[[nodiscard]] ReadResult<double> read_f64(const Node& item) {
   if (item.kind() == config::NodeKind::Float) return item.floating();
   if (item.kind() == config::NodeKind::Integer) return static_cast<double>(item.integer());
   return config::invalid_type(item, "f64");
 }
 
-ReadResult<ipc::SessionId> read_session(const Node& item) {
+[[nodiscard]] ReadResult<ipc::SessionId> read_session(const Node& item) {
   auto text = config::read_string(item);
   if (!text) return std::unexpected(std::move(text.error()));
   auto id = ipc::parse_session_id(*text);
@@ -142,7 +143,7 @@ ReadResult<ipc::SessionId> read_session(const Node& item) {
   return *id;
 }
 
-ReadResult<Axis> read_axis(const Node& item) {
+[[nodiscard]] ReadResult<Axis> read_axis(const Node& item) {
   constexpr std::array<std::string_view, 2> kWords{"Horizontal", "Vertical"};
   if (item.kind() != config::NodeKind::String) return config::invalid_type(item, "enum Axis");
   auto index = config::match_word(item.string(), kWords);
@@ -153,11 +154,11 @@ ReadResult<Axis> read_axis(const Node& item) {
   return *index == 0 ? Axis::Horizontal : Axis::Vertical;
 }
 
-ReadResult<Tree::Split> read_split(const Node& item, unsigned depth);
+[[nodiscard]] ReadResult<Tree::Split> read_split(const Node& item, unsigned depth);
 
 // A tree node is a table of exactly one key naming its variant. `depth`
 // counts the splits above it.
-ReadResult<Tree> read_node(const Node& item, unsigned depth) {
+[[nodiscard]] ReadResult<Tree> read_node(const Node& item, unsigned depth) {
   if (depth > ipc::codec::kMaxDepth)
     return config::read_failure(
         fmt::format("splits nest deeper than {} levels", ipc::codec::kMaxDepth), item.span());
@@ -192,7 +193,7 @@ ReadResult<Tree> read_node(const Node& item, unsigned depth) {
   return node;
 }
 
-Done read_child(const Node& value, ipc::codec::Box<Tree>& into, unsigned depth) {
+[[nodiscard]] Done read_child(const Node& value, ipc::codec::Box<Tree>& into, unsigned depth) {
   auto child = read_node(value, depth + 1);
   if (!child) return std::unexpected(std::move(child.error()));
   *into = std::move(*child);
@@ -210,7 +211,7 @@ constexpr std::array<Field<Tree::Split>, 4> kSplitFields{{
      [](const Node& v, Tree::Split& s, unsigned d) { return read_child(v, s.second, d); }},
 }};
 
-ReadResult<Tree::Split> read_split(const Node& item, unsigned depth) {
+[[nodiscard]] ReadResult<Tree::Split> read_split(const Node& item, unsigned depth) {
   return read_record(item, kSplitFields, "Split", depth);
 }
 
@@ -225,7 +226,7 @@ constexpr std::array<Field<PaneLayout>, 3> kPaneFields{{
      }},
 }};
 
-ReadResult<PaneLayout> read_pane(const Node& item, unsigned depth) {
+[[nodiscard]] ReadResult<PaneLayout> read_pane(const Node& item, unsigned depth) {
   return read_record(item, kPaneFields, "PaneLayout", depth);
 }
 
@@ -242,7 +243,7 @@ constexpr std::array<Field<TabLayout>, 4> kTabFields{{
      }},
 }};
 
-ReadResult<TabLayout> read_tab(const Node& item, unsigned depth) {
+[[nodiscard]] ReadResult<TabLayout> read_tab(const Node& item, unsigned depth) {
   return read_record(item, kTabFields, "TabLayout", depth);
 }
 
@@ -278,7 +279,7 @@ constexpr std::array<Field<WindowLayout>, 5> kWindowFields{{
      }},
 }};
 
-ReadResult<WindowLayout> read_window(const Node& item, unsigned depth) {
+[[nodiscard]] ReadResult<WindowLayout> read_window(const Node& item, unsigned depth) {
   return read_record(item, kWindowFields, "WindowLayout", depth);
 }
 
@@ -304,7 +305,7 @@ constexpr std::array<Field<RemotePane>, 4> kRemotePaneFields{{
      }},
 }};
 
-ReadResult<RemotePane> read_remote_pane(const Node& item, unsigned depth) {
+[[nodiscard]] ReadResult<RemotePane> read_remote_pane(const Node& item, unsigned depth) {
   return read_record(item, kRemotePaneFields, "RemotePane", depth);
 }
 
@@ -322,8 +323,9 @@ constexpr std::array<Field<RemoteFile>, 1> kRemoteFileFields{{
 // Parses `text` and reads its root table as `Record`; a failure keeps the
 // text for its display.
 template <typename Record, size_t N>
-ReadResult<Record> read_document(std::string_view text, const std::array<Field<Record>, N>& fields,
-                                 std::string_view name) {
+[[nodiscard]] ReadResult<Record> read_document(std::string_view text,
+                                               const std::array<Field<Record>, N>& fields,
+                                               std::string_view name) {
   auto document = toml::parse(text);
   if (!document) {
     return std::unexpected(config::ReadError{

@@ -26,7 +26,7 @@ constexpr uint64_t kLargestTomlInteger = std::numeric_limits<int64_t>::max();
 
 class TextWriter {
  public:
-  std::expected<std::string, std::string> finish() && {
+  [[nodiscard]] std::expected<std::string, std::string> finish() && {
     if (failure_) return std::unexpected(std::move(*failure_));
     return std::move(out_);
   }

@@ -32,7 +32,7 @@ std::filesystem::path beside(const std::filesystem::path& path, std::string_view
 }
 
 // The whole file as UTF-8 text.
-std::expected<std::string, config::FileReadError> read_state_text(
+[[nodiscard]] std::expected<std::string, config::FileReadError> read_state_text(
     const std::filesystem::path& path) {
   auto text = config::read_regular_file(path, kMaxStateFileBytes);
   if (text && !base::is_valid_utf8(*text)) {
@@ -42,9 +42,9 @@ std::expected<std::string, config::FileReadError> read_state_text(
   return text;
 }
 
-std::expected<void, std::string> write_state(const std::filesystem::path& path,
-                                             std::string_view header,
-                                             std::expected<std::string, std::string> document) {
+[[nodiscard]] std::expected<void, std::string> write_state(
+    const std::filesystem::path& path, std::string_view header,
+    std::expected<std::string, std::string> document) {
   if (!document) return std::unexpected(std::move(document.error()));
   document->insert(0, header);
   return replace_file(path, beside(path, "toml.new"), *document);

@@ -51,9 +51,9 @@ std::vector<ipc::layout::RemotePane> read_remote_panes(const std::filesystem::pa
 
 // Replaces the file with the value; on failure the writer's message or the
 // system's error text, and the file keeps what it held.
-std::expected<void, std::string> write_layout(const std::filesystem::path& path,
-                                              const ipc::layout::Workspace& workspace);
-std::expected<void, std::string> write_remote_panes(
+[[nodiscard]] std::expected<void, std::string> write_layout(
+    const std::filesystem::path& path, const ipc::layout::Workspace& workspace);
+[[nodiscard]] std::expected<void, std::string> write_remote_panes(
     const std::filesystem::path& path, const std::vector<ipc::layout::RemotePane>& panes);
 
 }  // namespace marlinth::daemon

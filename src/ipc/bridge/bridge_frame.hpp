@@ -54,10 +54,13 @@ std::optional<Place> parse_place(std::span<const uint8_t> payload);
 std::vector<uint8_t> place_payload(const Place& place);
 
 // One frame; nothing at a clean end of the stream between frames.
-std::expected<std::optional<BridgeFrame>, IoError> read_bridge_frame(ByteReader& reader);
+[[nodiscard]] std::expected<std::optional<BridgeFrame>, IoError> read_bridge_frame(
+    ByteReader& reader);
 
-std::expected<void, IoError> write_bridge_frame(ByteWriter& writer, BridgeFrameKind kind,
-                                                uint32_t channel, std::span<const uint8_t> payload);
+[[nodiscard]] std::expected<void, IoError> write_bridge_frame(ByteWriter& writer,
+                                                              BridgeFrameKind kind,
+                                                              uint32_t channel,
+                                                              std::span<const uint8_t> payload);
 
 // The bridge's standard output, shared by every channel's pump and its main loop.
 struct SharedWriter {

@@ -43,31 +43,31 @@ class BodyDecoder {
   explicit BodyDecoder(std::span<const uint8_t> body)
       : next_(body.data()), end_(body.data() + body.size()) {}
 
-  Decoded<uint8_t> decode_u8();
-  Decoded<bool> decode_bool();
-  Decoded<uint16_t> decode_u16();
-  Decoded<uint32_t> decode_u32();
-  Decoded<uint64_t> decode_u64();
-  Decoded<int32_t> decode_i32();
-  Decoded<float> decode_f32();
-  Decoded<double> decode_f64();
-  Decoded<char32_t> decode_char();
-  Decoded<std::string> decode_string();
-  Decoded<std::vector<uint8_t>> decode_bytes();
+  [[nodiscard]] Decoded<uint8_t> decode_u8();
+  [[nodiscard]] Decoded<bool> decode_bool();
+  [[nodiscard]] Decoded<uint16_t> decode_u16();
+  [[nodiscard]] Decoded<uint32_t> decode_u32();
+  [[nodiscard]] Decoded<uint64_t> decode_u64();
+  [[nodiscard]] Decoded<int32_t> decode_i32();
+  [[nodiscard]] Decoded<float> decode_f32();
+  [[nodiscard]] Decoded<double> decode_f64();
+  [[nodiscard]] Decoded<char32_t> decode_char();
+  [[nodiscard]] Decoded<std::string> decode_string();
+  [[nodiscard]] Decoded<std::vector<uint8_t>> decode_bytes();
   // True when a value follows.
-  Decoded<bool> decode_option_tag();
-  Decoded<uint64_t> decode_len() { return decode_u64(); }
-  Decoded<uint32_t> decode_variant(uint32_t count);
+  [[nodiscard]] Decoded<bool> decode_option_tag();
+  [[nodiscard]] Decoded<uint64_t> decode_len() { return decode_u64(); }
+  [[nodiscard]] Decoded<uint32_t> decode_variant(uint32_t count);
 
   size_t remaining() const { return static_cast<size_t>(end_ - next_); }
 
   // Enters one level of a recursive value; TooDeep past kMaxDepth.
-  Decoded<void> enter();
+  [[nodiscard]] Decoded<void> enter();
   void leave() { --depth_; }
 
  private:
-  Decoded<uint64_t> decode_varint(VarintWidth width);
-  Decoded<std::span<const uint8_t>> take(uint64_t count);
+  [[nodiscard]] Decoded<uint64_t> decode_varint(VarintWidth width);
+  [[nodiscard]] Decoded<std::span<const uint8_t>> take(uint64_t count);
 
   const uint8_t* next_;
   const uint8_t* end_;

@@ -79,7 +79,7 @@ void encode(BodyEncoder& out, const T& value) {
 }
 
 template <typename T>
-Decoded<T> decode(BodyDecoder& in) {
+[[nodiscard]] Decoded<T> decode(BodyDecoder& in) {
   return Wire<T>::decode(in);
 }
 
@@ -112,7 +112,7 @@ struct FieldWire<M C::*> {
   static void encode(BodyEncoder& out, const C& record, M C::*member) {
     Wire<M>::encode(out, record.*member);
   }
-  static std::optional<CodecError> decode(BodyDecoder& in, C& record, M C::*member) {
+  [[nodiscard]] static std::optional<CodecError> decode(BodyDecoder& in, C& record, M C::*member) {
     auto value = Wire<M>::decode(in);
     if (!value) return value.error();
     record.*member = std::move(*value);
@@ -124,7 +124,8 @@ struct FieldWire<Via<Adaptor, M C::*>> {
   static void encode(BodyEncoder& out, const C& record, Via<Adaptor, M C::*> field) {
     Adaptor::encode(out, record.*field.member);
   }
-  static std::optional<CodecError> decode(BodyDecoder& in, C& record, Via<Adaptor, M C::*> field) {
+  [[nodiscard]] static std::optional<CodecError> decode(BodyDecoder& in, C& record,
+                                                        Via<Adaptor, M C::*> field) {
     auto value = Adaptor::decode(in);
     if (!value) return value.error();
     record.*field.member = std::move(*value);
@@ -173,7 +174,7 @@ struct Wire<T> {
         },
         T::fields);
   }
-  static Decoded<T> decode(BodyDecoder& in) {
+  [[nodiscard]] static Decoded<T> decode(BodyDecoder& in) {
     T value{};
     CodecErrorKind failure = CodecErrorKind::EndOfInput;
     const bool complete = std::apply(
@@ -196,7 +197,7 @@ struct Wire<E> {
   static void encode(BodyEncoder& out, E value) {
     out.encode_variant(static_cast<uint32_t>(value));
   }
-  static Decoded<E> decode(BodyDecoder& in) {
+  [[nodiscard]] static Decoded<E> decode(BodyDecoder& in) {
     return map_value(in.decode_variant(wire_variant_count(E{})),
                      [](uint32_t index) { return static_cast<E>(index); });
   }
@@ -208,7 +209,7 @@ struct Wire<std::optional<T>> {
     out.encode_bool(value.has_value());
     if (value) Wire<T>::encode(out, *value);
   }
-  static Decoded<std::optional<T>> decode(BodyDecoder& in) {
+  [[nodiscard]] static Decoded<std::optional<T>> decode(BodyDecoder& in) {
     auto present = in.decode_option_tag();
     if (!present) return std::unexpected(present.error());
     Decoded<std::optional<T>> result{std::in_place};
@@ -227,7 +228,7 @@ struct Wire<std::vector<T>> {
     out.encode_len(items.size());
     for (const auto& item : items) Wire<T>::encode(out, item);
   }
-  static Decoded<std::vector<T>> decode(BodyDecoder& in) {
+  [[nodiscard]] static Decoded<std::vector<T>> decode(BodyDecoder& in) {
     auto count = in.decode_len();
     if (!count) return std::unexpected(count.error());
     std::vector<T> items;
@@ -247,7 +248,9 @@ struct Wire<std::vector<uint8_t>> {
   static void encode(BodyEncoder& out, const std::vector<uint8_t>& bytes) {
     out.encode_bytes(bytes);
   }
-  static Decoded<std::vector<uint8_t>> decode(BodyDecoder& in) { return in.decode_bytes(); }
+  [[nodiscard]] static Decoded<std::vector<uint8_t>> decode(BodyDecoder& in) {
+    return in.decode_bytes();
+  }
 };
 
 template <typename A, typename B>
@@ -256,7 +259,7 @@ struct Wire<std::pair<A, B>> {
     Wire<A>::encode(out, value.first);
     Wire<B>::encode(out, value.second);
   }
-  static Decoded<std::pair<A, B>> decode(BodyDecoder& in) {
+  [[nodiscard]] static Decoded<std::pair<A, B>> decode(BodyDecoder& in) {
     auto first = Wire<A>::decode(in);
     if (!first) return std::unexpected(first.error());
     auto second = Wire<B>::decode(in);
@@ -272,7 +275,7 @@ struct Wire<std::variant<Alternatives...>> {
     out.encode_variant(static_cast<uint32_t>(value.index()));
     std::visit([&](const auto& alternative) { codec::encode(out, alternative); }, value);
   }
-  static Decoded<V> decode(BodyDecoder& in) {
+  [[nodiscard]] static Decoded<V> decode(BodyDecoder& in) {
     auto index = in.decode_variant(sizeof...(Alternatives));
     if (!index) return std::unexpected(index.error());
     return decoders()[*index](in);
@@ -281,7 +284,7 @@ struct Wire<std::variant<Alternatives...>> {
  private:
   using Decoder = Decoded<V> (*)(BodyDecoder&);
   template <size_t I>
-  static Decoded<V> decode_alternative(BodyDecoder& in) {
+  [[nodiscard]] static Decoded<V> decode_alternative(BodyDecoder& in) {
     using A = std::variant_alternative_t<I, V>;
     return map_value(Wire<A>::decode(in),
                      [](A a) { return V(std::in_place_index<I>, std::move(a)); });
@@ -301,7 +304,7 @@ struct Wire<Box<T>> {
     Wire<T>::encode(out, *value);
     out.leave();
   }
-  static Decoded<Box<T>> decode(BodyDecoder& in) {
+  [[nodiscard]] static Decoded<Box<T>> decode(BodyDecoder& in) {
     if (auto entered = in.enter(); !entered) return std::unexpected(entered.error());
     auto value = Wire<T>::decode(in);
     in.leave();

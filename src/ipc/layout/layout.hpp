@@ -129,10 +129,11 @@ bool windows_equal(std::span<const WindowLayout> a, std::span<const WindowLayout
 bool remote_panes_equal(std::span<const RemotePane> a, std::span<const RemotePane> b);
 
 void encode_workspace(codec::BodyEncoder& out, const Workspace& workspace);
-codec::Decoded<Workspace> decode_workspace(codec::BodyDecoder& in);
+[[nodiscard]] codec::Decoded<Workspace> decode_workspace(codec::BodyDecoder& in);
 void encode_remote_pane(codec::BodyEncoder& out, const RemotePane& pane);
 // Reads `count` records; the caller has read the count.
-codec::Decoded<std::vector<RemotePane>> decode_remote_panes(codec::BodyDecoder& in, uint64_t count);
+[[nodiscard]] codec::Decoded<std::vector<RemotePane>> decode_remote_panes(codec::BodyDecoder& in,
+                                                                          uint64_t count);
 
 }  // namespace marlinth::ipc::layout
 
@@ -141,7 +142,7 @@ namespace marlinth::ipc::codec {
 template <>
 struct Wire<layout::PaneId> {
   static void encode(BodyEncoder& out, layout::PaneId id) { out.encode_u64(id.value); }
-  static Decoded<layout::PaneId> decode(BodyDecoder& in) {
+  [[nodiscard]] static Decoded<layout::PaneId> decode(BodyDecoder& in) {
     return map_value(in.decode_u64(), [](uint64_t v) { return layout::PaneId{v}; });
   }
 };

@@ -17,7 +17,7 @@ namespace {
 // may be binding the same name at the same moment.
 constexpr int kListenRetries = 8;
 
-std::expected<sockaddr_un, IpcError> socket_address(const std::string& path) {
+[[nodiscard]] std::expected<sockaddr_un, IpcError> socket_address(const std::string& path) {
   if (path.find('\0') != std::string::npos) {
     return std::unexpected(
         IpcError::io(IoContext::InvalidEndpointName,
@@ -42,7 +42,8 @@ int poll_timeout(const Deadline& deadline) {
 }
 
 // Waits until `fd` is ready for `events` or the deadline passes.
-std::expected<void, IoError> wait_ready(int fd, short events, const Deadline& deadline) {
+[[nodiscard]] std::expected<void, IoError> wait_ready(int fd, short events,
+                                                      const Deadline& deadline) {
   if (!deadline) return {};
   for (;;) {
     pollfd entry{fd, events, 0};

@@ -74,12 +74,12 @@ enum class ShutdownOnRelease { No, Yes };
 class ConnectionReader final : public ByteReader {
  public:
   ConnectionReader(std::shared_ptr<detail::SocketCore> core, ReadBuffering buffering);
-  std::expected<size_t, IoError> read_some(std::span<uint8_t> into) override;
+  [[nodiscard]] std::expected<size_t, IoError> read_some(std::span<uint8_t> into) override;
   void set_deadline(Deadline deadline) { deadline_ = deadline; }
   int fd() const { return core_->fd.get(); }
 
  private:
-  std::expected<size_t, IoError> read_socket(std::span<uint8_t> into);
+  [[nodiscard]] std::expected<size_t, IoError> read_socket(std::span<uint8_t> into);
 
   std::shared_ptr<detail::SocketCore> core_;
   std::vector<uint8_t> buffer_;
@@ -103,7 +103,7 @@ class ConnectionWriter final : public ByteWriter {
   }
   ~ConnectionWriter() override { release(); }
 
-  std::expected<void, IoError> write_all(std::span<const uint8_t> bytes) override;
+  [[nodiscard]] std::expected<void, IoError> write_all(std::span<const uint8_t> bytes) override;
   void set_deadline(Deadline deadline) { deadline_ = deadline; }
   // Gives up the write half (a client's also ends its reader).
   void release();
@@ -145,24 +145,24 @@ class Listener {
 
 // Binds the endpoint's path. An existing socket file is replaced only when it
 // is stale (a connection to it is refused); a live endpoint is never deleted.
-std::expected<Listener, IpcError> listen(const Endpoint& endpoint);
+[[nodiscard]] std::expected<Listener, IpcError> listen(const Endpoint& endpoint);
 
 // The next connection of this user, with what kind of program made it.
-std::expected<Accepted, IpcError> accept(Listener& listener);
+[[nodiscard]] std::expected<Accepted, IpcError> accept(Listener& listener);
 
 struct PeerCredentials {
   pid_t pid = 0;
   uid_t uid = 0;
 };
-std::expected<PeerCredentials, IpcError> peer_credentials(int fd);
+[[nodiscard]] std::expected<PeerCredentials, IpcError> peer_credentials(int fd);
 
 // The server side of an accepted socket, holding `slot` while it is open.
 Connection server_connection(base::UniqueFd fd, ConnectionSlot slot);
 
 // Connects within `timeout` and checks the server's user.
-std::expected<Connection, IpcError> connect(const Endpoint& endpoint,
-                                            std::chrono::milliseconds timeout = kConnectTimeout);
-std::expected<Connection, IpcError> connect_path(
+[[nodiscard]] std::expected<Connection, IpcError> connect(
+    const Endpoint& endpoint, std::chrono::milliseconds timeout = kConnectTimeout);
+[[nodiscard]] std::expected<Connection, IpcError> connect_path(
     const std::string& path, ReadBuffering buffering,
     std::chrono::milliseconds timeout = kConnectTimeout);
 

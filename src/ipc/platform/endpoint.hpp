@@ -44,14 +44,16 @@ class Endpoint {
 // outside the runtime directory (the path is not checked).
 Endpoint endpoint_for_test(std::string path);
 
-std::expected<Endpoint, IpcError> endpoint_path(std::string_view name, const Instance& instance);
-std::expected<Endpoint, IpcError> coordinator_endpoint(const Instance& instance);
-std::expected<Endpoint, IpcError> session_endpoint(const Instance& instance, SessionId id);
+[[nodiscard]] std::expected<Endpoint, IpcError> endpoint_path(std::string_view name,
+                                                              const Instance& instance);
+[[nodiscard]] std::expected<Endpoint, IpcError> coordinator_endpoint(const Instance& instance);
+[[nodiscard]] std::expected<Endpoint, IpcError> session_endpoint(const Instance& instance,
+                                                                 SessionId id);
 
 // The session endpoints present, in directory order, with their names as found.
-std::expected<std::vector<std::pair<std::string, Endpoint>>, IpcError> list_endpoints(
+[[nodiscard]] std::expected<std::vector<std::pair<std::string, Endpoint>>, IpcError> list_endpoints(
     const Instance& instance);
-std::expected<std::vector<std::pair<SessionId, Endpoint>>, IpcError> list_sessions(
+[[nodiscard]] std::expected<std::vector<std::pair<SessionId, Endpoint>>, IpcError> list_sessions(
     const Instance& instance);
 
 // Deletes the socket file; a failure other than "already gone" is logged.
@@ -75,6 +77,7 @@ void remove_own_endpoint(const Endpoint& endpoint, const SocketFile& file);
 bool is_socket(const Endpoint& endpoint);
 
 // The locked lock file; nothing when another process holds the lock.
-std::expected<std::optional<base::UniqueFd>, IpcError> coordinator_lock(const Instance& instance);
+[[nodiscard]] std::expected<std::optional<base::UniqueFd>, IpcError> coordinator_lock(
+    const Instance& instance);
 
 }  // namespace marlinth::ipc

@@ -26,13 +26,13 @@ inline constexpr size_t kMaxRuntimeDirLength = 81;
 
 // MARLINTH_INSTANCE: unset or empty gives no instance; anything but 1 to 16
 // letters, digits, "-" or "_" is BadInstance.
-std::expected<Instance, IpcError> read_instance();
+[[nodiscard]] std::expected<Instance, IpcError> read_instance();
 
 // The chosen directory, created and checked.
-std::expected<std::string, IpcError> runtime_dir(const Instance& instance);
+[[nodiscard]] std::expected<std::string, IpcError> runtime_dir(const Instance& instance);
 
 // Creates `path` (mode 0700, no parents) if missing and checks it.
-std::expected<void, IpcError> ensure_runtime_dir(const std::string& path);
+[[nodiscard]] std::expected<void, IpcError> ensure_runtime_dir(const std::string& path);
 
 // The directory `runtime_dir` would choose, without touching the disk.
 std::string choose_runtime_dir(const Instance& instance);

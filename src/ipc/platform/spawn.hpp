@@ -44,15 +44,15 @@ struct BundleChild {
   Child child;
 };
 
-std::expected<Child, IoError> spawn_helper(const Command& command);
-std::expected<BundleChild, IoError> spawn_bundle_helper(const Command& command);
+[[nodiscard]] std::expected<Child, IoError> spawn_helper(const Command& command);
+[[nodiscard]] std::expected<BundleChild, IoError> spawn_bundle_helper(const Command& command);
 
-std::expected<void, IoError> kill_child(const Child& child);
+[[nodiscard]] std::expected<void, IoError> kill_child(const Child& child);
 // Waits for the child to end and reaps it; gives its wait status.
-std::expected<int, IoError> wait_child(Child& child);
+[[nodiscard]] std::expected<int, IoError> wait_child(Child& child);
 
-std::expected<void, IoError> kill_bundle_helper(const BundleChild& child);
+[[nodiscard]] std::expected<void, IoError> kill_bundle_helper(const BundleChild& child);
 // Closes the child's standard input, waits for it and reaps it.
-std::expected<void, IoError> wait_bundle_helper(BundleChild& child);
+[[nodiscard]] std::expected<void, IoError> wait_bundle_helper(BundleChild& child);
 
 }  // namespace marlinth::ipc

@@ -258,13 +258,14 @@ using AppMessage =
     std::variant<app_message::OpenProgram, app_message::Ask, app_message::SessionFrom>;
 
 void encode_app_message(codec::BodyEncoder& out, const AppMessage& message);
-codec::Decoded<AppMessage> decode_app_message(codec::BodyDecoder& in);
+[[nodiscard]] codec::Decoded<AppMessage> decode_app_message(codec::BodyDecoder& in);
 void encode_app_command(codec::BodyEncoder& out, const AppCommand& command);
-codec::Decoded<AppCommand> decode_app_command(codec::BodyDecoder& in);
+[[nodiscard]] codec::Decoded<AppCommand> decode_app_command(codec::BodyDecoder& in);
 void encode_app_answer(codec::BodyEncoder& out, const AppAnswer& answer);
-codec::Decoded<AppAnswer> decode_app_answer(codec::BodyDecoder& in);
+[[nodiscard]] codec::Decoded<AppAnswer> decode_app_answer(codec::BodyDecoder& in);
 
-std::expected<void, FrameError> send_app_message(ByteWriter& writer, const AppMessage& message);
-std::expected<AppMessage, FrameError> read_app_message(ByteReader& reader);
+[[nodiscard]] std::expected<void, FrameError> send_app_message(ByteWriter& writer,
+                                                               const AppMessage& message);
+[[nodiscard]] std::expected<AppMessage, FrameError> read_app_message(ByteReader& reader);
 
 }  // namespace marlinth::ipc

@@ -71,7 +71,7 @@ namespace marlinth::ipc::codec {
 template <>
 struct Wire<base::TermSize> {
   static void encode(BodyEncoder& out, const base::TermSize& size);
-  static Decoded<base::TermSize> decode(BodyDecoder& in);
+  [[nodiscard]] static Decoded<base::TermSize> decode(BodyDecoder& in);
 };
 
 }  // namespace marlinth::ipc::codec

@@ -85,9 +85,10 @@ using CoordinatorReply =
                  reply::Projects, reply::Worktree>;
 
 void encode_reply(codec::BodyEncoder& out, const CoordinatorReply& reply);
-codec::Decoded<CoordinatorReply> decode_reply(codec::BodyDecoder& in);
+[[nodiscard]] codec::Decoded<CoordinatorReply> decode_reply(codec::BodyDecoder& in);
 
-std::expected<CoordinatorReply, FrameError> read_reply(ByteReader& reader);
-std::expected<void, FrameError> send_reply(ByteWriter& writer, const CoordinatorReply& reply);
+[[nodiscard]] std::expected<CoordinatorReply, FrameError> read_reply(ByteReader& reader);
+[[nodiscard]] std::expected<void, FrameError> send_reply(ByteWriter& writer,
+                                                         const CoordinatorReply& reply);
 
 }  // namespace marlinth::ipc

@@ -122,9 +122,10 @@ struct SessionStart {
 std::optional<SessionStart> session_start(const CoordinatorRequest& request);
 
 void encode_request(codec::BodyEncoder& out, const CoordinatorRequest& request);
-codec::Decoded<CoordinatorRequest> decode_request(codec::BodyDecoder& in);
+[[nodiscard]] codec::Decoded<CoordinatorRequest> decode_request(codec::BodyDecoder& in);
 
-std::expected<CoordinatorRequest, FrameError> read_request(ByteReader& reader);
-std::expected<void, FrameError> send_request(ByteWriter& writer, const CoordinatorRequest& request);
+[[nodiscard]] std::expected<CoordinatorRequest, FrameError> read_request(ByteReader& reader);
+[[nodiscard]] std::expected<void, FrameError> send_request(ByteWriter& writer,
+                                                           const CoordinatorRequest& request);
 
 }  // namespace marlinth::ipc

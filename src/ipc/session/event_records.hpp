@@ -235,7 +235,7 @@ struct Wire<session::ClipboardTarget> {
   static void encode(BodyEncoder& out, session::ClipboardTarget target) {
     out.encode_u8(static_cast<uint8_t>(target));
   }
-  static Decoded<session::ClipboardTarget> decode(BodyDecoder& in) {
+  [[nodiscard]] static Decoded<session::ClipboardTarget> decode(BodyDecoder& in) {
     return map_value(in.decode_bool(), [](bool primary) {
       return primary ? session::ClipboardTarget::Primary : session::ClipboardTarget::Clipboard;
     });

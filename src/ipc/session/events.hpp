@@ -242,12 +242,13 @@ void encode_session_event(codec::BodyEncoder& out, const SessionEvent& event);
 // The frame body of one event, for a sender that writes it to several clients
 // (`write_frame_body`). Fails only for a tmux layout nested past the codec's
 // depth bound, which no peer would accept.
-std::expected<std::vector<uint8_t>, codec::CodecError> encode_session_event(
+[[nodiscard]] std::expected<std::vector<uint8_t>, codec::CodecError> encode_session_event(
     const SessionEvent& event);
-codec::Decoded<SessionEvent> decode_session_event(codec::BodyDecoder& in);
+[[nodiscard]] codec::Decoded<SessionEvent> decode_session_event(codec::BodyDecoder& in);
 
-std::expected<SessionEvent, FrameError> read_session_event(ByteReader& reader);
+[[nodiscard]] std::expected<SessionEvent, FrameError> read_session_event(ByteReader& reader);
 // One frame, header and body in one write (TooLarge: nothing written).
-std::expected<void, FrameError> write_session_event(ByteWriter& writer, const SessionEvent& event);
+[[nodiscard]] std::expected<void, FrameError> write_session_event(ByteWriter& writer,
+                                                                  const SessionEvent& event);
 
 }  // namespace marlinth::ipc::session

@@ -78,7 +78,7 @@ struct Wire<core::MouseEvent> : RecordWire<core::MouseEvent, session::wire_field
 template <>
 struct Wire<core::key::Named> {
   static void encode(BodyEncoder& out, const core::key::Named& named);
-  static Decoded<core::key::Named> decode(BodyDecoder& in);
+  [[nodiscard]] static Decoded<core::key::Named> decode(BodyDecoder& in);
 };
 
 }  // namespace marlinth::ipc::codec

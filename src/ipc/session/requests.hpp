@@ -197,11 +197,11 @@ uint16_t request_min_version(const SessionRequest& request);
 
 void encode_session_request(const SessionRequest& request, codec::BodyEncoder& out);
 // Reads from the start of the body; bytes after the request are ignored.
-codec::Decoded<SessionRequest> decode_session_request(std::span<const uint8_t> body);
+[[nodiscard]] codec::Decoded<SessionRequest> decode_session_request(std::span<const uint8_t> body);
 
-std::expected<SessionRequest, FrameError> read_session_request(ByteReader& reader);
+[[nodiscard]] std::expected<SessionRequest, FrameError> read_session_request(ByteReader& reader);
 // Encodes into a fresh buffer and writes one frame (TooLarge: nothing written).
-std::expected<void, FrameError> send_session_request(ByteWriter& writer,
-                                                     const SessionRequest& request);
+[[nodiscard]] std::expected<void, FrameError> send_session_request(ByteWriter& writer,
+                                                                   const SessionRequest& request);
 
 }  // namespace marlinth::ipc::session

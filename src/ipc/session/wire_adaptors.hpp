@@ -26,7 +26,7 @@ struct IndexWire {
   static void encode(BodyEncoder& out, E value) {
     out.encode_variant(static_cast<uint32_t>(value));
   }
-  static Decoded<E> decode(BodyDecoder& in) {
+  [[nodiscard]] static Decoded<E> decode(BodyDecoder& in) {
     return map_value(in.decode_variant(Count),
                      [](uint32_t index) { return static_cast<E>(index); });
   }
@@ -35,7 +35,7 @@ struct IndexWire {
 template <uint32_t Count>
 struct SmallIndex {
   static void encode(BodyEncoder& out, uint8_t value) { out.encode_variant(value); }
-  static Decoded<uint8_t> decode(BodyDecoder& in) {
+  [[nodiscard]] static Decoded<uint8_t> decode(BodyDecoder& in) {
     return map_value(in.decode_variant(Count),
                      [](uint32_t index) { return static_cast<uint8_t>(index); });
   }
@@ -48,7 +48,7 @@ struct Nested {
     Wire<T>::encode(out, value);
     out.leave();
   }
-  static Decoded<T> decode(BodyDecoder& in) {
+  [[nodiscard]] static Decoded<T> decode(BodyDecoder& in) {
     if (auto entered = in.enter(); !entered) return std::unexpected(entered.error());
     auto value = Wire<T>::decode(in);
     in.leave();
@@ -65,7 +65,7 @@ struct RecordWire {
         },
         Fields);
   }
-  static Decoded<T> decode(BodyDecoder& in) {
+  [[nodiscard]] static Decoded<T> decode(BodyDecoder& in) {
     T value{};
     // The failure is kept as a plain kind: g++ 12 at -O2 takes a copied
     // optional error for uninitialised.
