@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   FeedOutput out;
   t.feed(std::string_view(reinterpret_cast<const char*>(data + 13), size - 13), out);
   // Lines around the kept ones, so most selections touch some rows.
-  const uint64_t top = t.engine().top_line();
+  const uint64_t top = t.engine().top_line().value;
   const auto near = [&](uint16_t v) { return top + (v % 200) - std::min<uint64_t>(top, 100); };
   const Selection selection{
       {near(lines[0]), columns[0]}, {near(lines[1]), columns[1]}, (data[10] & 1) != 0};

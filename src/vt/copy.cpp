@@ -50,7 +50,7 @@ CopyResult copy_html(const core::Screen& screen, const Selection& selection,
 
 CopyResult VtTerminal::copy_text(const Selection& selection) const {
   const Selection s = ordered(selection);
-  const uint64_t top = engine_->top_line();
+  const uint64_t top = engine_->top_line().value;
   const uint64_t oldest = top - std::min<uint64_t>(top, engine_->history());
   const uint64_t bottom = top + static_cast<uint64_t>(engine_->rows());  // first line below
   const auto cols = static_cast<std::size_t>(engine_->cols());
@@ -58,7 +58,9 @@ CopyResult VtTerminal::copy_text(const Selection& selection) const {
   engine::Row row;
   for (uint64_t line = std::max(s.start.line, oldest); line <= s.end.line && line < bottom;
        ++line) {
-    if (!engine_->read_line(static_cast<int64_t>(line) - static_cast<int64_t>(top), row)) continue;
+    if (!engine_->read_line(
+            engine::ScreenLine{static_cast<int64_t>(line) - static_cast<int64_t>(top)}, row))
+      continue;
     SelectionRow out{{}, row.wrapped()};
     const ColumnRange range = columns_on(s, line);
     const std::size_t last = std::min(range.last, cols - 1);

@@ -100,7 +100,7 @@ TEST(TextCache, FollowsTheScrollbackAndKeepsAbsoluteLines) {
   EXPECT_EQ(first.lines[0]->text, "line0");
   // A clear of the scrollback leaves only the screen.
   feed(t, "\x1b[3J");
-  EXPECT_EQ(t.text_lines().first_line, t.engine().top_line());
+  EXPECT_EQ(t.text_lines().first_line, t.engine().top_line().value);
 }
 
 TEST(TextCache, IsRebuiltAfterAReflow) {
@@ -118,7 +118,7 @@ TEST(TextCache, TheAlternateScreenShowsOnlyItsRows) {
   feed(t, "a\r\nb\r\nc\r\n\x1b[?1049h\x1b[Hfull");
   const TextLines lines = t.text_lines();
   EXPECT_EQ(texts(lines), (std::vector<std::string>{"full", ""}));
-  EXPECT_EQ(lines.first_line, t.engine().top_line());
+  EXPECT_EQ(lines.first_line, t.engine().top_line().value);
   feed(t, "\x1b[?1049l");
   EXPECT_EQ(texts(t.text_lines()).front(), "a");
 }
