@@ -10,6 +10,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -429,7 +430,7 @@ void round_trip(BridgeRun& bridge, uint32_t channel, const std::string& text) {
 struct StuckCase {
   std::string name;
   size_t bytes_to_stuck_peer;
-  bool closed_at_once;  // past the queue's bound; else after the stuck peer's patience
+  std::string logged;  // why the channel was closed, as far as it is certain
 };
 
 class BridgeStuckPeer : public BridgeOverPipes, public ::testing::WithParamInterface<StuckCase> {};
@@ -443,6 +444,8 @@ TEST_P(BridgeStuckPeer, OtherChannelsKeepFlowingAndTheStuckOneIsClosed) {
   ASSERT_EQ(bridge->next(6)->kind, BridgeFrameKind::Opened);
   ASSERT_EQ(bridge->next(7)->kind, BridgeFrameKind::Opened);
 
+  // Past the queue's bound, sending waits until the bridge gives up on the
+  // peer; the rest is for a channel that is gone and is dropped.
   const auto chunk = pattern_bytes(1 << 20);
   for (size_t sent = 0; sent < GetParam().bytes_to_stuck_peer; sent += chunk.size())
     bridge->send(BridgeFrameKind::Data, 6, chunk);
@@ -451,22 +454,72 @@ TEST_P(BridgeStuckPeer, OtherChannelsKeepFlowingAndTheStuckOneIsClosed) {
   auto closed = bridge->next(6, 60s);
   ASSERT_TRUE(closed);
   EXPECT_EQ(closed->kind, BridgeFrameKind::Close);
-  if (!GetParam().closed_at_once) {
-    EXPECT_NE(bridge_log().find("closed channel 6: its local peer took nothing for 10 seconds"),
-              std::string::npos)
-        << bridge_log();
-  } else {
-    EXPECT_NE(bridge_log().find("closed channel 6: its local peer fell 4 MiB behind"),
-              std::string::npos)
-        << bridge_log();
-  }
+  EXPECT_NE(bridge_log().find("closed channel 6: " + GetParam().logged), std::string::npos)
+      << bridge_log();
   round_trip(*bridge, 7, "and after");
 }
 
+// Below the bound only the writer sees the peer stall; above it the relay
+// waits for room too, and whichever gives up first closes the channel.
 INSTANTIATE_TEST_SUITE_P(Amounts, BridgeStuckPeer,
-                         ::testing::Values(StuckCase{"2 MiB waits for the peer", 2 << 20, false},
-                                           StuckCase{"6 MiB overflows", 6 << 20, true}),
+                         ::testing::Values(StuckCase{"2 MiB waits for the peer", 2 << 20,
+                                                     "its local peer took nothing for 10 seconds"},
+                                           StuckCase{"6 MiB fills the queue", 6 << 20, "its "}),
                          test_support::CaseName());
+
+// Reads in small pieces with a pause between them, far more slowly than the
+// bridge is sent to, and keeps all it got until the end of its input.
+class SlowReader {
+ public:
+  void serve(ipc::Connection& connection, std::stop_token stop) {
+    uint8_t buffer[16384];
+    while (!stop.stop_requested()) {
+      auto got = connection.reader.read_some(buffer);
+      std::lock_guard guard(mutex_);
+      if (!got || *got == 0) {
+        ended_ = true;
+        return;
+      }
+      received_.insert(received_.end(), buffer, buffer + *got);
+      std::this_thread::sleep_for(1ms);  // the pace of a slow peer, not a wait
+    }
+  }
+  bool ended() {
+    std::lock_guard guard(mutex_);
+    return ended_;
+  }
+  std::vector<uint8_t> received() {
+    std::lock_guard guard(mutex_);
+    return received_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<uint8_t> received_;
+  bool ended_ = false;
+};
+
+TEST_F(BridgeOverPipes, ASlowPeerGetsEveryByteOfATransferFarBeyondTheQueue) {
+  SlowReader slow;
+  StandinPeer peer(
+      sandbox_session_endpoint(0x402),
+      [&](ipc::Connection& connection, std::stop_token stop) { slow.serve(connection, stop); });
+  auto bridge = start_bridge();
+  bridge->open(6, session_place(0x402));
+  ASSERT_EQ(bridge->next(6)->kind, BridgeFrameKind::Opened);
+
+  const auto transfer = pattern_bytes(32 << 20);
+  for (size_t at = 0; at < transfer.size(); at += 1 << 20)
+    bridge->send(BridgeFrameKind::Data, 6, std::span(transfer).subspan(at, 1 << 20));
+  bridge->send(BridgeFrameKind::Close, 6);
+
+  ASSERT_TRUE(test_support::wait_for(
+      "the slow peer to read to the end", [&] { return slow.ended(); }, 120s));
+  const auto received = slow.received();
+  EXPECT_EQ(received.size(), transfer.size());
+  EXPECT_TRUE(received == transfer) << "the bytes differ";
+  EXPECT_EQ(bridge_log().find("closed channel 6"), std::string::npos) << bridge_log();
+}
 
 TEST_F(BridgeOverPipes, AnOpenBeyond1024LiveChannelsIsRefused) {
   // Two sockets per channel (the bridge's and the stand-in's) in two processes.

@@ -1,9 +1,18 @@
 #include "daemon/bridge/channel.hpp"
 
+#include <algorithm>
+
 #include "logging/log_setup.hpp"
 #include "logging/thread.hpp"
 
 namespace marlinth::daemon::bridge {
+namespace {
+
+// A frame from the application can be 1 MiB: the relay waiting for room gets
+// it back in steps this size, so a slow peer is never mistaken for a full one.
+constexpr size_t kRoomStep = ipc::bridge::BRIDGE_CHUNK;
+
+}  // namespace
 
 size_t LiveChannels::count() {
   std::lock_guard guard(mutex_);
@@ -52,10 +61,14 @@ void Channel::start(const std::shared_ptr<Channel>& channel,
 }
 
 Admitted Channel::admit(std::vector<uint8_t> bytes) {
-  std::lock_guard guard(mutex_);
+  std::unique_lock lock(mutex_);
   if (closed_) return Admitted::Closed;
   if (bytes.empty()) return Admitted::Queued;
-  if (queued_ + bytes.size() > kChannelQueueLimit) return Admitted::Overflow;
+  const bool room = room_.wait_for(lock, kFullQueuePatience, [&] {
+    return closed_ || queued_ + bytes.size() <= kChannelQueueLimit;
+  });
+  if (closed_) return Admitted::Closed;
+  if (!room) return Admitted::StayedFull;
   queued_ += bytes.size();
   queue_.push_back(std::move(bytes));
   wake_.notify_one();
@@ -79,6 +92,7 @@ bool Channel::mark_closed() {
   closed_ = true;
   queue_.clear();
   wake_.notify_one();
+  room_.notify_all();
   return true;
 }
 
@@ -110,17 +124,26 @@ void Channel::write_queue(ipc::bridge::SharedWriter& out) {
       chunk = std::move(queue_.front());
       queue_.pop_front();
     }
-    auto written = writer_->write_all(chunk, kStuckPeerPatience);
-    {
-      std::lock_guard guard(mutex_);
-      queued_ -= chunk.size();
-    }
+    auto written = write_making_room(chunk);
     if (written) continue;
     const bool stuck = written.error().kind == ipc::IoErrorKind::TimedOut;
     (void)close_here(out, stuck ? "its local peer took nothing for 10 seconds"
                                 : "writing to its local peer failed: " + written.error().text);
     return;
   }
+}
+
+std::expected<void, ipc::IoError> Channel::write_making_room(std::span<const uint8_t> chunk) {
+  while (!chunk.empty()) {
+    const auto slice = chunk.first(std::min(chunk.size(), kRoomStep));
+    auto written = writer_->write_all(slice, kStuckPeerPatience);
+    if (!written) return written;
+    chunk = chunk.subspan(slice.size());
+    std::lock_guard guard(mutex_);
+    queued_ -= slice.size();
+    room_.notify_all();
+  }
+  return {};
 }
 
 }  // namespace marlinth::daemon::bridge

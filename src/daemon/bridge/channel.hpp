@@ -3,8 +3,12 @@
 //
 // Bytes from the application wait in the channel's own queue, at most
 // kChannelQueueLimit of them, and a "bridge-in" thread writes them to the
-// local peer, so the relay never waits for a slow peer and one stuck peer
-// cannot stall the other channels. A "bridge-out" thread copies what the peer
+// local peer. When the queue has no room for more, the relay waits for the
+// writer to make some, up to kFullQueuePatience: the one SSH stream has no
+// flow control per channel, so pausing its reading is how a peer that reads
+// more slowly than the application sends gets every byte. A queue that stays
+// full that long closes its channel, so one stuck peer holds the others up
+// for a while, never for good. A "bridge-out" thread copies what the peer
 // sends to the application as Data frames (ipc::bridge::pump_bridge_out).
 //
 // Ends of a channel:
@@ -12,8 +16,8 @@
 //    queued is written first, then only the writing half is shut, so replies
 //    already on their way still reach the application before the pump's Close;
 //  - `close_here` (the relay or the writer gave up on the peer: a write
-//    failed, the queue overflowed, or the peer took nothing for
-//    kStuckPeerPatience): the queue is dropped, both directions are shut, a
+//    failed, the queue stayed full for kFullQueuePatience, or the peer took
+//    nothing for kStuckPeerPatience): the queue is dropped, both directions are shut, a
 //    warning is logged and a Close frame is sent for the channel.
 // The channel lives until the table and both threads have let go of it; its
 // LiveChannels count goes down then.
@@ -25,6 +29,7 @@
 #include <expected>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -36,8 +41,12 @@ namespace marlinth::daemon::bridge {
 // What one channel holds for its peer: room for a few large frames of a paste,
 // while 1,024 channels all full still fit in memory.
 inline constexpr size_t kChannelQueueLimit = 4 * 1024 * 1024;
-// A local peer that takes no byte for this long is taken for stuck.
+// A local peer that takes no byte for this long while bytes wait for it is
+// taken for stuck: this is also the writer's deadline on each write.
 inline constexpr std::chrono::seconds kStuckPeerPatience{10};
+// How long the relay waits for room in a full queue before closing its
+// channel; a peer that reads, however slowly, makes room well before.
+inline constexpr std::chrono::seconds kFullQueuePatience{10};
 
 // Counts the channels still alive (in the table or served by a thread), so
 // the relay can bound them and wait for them at its end.
@@ -57,7 +66,7 @@ class LiveChannels {
   size_t count_ = 0;
 };
 
-enum class Admitted { Queued, Overflow, Closed };
+enum class Admitted { Queued, StayedFull, Closed };
 
 class Channel {
  public:
@@ -71,7 +80,8 @@ class Channel {
   static void start(const std::shared_ptr<Channel>& channel,
                     std::shared_ptr<ipc::bridge::SharedWriter> out);
 
-  // Queues bytes for the peer; never waits.
+  // Queues bytes for the peer (at most kChannelQueueLimit of them), waiting
+  // up to kFullQueuePatience for the writer to make room.
   Admitted admit(std::vector<uint8_t> bytes);
   void finish();
   // Sends Close unless the channel was closed here before; gives that
@@ -84,6 +94,9 @@ class Channel {
 
  private:
   void write_queue(ipc::bridge::SharedWriter& out);
+  // Writes one chunk a step at a time, giving each step's room back to the
+  // relay as soon as the peer took it.
+  std::expected<void, ipc::IoError> write_making_room(std::span<const uint8_t> chunk);
   // Marks the channel closed; false when it already was.
   bool mark_closed();
 
@@ -93,9 +106,10 @@ class Channel {
   std::shared_ptr<LiveChannels> live_;
 
   std::mutex mutex_;
-  std::condition_variable wake_;
+  std::condition_variable wake_;  // for the writer: bytes, an end or a close
+  std::condition_variable room_;  // for the relay: bytes written, or a close
   std::deque<std::vector<uint8_t>> queue_;
-  size_t queued_ = 0;  // also counts the chunk being written
+  size_t queued_ = 0;  // also counts what is left of the chunk being written
   bool finishing_ = false;
   bool closed_ = false;
 };

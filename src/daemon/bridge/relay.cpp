@@ -93,10 +93,10 @@ class Relay {
       case Admitted::Closed:
         channels_.erase(found);
         return {};
-      case Admitted::Overflow: {
+      case Admitted::StayedFull: {
         auto channel = std::move(found->second);
         channels_.erase(found);
-        auto sent = channel->close_here(*out_, "its local peer fell 4 MiB behind");
+        auto sent = channel->close_here(*out_, "its 4 MiB queue stayed full for 10 seconds");
         if (!sent) return std::unexpected(io_failure(sent.error()));
         return {};
       }
