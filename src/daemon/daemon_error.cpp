@@ -8,8 +8,18 @@ std::string_view describe(DaemonError error) {
       return "marlinthd: a coordinator is already running";
     case DaemonError::UnknownOption:
       return "unknown option {}";
-    case DaemonError::BridgeMissing:
-      return "marlinthd bridge isn't part of this build";
+    case DaemonError::BridgeFailed:
+      return "the bridge's connection failed";
+    case DaemonError::UnknownPlace:
+      return "a channel to an unknown place";
+    case DaemonError::TooManyChannels:
+      return "too many channels are open";
+    case DaemonError::SessionNotHere:
+      return "session {} isn't running here: {}";
+    case DaemonError::StartingCoordinator:
+      return "starting the coordinator: {}";
+    case DaemonError::CoordinatorDidNotStart:
+      return "the coordinator didn't start: {}";
     case DaemonError::ListeningOn:
       return "listening on {}";
     case DaemonError::OwnPath:

@@ -16,7 +16,12 @@ namespace marlinth::daemon {
 enum class DaemonError {
   AlreadyRunning,
   UnknownOption,
-  BridgeMissing,
+  BridgeFailed,
+  UnknownPlace,
+  TooManyChannels,
+  SessionNotHere,
+  StartingCoordinator,
+  CoordinatorDidNotStart,
   ListeningOn,
   OwnPath,
   SessionHostMissing,

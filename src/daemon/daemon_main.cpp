@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "base/error.hpp"
+#include "daemon/bridge/bridge_main.hpp"
 #include "daemon/command_line.hpp"
 #include "daemon/control_client.hpp"
 #include "daemon/coordinator.hpp"
@@ -39,15 +40,6 @@ struct Started {
 };
 enum class Elsewhere { AlreadyRunning };
 using StartUp = std::expected<std::variant<Started, Elsewhere>, base::Error>;
-
-[[nodiscard]] base::Result<std::filesystem::path> own_executable() {
-  std::error_code error;
-  auto path = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error)
-    return std::unexpected(
-        daemon_error(DaemonError::OwnPath).because(base::os_error(error.value())));
-  return path;
-}
 
 // The state files, when there is a state folder: what they hold becomes the
 // kept layout and remote panes, and saves write through them.
@@ -173,8 +165,11 @@ int daemon_main(std::span<const std::string_view> args) {
       std::printf("marlinthd %s\n", logging::build_info_line().c_str());
       return 0;
     case Action::Bridge:
-      std::fputs(daemon_error(DaemonError::BridgeMissing).report().c_str(), stderr);
-      return 1;
+      if (auto bridged = bridge_main(); !bridged) {
+        std::fputs(bridged.error().report().c_str(), stderr);
+        return 1;
+      }
+      return 0;
     case Action::Unknown: {
       // The usage text is part of the message, so the report's own final
       // line feed follows it.

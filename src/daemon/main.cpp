@@ -10,7 +10,10 @@
 #include "logging/crash_handler.hpp"
 
 int main(int argc, char** argv) {
-  marlinth::logging::install_crash_handler("marlinthd",
+  // The bridge reports its crashes under a name of its own: it is a
+  // different life of the same program.
+  const bool bridge = argc > 1 && std::string_view(argv[1]) == "bridge";
+  marlinth::logging::install_crash_handler(bridge ? "marlinthd-bridge" : "marlinthd",
                                            marlinth::base::valid_instance_from_environment());
   // A peer that vanishes mid-write must cost one failed write, never the process.
   std::signal(SIGPIPE, SIG_IGN);

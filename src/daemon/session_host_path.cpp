@@ -4,6 +4,8 @@
 #include <system_error>
 #include <vector>
 
+#include "daemon/daemon_error.hpp"
+
 namespace marlinth::daemon {
 namespace {
 
@@ -36,6 +38,15 @@ SessionHostPath find_session_host(const std::filesystem::path& own_path) {
     }
   }
   return {folder / kHostProgram, false};
+}
+
+base::Result<std::filesystem::path> own_executable() {
+  std::error_code error;
+  auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error)
+    return std::unexpected(
+        daemon_error(DaemonError::OwnPath).because(base::os_error(error.value())));
+  return path;
 }
 
 }  // namespace marlinth::daemon

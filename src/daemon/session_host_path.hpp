@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+#include "base/error.hpp"
+
 namespace marlinth::daemon {
 
 struct SessionHostPath {
@@ -13,5 +15,8 @@ struct SessionHostPath {
 };
 
 SessionHostPath find_session_host(const std::filesystem::path& own_path);
+
+// The running program's own file; failing: "finding marlinthd's own path".
+[[nodiscard]] base::Result<std::filesystem::path> own_executable();
 
 }  // namespace marlinth::daemon

@@ -2,24 +2,20 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <random>
 #include <string_view>
 
 #include <fmt/format.h>
 
-#include "base/channel.hpp"
 #include "base/siphash.hpp"
 #include "base/term_size.hpp"
 #include "base/trim.hpp"
 #include "base/unicode.hpp"
-#include "base/utf8.hpp"
+#include "daemon/child_output.hpp"
 #include "daemon/daemon_error.hpp"
 #include "ipc/platform/endpoint.hpp"
 #include "ipc/platform/spawn.hpp"
-#include "logging/panic.hpp"
-#include "logging/thread.hpp"
 
 namespace marlinth::daemon {
 namespace {
@@ -73,33 +69,6 @@ ipc::SessionId draw_session_id(Coordinator& coordinator) {
   for (;;) {
     ipc::SessionId id = draw_id_candidate();
     if (!sessions->contains(id)) return id;
-  }
-}
-
-// Reads up to the first line feed (kept) or the end of output.
-std::string read_first_line(int fd) {
-  std::string line;
-  char buffer[kFirstLineBytes];
-  while (line.size() < kFirstLineBytes) {
-    ssize_t n = ::read(fd, buffer, kFirstLineBytes - line.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    std::string_view got(buffer, static_cast<size_t>(n));
-    if (size_t feed = got.find('\n'); feed != std::string_view::npos) {
-      line.append(got.substr(0, feed + 1));
-      break;
-    }
-    line.append(got);
-  }
-  return base::is_valid_utf8(line) ? line : std::string();
-}
-
-template <typename Body>
-void start_detached(std::string name, Body body) {
-  try {
-    logging::start_thread(std::move(name), std::move(body)).detach();
-  } catch (const std::system_error&) {
-    logging::panic("failed to spawn thread");
   }
 }
 
@@ -211,13 +180,9 @@ base::Result<ipc::SessionInfo> start_session_host(const CoordinatorRef& coordina
   if (!child.bundle.child.stdout_pipe)
     return std::unexpected(daemon_error(DaemonError::HostNoOutput));
 
-  auto [line_tx, line_rx] = base::bounded_channel<std::string>(1);
-  start_detached("host-first-line", [output = std::move(child.bundle.child.stdout_pipe),
-                                     tx = std::move(line_tx)]() mutable {
-    (void)tx.try_send(read_first_line(output.get()));
-  });
-  auto line = line_rx.receive_until(Clock::now() + kHostStartTimeout);
-  if (!line && line.error() == base::ChannelError::TimedOut) {
+  auto line = read_first_line_within("host-first-line", std::move(child.bundle.child.stdout_pipe),
+                                     Clock::now() + kHostStartTimeout);
+  if (!line && line.error() == FirstLineError::TimedOut) {
     child.kill();
     child.wait();
     return std::unexpected(daemon_error(DaemonError::HostTimedOut));

@@ -25,9 +25,6 @@ using HostArgs = ipc::SessionStart;
 
 // How long a session host gets to write its first line.
 inline constexpr std::chrono::seconds kHostStartTimeout{10};
-// The first line is read through this buffer, never beyond it: a host that
-// writes a long line without a line feed has its line ended here.
-inline constexpr size_t kFirstLineBytes = 8192;
 
 // MARLINTH_SHELL_ENV: "NAME=VALUE" lines joined by line feeds, each value
 // with backslashes doubled and then line feeds written as backslash-n.
