@@ -177,7 +177,9 @@ TEST_F(ThemeImport, AKilledImportLeavesNoHalfTheme) {
     for (int spin = 0; spin < round * 20; ++spin) std::this_thread::yield();
     ::kill(child.pid(), SIGKILL);
     ASSERT_TRUE(child.wait_exit().has_value());
-    if (fs::exists(theme)) EXPECT_EQ(read_file(theme), expected) << "round " << round;
+    if (fs::exists(theme)) {
+      EXPECT_EQ(read_file(theme), expected) << "round " << round;
+    }
   }
 }
 
