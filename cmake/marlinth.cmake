@@ -1,6 +1,12 @@
 # Build helpers: one static library per source folder, one test binary per library.
 
 set(MARLINTH_WARNINGS -Wall -Wextra -Werror)
+# GNU ld takes three times as long as lld over the sanitized test and fuzz
+# binaries, and linking them is a good part of a build from a warm cache.
+find_program(MARLINTH_LLD ld.lld)
+if(MARLINTH_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
 set(MARLINTH_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined
     -fno-omit-frame-pointer)
 if(MARLINTH_SANITIZE)
