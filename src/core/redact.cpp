@@ -26,8 +26,9 @@ bool only_white_space(std::string_view text) {
   return true;
 }
 
-// Every find of one pattern, left to right, without overlaps.
-void find_spans(std::string_view text, const detail::RedactionPattern& pattern,
+// Every find of one pattern in `text`, left to right, without overlaps;
+// `offset` is where `text` starts in the whole output.
+void find_spans(std::string_view text, size_t offset, const detail::RedactionPattern& pattern,
                 std::vector<Span>& spans) {
   re2::StringPiece groups[2];
   const int wanted = pattern.group + 1;
@@ -42,9 +43,39 @@ void find_spans(std::string_view text, const detail::RedactionPattern& pattern,
     if (value.data() == nullptr || value.empty()) continue;
     const std::string_view found(value.data(), value.size());
     if (found == kRedactedMarker || only_white_space(found)) continue;
-    const auto begin = static_cast<size_t>(value.data() - text.data());
+    const auto begin = offset + static_cast<size_t>(value.data() - text.data());
     spans.push_back(Span{begin, begin + value.size()});
   }
+}
+
+// Every pattern but the key block finds text within one line: none matches a
+// line end, and a line's start looks to `^` and `\b` as the start of a text
+// does. So the prescan runs over blocks of whole lines, and only the patterns
+// it names for a block search that block: a few secrets no longer send every
+// pattern over the whole output. Blocks are long enough that the per-call
+// cost of the searches stays small beside the scan.
+constexpr size_t kPrescanBlockBytes = 4096;
+constexpr size_t kKeyBlockPattern = 0;
+
+// The block of whole lines starting at `from`: at least kPrescanBlockBytes
+// long unless the text ends first, ending after a line end.
+std::string_view block_at(std::string_view text, size_t from) {
+  if (text.size() - from <= kPrescanBlockBytes) return text.substr(from);
+  const size_t line_end = text.find('\n', from + kPrescanBlockBytes - 1);
+  if (line_end == std::string_view::npos) return text.substr(from);
+  return text.substr(from, line_end + 1 - from);
+}
+
+// The patterns (by index) that may find something in `text`: those the
+// prescan names, or every one when it runs out of memory.
+std::vector<int> candidates(const detail::RedactionPatterns& patterns, std::string_view text) {
+  std::vector<int> hits;
+  re2::RE2::Set::ErrorInfo prescan_error{};
+  if (patterns.prescan->Match(text, &hits, &prescan_error)) return hits;
+  hits.clear();
+  if (prescan_error.kind == re2::RE2::Set::kNoError) return hits;
+  for (size_t i = 0; i < detail::kRedactionPatternCount; ++i) hits.push_back(static_cast<int>(i));
+  return hits;
 }
 
 // Overlapping and touching spans become one.
@@ -77,19 +108,23 @@ size_t start_of_last_chars(std::string_view text, size_t count) {
 
 std::string redact(std::string_view text) {
   const auto& patterns = detail::redaction_patterns();
-  std::vector<int> hits;
-  re2::RE2::Set::ErrorInfo prescan_error{};
-  const bool any = patterns.prescan->Match(text, &hits, &prescan_error);
-  if (!any) {
-    if (prescan_error.kind == re2::RE2::Set::kNoError) return std::string(text);
-    // The prescan ran out of memory: try every pattern.
-    hits.clear();
-    for (size_t i = 0; i < detail::kRedactionPatternCount; ++i) hits.push_back(static_cast<int>(i));
-  }
-  std::sort(hits.begin(), hits.end());
-
   std::vector<Span> spans;
-  for (const int index : hits) find_spans(text, patterns.list[static_cast<size_t>(index)], spans);
+  // A key block spans lines; its BEGIN marker, which lies within one, is what
+  // the prescan finds, and then the pattern searches the whole text.
+  bool key_block = false;
+  for (size_t from = 0; from < text.size();) {
+    const std::string_view block = block_at(text, from);
+    for (const int index : candidates(patterns, block)) {
+      const auto pattern = static_cast<size_t>(index);
+      if (pattern == kKeyBlockPattern) {
+        key_block = true;
+      } else {
+        find_spans(block, from, patterns.list[pattern], spans);
+      }
+    }
+    from += block.size();
+  }
+  if (key_block) find_spans(text, 0, patterns.list[kKeyBlockPattern], spans);
   if (spans.empty()) return std::string(text);
 
   std::string out;

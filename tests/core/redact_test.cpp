@@ -147,5 +147,29 @@ TEST(Redact, KeyBlockBeyondTheKeptLinesIsStillRedacted) {
   EXPECT_EQ(command_result_text(0, ""), "Exit code: 0\nOutput:\n");
 }
 
+// Long outputs are searched a few kilobytes of whole lines at a time: a
+// secret lands on either side of every cut, and on lines longer than a block,
+// and is found as it is alone.
+TEST(Redact, FindsSecretsWhereverLongOutputIsCut) {
+  const std::string secrets[] = {
+      "Authorization: Bearer abcdefgh12345678",
+      "export API_TOKEN='x y'",
+      "--password hunter2",
+      "https://me:pw@example.com/",
+      "ghp_abcdefghijklmnopqrstuvwxyz0123456789",
+      "-----BEGIN RSA PRIVATE KEY-----\nMIIE\n-----END RSA PRIVATE KEY-----"};
+  for (const size_t filler : {0u, 37u, 1000u, 5000u}) {
+    std::string output;
+    std::string expected;
+    for (int line = 0; output.size() < 40000; ++line) {
+      const std::string& secret = secrets[static_cast<size_t>(line) % std::size(secrets)];
+      const std::string padding = repeat("x", filler + static_cast<size_t>(line) % 13) + "\n";
+      output += padding + secret + "\n";
+      expected += padding + redact(secret) + "\n";
+    }
+    EXPECT_EQ(redact(output), expected) << filler;
+  }
+}
+
 }  // namespace
 }  // namespace marlinth::core

@@ -12,7 +12,6 @@
 namespace marlinth::testing {
 namespace {
 
-constexpr const char* kName = "marlinth-app";
 // A session host start takes up to 10 seconds; the coordinator's reply follows.
 constexpr std::chrono::seconds kReplyTimeout{30};
 // The size an application would give a new pane before its first layout.
@@ -20,21 +19,25 @@ constexpr base::TermSize kPaneSize{24, 80, 9, 18};
 
 std::optional<ipc::CoordinatorReply> round_trip(const ipc::Endpoint& endpoint,
                                                 const ipc::CoordinatorRequest& request) {
-  auto client = ipc::Client::open(endpoint, kName);
+  auto client = ipc::Client::open(endpoint, kAppName);
   if (!client || !client->send(request)) return std::nullopt;
   auto reply = client->receive<ipc::CoordinatorReply>(kReplyTimeout);
   if (!reply) return std::nullopt;
   return std::move(*reply);
 }
 
+}  // namespace
+
 ipc::AppAnswer failed(std::string text) {
   return ipc::app_answer::Failed{std::move(text)};
 }
 
-}  // namespace
+ipc::AppAnswer no_pane(ipc::SessionId pane) {
+  return failed(fmt::format("no pane {}", ipc::format_session_id(pane)));
+}
 
 int FakeApp::run() {
-  auto link = ipc::Client::open(coordinator_, kName);
+  auto link = ipc::Client::open(coordinator_, kAppName);
   if (!link) {
     std::fprintf(stderr, "fake app: %s\n", link.error().text().c_str());
     return 1;
@@ -80,22 +83,23 @@ ipc::AppAnswer FakeApp::answer(const ipc::AppCommand& command) {
   }
   if (const auto* split = std::get_if<cmd::SplitPane>(&command)) {
     const FakePane* beside = find(split->pane);
-    if (beside == nullptr)
-      return failed(fmt::format("no pane {}", ipc::format_session_id(split->pane)));
+    if (beside == nullptr) return no_pane(split->pane);
     return open_pane(split->launch, std::nullopt, beside->tab);
   }
   if (const auto* split = std::get_if<cmd::SplitPaneWithShell>(&command)) {
     const FakePane* beside = find(split->pane);
-    if (beside == nullptr)
-      return failed(fmt::format("no pane {}", ipc::format_session_id(split->pane)));
+    if (beside == nullptr) return no_pane(split->pane);
     return open_pane(ipc::LaunchSpec{std::nullopt, {}, split->cwd}, split->shell, beside->tab);
   }
   if (const auto* focus = std::get_if<cmd::Focus>(&command)) {
-    if (find(focus->pane) == nullptr)
-      return failed(fmt::format("no pane {}", ipc::format_session_id(focus->pane)));
+    if (find(focus->pane) == nullptr) return no_pane(focus->pane);
     focused_ = focus->pane;
     return ipc::app_answer::Done{};
   }
+  if (const auto* ask = std::get_if<cmd::ListCommands>(&command)) return list_commands(*ask);
+  if (const auto* ask = std::get_if<cmd::ReadOutput>(&command)) return read_output(*ask);
+  if (const auto* ask = std::get_if<cmd::RunCommand>(&command)) return run_command(*ask);
+  if (const auto* ask = std::get_if<cmd::RunState>(&command)) return run_state(*ask);
   return failed("the test app doesn't do that");
 }
 
