@@ -11,11 +11,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "corpus_bench.hpp"
 #include "vt/engine/terminal.hpp"
 #include "vt/scanner.hpp"
 #include "vt/vt_terminal.hpp"
@@ -37,21 +36,6 @@ constexpr Corpus kCorpora[] = {{"a_plain_ascii", "a_ascii.txt"},
                                {"b_sgr_heavy", "b_sgr.txt"},
                                {"c_cjk_emoji", "c_unicode.txt"},
                                {"d_tui_redraw", "d_tui.txt"}};
-
-std::string load_crlf(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  std::stringstream ss;
-  ss << in.rdbuf();
-  const std::string raw = ss.str();
-  std::string out;
-  out.reserve(raw.size() + raw.size() / 32);
-  for (char c : raw) {
-    if (c == '\n') out.push_back('\r');
-    out.push_back(c);
-  }
-  return out;
-}
 
 template <class Feed>
 void run_chunks(benchmark::State& state, const std::string& data, Feed feed) {
@@ -105,17 +89,15 @@ void scan_only(benchmark::State& state, const std::string* data) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || argv[1][0] == '-') {
-    std::fprintf(stderr, "usage: %s CORPORA_DIR [benchmark flags]\n", argv[0]);
-    return 2;
-  }
-  const std::string dir = argv[1];
+  const auto dir = marlinth::bench::corpora_dir(argc, argv);
+  if (!dir) return 2;
   static std::vector<std::string> data;
   data.reserve(std::size(kCorpora));
   for (const auto& c : kCorpora) {
-    data.push_back(load_crlf(dir + "/" + c.file));
+    data.push_back(
+        marlinth::bench::as_tty_output(marlinth::bench::read_corpus(*dir + "/" + c.file)));
     if (data.back().empty()) {
-      std::fprintf(stderr, "missing corpus %s/%s\n", dir.c_str(), c.file);
+      std::fprintf(stderr, "missing corpus %s/%s\n", dir->c_str(), c.file);
       return 1;
     }
   }
@@ -128,11 +110,5 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("scan_only/" + name).c_str(), scan_only, &data[i])
         ->Unit(benchmark::kMillisecond);
   }
-  int bench_argc = argc - 1;
-  std::vector<char*> bench_argv{argv[0]};
-  for (int i = 2; i < argc; ++i) bench_argv.push_back(argv[i]);
-  benchmark::Initialize(&bench_argc, bench_argv.data());
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return marlinth::bench::run_benchmarks(argc, argv);
 }

@@ -15,11 +15,13 @@ constexpr uint16_t kViewersVersion = 32;
 
 // The events a client gets before its first update. The notification list
 // is always sent, and is empty while the session keeps no notifications;
-// blocks, statuses, problems, tmux state, progress, labels and highlights
-// join them once the session keeps those.
+// blocks, statuses, problems, tmux state, progress and labels join them once
+// the session keeps those; highlights come last, when there are any.
 void send_initial_events(const SessionState& session, ClientState& client) {
   if (session.shell_id) send_event(client, ipc::session::event::ShellId{*session.shell_id});
   send_event(client, ipc::session::event::Notifications{{}, false});
+  if (!session.highlights.kept.empty())
+    send_event(client, ipc::session::event::Highlights{wire_highlights(session.highlights.kept)});
 }
 
 ViewersPayload viewers_for(const ClientTable& clients, ClientId id,

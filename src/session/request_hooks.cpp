@@ -1,8 +1,7 @@
-// Requests for parts of a session this host does not keep: copying and
-// searching text, notifications and statuses, triggers, command blocks with
-// their labels, folds and problems, image files and tmux. Each is taken and
-// answered as the protocol requires, so a client never waits on it, and is
-// otherwise left alone.
+// Requests for parts of a session this host does not keep: notifications
+// and statuses, command blocks with their labels, folds and problems, image
+// files and tmux. Each is taken and answered as the protocol requires, so a
+// client never waits on it, and is otherwise left alone.
 
 #include "logging/log_setup.hpp"
 #include "session/request_handlers.hpp"
@@ -20,23 +19,8 @@ void not_kept(const RequestContext& context, std::string_view what) {
 
 }  // namespace
 
-void handle(RequestContext& context, const request::Copy& copy) {
-  not_kept(context, "copying");
-  if (context.client) send_event(*context.client, ipc::session::event::Copied{copy.id, {}, {}});
-}
-
-void handle(RequestContext& context, const request::Search& search) {
-  not_kept(context, "searching");
-  if (context.client)
-    send_event(*context.client, ipc::session::event::SearchResults{
-                                    search.id, {}, false, "this session host cannot search yet"});
-}
-
 void handle(RequestContext& context, const request::Notify&) {
   not_kept(context, "notifications");
-}
-void handle(RequestContext& context, const request::SetTriggers&) {
-  not_kept(context, "triggers");
 }
 void handle(RequestContext& context, const request::LabelBlock&) {
   not_kept(context, "block labels");

@@ -97,6 +97,7 @@ void handle(RequestContext& context, const request::Clear&) {
   vt::FeedOutput out;
   serve.session.terminal.clear(std::nullopt, out);
   if (!out.replies.empty()) write_answer(serve.session, out.replies);
+  take_trigger_output(serve.session, out);
   serve.replay_pending = true;
   mark_all_changed(serve.clients);
 }

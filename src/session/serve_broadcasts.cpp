@@ -57,6 +57,24 @@ void broadcast_clipboard(ServeState& serve) {
   session.clipboard_requests.clear();
 }
 
+// Erased ranges before new highlights, so a highlight found again on a line
+// that was erased is not removed along with the old ones.
+void broadcast_highlights(ServeState& serve) {
+  SessionHighlights& highlights = serve.session.highlights;
+  if (!highlights.removed.empty()) {
+    const ipc::session::SessionEvent removed =
+        ipc::session::event::HighlightsRemoved{std::move(highlights.removed)};
+    for (auto& [id, client] : serve.clients) send_event(client, removed);
+    highlights.removed.clear();
+  }
+  if (!highlights.added.empty()) {
+    const ipc::session::SessionEvent added =
+        ipc::session::event::Highlights{wire_highlights(highlights.added)};
+    for (auto& [id, client] : serve.clients) send_event(client, added);
+    highlights.added.clear();
+  }
+}
+
 }  // namespace
 
 WorkingDirectoryEvent working_directory_event(const SessionState& session,
@@ -71,6 +89,7 @@ WorkingDirectoryEvent working_directory_event(const SessionState& session,
 void broadcast_changes(ServeState& serve) {
   broadcast_working_directory(serve);
   broadcast_clipboard(serve);
+  broadcast_highlights(serve);
 }
 
 }  // namespace marlinth::session

@@ -121,7 +121,12 @@ base::Result<std::optional<int32_t>> serve_session(SessionState session, ipc::Li
   if (auto watching = stop_on_signals(endpoint, file, loop_sender, session.wake_sender); !watching)
     return std::unexpected(base::Error(ServeError::StartingThread).because(watching.error()));
 
-  ServeState serve(session, {static_cast<uint32_t>(::getpid()), std::move(labels.program)},
+  auto searcher = Searcher::start();
+  if (!searcher)
+    return std::unexpected(base::Error(ServeError::StartingThread).because(searcher.error()));
+
+  ServeState serve(session, std::move(*searcher),
+                   {static_cast<uint32_t>(::getpid()), std::move(labels.program)},
                    std::move(labels.from));
   auto last_check = LoopClock::now();
   for (;;) {

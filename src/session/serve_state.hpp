@@ -1,15 +1,18 @@
 #pragma once
 // What the serve loop owns for its whole run besides the session itself: the
 // client table, the Instant Replay recording, and the few facts it tells
-// clients. One thread (the loop's) touches all of it; the request handlers,
-// broadcasts and screen updates work on it in turn.
+// clients, and the searcher it hands text searches to. One thread (the
+// loop's) touches all of it; the request handlers, broadcasts and screen
+// updates work on it in turn.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "core/replay.hpp"
 #include "session/client_state.hpp"
+#include "session/searcher.hpp"
 #include "session/session_state.hpp"
 
 namespace marlinth::session {
@@ -21,10 +24,15 @@ struct DescribeData {
 };
 
 struct ServeState {
-  ServeState(SessionState& session_in, DescribeData describe_in, std::optional<std::string> from_in)
-      : session(session_in), describe(std::move(describe_in)), from(std::move(from_in)) {}
+  ServeState(SessionState& session_in, std::unique_ptr<Searcher> searcher_in,
+             DescribeData describe_in, std::optional<std::string> from_in)
+      : session(session_in),
+        searcher(std::move(searcher_in)),
+        describe(std::move(describe_in)),
+        from(std::move(from_in)) {}
 
   SessionState& session;
+  std::unique_ptr<Searcher> searcher;  // never null
   ClientTable clients;
   core::ReplayRing replay;
   bool replay_pending = false;  // the screen changed since the last push

@@ -55,6 +55,18 @@ void handle_marks(SessionState& state, const std::vector<vt::PlacedMark>& placed
   while (state.marks.size() > kKeptMarks) state.marks.pop_front();
 }
 
+// Trigger notices are where notifications will come from: until the session
+// keeps notifications, they are only logged.
+void take_trigger_notices(std::span<const vt::TriggerNotice> notices) {
+  for (const auto& notice : notices)
+    logging::logger(kLogTarget)->debug("trigger {} matched: {}", notice.name, notice.text);
+}
+
+uint64_t oldest_normal_line(const vt::VtTerminal& terminal) {
+  const auto& grid = terminal.engine().normal_grid();
+  return grid.top_line() - std::min<uint64_t>(grid.top_line(), grid.history());
+}
+
 // Stores the program's end once it has come; the only step failure.
 [[nodiscard]] base::Status check_exit(SessionState& state) {
   if (state.exit || !state.program) return {};
@@ -135,6 +147,8 @@ base::Result<bool> session_step(SessionState& state, SessionClock::duration wait
   if (out.status_answers != 0 && state.program && echoes_controls_raw(*state.program))
     state.terminal.expect_echoed_queries(out.status_answers);
   handle_marks(state, out.placed_marks);
+  take_trigger_output(state, out);
+  if (changed) drop_highlights_above(state.highlights, oldest_normal_line(state.terminal));
 
   if (kill_deadline && *kill_deadline <= SessionClock::now()) {
     force_end_program(state);
@@ -143,6 +157,11 @@ base::Result<bool> session_step(SessionState& state, SessionClock::duration wait
   if (auto status = check_exit(state); !status) return std::unexpected(status.error());
   start_exit_watch(state, wait_limit);
   return changed;
+}
+
+void take_trigger_output(SessionState& state, const vt::FeedOutput& out) {
+  take_trigger_output(state.highlights, out);
+  take_trigger_notices(out.trigger_notices);
 }
 
 InputQueued write_input(SessionState& state, std::string_view bytes) {

@@ -24,6 +24,7 @@
 
 #include "base/error.hpp"
 #include "core/screen.hpp"
+#include "session/highlights.hpp"
 #include "session/program_io.hpp"
 #include "session/pty.hpp"
 #include "session/start_program.hpp"
@@ -52,6 +53,7 @@ struct SessionState {
   vt::VtTerminal terminal;
   std::deque<vt::PlacedMark> marks;
   std::vector<vt::ClipboardRequest> clipboard_requests;
+  SessionHighlights highlights;
   std::optional<std::string> working_directory;
   std::optional<std::string> shell_id;
   std::optional<ProgramHandle> program;
@@ -88,6 +90,9 @@ void write_answer(SessionState& state, std::string_view bytes);
 // for the clock are treated as waiting for ever (within the clock's range).
 [[nodiscard]] base::Status wait_quiet(SessionState& state, SessionClock::duration idle,
                                       SessionClock::duration timeout);
+
+// What the triggers and erasures of one feed mean for the kept highlights.
+void take_trigger_output(SessionState& state, const vt::FeedOutput& out);
 
 // Hangs the program up; the step kills it `kHangUpGrace` later if it runs on.
 void end_program(SessionState& state);
