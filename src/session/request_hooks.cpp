@@ -1,5 +1,5 @@
 // Requests for parts of a session this host does not keep: copying and
-// searching text, notifications and statuses, triggers, command blocks with
+// searching text, triggers, command blocks with
 // their labels, folds and problems, image files and tmux. Each is taken and
 // answered as the protocol requires, so a client never waits on it, and is
 // otherwise left alone.
@@ -32,26 +32,17 @@ void handle(RequestContext& context, const request::Search& search) {
                                     search.id, {}, false, "this session host cannot search yet"});
 }
 
-void handle(RequestContext& context, const request::Notify&) {
-  not_kept(context, "notifications");
-}
 void handle(RequestContext& context, const request::SetTriggers&) {
   not_kept(context, "triggers");
 }
 void handle(RequestContext& context, const request::LabelBlock&) {
   not_kept(context, "block labels");
 }
-void handle(RequestContext& context, const request::SetStatus&) {
-  not_kept(context, "statuses");
-}
 void handle(RequestContext& context, const request::Fold&) {
   not_kept(context, "folds");
 }
 void handle(RequestContext& context, const request::SetImageFiles&) {
   not_kept(context, "image files");
-}
-void handle(RequestContext& context, const request::SetGuessAgents&) {
-  not_kept(context, "agent guesses");
 }
 void handle(RequestContext& context, const request::DismissProblems&) {
   not_kept(context, "problems");
