@@ -198,6 +198,40 @@ TEST(ServeAttention, TheBellMarksAttentionUntilAClientHasFocus) {
   EXPECT_FALSE(std::get<event::Notifications>(*list).attention);
 }
 
+struct ConnectCase {
+  uint16_t version;
+  bool notifications, progress, legacy_status, top_status, statuses;
+};
+
+// What a client is told at connect follows the protocol it speaks.
+TEST(ServeStatusAtConnect, EachProtocolGetsTheEventsItKnows) {
+  auto served = ServedSession::start({});
+  ASSERT_TRUE(served);
+  auto client = TestClient::connect(served->socket_path());
+  ASSERT_TRUE(client);
+  ASSERT_TRUE(client->type_line(
+      R"(printf '\e]9;hi\a\e]7501;state=working:id=build\a'; printf '\e]9;4;1;50\a')"));
+  ASSERT_TRUE(client->wait_for(is<event::Progress>));
+  const ConnectCase cases[] = {
+      {6, false, false, false, false, false}, {7, true, false, false, false, false},
+      {19, true, false, false, false, false}, {20, true, true, false, false, false},
+      {21, true, true, true, false, false},   {25, true, true, true, false, false},
+      {26, true, true, false, true, false},   {27, true, true, false, true, true},
+  };
+  for (const ConnectCase& test : cases) {
+    SCOPED_TRACE(::testing::Message() << "protocol " << test.version);
+    auto late = TestClient::connect(served->socket_path(), 1, test.version);
+    ASSERT_TRUE(late);
+    ASSERT_TRUE(late->wait_for(is<event::Update>));
+    const auto& seen = late->events();
+    EXPECT_EQ(std::ranges::any_of(seen, is<event::Notifications>), test.notifications);
+    EXPECT_EQ(std::ranges::any_of(seen, is<event::Progress>), test.progress);
+    EXPECT_EQ(std::ranges::any_of(seen, is<event::LegacyStatus>), test.legacy_status);
+    EXPECT_EQ(std::ranges::any_of(seen, is<event::TopStatus>), test.top_status);
+    EXPECT_EQ(std::ranges::any_of(seen, is<event::Statuses>), test.statuses);
+  }
+}
+
 TEST(ServeFocus, TheProgramHearsOnlyWhenTheFirstWindowGainsOrTheLastLosesFocus) {
   auto served = ServedSession::start({});
   ASSERT_TRUE(served);
