@@ -4,6 +4,7 @@
 
 #include "logging/log_setup.hpp"
 #include "session/client_queue.hpp"
+#include "session/serve_statuses.hpp"
 #include "session/update_size.hpp"
 
 namespace marlinth::session {
@@ -13,13 +14,12 @@ namespace {
 constexpr std::string_view kLogTarget = "marlinth_session::clients";
 constexpr uint16_t kViewersVersion = 32;
 
-// The events a client gets before its first update. The notification list
-// is always sent, and is empty while the session keeps no notifications;
-// blocks, statuses, problems, tmux state, progress and labels join them once
-// the session keeps those; highlights come last, when there are any.
+// The events a client gets before its first update. Blocks, problems, tmux
+// state and labels join them once the session keeps those; highlights come
+// last, when there are any.
 void send_initial_events(const SessionState& session, ClientState& client) {
   if (session.shell_id) send_event(client, ipc::session::event::ShellId{*session.shell_id});
-  send_event(client, ipc::session::event::Notifications{{}, false});
+  send_initial_status_events(session, client);
   if (!session.highlights.kept.empty())
     send_event(client, ipc::session::event::Highlights{wire_highlights(session.highlights.kept)});
 }
@@ -50,6 +50,7 @@ base::Status client_connected(ServeState& serve, loop_message::Connected connect
 
 void client_disconnected(ServeState& serve, ClientId id) {
   serve.clients.erase(id);
+  recompute_focus(serve);
   if (auto followed = followed_client(serve.clients)) {
     const auto& size = serve.clients.at(*followed).size;
     if (size && *size != serve.session.terminal.size()) resize_terminal(serve, *size);

@@ -31,6 +31,16 @@ struct ViewersPayload {
   friend bool operator==(const ViewersPayload&, const ViewersPayload&) = default;
 };
 
+// Status events a client's full queue did not take: each is offered again on
+// later turns, with the value current then, until the client takes it, so a
+// tab never keeps showing a stale status.
+struct OwedEvents {
+  bool notifications = false;
+  bool top_status = false;
+  bool statuses = false;
+  bool progress = false;
+};
+
 struct ClientState {
   explicit ClientState(ClientLink link_in, uint16_t protocol_in)
       : link(std::move(link_in)), protocol(protocol_in) {}
@@ -46,6 +56,8 @@ struct ClientState {
   std::optional<std::string> name;
   std::optional<ViewersPayload> last_viewers;
   std::optional<LoopClock::time_point> last_replay_info;
+  OwedEvents owed;
+  bool focused = false;               // its window has focus
   bool changed = true;                // needs a screen update
   bool update_requested = true;       // the next update goes out at once, uncounted
   bool acknowledges_updates = false;  // gets updates only when it asks

@@ -1,9 +1,9 @@
 #pragma once
 // One handler per session request, grouped by concern: input for the program
 // (request_input.cpp), the client's view (request_view.cpp), the session
-// itself (request_session.cpp), the terminal's text (request_text.cpp), and
-// requests for parts of a session this host does not keep
-// (request_hooks.cpp). `handle_loop_messages` picks the
+// itself (request_session.cpp), the terminal's text (request_text.cpp),
+// statuses and notifications (request_status.cpp), and requests for parts of
+// a session this host does not keep (request_hooks.cpp). `handle_loop_messages` picks the
 // handler by the request's type.
 
 #include "ipc/session/requests.hpp"
@@ -47,18 +47,20 @@ void handle(RequestContext& context, const request::Clear& clear);
 void handle(RequestContext& context, const request::AskRunning& ask);
 void handle(RequestContext& context, const request::WriteRecording& write);
 
+// Statuses and notifications.
+void handle(RequestContext& context, const request::Notify& notify);
+void handle(RequestContext& context, const request::SetStatus& status);
+void handle(RequestContext& context, const request::SetGuessAgents& guess);
+
 // The terminal's text: copying, searching (answered by the searcher), triggers.
 void handle(RequestContext& context, const request::Copy& copy);
 void handle(RequestContext& context, const request::Search& search);
 void handle(RequestContext& context, const request::SetTriggers& triggers);
 
 // Parts of a session this host does not keep: answered, otherwise left alone.
-void handle(RequestContext& context, const request::Notify& notify);
 void handle(RequestContext& context, const request::LabelBlock& label);
-void handle(RequestContext& context, const request::SetStatus& status);
 void handle(RequestContext& context, const request::Fold& fold);
 void handle(RequestContext& context, const request::SetImageFiles& image_files);
-void handle(RequestContext& context, const request::SetGuessAgents& guess);
 void handle(RequestContext& context, const request::DismissProblems& dismiss);
 void handle(RequestContext& context, const request::SetFindErrors& find);
 void handle(RequestContext& context, const request::Tmux& tmux);

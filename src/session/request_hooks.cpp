@@ -1,7 +1,7 @@
-// Requests for parts of a session this host does not keep: notifications
-// and statuses, command blocks with their labels, folds and problems, image
-// files and tmux. Each is taken and answered as the protocol requires, so a
-// client never waits on it, and is otherwise left alone.
+// Requests for parts of a session this host does not keep: command blocks
+// with their labels, folds and problems, image files and tmux. Each is taken
+// and answered as the protocol requires, so a client never waits on it, and
+// is otherwise left alone.
 
 #include "logging/log_setup.hpp"
 #include "session/request_handlers.hpp"
@@ -19,23 +19,14 @@ void not_kept(const RequestContext& context, std::string_view what) {
 
 }  // namespace
 
-void handle(RequestContext& context, const request::Notify&) {
-  not_kept(context, "notifications");
-}
 void handle(RequestContext& context, const request::LabelBlock&) {
   not_kept(context, "block labels");
-}
-void handle(RequestContext& context, const request::SetStatus&) {
-  not_kept(context, "statuses");
 }
 void handle(RequestContext& context, const request::Fold&) {
   not_kept(context, "folds");
 }
 void handle(RequestContext& context, const request::SetImageFiles&) {
   not_kept(context, "image files");
-}
-void handle(RequestContext& context, const request::SetGuessAgents&) {
-  not_kept(context, "agent guesses");
 }
 void handle(RequestContext& context, const request::DismissProblems&) {
   not_kept(context, "problems");

@@ -1,19 +1,18 @@
 // Requests that carry input for the program: keys, text, paste, mouse, focus
 // and clipboard answers. Input that reached the program touches the client
 // (it becomes the most recently active, and its size may be taken) and
-// brings its view back to the live screen.
+// brings its view back to the live screen. Typing also tells the agent guess
+// that the user answered, and clears the statuses of finished work.
 
 #include <algorithm>
 #include <array>
-#include <atomic>
-#include <chrono>
 
 #include <fmt/format.h>
 
 #include "logging/log_setup.hpp"
 #include "session/request_handlers.hpp"
+#include "session/serve_statuses.hpp"
 #include "session/update_size.hpp"
-#include "vt/engine/modes.hpp"
 
 namespace marlinth::session {
 
@@ -45,28 +44,34 @@ std::string mebibytes(size_t bytes) {
 }
 
 // Text or a paste that does not fit beside the input already waiting for a
-// program that doesn't read is refused whole, and the client is told: this
-// session keeps no notifications of its own, so the one it is sent is all
-// its list holds.
+// program that doesn't read is refused whole, and the asking client alone is
+// told: its list is the pane's with the refusal added (under an ID of the
+// pane's own, so it is no other notification's), which the next change of
+// the pane's list replaces.
 void refuse_input(RequestContext& context, std::string_view what, size_t bytes) {
   const size_t waiting = context.serve.session.input_sender.typed_waiting();
   logging::logger(kLogTarget)
       ->warn("client {}: {} of {} bytes refused; {} bytes of input already wait for the program",
              context.id, what, bytes, waiting);
   if (!context.client) return;
-  static std::atomic<uint64_t> next_notice{1};
-  const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::system_clock::now().time_since_epoch());
+  StatusState& status = context.serve.session.status;
   ipc::session::Notification notice{
-      next_notice.fetch_add(1),
+      status.next_notification_id++,
       fmt::format("{} not sent", what == "paste" ? "Paste" : "Text"),
       fmt::format("the program isn't reading its input: {} already wait for it, and the {} of {} "
                   "doesn't fit beside that; nothing of it was sent",
                   mebibytes(waiting), what, mebibytes(bytes)),
-      static_cast<uint64_t>(now.count()),
+      notification_time(),
       ipc::session::notice_source::Other{},
       false};
-  send_event(*context.client, ipc::session::event::Notifications{{std::move(notice)}, false});
+  std::vector<ipc::session::Notification> list(status.notifications.begin(),
+                                               status.notifications.end());
+  if (list.size() >= kKeptNotifications) list.erase(list.begin());
+  list.push_back(std::move(notice));
+  send_event(*context.client,
+             ipc::session::event::Notifications{
+                 ipc::session::notifications_for_version(std::move(list), context.client->protocol),
+                 status.attention});
 }
 
 // Input that went nowhere (the program ended) needs no word; input that does
@@ -84,6 +89,7 @@ void handle(RequestContext& context, const request::Key& key) {
   if (bytes.empty()) return;
   if (!queued(write_input(session, bytes))) return;
   if (key.event.state == core::KeyState::Released || is_modifier_key(key.event.key)) return;
+  note_typing(session.status, StatusClock::now(), true);
   input_reached_program(context);
 }
 
@@ -91,7 +97,11 @@ void handle(RequestContext& context, const request::Text& text) {
   if (text.text.empty()) return;
   const InputQueued outcome = write_input(context.serve.session, text.text);
   if (outcome == InputQueued::TooLarge) return refuse_input(context, "text", text.text.size());
-  if (queued(outcome)) input_reached_program(context);
+  if (!queued(outcome)) return;
+  // Text is how scripts and other programs drive a pane: it does not say
+  // the user saw the finished work.
+  note_typing(context.serve.session.status, StatusClock::now(), false);
+  input_reached_program(context);
 }
 
 void handle(RequestContext& context, const request::Paste& paste) {
@@ -99,23 +109,26 @@ void handle(RequestContext& context, const request::Paste& paste) {
   const std::string bytes = session.terminal.paste(paste.text);
   const InputQueued outcome = write_input(session, bytes);
   if (outcome == InputQueued::TooLarge) return refuse_input(context, "paste", bytes.size());
-  if (queued(outcome) && !paste.text.empty()) input_reached_program(context);
+  if (!queued(outcome) || paste.text.empty()) return;
+  note_typing(session.status, StatusClock::now(), true);
+  input_reached_program(context);
 }
 
 void handle(RequestContext& context, const request::Mouse& mouse) {
   SessionState& session = context.serve.session;
   const std::string bytes = session.terminal.mouse_report(mouse.event);
   (void)write_input(session, bytes);
+  note_input(session.status, StatusClock::now());
   if (std::holds_alternative<core::mouse_action::Press>(mouse.event.action))
     touch_client(context.serve, context.id);
 }
 
+// The program hears of focus only when it reaches the first window or leaves
+// the last (recompute_focus), not of each window's own.
 void handle(RequestContext& context, const request::Focus& focus) {
-  SessionState& session = context.serve.session;
-  if (session.terminal.engine().modes() & vt::engine::mode::kFocusReports)
-    (void)write_input(session, focus.focused ? "\x1b[I" : "\x1b[O");
-  // Only the program hears of focus; the session keeps no notifications
-  // for it to mark read.
+  note_input(context.serve.session.status, StatusClock::now());
+  if (context.client) context.client->focused = focus.focused;
+  recompute_focus(context.serve);
   if (focus.focused) touch_client(context.serve, context.id);
 }
 

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "logging/log_setup.hpp"
+#include "session/agent_watch.hpp"
 
 namespace marlinth::session {
 namespace {
@@ -48,18 +49,30 @@ bool read_output(SessionState& state, TimePoint deadline, vt::FeedOutput& out) {
 }
 
 void handle_marks(SessionState& state, const std::vector<vt::PlacedMark>& placed) {
-  for (const auto& placed_mark : placed)
+  MarkEffects effects;
+  for (const auto& placed_mark : placed) {
     if (const auto* folder = std::get_if<core::mark::WorkingDirectory>(&placed_mark.mark))
       state.working_directory = folder->url;
+    apply_status_mark(state.status, placed_mark.mark, effects);
+  }
+  if (!placed.empty()) {
+    const std::string answers = std::move(effects.answers);
+    finish_status_marks(state.status, std::move(effects), notification_time());
+    if (!answers.empty()) write_answer(state, answers);
+  }
   state.marks.insert(state.marks.end(), placed.begin(), placed.end());
   while (state.marks.size() > kKeptMarks) state.marks.pop_front();
 }
 
 // Trigger notices are where notifications will come from: until the session
 // keeps notifications, they are only logged.
-void take_trigger_notices(std::span<const vt::TriggerNotice> notices) {
-  for (const auto& notice : notices)
-    logging::logger(kLogTarget)->debug("trigger {} matched: {}", notice.name, notice.text);
+void take_trigger_notices(StatusState& status, std::span<const vt::TriggerNotice> notices) {
+  const auto now = StatusClock::now();
+  for (const auto& notice : notices) {
+    if (!trigger_notice(status, notice.name, notice.text, now))
+      logging::logger(kLogTarget)
+          ->debug("trigger {} matched again too soon: {}", notice.name, notice.text);
+  }
 }
 
 uint64_t oldest_normal_line(const vt::VtTerminal& terminal) {
@@ -72,7 +85,10 @@ uint64_t oldest_normal_line(const vt::VtTerminal& terminal) {
   if (state.exit || !state.program) return {};
   auto ended = try_wait_program(*state.program);
   if (!ended) return std::unexpected(ended.error());
-  if (*ended) state.exit = *ended;
+  if (*ended) {
+    state.exit = *ended;
+    program_ended(state.status);
+  }
   return {};
 }
 
@@ -111,6 +127,7 @@ bool take_program_output(SessionState& state, ProgramMessage message, vt::FeedOu
     return true;
   }
   if (auto* resize = std::get_if<program_message::Resize>(&message)) {
+    note_input(state.status, StatusClock::now());
     state.terminal.resize(base::bounded(resize->size), {});
     return true;
   }
@@ -136,6 +153,7 @@ base::Result<bool> session_step(SessionState& state, SessionClock::duration wait
     TimePoint deadline = saturating_add(now, wait_limit);
     consider(deadline, state.terminal.tick_deadline());
     consider(deadline, kill_deadline);
+    consider(deadline, core::agent_deadline(state.status.agent_guess));
     changed |= read_output(state, deadline, out);
   }
 
@@ -147,6 +165,8 @@ base::Result<bool> session_step(SessionState& state, SessionClock::duration wait
   if (out.status_answers != 0 && state.program && echoes_controls_raw(*state.program))
     state.terminal.expect_echoed_queries(out.status_answers);
   handle_marks(state, out.placed_marks);
+  watch_agent(state, changed, out.title_changed);
+  if (out.bell) ring_bell(state.status);
   take_trigger_output(state, out);
   if (changed) drop_highlights_above(state.highlights, oldest_normal_line(state.terminal));
 
@@ -161,7 +181,7 @@ base::Result<bool> session_step(SessionState& state, SessionClock::duration wait
 
 void take_trigger_output(SessionState& state, const vt::FeedOutput& out) {
   take_trigger_output(state.highlights, out);
-  take_trigger_notices(out.trigger_notices);
+  take_trigger_notices(state.status, out.trigger_notices);
 }
 
 InputQueued write_input(SessionState& state, std::string_view bytes) {

@@ -28,6 +28,7 @@
 #include "session/program_io.hpp"
 #include "session/pty.hpp"
 #include "session/start_program.hpp"
+#include "session/status_state.hpp"
 #include "shells/shell_paths.hpp"
 #include "vt/feed_output.hpp"
 #include "vt/vt_terminal.hpp"
@@ -55,6 +56,7 @@ struct SessionState {
   std::vector<vt::ClipboardRequest> clipboard_requests;
   SessionHighlights highlights;
   std::optional<std::string> working_directory;
+  StatusState status;  // statuses, agent guess, progress, notifications
   std::optional<std::string> shell_id;
   std::optional<ProgramHandle> program;
   std::optional<ProgramExit> exit;

@@ -38,6 +38,8 @@ void touch_client(ServeState& serve, ClientId id) {
 
 void resize_terminal(ServeState& serve, const base::TermSize& size) {
   SessionState& session = serve.session;
+  // The redraw a resize brings is not an agent at work.
+  note_input(session.status, StatusClock::now());
   if (session.program) {
     session.terminal.resize(size, {});
     // The terminal has at least one row and column whatever a client sent;

@@ -52,6 +52,14 @@ TEST(Triggers, TheAlternateScreenIsNotScannedAndLinesBeforeItAre) {
   EXPECT_EQ(hit_lines(f.out), (std::vector<uint64_t>{0}));
 }
 
+// The session spaces notices by this name, so unnamed triggers with the same
+// pattern share one.
+TEST(Triggers, AnUnnamedTriggerNotifiesUnderItsPattern) {
+  Fixture f({notify("", "err.*")});
+  f.feed("  error: no  \r\n");
+  EXPECT_EQ(f.out.trigger_notices, (std::vector<TriggerNotice>{{"err.*", "error: no"}}));
+}
+
 TEST(Triggers, HitsPerLineOrderAndColumns) {
   Fixture f({highlight("x", config::TriggerTint::Warning), notify("oops", "oops"),
              highlight("o+ps", config::TriggerTint::Info)});
