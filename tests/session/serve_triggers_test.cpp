@@ -2,7 +2,7 @@
 // a prompt, a command and its output, then a screenful of alternate-screen
 // output scrolled far; highlights come only for output lines, reach clients
 // as they are found and when they connect, and go when the session is
-// cleared.
+// cleared; a notifying trigger's match becomes the session's notification.
 
 #include <gtest/gtest.h>
 
@@ -37,6 +37,20 @@ std::vector<TriggerHit> hits_of(const std::vector<ipc::session::SessionEvent>& e
   return hits;
 }
 
+// The notifications from triggers in the last list a client was sent.
+std::vector<ipc::session::Notification> trigger_notices(
+    const std::vector<ipc::session::SessionEvent>& events) {
+  std::vector<ipc::session::Notification> found;
+  for (const auto& e : events)
+    if (const auto* list = std::get_if<event::Notifications>(&e)) {
+      found.clear();
+      for (const auto& n : list->notifications)
+        if (std::holds_alternative<ipc::session::notice_source::Trigger>(n.source))
+          found.push_back(n);
+    }
+  return found;
+}
+
 TEST(ServeTriggers, HighlightOutputLinesOnlyAndReachEveryClient) {
   auto served = ServedSession::start({});
   ASSERT_TRUE(served);
@@ -66,6 +80,16 @@ TEST(ServeTriggers, HighlightOutputLinesOnlyAndReachEveryClient) {
   for (uint16_t i = 0; i < 64; ++i)
     EXPECT_EQ(hits[2 + i], (TriggerHit{first_line + 2, i, static_cast<uint16_t>(i + 1),
                                        TriggerTint::Warning, "x"}));
+  // The notifying trigger has no name, so it notifies under its pattern,
+  // once: the other lines with an x come within ten seconds.
+  ASSERT_TRUE(test_support::wait_for("the trigger's notification", [&] {
+    (void)client->next(TestClock::now() + std::chrono::milliseconds(50));
+    return !trigger_notices(client->events()).empty();
+  }));
+  const auto notices = trigger_notices(client->events());
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].title, "x");
+  EXPECT_EQ(notices[0].body, std::string(80, 'x'));
 
   // A client that connects now gets them all at once, though the alternate
   // screen scrolled far past them meanwhile.
