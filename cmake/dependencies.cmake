@@ -4,6 +4,13 @@ find_package(fmt REQUIRED)
 find_package(spdlog REQUIRED)
 find_package(nlohmann_json REQUIRED)
 pkg_check_modules(RE2 REQUIRED re2)
+# The Secret Service client (Debian's libsecret-1-dev), for the AI model keys;
+# without GLib's -pthread compile flag, for the same reason as RE2's.
+pkg_check_modules(LIBSECRET REQUIRED libsecret-1)
+add_library(Libsecret::Libsecret INTERFACE IMPORTED)
+set_target_properties(Libsecret::Libsecret PROPERTIES
+                      INTERFACE_INCLUDE_DIRECTORIES "${LIBSECRET_INCLUDE_DIRS}"
+                      INTERFACE_LINK_LIBRARIES "${LIBSECRET_LINK_LIBRARIES}")
 # RE2 without its package's -pthread compile flag, which only defines
 # _REENTRANT: clang's precompiled headers need one thread setting for all files.
 add_library(RE2::RE2 INTERFACE IMPORTED)
