@@ -17,6 +17,9 @@ termios g_hidden{};
 constexpr std::array kEndingSignals{SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 extern "C" void show_and_end(int signal) {
+  // What was typed of the key and not yet read would otherwise be read, and
+  // shown, by the shell as its next command.
+  ::tcflush(STDIN_FILENO, TCIFLUSH);
   ::tcsetattr(STDIN_FILENO, TCSANOW, &g_shown);
   // The handler was reset on entry (SA_RESETHAND); the signal is delivered
   // again with its default action once this handler returns.

@@ -4,8 +4,9 @@
 // right after it, whether the read worked or not.
 //
 // While echo is off a signal must not leave the terminal that way:
-//   - SIGINT, SIGTERM, SIGHUP and SIGQUIT put the saved settings back and
-//     then end the process as the signal would have;
+//   - SIGINT, SIGTERM, SIGHUP and SIGQUIT drop what was typed and not yet
+//     read, put the saved settings back, and then end the process as the
+//     signal would have;
 //   - SIGTSTP shows the typing again before the process stops, and hides it
 //     again when it continues.
 // A signal the process was started ignoring stays ignored.
