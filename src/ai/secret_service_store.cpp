@@ -1,10 +1,9 @@
 #include "ai/secret_service_store.hpp"
 
-#include <libsecret/secret.h>
-
 #include <memory>
 #include <string>
 
+#include "ai/secret_library.hpp"
 #include "base/utf8.hpp"
 
 namespace marlinth::ai {
@@ -32,13 +31,15 @@ const SecretSchema kSchema = {"marlinth.ModelKey",
                               nullptr};
 
 struct GObjectUnref {
-  void operator()(gpointer object) const { g_object_unref(object); }
+  const SecretLibrary* library;
+  void operator()(gpointer object) const { library->g_object_unref(object); }
 };
 template <typename T>
 using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
 
 struct GErrorFree {
-  void operator()(GError* error) const { g_error_free(error); }
+  const SecretLibrary* library;
+  void operator()(GError* error) const { library->g_error_free(error); }
 };
 using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
 
@@ -51,10 +52,10 @@ KeychainFailure timed_out(milliseconds patience) {
 
 // Locked or missing collections are the user's to fix; the rest is the
 // platform's.
-KeychainFailure failure_of(GError* error) {
-  g_dbus_error_strip_remote_error(error);
+KeychainFailure failure_of(const SecretLibrary& library, GError* error) {
+  library.g_dbus_error_strip_remote_error(error);
   const bool storage =
-      error->domain == SECRET_ERROR &&
+      error->domain == library.secret_error_get_quark() &&
       (error->code == SECRET_ERROR_IS_LOCKED || error->code == SECRET_ERROR_NO_SUCH_OBJECT);
   return {storage ? KeychainFailureKind::NoStorageAccess : KeychainFailureKind::PlatformFailure,
           error->message};
@@ -64,8 +65,9 @@ KeychainFailure failure_of(GError* error) {
 // its end or its deadline.
 class CallLoop {
  public:
-  CallLoop() : context_(g_main_context_new()) {}
-  ~CallLoop() { g_main_context_unref(context_); }
+  explicit CallLoop(const SecretLibrary& library)
+      : library_(library), context_(library.g_main_context_new()) {}
+  ~CallLoop() { library_.g_main_context_unref(context_); }
   CallLoop(const CallLoop&) = delete;
   CallLoop& operator=(const CallLoop&) = delete;
 
@@ -75,65 +77,72 @@ class CallLoop {
   GObjectPtr<GAsyncResult> run(Start start, milliseconds patience) {
     // Shared with the callback, which may come after the call was given up:
     // then the outcome is left to it and never freed.
-    auto* outcome = new Outcome{};
-    g_main_context_push_thread_default(context_);
-    GObjectPtr<GCancellable> cancellable(g_cancellable_new());
+    auto* outcome = new Outcome{&library_};
+    library_.g_main_context_push_thread_default(context_);
+    GObjectPtr<GCancellable> cancellable(library_.g_cancellable_new(), {&library_});
     start(cancellable.get(), &Outcome::ready, outcome);
     const bool finished = run_until_ready(*outcome, patience);
     if (!finished) {
-      g_cancellable_cancel(cancellable.get());
+      library_.g_cancellable_cancel(cancellable.get());
       if (!run_until_ready(*outcome, kCancelGrace)) {
-        g_main_context_pop_thread_default(context_);
-        return nullptr;
+        library_.g_main_context_pop_thread_default(context_);
+        return {nullptr, {&library_}};
       }
     }
-    g_main_context_pop_thread_default(context_);
-    GObjectPtr<GAsyncResult> result(outcome->result);
+    library_.g_main_context_pop_thread_default(context_);
+    GObjectPtr<GAsyncResult> result(outcome->result, {&library_});
     delete outcome;
-    if (!finished) return nullptr;
+    if (!finished) return {nullptr, {&library_}};
     return result;
   }
 
  private:
   struct Outcome {
+    const SecretLibrary* library;
     GAsyncResult* result = nullptr;
     static void ready(GObject*, GAsyncResult* result, gpointer data) {
-      static_cast<Outcome*>(data)->result = G_ASYNC_RESULT(g_object_ref(result));
+      auto* outcome = static_cast<Outcome*>(data);
+      // Parenthesised: GLib's header makes `g_object_ref(...)` a macro.
+      outcome->result = static_cast<GAsyncResult*>((outcome->library->g_object_ref)(result));
     }
   };
 
   bool run_until_ready(const Outcome& outcome, milliseconds patience) {
     bool passed = false;
-    GSource* deadline = g_timeout_source_new(static_cast<guint>(patience.count()));
-    g_source_set_callback(
+    GSource* deadline = library_.g_timeout_source_new(static_cast<guint>(patience.count()));
+    library_.g_source_set_callback(
         deadline,
         [](gpointer flag) -> gboolean {
           *static_cast<bool*>(flag) = true;
           return G_SOURCE_REMOVE;
         },
         &passed, nullptr);
-    g_source_attach(deadline, context_);
-    while (outcome.result == nullptr && !passed) g_main_context_iteration(context_, TRUE);
-    g_source_destroy(deadline);
-    g_source_unref(deadline);
+    library_.g_source_attach(deadline, context_);
+    while (outcome.result == nullptr && !passed) library_.g_main_context_iteration(context_, TRUE);
+    library_.g_source_destroy(deadline);
+    library_.g_source_unref(deadline);
     return outcome.result != nullptr;
   }
 
+  const SecretLibrary& library_;
   GMainContext* context_;
 };
 
 struct AttributesUnref {
-  void operator()(GHashTable* table) const { g_hash_table_unref(table); }
+  const SecretLibrary* library;
+  void operator()(GHashTable* table) const { library->g_hash_table_unref(table); }
 };
 
 // The attribute table of an entry; it points into `entry`, which must
 // outlive it.
-std::unique_ptr<GHashTable, AttributesUnref> attributes_of(const KeyEntryName& entry) {
-  std::unique_ptr<GHashTable, AttributesUnref> table(g_hash_table_new(g_str_hash, g_str_equal));
-  g_hash_table_insert(table.get(), const_cast<char*>("service"),
-                      const_cast<char*>(entry.service.c_str()));
-  g_hash_table_insert(table.get(), const_cast<char*>("account"),
-                      const_cast<char*>(entry.account.c_str()));
+std::unique_ptr<GHashTable, AttributesUnref> attributes_of(const SecretLibrary& library,
+                                                           const KeyEntryName& entry) {
+  std::unique_ptr<GHashTable, AttributesUnref> table(
+      library.g_hash_table_new(library.g_str_hash, library.g_str_equal), {&library});
+  library.g_hash_table_insert(table.get(), const_cast<char*>("service"),
+                              const_cast<char*>(entry.service.c_str()));
+  library.g_hash_table_insert(table.get(), const_cast<char*>("account"),
+                              const_cast<char*>(entry.account.c_str()));
   return table;
 }
 
@@ -145,33 +154,36 @@ bool fits_the_bus(const KeyEntryName& entry) {
 
 class SecretServiceStore final : public KeyStore {
  public:
-  SecretServiceStore(std::unique_ptr<CallLoop> loop, GObjectPtr<SecretService> service,
-                     milliseconds patience)
-      : loop_(std::move(loop)), service_(std::move(service)), patience_(patience) {}
+  SecretServiceStore(const SecretLibrary& library, std::unique_ptr<CallLoop> loop,
+                     GObjectPtr<SecretService> service, milliseconds patience)
+      : library_(library),
+        loop_(std::move(loop)),
+        service_(std::move(service)),
+        patience_(patience) {}
 
   KeychainResult<void> set_secret(const KeyEntryName& entry, std::string_view secret) override {
     if (!fits_the_bus(entry)) {
       return std::unexpected(
           KeychainFailure{KeychainFailureKind::PlatformFailure, "the model's name isn't UTF-8"});
     }
-    auto attributes = attributes_of(entry);
+    auto attributes = attributes_of(library_, entry);
     // libsecret copies the secret into memory of its own that is wiped when
     // freed; the caller's copy stays the caller's to wipe.
     SecretValue* value =
-        secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain");
+        library_.secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain");
     auto result = loop_->run(
         [&](GCancellable* cancellable, GAsyncReadyCallback ready, gpointer data) {
-          secret_service_store(service_.get(), &kSchema, attributes.get(),
-                               SECRET_COLLECTION_DEFAULT, entry.label.c_str(), value, cancellable,
-                               ready, data);
+          library_.secret_service_store(service_.get(), &kSchema, attributes.get(),
+                                        SECRET_COLLECTION_DEFAULT, entry.label.c_str(), value,
+                                        cancellable, ready, data);
         },
         patience_);
-    secret_value_unref(value);
+    library_.secret_value_unref(value);
     if (!result) return std::unexpected(timed_out(patience_));
     GError* error = nullptr;
-    if (!secret_service_store_finish(service_.get(), result.get(), &error)) {
-      GErrorPtr owned(error);
-      return std::unexpected(failure_of(error));
+    if (!library_.secret_service_store_finish(service_.get(), result.get(), &error)) {
+      GErrorPtr owned(error, {&library_});
+      return std::unexpected(failure_of(library_, error));
     }
     return {};
   }
@@ -179,25 +191,27 @@ class SecretServiceStore final : public KeyStore {
   KeychainResult<void> delete_secret(const KeyEntryName& entry) override {
     if (!fits_the_bus(entry))
       return std::unexpected(KeychainFailure{KeychainFailureKind::NoEntry, {}});
-    auto attributes = attributes_of(entry);
+    auto attributes = attributes_of(library_, entry);
     auto result = loop_->run(
         [&](GCancellable* cancellable, GAsyncReadyCallback ready, gpointer data) {
-          secret_service_clear(service_.get(), &kSchema, attributes.get(), cancellable, ready,
-                               data);
+          library_.secret_service_clear(service_.get(), &kSchema, attributes.get(), cancellable,
+                                        ready, data);
         },
         patience_);
     if (!result) return std::unexpected(timed_out(patience_));
     GError* error = nullptr;
-    const gboolean deleted = secret_service_clear_finish(service_.get(), result.get(), &error);
+    const gboolean deleted =
+        library_.secret_service_clear_finish(service_.get(), result.get(), &error);
     if (error != nullptr) {
-      GErrorPtr owned(error);
-      return std::unexpected(failure_of(error));
+      GErrorPtr owned(error, {&library_});
+      return std::unexpected(failure_of(library_, error));
     }
     if (!deleted) return std::unexpected(KeychainFailure{KeychainFailureKind::NoEntry, {}});
     return {};
   }
 
  private:
+  const SecretLibrary& library_;
   std::unique_ptr<CallLoop> loop_;
   GObjectPtr<SecretService> service_;
   milliseconds patience_;
@@ -206,11 +220,14 @@ class SecretServiceStore final : public KeyStore {
 }  // namespace
 
 KeychainResult<std::unique_ptr<KeyStore>> open_secret_service_store(milliseconds patience) {
-  auto loop = std::make_unique<CallLoop>();
+  auto loaded = secret_library();
+  if (!loaded) return std::unexpected(loaded.error());
+  const SecretLibrary& library = **loaded;
+  auto loop = std::make_unique<CallLoop>(library);
   auto result = loop->run(
-      [](GCancellable* cancellable, GAsyncReadyCallback ready, gpointer data) {
-        secret_service_open(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, cancellable,
-                            ready, data);
+      [&library](GCancellable* cancellable, GAsyncReadyCallback ready, gpointer data) {
+        library.secret_service_open(library.secret_service_get_type(), nullptr,
+                                    SECRET_SERVICE_OPEN_SESSION, cancellable, ready, data);
       },
       patience);
   if (!result) {
@@ -218,13 +235,15 @@ KeychainResult<std::unique_ptr<KeyStore>> open_secret_service_store(milliseconds
         KeychainFailure{KeychainFailureKind::NoDefaultStore, timed_out(patience).cause});
   }
   GError* error = nullptr;
-  GObjectPtr<SecretService> service(secret_service_open_finish(result.get(), &error));
+  GObjectPtr<SecretService> service(library.secret_service_open_finish(result.get(), &error),
+                                    {&library});
   if (!service) {
-    GErrorPtr owned(error);
+    GErrorPtr owned(error, {&library});
     return std::unexpected(KeychainFailure{KeychainFailureKind::NoDefaultStore,
                                            error != nullptr ? error->message : ""});
   }
-  return std::make_unique<SecretServiceStore>(std::move(loop), std::move(service), patience);
+  return std::make_unique<SecretServiceStore>(library, std::move(loop), std::move(service),
+                                              patience);
 }
 
 }  // namespace marlinth::ai

@@ -21,9 +21,9 @@ namespace marlinth::ai {
 // Long enough for a person to answer a desktop unlock prompt.
 inline constexpr std::chrono::seconds kKeychainPatience{120};
 
-// Connects to the Secret Service and opens a session for passing secrets;
-// NoDefaultStore with the reason when the bus or the service can't be
-// reached.
+// Loads libsecret (secret_library.hpp), connects to the Secret Service and
+// opens a session for passing secrets; NoDefaultStore with the reason when
+// the library can't be loaded or the bus or the service can't be reached.
 [[nodiscard]] KeychainResult<std::unique_ptr<KeyStore>> open_secret_service_store(
     std::chrono::milliseconds patience);
 

@@ -1,7 +1,7 @@
 // The model keys over a store the test holds: where a key is filed, what
 // reaches the store, how each kind of failure is worded, that a failed
-// set-up is never tried again, and that a bus that never answers cannot
-// hold a call past its deadline.
+// set-up is never tried again, that a bus that never answers cannot hold a
+// call past its deadline, and what happens when libsecret can't be loaded.
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ai/model_keys.hpp"
+#include "ai/secret_library.hpp"
 #include "ai/secret_service_store.hpp"
 #include "base/unique_fd.hpp"
 #include "isolated_folder.hpp"
@@ -143,6 +144,32 @@ TEST(SecretServiceStore, SilentBusFailsAtTheDeadline) {
   ASSERT_FALSE(store);
   EXPECT_EQ(store.error().kind, KeychainFailureKind::NoDefaultStore);
   EXPECT_EQ(store.error().cause, "the keychain didn't answer in 1 seconds");
+}
+
+// Real files through the real loader: libsecret itself has every function
+// the store calls (GLib's found through it); a file that isn't there, or a
+// library that isn't libsecret, is no keychain, and the loader says why.
+TEST(SecretLibrary, LoadsOnlyALibraryWithEveryFunction) {
+  struct Case {
+    std::string file;
+    std::string cause;  // empty: loads
+  };
+  const std::vector<Case> cases = {
+      {kSecretLibraryFile, ""},
+      {"libmarlinth-no-such-library.so.0", "libmarlinth-no-such-library.so.0: cannot open"},
+      {"libc.so.6", "undefined symbol: secret_service_get_type"},
+  };
+  for (const Case& c : cases) {
+    auto library = load_secret_library(c.file);
+    if (c.cause.empty()) {
+      ASSERT_TRUE(library) << c.file << ": " << library.error().cause;
+      EXPECT_NE(library->g_str_equal, nullptr);
+      continue;
+    }
+    ASSERT_FALSE(library) << c.file;
+    EXPECT_EQ(library.error().kind, KeychainFailureKind::NoDefaultStore) << c.file;
+    EXPECT_NE(library.error().cause.find(c.cause), std::string::npos) << library.error().cause;
+  }
 }
 
 }  // namespace
