@@ -4,8 +4,8 @@
 # `marlinth list --plain` against `tmux list-panes`, and `true` as the floor
 # of starting a process at all. Goal: each marlinth command at most 0.7x the
 # time of its tmux counterpart. `marlinth --version` touches nothing but the
-# program itself: at most 2x `true`, so the libraries the client links (the
-# keychain's among them) cost its start-up next to nothing.
+# program itself: at most 2x `true`, so the libraries the client links cost
+# its start-up next to nothing (the keychain's are loaded only when used).
 # usage: bash bench/cli_latency.sh BUILD_DIR   (a Release build is what counts)
 # Needs hyperfine and tmux (Debian packages). Everything runs in a temporary
 # runtime directory and a private tmux socket, and is stopped at the end.
