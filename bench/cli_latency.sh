@@ -3,7 +3,9 @@
 # with tmux in the same run: `marlinth send-text` against `tmux send-keys`,
 # `marlinth list --plain` against `tmux list-panes`, and `true` as the floor
 # of starting a process at all. Goal: each marlinth command at most 0.7x the
-# time of its tmux counterpart.
+# time of its tmux counterpart. `marlinth --version` touches nothing but the
+# program itself: at most 2x `true`, so the libraries the client links cost
+# its start-up next to nothing (the keychain's are loaded only when used).
 # usage: bash bench/cli_latency.sh BUILD_DIR   (a Release build is what counts)
 # Needs hyperfine and tmux (Debian packages). Everything runs in a temporary
 # runtime directory and a private tmux socket, and is stopped at the end.
@@ -49,6 +51,7 @@ tmux -L "$tmux_socket" -f /dev/null new-session -d -s bench -x 80 -y 24 /bin/cat
 json="$sandbox/results.json"
 hyperfine -N --warmup 20 --runs "$runs" --export-json "$json" \
   -n true "true" \
+  -n marlinth-version "$marlinth --version" \
   -n marlinth-send-text "$marlinth send-text --pane $pane x" \
   -n tmux-send-keys "tmux -L $tmux_socket send-keys -t bench x" \
   -n marlinth-list "$marlinth list --plain" \
@@ -60,5 +63,6 @@ jq -r '
     (.results[] | "\(.command | . + (" " * (26 - length)))\(.mean * 1000 | . * 1000 | round / 1000 | tostring | . + (" " * (12 - length)))\(.mean / $t["true"] | . * 100 | round / 100)"),
     "",
     "send-text / send-keys:     \($t["marlinth-send-text"] / $t["tmux-send-keys"] | . * 100 | round / 100)  (goal <= 0.7)",
-    "list --plain / list-panes: \($t["marlinth-list"] / $t["tmux-list-panes"] | . * 100 | round / 100)  (goal <= 0.7)"
+    "list --plain / list-panes: \($t["marlinth-list"] / $t["tmux-list-panes"] | . * 100 | round / 100)  (goal <= 0.7)",
+    "--version / true:          \($t["marlinth-version"] / $t["true"] | . * 100 | round / 100)  (goal <= 2)"
 ' "$json"

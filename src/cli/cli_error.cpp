@@ -92,6 +92,22 @@ std::string_view describe(CliError error) {
     case CliError::AiOff:
       return "AI features are off in Marlinth; turn them on in the settings, or with `marlinth "
              "config set ai.enabled true`";
+    case CliError::WhichModelsKey:
+      return "which model's key?\n\n{}";
+    case CliError::UnexpectedAfterModel:
+      return "unexpected {}; put a model name with spaces in quotes";
+    case CliError::NoSuchModel:
+      return "there's no model {}; the models are {}";
+    case CliError::CantReadKey:
+      return "can't read the key";
+    case CliError::KeyTooLong:
+      return "longer than any key";
+    case CliError::KeyNotText:
+      return "it isn't UTF-8 text";
+    case CliError::NoKeyGiven:
+      return "no key given";
+    case CliError::KeyHasWhiteSpace:
+      return "a key has no spaces or line breaks; was something else pasted?";
   }
   return "";
 }

@@ -57,6 +57,14 @@ enum class CliError {
   NoShellIntegration,
   AiOffByPolicy,
   AiOff,
+  WhichModelsKey,
+  UnexpectedAfterModel,
+  NoSuchModel,
+  CantReadKey,
+  KeyTooLong,
+  KeyNotText,
+  NoKeyGiven,
+  KeyHasWhiteSpace,
 };
 
 std::string_view describe(CliError error);

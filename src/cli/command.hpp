@@ -17,6 +17,7 @@ Command send_text_command();
 Command stop_command();
 Command config_command();
 Command theme_command();
+Command ai_command();
 Command shells_command();
 Command shell_integration_command();
 Command mcp_command();
