@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         break;
       case 2:
         (void)session::trigger_notice(status, std::string(1, static_cast<char>(argument % 4)),
-                                      "pattern", "text", now);
+                                      "text", now);
         if (status.notice_times.size() > 4) std::abort();
         break;
       case 3:
