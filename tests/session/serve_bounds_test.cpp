@@ -110,7 +110,10 @@ TEST_P(ServeSizeBound, TheTerminalNeverGrowsBeyondTheBound) {
     ASSERT_TRUE(client->send(request::Resize{*test.resize}));
   }
   const std::string expected = fmt::format("{} {}\n", test.expected_rows, test.expected_cols);
+  // Reading the updates meanwhile: a client that stops reading for long is
+  // dropped, and on a loaded machine the program may take that long.
   EXPECT_TRUE(wait_for("the program's terminal size", [&] {
+    (void)client->next(TestClock::now() + std::chrono::milliseconds(50));
     return file_text(served->home() / "size") == expected;
   })) << file_text(served->home() / "size");
   // The updates carry the terminal's size: that is how a client learns its
