@@ -13,6 +13,11 @@ namespace marlinth::vt {
 
 namespace {
 
+// Lines per allocation of the cache: large enough that allocating is rare in
+// a rebuild, small enough that lines kept alive past their time by a block's
+// remaining ones cost little.
+constexpr uint64_t kLinesPerBlock = 256;
+
 constexpr uint16_t saturate16(std::size_t v) {
   return static_cast<uint16_t>(std::min<std::size_t>(v, 65535));
 }
@@ -20,6 +25,12 @@ constexpr uint16_t saturate16(std::size_t v) {
 bool is_spacer(const engine::Cell& cell) {
   const auto w = cell.width();
   return w == engine::CellWidth::Spacer || w == engine::CellWidth::LeadingSpacer;
+}
+
+// A cell whose text is its one ASCII byte.
+bool is_plain_ascii(const engine::Cell& cell) {
+  return cell.ch != 0 && cell.ch < 0x80 && !cell.has_zero_width() &&
+         cell.width() == engine::CellWidth::Normal;
 }
 
 // A cell that shows nothing and carries nothing a reader could want.
@@ -44,7 +55,12 @@ std::size_t append_cell(const engine::Row& row, std::size_t col, std::string& ou
     out.push_back(' ');
     return 1;
   }
-  base::append_utf8(out, cell.ch);
+  // Most cells hold ASCII: a byte of its own, without the encoder's call.
+  if (cell.ch < 0x80) {
+    out.push_back(static_cast<char>(cell.ch));
+  } else {
+    base::append_utf8(out, cell.ch);
+  }
   if (!cell.has_zero_width()) return 1;
   const std::u32string_view zero_width = row.zero_width(col);
   for (const char32_t z : zero_width) base::append_utf8(out, z);
@@ -66,8 +82,14 @@ LineText LineText::from_row(const engine::Row& row, std::size_t cols) {
   line.wrapped = row.wrapped();
   const std::size_t end = line.wrapped ? cols : used_cells(row, cols, true);
   line.text.reserve(end);
-  std::size_t count = 0;  // characters so far
-  for (std::size_t col = 0; col < end; ++col) {
+  // A run of plain ASCII cells from the start keeps every character at its
+  // own column, so it needs no column entries: copy it byte by byte.
+  std::size_t col = 0;
+  for (; col < end && is_plain_ascii(row[col]); ++col) {
+    line.text.push_back(static_cast<char>(row[col].ch));
+  }
+  std::size_t count = col;  // characters so far
+  for (; col < end; ++col) {
     // Every character the cell adds sits in its column.
     const std::size_t added = append_cell(row, col, line.text);
     for (std::size_t k = 0; k < added; ++k, ++count) {
@@ -102,9 +124,22 @@ void TextCache::refresh(const engine::Terminal& terminal) {
   if (lines_.empty()) first_line_ = oldest;
   engine::Row row;
   const std::size_t cols = grid_cols(terminal);
+  // New lines are allocated in blocks, each line sharing its block's
+  // ownership: a full rebuild of a long scrollback then costs an allocation
+  // (and later a free) per block instead of per line. A block lives until its
+  // last line left the cache and every snapshot holding one of its lines.
+  std::shared_ptr<std::vector<LineText>> block;
+  std::size_t used = 0;
   for (uint64_t line = first_line_ + lines_.size(); line < top; ++line) {
+    if (!block || used == block->size()) {
+      block = std::make_shared<std::vector<LineText>>(
+          static_cast<std::size_t>(std::min<uint64_t>(kLinesPerBlock, top - line)));
+      used = 0;
+    }
     grid.read_line(-static_cast<int64_t>(top - line), row);
-    lines_.push_back(std::make_shared<const LineText>(LineText::from_row(row, cols)));
+    LineText& text = (*block)[used++];
+    text = LineText::from_row(row, cols);
+    lines_.emplace_back(block, &text);
   }
 }
 
@@ -122,8 +157,7 @@ TextLines TextCache::snapshot(const engine::Terminal& terminal) const {
   return out;
 }
 
-void line_text(const engine::Grid& grid, int64_t line, std::string& out) {
-  engine::Row row;
+void line_text(const engine::Grid& grid, int64_t line, engine::Row& row, std::string& out) {
   if (!grid.read_line(line, row)) return;
   const std::size_t start = out.size();
   const std::size_t end = used_cells(row, row.size(), false);

@@ -79,7 +79,8 @@ class TextCache {
 
 // Appends the text of grid line `line` (0 the screen's top row, negative in
 // the scrollback) to `out`, trailing white space trimmed from what was
-// appended; nothing when the line is not kept.
-void line_text(const engine::Grid& grid, int64_t line, std::string& out);
+// appended; nothing when the line is not kept. `row` is scratch space, kept
+// by callers that read many lines so its cells are allocated once.
+void line_text(const engine::Grid& grid, int64_t line, engine::Row& row, std::string& out);
 
 }  // namespace marlinth::vt
