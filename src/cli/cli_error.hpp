@@ -57,6 +57,21 @@ enum class CliError {
   NoShellIntegration,
   AiOffByPolicy,
   AiOff,
+  TerminfoArguments,
+  NoHomeFolder,
+  RunningTic,
+  TicFailed,
+  RunningSsh,
+  InstallFailed,
+  NoStateFolder,
+  NotAHost,
+  DidNotFinish,
+  RunningSshConfig,
+  SshNamedNoHost,
+  NotASize,
+  UnknownOptionPlain,
+  ReadingFile,
+  ImageTooLarge,
 };
 
 std::string_view describe(CliError error);

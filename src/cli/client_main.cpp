@@ -32,14 +32,15 @@ Command help_command() {
   return usage_command({"help", "-h", "--help"}, help_text());
 }
 
-// The commands this client runs; any other word (imgcat, terminfo, ssh-term,
-// ai among them) fails as an unknown command.
+// The commands this client runs; any other word (ai among them) fails as an
+// unknown command.
 const CommandTable& client_commands() {
   static const std::vector<Command> kCommands{
-      list_command(),   focus_command(),   split_command(),     new_tab_command(),
-      notify_command(), status_command(),  send_text_command(), stop_command(),
-      config_command(), theme_command(),   shells_command(),    shell_integration_command(),
-      mcp_command(),    version_command(), help_command(),      version_line_command(),
+      list_command(),    focus_command(),  split_command(),        new_tab_command(),
+      notify_command(),  status_command(), send_text_command(),    stop_command(),
+      config_command(),  theme_command(),  shells_command(),       shell_integration_command(),
+      mcp_command(),     imgcat_command(), terminfo_command(),     ssh_term_command(),
+      version_command(), help_command(),   version_line_command(),
   };
   static const CommandTable kTable{
       .commands = kCommands,

@@ -74,7 +74,7 @@ TEST(Dispatch, VersionBlockIgnoresFurtherArguments) {
 TEST(Dispatch, WordsNotInTheTableAreUnknownCommands) {
   Sandbox sandbox;
   // Matching is exact; words the help lists but the table lacks are unknown too.
-  for (const std::string word : {"HELP", "Help", "--HELP", "lists", "imgcat", "a\x1b[1mb"}) {
+  for (const std::string word : {"HELP", "Help", "--HELP", "lists", "ai", "a\x1b[1mb"}) {
     const auto result = sandbox.run({word});
     EXPECT_EQ(result.status, 2) << word;
     EXPECT_EQ(result.out, "");
