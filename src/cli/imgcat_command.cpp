@@ -3,10 +3,8 @@
 // checked) inside the inline-image escape sequence (inline_image.hpp).
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +16,7 @@
 #include "base/utf8.hpp"
 #include "cli/cli_error.hpp"
 #include "cli/command.hpp"
+#include "cli/image_bytes.hpp"
 #include "cli/inline_image.hpp"
 #include "cli/output.hpp"
 
@@ -63,31 +62,6 @@ base::Status file_operand(ImgcatArgs& parsed, std::string_view argument) {
   return {};
 }
 
-// All of `fd` up to kMaxImageBytes; `what` names the source in the errors.
-base::Result<std::string> read_image(int fd, std::string_view what, CliError reading) {
-  const auto failed = [&](int errnum) {
-    base::Error error =
-        reading == CliError::ReadingStdin ? cli_error(reading) : cli_error(reading, what);
-    return std::unexpected(std::move(error).because(base::os_error(errnum)));
-  };
-  std::string data;
-  // A regular file's size saves the copies of growing; others grow as read.
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
-    data.reserve(std::min<size_t>(static_cast<size_t>(info.st_size), kMaxImageBytes));
-  std::string chunk(1 << 20, '\0');
-  for (;;) {
-    const ssize_t got = ::read(fd, chunk.data(), chunk.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return failed(errno);
-    if (got == 0) return data;
-    // Checked before the bytes are kept, so endless input costs at most this.
-    if (data.size() + static_cast<size_t>(got) > kMaxImageBytes)
-      return std::unexpected(cli_error(CliError::ImageTooLarge, what));
-    data.append(chunk.data(), static_cast<size_t>(got));
-  }
-}
-
 // The file's name as the image's name; none for a path that names no file
 // ("..", "/", ".").
 std::optional<std::string> image_name(std::string_view path) {
@@ -113,9 +87,10 @@ CommandResult show_images(ImgcatArgs parsed) {
   const Tmux tmux = tmux_env != nullptr && *tmux_env != '\0' ? Tmux::Yes : Tmux::No;
 
   if (parsed.files.empty()) {
-    auto data = read_image(STDIN_FILENO, "standard input", CliError::ReadingStdin);
-    if (!data) return std::unexpected(std::move(data.error()));
-    if (auto written = write_out(send_inline_image(params, std::nullopt, *data, tmux)); !written)
+    auto image = ImageBytes::read_all(STDIN_FILENO, "standard input", CliError::ReadingStdin);
+    if (!image) return std::unexpected(std::move(image.error()));
+    if (auto written = send_inline_image(params, std::nullopt, image->bytes(), tmux, write_out);
+        !written)
       return std::unexpected(std::move(written.error()));
     return 0;
   }
@@ -123,9 +98,9 @@ CommandResult show_images(ImgcatArgs parsed) {
     base::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd)
       return std::unexpected(cli_error(CliError::ReadingFile, file).because(base::os_error(errno)));
-    auto data = read_image(fd.get(), file, CliError::ReadingFile);
-    if (!data) return std::unexpected(std::move(data.error()));
-    if (auto written = write_out(send_inline_image(params, image_name(file), *data, tmux));
+    auto image = ImageBytes::read_all(fd.get(), file, CliError::ReadingFile);
+    if (!image) return std::unexpected(std::move(image.error()));
+    if (auto written = send_inline_image(params, image_name(file), image->bytes(), tmux, write_out);
         !written)
       return std::unexpected(std::move(written.error()));
   }

@@ -12,8 +12,13 @@
 //   - inside tmux, always multipart, each piece wrapped for tmux's
 //     passthrough (ESC P tmux; PIECE-WITH-ESC-DOUBLED ESC \).
 // Every form ends with one newline.
+//
+// The output is handed on in pieces of about kOutputChunkBytes, each encoded
+// just before it is written, so neither an image's Base64 text nor its output
+// is ever held whole.
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +33,8 @@ inline constexpr size_t kImagePartChars = 65536;
 inline constexpr size_t kWholeImageMaxChars = 6u << 20;
 // The multipart form takes at most 64 MiB of Base64: 48 MiB of image.
 inline constexpr size_t kMaxImageBytes = 48u << 20;
+// Large enough that writing costs few calls, small enough to stay in cache.
+inline constexpr size_t kOutputChunkBytes = 1u << 20;
 
 enum class Tmux { No, Yes };
 
@@ -38,8 +45,14 @@ enum class Tmux { No, Yes };
 std::string image_params(const std::optional<std::string>& width,
                          const std::optional<std::string>& height);
 
-// The complete output for one image.
-std::string send_inline_image(std::string_view params, const std::optional<std::string>& name,
-                              std::string_view data, Tmux tmux);
+// Takes one piece of the output; its failure stops the image there.
+using WriteOutput = std::function<base::Status(std::string_view)>;
+
+// Writes the complete output for one image through `write`. The `size` key
+// and the form come from `data` as given.
+[[nodiscard]] base::Status send_inline_image(std::string_view params,
+                                             const std::optional<std::string>& name,
+                                             std::string_view data, Tmux tmux,
+                                             const WriteOutput& write);
 
 }  // namespace marlinth::cli

@@ -170,6 +170,16 @@ TEST(Imgcat, WritesSequencesATerminalReadsBack) {
        json::object(),
        {65536, 4}},
       {"tmux, an empty file", {"FILE"}, 0, "x", "multipart", true, kNamed, json::object(), {}},
+      // The output goes a MiB of Base64 at a time; the padding only at the end.
+      {"a MiB of Base64 and a padded rest",
+       {"FILE"},
+       786433,
+       std::nullopt,
+       "whole",
+       false,
+       kNamed,
+       json::object(),
+       {}},
       // Up to 6 MiB of Base64 goes whole; past it, in pieces even outside tmux.
       {"exactly 6 MiB of Base64",
        {"FILE"},
@@ -309,6 +319,47 @@ TEST(Imgcat, ReadFailuresStopAfterTheImagesAlreadyShown) {
   EXPECT_EQ(endless.status, 2);
   EXPECT_EQ(endless.out, "");
   EXPECT_EQ(endless.err, "marlinth: standard input is too large to show (over 48 MiB)\n");
+}
+
+// Exactly the limit is shown, read whole or a pipe's piece at a time; one
+// byte more is refused with nothing written, however the image comes.
+TEST(Imgcat, ShowsUpToTheLimitHoweverTheImageComes) {
+  Sandbox sandbox;
+  const std::string at_limit = sandbox.root() + "/work/at_limit.png";
+  put_file(at_limit, "");
+  fs::resize_file(at_limit, 48u << 20);
+  const std::string over = sandbox.root() + "/work/over.png";
+  put_file(over, "");
+  fs::resize_file(over, (48u << 20) + 1);
+  const std::string kStdinTooLarge =
+      "marlinth: standard input is too large to show (over 48 MiB)\n";
+  struct Case {
+    std::string script;  // $0 is the client, $1 the image
+    std::string image;
+    std::string err;  // empty: shown
+  };
+  const std::vector<Case> cases{
+      {"exec \"$0\" imgcat \"$1\"", at_limit, ""},
+      {"cat \"$1\" | \"$0\" imgcat", at_limit, ""},
+      {"exec \"$0\" imgcat \"$1\"", over,
+       "marlinth: " + over + " is too large to show (over 48 MiB)\n"},
+      {"exec \"$0\" imgcat < \"$1\"", over, kStdinTooLarge},
+      {"cat \"$1\" | \"$0\" imgcat", over, kStdinTooLarge},
+  };
+  for (const Case& c : cases) {
+    const std::string what = c.script + " " + c.image;
+    const auto result = sandbox.run({"-c", c.script, kClient, c.image}, RunOptions().as("/bin/sh"));
+    EXPECT_EQ(result.err, c.err) << what;
+    if (!c.err.empty()) {
+      EXPECT_EQ(result.status, 2) << what;
+      EXPECT_EQ(result.out, "") << what;
+      continue;
+    }
+    EXPECT_EQ(result.status, 0) << what;
+    const json got = parsed(sandbox, result.out, at_limit);
+    EXPECT_EQ(got["values"]["size"], std::to_string(48u << 20)) << what;
+    EXPECT_EQ(got["data"], true) << what;
+  }
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "harness.hpp"
+#include "ipc/session_id.hpp"
+#include "pane_screen.hpp"
 #include "shells/child_output.hpp"
 #include "support/text_files.hpp"
 
@@ -92,6 +94,43 @@ TEST(Terminfo, InstallsForTheUserWhereNcursesFindsIt) {
     const auto put = shell_output("TERMINFO='" + folder + "' tput -T marlinth " + c.args);
     EXPECT_TRUE(put.exited_zero) << c.args;
     EXPECT_EQ(put.output, c.bytes) << c.args;
+  }
+}
+
+// A session host asked for `--term auto` with the shell integration tells
+// its program TERM=marlinth once the entry is installed in its home, and
+// xterm-256color before: the real bash in the pane reports it from the rc
+// file the integration loads.
+TEST(Terminfo, ASessionHostGivesItsShellTheEntryInstalledInItsHome) {
+  if (shell_output("env -u TERMINFO -u TERMINFO_DIRS HOME=/nonexistent infocmp marlinth")
+          .exited_zero)
+    GTEST_SKIP() << "the marlinth entry is installed system-wide";
+  Sandbox sandbox;
+  sandbox.set_env("TERMINFO", std::nullopt);
+  sandbox.set_env("TERMINFO_DIRS", std::nullopt);
+  // This test reads the screen as an outside program would.
+  const std::string settings = sandbox.root() + "/config/settings.toml";
+  test_support::put_file(settings, "[control]\noutside_programs = true\n");
+  sandbox.set_env("MARLINTH_CONFIG", settings);
+  test_support::put_file(sandbox.root() + "/home/.bashrc", "echo \"TERM is $TERM\"\n");
+  struct Case {
+    bool installed;
+    ipc::SessionId id;
+    std::string term;
+  };
+  for (const Case& c : std::vector<Case>{{false, ipc::SessionId{0x7e1}, "xterm-256color"},
+                                         {true, ipc::SessionId{0x7e2}, "marlinth"}}) {
+    if (c.installed) {
+      const auto installed = sandbox.run({"terminfo", "install"});
+      ASSERT_EQ(installed.status, 0) << installed.err;
+    }
+    ChildProcess host(MARLINTH_BUILD_DIR "/src/session/marlinth-session",
+                      {"serve", "--id", ipc::format_session_id(c.id), "--rows", "24", "--cols",
+                       "80", "--term", "auto", "--shell-integration", "--", "bash"});
+    ASSERT_EQ(host.read_line(), "ready") << c.term;
+    PaneScreen pane(c.id);
+    const std::string screen = pane.wait_for_text("TERM is " + c.term);
+    EXPECT_NE(screen.find("TERM is " + c.term), std::string::npos) << screen;
   }
 }
 
