@@ -26,28 +26,41 @@ bool is_line_space(char c) {
 
 }  // namespace
 
+void base64_append(std::string& out, std::string_view bytes) {
+  // Written through a pointer into the grown text, not zero-filled first:
+  // images of tens of megabytes are encoded at the speed of the table lookups.
+  const std::size_t start = out.size();
+  const std::size_t end = start + base64_encoded_size(bytes.size());
+  // The text's own end is returned, not the size handed in: some standard
+  // libraries hand in the grown capacity instead.
+  out.resize_and_overwrite(end, [&](char* text, std::size_t) {
+    char* to = text + start;
+    const auto* from = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t i = 0;
+    for (; i + 3 <= bytes.size(); i += 3, to += 4) {
+      const uint32_t v = static_cast<uint32_t>(from[i]) << 16 |
+                         static_cast<uint32_t>(from[i + 1]) << 8 | from[i + 2];
+      to[0] = kAlphabet[v >> 18];
+      to[1] = kAlphabet[(v >> 12) & 63];
+      to[2] = kAlphabet[(v >> 6) & 63];
+      to[3] = kAlphabet[v & 63];
+    }
+    const std::size_t rest = bytes.size() - i;
+    if (rest > 0) {
+      uint32_t v = static_cast<uint32_t>(from[i]) << 16;
+      if (rest == 2) v |= static_cast<uint32_t>(from[i + 1]) << 8;
+      to[0] = kAlphabet[v >> 18];
+      to[1] = kAlphabet[(v >> 12) & 63];
+      to[2] = rest == 2 ? kAlphabet[(v >> 6) & 63] : '=';
+      to[3] = '=';
+    }
+    return end;
+  });
+}
+
 std::string base64_encode(std::string_view bytes) {
   std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  std::size_t i = 0;
-  for (; i + 3 <= bytes.size(); i += 3) {
-    const uint32_t v = static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])) << 16 |
-                       static_cast<uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8 |
-                       static_cast<unsigned char>(bytes[i + 2]);
-    out.push_back(kAlphabet[v >> 18]);
-    out.push_back(kAlphabet[(v >> 12) & 63]);
-    out.push_back(kAlphabet[(v >> 6) & 63]);
-    out.push_back(kAlphabet[v & 63]);
-  }
-  const std::size_t rest = bytes.size() - i;
-  if (rest > 0) {
-    uint32_t v = static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])) << 16;
-    if (rest == 2) v |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8;
-    out.push_back(kAlphabet[v >> 18]);
-    out.push_back(kAlphabet[(v >> 12) & 63]);
-    out.push_back(rest == 2 ? kAlphabet[(v >> 6) & 63] : '=');
-    out.push_back('=');
-  }
+  base64_append(out, bytes);
   return out;
 }
 

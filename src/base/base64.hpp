@@ -9,6 +9,7 @@
 // ends the data (whatever follows is ignored) and bits left over at the end
 // are dropped. Under both, any other byte outside the alphabet fails.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,6 +20,14 @@ namespace marlinth::base {
 enum class Base64Rules : uint8_t { Checked, Lenient };
 
 std::string base64_encode(std::string_view bytes);
+// The length of the Base64 text of `byte_count` bytes, padding included.
+constexpr std::size_t base64_encoded_size(std::size_t byte_count) {
+  return (byte_count + 2) / 3 * 4;
+}
+// Appends the Base64 text of `bytes` to `out`. Slices whose lengths are
+// multiples of 3 encode to pieces of the whole text, so large data can be
+// encoded a slice at a time into one reused buffer.
+void base64_append(std::string& out, std::string_view bytes);
 std::optional<std::string> base64_decode(std::string_view text,
                                          Base64Rules rules = Base64Rules::Checked);
 

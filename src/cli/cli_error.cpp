@@ -108,6 +108,36 @@ std::string_view describe(CliError error) {
       return "no key given";
     case CliError::KeyHasWhiteSpace:
       return "a key has no spaces or line breaks; was something else pasted?";
+    case CliError::TerminfoArguments:
+      return "unknown arguments\n\n{}";
+    case CliError::NoHomeFolder:
+      return "no home folder";
+    case CliError::RunningTic:
+      return "running tic (it comes with ncurses)";
+    case CliError::TicFailed:
+      return "tic couldn't compile the entry";
+    case CliError::RunningSsh:
+      return "running ssh";
+    case CliError::InstallFailed:
+      return "installing on {} failed (does it have tic, from ncurses?)";
+    case CliError::NoStateFolder:
+      return "no state folder";
+    case CliError::NotAHost:
+      return "{} can't be a host";
+    case CliError::DidNotFinish:
+      return "it didn't finish in {} seconds";
+    case CliError::RunningSshConfig:
+      return "running ssh -G";
+    case CliError::SshNamedNoHost:
+      return "ssh -G named no host";
+    case CliError::NotASize:
+      return "{} isn't a size: cells (40), pixels (300px) or a percentage (50%)";
+    case CliError::UnknownOptionPlain:
+      return "unknown option {}\n\n{}";
+    case CliError::ReadingFile:
+      return "reading {}";
+    case CliError::ImageTooLarge:
+      return "{} is too large to show (over 48 MiB)";
   }
   return "";
 }

@@ -65,6 +65,21 @@ enum class CliError {
   KeyNotText,
   NoKeyGiven,
   KeyHasWhiteSpace,
+  TerminfoArguments,
+  NoHomeFolder,
+  RunningTic,
+  TicFailed,
+  RunningSsh,
+  InstallFailed,
+  NoStateFolder,
+  NotAHost,
+  DidNotFinish,
+  RunningSshConfig,
+  SshNamedNoHost,
+  NotASize,
+  UnknownOptionPlain,
+  ReadingFile,
+  ImageTooLarge,
 };
 
 std::string_view describe(CliError error);

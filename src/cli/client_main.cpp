@@ -32,8 +32,7 @@ Command help_command() {
   return usage_command({"help", "-h", "--help"}, help_text());
 }
 
-// The commands this client runs; any other word (imgcat, terminfo and
-// ssh-term among them) fails as an unknown command.
+// The commands this client runs; any other word fails as an unknown command.
 const CommandTable& client_commands() {
   static const std::vector<Command> kCommands{
       list_command(),
@@ -50,6 +49,9 @@ const CommandTable& client_commands() {
       shells_command(),
       shell_integration_command(),
       mcp_command(),
+      imgcat_command(),
+      terminfo_command(),
+      ssh_term_command(),
       version_command(),
       help_command(),
       version_line_command(),

@@ -21,6 +21,10 @@ Command ai_command();
 Command shells_command();
 Command shell_integration_command();
 Command mcp_command();
+Command imgcat_command();
+Command terminfo_command();
+// Never fails: prints a TERM for ssh's command line and exits 0.
+Command ssh_term_command();
 // `version`: the build block; `-V`, `--version`: the one-line form; `help`,
 // `-h`, `--help`: the help text. All of them ignore further arguments.
 Command version_command();

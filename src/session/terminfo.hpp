@@ -12,10 +12,13 @@
 #include <string_view>
 #include <vector>
 
+#include "shells/terminfo_entry.hpp"
+
 namespace marlinth::session {
 
-inline constexpr std::string_view kDefaultTerm = "xterm-256color";
-inline constexpr std::string_view kOwnTerm = "marlinth";
+// The names are the shared entry's (shells/terminfo_entry.hpp).
+using shells::kDefaultTerm;
+using shells::kOwnTerm;
 
 // 1 to 64 bytes of ASCII letters, digits, '+', '-', '.' and '_'.
 bool valid_term_name(std::string_view name);

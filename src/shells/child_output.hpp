@@ -27,8 +27,8 @@ struct ChildOutput {
   bool timed_out = false;    // killed at the deadline
 };
 
-// None when the program could not be started. A program without "/" is
-// looked up on this process's PATH.
+// None when the program could not be started (errno then tells why). A
+// program without "/" is looked up on this process's PATH.
 std::optional<ChildOutput> run_for_output(std::string_view program,
                                           std::span<const std::string> args, OutputLimits limits);
 

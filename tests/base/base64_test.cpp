@@ -17,6 +17,19 @@ TEST(Base64, EncodesWithPadding) {
   EXPECT_EQ(base64_encode(std::string_view("\xff\xfe\x00", 3)), "//4A");
 }
 
+// Text already in the buffer stays; slices of whole 3-byte groups, appended
+// one after another, give the text of the whole data.
+TEST(Base64, AppendsSlicesThatJoinUpToTheWhole) {
+  const std::string data = "any carnal pleasure.";
+  for (size_t slice : {3u, 6u, 9u, 18u, 21u}) {
+    std::string out = "head:";
+    for (size_t at = 0; at < data.size(); at += slice)
+      base64_append(out, std::string_view(data).substr(at, slice));
+    EXPECT_EQ(out, "head:" + base64_encode(data)) << slice;
+  }
+  EXPECT_EQ(base64_encode(data), "YW55IGNhcm5hbCBwbGVhc3VyZS4=");
+}
+
 TEST(Base64, DecodesUnderEitherRule) {
   struct Case {
     std::string_view text;

@@ -73,8 +73,8 @@ TEST(Dispatch, VersionBlockIgnoresFurtherArguments) {
 
 TEST(Dispatch, WordsNotInTheTableAreUnknownCommands) {
   Sandbox sandbox;
-  // Matching is exact; words the help lists but the table lacks are unknown too.
-  for (const std::string word : {"HELP", "Help", "--HELP", "lists", "imgcat", "a\x1b[1mb"}) {
+  // Matching is exact: other cases and near misses of real words are unknown.
+  for (const std::string word : {"HELP", "Help", "--HELP", "lists", "imgcats", "a\x1b[1mb"}) {
     const auto result = sandbox.run({word});
     EXPECT_EQ(result.status, 2) << word;
     EXPECT_EQ(result.out, "");

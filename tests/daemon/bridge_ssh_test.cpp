@@ -10,16 +10,18 @@
 #include <gtest/gtest.h>
 
 #include "daemon/bridge_harness.hpp"
-#include "daemon/ssh_server.hpp"
 #include "ipc/client.hpp"
 #include "ipc/hello.hpp"
 #include "ipc/protocol/replies.hpp"
 #include "ipc/protocol/requests.hpp"
 #include "ipc/session/events.hpp"
 #include "ipc/session/requests.hpp"
+#include "ssh_server.hpp"
 
 namespace marlinth::daemon::testing {
 namespace {
+
+using test_support::SshServer;
 
 // The processes running `{program} bridge`.
 std::vector<pid_t> bridges_of(const std::string& program) {

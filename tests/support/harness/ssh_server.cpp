@@ -1,4 +1,4 @@
-#include "daemon/ssh_server.hpp"
+#include "ssh_server.hpp"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -11,9 +11,9 @@
 #include <fstream>
 
 #include "base/unique_fd.hpp"
-#include "daemon/harness.hpp"
+#include "wait_until.hpp"
 
-namespace marlinth::daemon::testing {
+namespace marlinth::test_support {
 namespace {
 
 constexpr const char* kSshd = "/usr/sbin/sshd";
@@ -47,7 +47,7 @@ bool make_key(const std::string& path) {
 
 }  // namespace
 
-SshServer::SshServer(const std::string& folder) : folder_(folder) {
+SshServer::SshServer(const std::string& folder, const std::string& extra_config) : folder_(folder) {
   if (!std::filesystem::exists(kSshd)) {
     why_not_ = "sshd is not installed";
     return;
@@ -65,13 +65,14 @@ SshServer::SshServer(const std::string& folder) : folder_(folder) {
       << "HostKey " << folder_ << "/host_key\n"
       << "AuthorizedKeysFile " << folder_ << "/authorized_keys\n"
       << "PidFile " << folder_ << "/sshd.pid\n"
-      << "UsePAM no\nPasswordAuthentication no\nStrictModes no\n";
+      << "UsePAM no\nPasswordAuthentication no\nStrictModes no\n"
+      << extra_config;
   sshd_ = std::make_unique<ChildProcess>(
       kSshd, std::vector<std::string>{"-D", "-e", "-f", folder_ + "/sshd_config", "-p",
                                       std::to_string(port_)});
-  const bool listening = test_support::wait_until(
-      [&] { return accepts(port_) || sshd_->wait_exit(std::chrono::milliseconds(0)); }, kPatience,
-      std::chrono::milliseconds(20));
+  const bool listening =
+      wait_until([&] { return accepts(port_) || sshd_->wait_exit(std::chrono::milliseconds(0)); },
+                 kChildPatience, std::chrono::milliseconds(20));
   if (!listening || !accepts(port_)) {
     why_not_ = "sshd did not start: " + sshd_->read_stderr(std::chrono::seconds(1));
     sshd_.reset();
@@ -93,4 +94,4 @@ std::vector<std::string> SshServer::ssh_args(const std::string& remote) const {
           "127.0.0.1", remote};
 }
 
-}  // namespace marlinth::daemon::testing
+}  // namespace marlinth::test_support

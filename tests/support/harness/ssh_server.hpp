@@ -1,9 +1,9 @@
 #pragma once
-// A private sshd on 127.0.0.1 for the bridge's end-to-end tests and its
-// benchmark: host and user keys made with ssh-keygen in a temporary folder,
-// an authorized_keys file of its own, a free port above 1024. It runs as long
-// as the object. `ready()` is false, with `why_not()`, when sshd cannot run
-// here; tests skip then.
+// A private sshd on 127.0.0.1 for end-to-end tests over ssh (the bridge, the
+// terminfo install): host and user keys made with ssh-keygen in a temporary
+// folder, an authorized_keys file of its own, a free port above 1024. It runs
+// as long as the object. `ready()` is false, with `why_not()`, when sshd
+// cannot run here; tests skip then.
 
 #include <memory>
 #include <optional>
@@ -12,12 +12,13 @@
 
 #include "child_process.hpp"
 
-namespace marlinth::daemon::testing {
+namespace marlinth::test_support {
 
 class SshServer {
  public:
-  // `folder` must exist and be private.
-  explicit SshServer(const std::string& folder);
+  // `folder` must exist and be private. `extra_config` is added to sshd's
+  // configuration (lines such as "SetEnv HOME=...").
+  explicit SshServer(const std::string& folder, const std::string& extra_config = "");
   ~SshServer();
   SshServer(const SshServer&) = delete;
   SshServer& operator=(const SshServer&) = delete;
@@ -34,7 +35,7 @@ class SshServer {
   int port_ = 0;
   bool ready_ = false;
   std::string why_not_;
-  std::unique_ptr<test_support::ChildProcess> sshd_;
+  std::unique_ptr<ChildProcess> sshd_;
 };
 
-}  // namespace marlinth::daemon::testing
+}  // namespace marlinth::test_support

@@ -1,0 +1,366 @@
+// `marlinth imgcat`: its output parsed back by Python (the escape forms, the
+// arguments in order, the Base64 decoded against the file), sizes accepted
+// and refused, tmux's wrapped pieces, large images in pieces and too-large
+// ones refused before anything is written.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "harness.hpp"
+#include "shells/child_output.hpp"
+#include "support/text_files.hpp"
+
+namespace marlinth::cli::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+using test_support::put_file;
+
+const std::string kUsage =
+    "Usage: marlinth imgcat [--width SIZE] [--height SIZE] [FILE...]\n"
+    "\n"
+    "Shows images in the terminal: PNG, JPEG or GIF (its first frame), at their own size but\n"
+    "no wider than the window. With no file, shows the image on standard input.\n"
+    "\n"
+    "  --width SIZE, --height SIZE   Cells (40), pixels (300px) or a percentage of the window\n"
+    "                                (50%); give one and the other keeps the image's aspect\n"
+    "\n"
+    "Over SSH, the remote host needs a tool of its own: iTerm2's imgcat script works there,\n"
+    "as do chafa and kitten icat.\n";
+
+// Reads the output as a terminal (and tmux) would: every byte must belong to
+// a sequence; tmux's wrapper is taken off and its doubled ESC made single.
+// Prints what it found as JSON; "data" tells whether the Base64 decodes to
+// the image file.
+constexpr const char* kParser = R"PY(
+import base64, json, re, sys
+out = open(sys.argv[1], 'rb').read()
+image = open(sys.argv[2], 'rb').read()
+assert out.endswith(b'\n'), 'no final newline'
+body = out[:-1]
+wrapped = body.startswith(b'\x1bPtmux;')
+if wrapped:
+    pieces = re.findall(rb'\x1bPtmux;((?:\x1b\x1b|[^\x1b])*)\x1b\\', body)
+    assert b''.join(b'\x1bPtmux;' + p + b'\x1b\\' for p in pieces) == body, 'stray bytes'
+    pieces = [p.replace(b'\x1b\x1b', b'\x1b') for p in pieces]
+else:
+    pieces = re.findall(rb'\x1b\]1337;[^\x07]*\x07', body)
+    assert b''.join(pieces) == body, 'stray bytes'
+texts = []
+for p in pieces:
+    assert p.startswith(b'\x1b]1337;') and p.endswith(b'\x07') and p.count(b'\x1b') == 1
+    texts.append(p[len(b'\x1b]1337;'):-1].decode('ascii'))
+if len(texts) == 1 and texts[0].startswith('File='):
+    form, (args, data), parts = 'whole', texts[0][5:].split(':', 1), []
+else:
+    assert texts[0].startswith('MultipartFile=') and texts[-1] == 'FileEnd'
+    form, args = 'multipart', texts[0][len('MultipartFile='):]
+    parts = [t[len('FilePart='):] for t in texts[1:-1]]
+    assert all(t.startswith('FilePart=') for t in texts[1:-1])
+    data = ''.join(parts)
+keys = [a.split('=', 1)[0] for a in args.split(';')]
+values = dict(a.split('=', 1) for a in args.split(';'))
+if 'name' in values:
+    values['name'] = base64.b64decode(values['name'], validate=True).decode()
+print(json.dumps({'form': form, 'wrapped': wrapped, 'keys': keys, 'values': values,
+                  'parts': [len(p) for p in parts],
+                  'data': base64.b64decode(data, validate=True) == image}))
+)PY";
+
+std::string random_bytes(size_t count) {
+  std::mt19937 generator(static_cast<unsigned>(count));
+  std::string bytes(count, '\0');
+  for (char& byte : bytes) byte = static_cast<char>(generator());
+  return bytes;
+}
+
+// The lengths of `full` whole FilePart pieces and a last one of `last`.
+std::vector<size_t> pieces(size_t full, size_t last) {
+  std::vector<size_t> lengths(full, 65536);
+  if (last != 0) lengths.push_back(last);
+  return lengths;
+}
+
+json parsed(const Sandbox& sandbox, const std::string& output, const std::string& image) {
+  const std::string out_file = sandbox.root() + "/work/out.bin";
+  put_file(out_file, output);
+  const std::vector<std::string> args{"-c", kParser, out_file, image};
+  const auto ran = shells::run_for_output("python3", args, {kPatience, 1 << 20});
+  if (!ran || !ran->exited_zero) {
+    ADD_FAILURE() << "python could not read the output";
+    return json();
+  }
+  return json::parse(ran->output);
+}
+
+TEST(Imgcat, WritesSequencesATerminalReadsBack) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;  // FILE is the image, else it comes on standard input
+    size_t bytes;
+    std::optional<std::string> tmux;
+    std::string form;
+    bool wrapped;
+    std::vector<std::string> keys;
+    json values;  // those checked beside name and size
+    std::vector<size_t> parts;
+  };
+  const std::vector<std::string> kNamed{"name", "inline", "size"};
+  const std::vector<Case> cases{
+      {"a file with a width",
+       {"--width", "40", "FILE"},
+       1234,
+       std::nullopt,
+       "whole",
+       false,
+       {"name", "inline", "width", "size"},
+       {{"inline", "1"}, {"width", "40"}},
+       {}},
+      {"standard input has no name",
+       {},
+       1234,
+       std::nullopt,
+       "whole",
+       false,
+       {"inline", "size"},
+       {{"inline", "1"}},
+       {}},
+      {"sizes as typed, the later width wins",
+       {"--height", "007", "--width", "10", "--width", "50%", "FILE"},
+       10,
+       std::nullopt,
+       "whole",
+       false,
+       {"name", "inline", "width", "height", "size"},
+       {{"width", "50%"}, {"height", "007"}},
+       {}},
+      {"pixels and zero",
+       {"--width", "300px", "--height", "0", "FILE"},
+       10,
+       std::nullopt,
+       "whole",
+       false,
+       {"name", "inline", "width", "height", "size"},
+       {{"width", "300px"}, {"height", "0"}},
+       {}},
+      {"TMUX empty is not tmux", {"FILE"}, 3, "", "whole", false, kNamed, json::object(), {}},
+      {"tmux, one whole piece",
+       {"FILE"},
+       49152,
+       "/tmp/tmux-0/default,1,0",
+       "multipart",
+       true,
+       kNamed,
+       json::object(),
+       {65536}},
+      {"tmux, four characters over",
+       {"FILE"},
+       49155,
+       "x",
+       "multipart",
+       true,
+       kNamed,
+       json::object(),
+       {65536, 4}},
+      {"tmux, an empty file", {"FILE"}, 0, "x", "multipart", true, kNamed, json::object(), {}},
+      // The output goes a MiB of Base64 at a time; the padding only at the end.
+      {"a MiB of Base64 and a padded rest",
+       {"FILE"},
+       786433,
+       std::nullopt,
+       "whole",
+       false,
+       kNamed,
+       json::object(),
+       {}},
+      // Up to 6 MiB of Base64 goes whole; past it, in pieces even outside tmux.
+      {"exactly 6 MiB of Base64",
+       {"FILE"},
+       4718592,
+       std::nullopt,
+       "whole",
+       false,
+       kNamed,
+       json::object(),
+       {}},
+      {"four characters more",
+       {"FILE"},
+       4718593,
+       std::nullopt,
+       "multipart",
+       false,
+       kNamed,
+       json::object(),
+       pieces(96, 4)},
+  };
+  for (const Case& c : cases) {
+    Sandbox sandbox;
+    const std::string image = sandbox.root() + "/work/a.png";
+    const std::string bytes = random_bytes(c.bytes);
+    put_file(image, bytes);
+    std::vector<std::string> args{"imgcat"};
+    bool from_stdin = true;
+    for (const std::string& arg : c.args) {
+      from_stdin = from_stdin && arg != "FILE";
+      args.push_back(arg == "FILE" ? image : arg);
+    }
+    RunOptions options = RunOptions().with_env({{"TMUX", c.tmux}});
+    if (from_stdin) options.with_input(bytes);
+    const auto result = sandbox.run(args, options);
+    ASSERT_EQ(result.status, 0) << c.what << ": " << result.err;
+    EXPECT_EQ(result.err, "") << c.what;
+    const json got = parsed(sandbox, result.out, image);
+    EXPECT_EQ(got["form"], c.form) << c.what;
+    EXPECT_EQ(got["wrapped"], c.wrapped) << c.what;
+    EXPECT_EQ(got["keys"], json(c.keys)) << c.what;
+    EXPECT_EQ(got["values"]["size"], std::to_string(c.bytes)) << c.what;
+    if (!from_stdin) {
+      EXPECT_EQ(got["values"]["name"], "a.png") << c.what;
+    }
+    for (const auto& [key, value] : c.values.items())
+      EXPECT_EQ(got["values"][key], value) << c.what;
+    EXPECT_EQ(got["parts"], json(c.parts)) << c.what;
+    EXPECT_EQ(got["data"], true) << c.what;
+  }
+}
+
+TEST(Imgcat, LargeImagesGoInPiecesWithAndWithoutTmux) {
+  Sandbox sandbox;
+  const std::string image = sandbox.root() + "/work/plot.png";
+  const size_t bytes = 10'000'000;
+  put_file(image, random_bytes(bytes));
+  const size_t base64 = (bytes + 2) / 3 * 4;
+  const std::vector<size_t> parts = pieces(base64 / 65536, base64 % 65536);
+  for (const std::optional<std::string>& tmux :
+       {std::optional<std::string>(), std::optional<std::string>("x")}) {
+    const auto result = sandbox.run({"imgcat", image}, RunOptions().with_env({{"TMUX", tmux}}));
+    ASSERT_EQ(result.status, 0) << result.err;
+    const json got = parsed(sandbox, result.out, image);
+    EXPECT_EQ(got["form"], "multipart");
+    EXPECT_EQ(got["wrapped"], tmux.has_value());
+    EXPECT_EQ(got["parts"], json(parts));
+    EXPECT_EQ(got["data"], true);
+  }
+}
+
+TEST(Imgcat, ArgumentsItRefusesBeforeWritingAnything) {
+  Sandbox sandbox;
+  const std::string image = sandbox.root() + "/work/a.png";
+  put_file(image, "png");
+  const std::string kSizes = ": cells (40), pixels (300px) or a percentage (50%)";
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const std::vector<Case> cases{
+      {{"--width", "auto", image}, "\"auto\" isn't a size" + kSizes},
+      {{image, "--height", "40.5"}, "\"40.5\" isn't a size" + kSizes},
+      {{"--width", "px"}, "\"px\" isn't a size" + kSizes},
+      {{"--width", "%"}, "\"%\" isn't a size" + kSizes},
+      {{"--width", ""}, "\"\" isn't a size" + kSizes},
+      {{"--width", "-4"}, "\"-4\" isn't a size" + kSizes},
+      {{"--width", "4\x1b[2J"}, "\"4\\u{1b}[2J\" isn't a size" + kSizes},
+      {{image, "--width"}, "--width needs a size"},
+      {{image, "--height"}, "--height needs a size"},
+      {{image, "--foo"}, "unknown option --foo\n\n" + kUsage},
+      {{image, "--"}, "unknown option --\n\n" + kUsage},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"imgcat"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto result = sandbox.run(args);
+    EXPECT_EQ(result.status, 2) << c.err;
+    EXPECT_EQ(result.out, "") << c.err;
+    EXPECT_EQ(result.err, "marlinth: " + c.err + "\n");
+  }
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"imgcat", "--help"}, {"imgcat", image, "-h", "--foo"}, {"imgcat", "help"}}) {
+    const auto result = sandbox.run(args);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, kUsage);
+  }
+}
+
+TEST(Imgcat, ReadFailuresStopAfterTheImagesAlreadyShown) {
+  Sandbox sandbox;
+  const std::string first = sandbox.root() + "/work/first.png";
+  put_file(first, "first image");
+  const std::string big = sandbox.root() + "/work/big.png";
+  put_file(big, "");
+  fs::resize_file(big, 49u << 20);
+  struct Case {
+    std::vector<std::string> files;
+    std::string err;
+  };
+  const std::vector<Case> cases{
+      {{first, "missing.png"},
+       "marlinth: reading missing.png: No such file or directory (os error 2)\n"},
+      {{first, "."}, "marlinth: reading .: Is a directory (os error 21)\n"},
+      {{first, big}, "marlinth: " + big + " is too large to show (over 48 MiB)\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"imgcat"};
+    args.insert(args.end(), c.files.begin(), c.files.end());
+    const auto result = sandbox.run(args);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(parsed(sandbox, result.out, first)["data"], true) << c.err;
+  }
+  // Endless standard input stops at the limit.
+  const auto endless =
+      sandbox.run({"-c", "exec \"$0\" imgcat < /dev/zero", kClient}, RunOptions().as("/bin/sh"));
+  EXPECT_EQ(endless.status, 2);
+  EXPECT_EQ(endless.out, "");
+  EXPECT_EQ(endless.err, "marlinth: standard input is too large to show (over 48 MiB)\n");
+}
+
+// Exactly the limit is shown, read whole or a pipe's piece at a time; one
+// byte more is refused with nothing written, however the image comes.
+TEST(Imgcat, ShowsUpToTheLimitHoweverTheImageComes) {
+  Sandbox sandbox;
+  const std::string at_limit = sandbox.root() + "/work/at_limit.png";
+  put_file(at_limit, "");
+  fs::resize_file(at_limit, 48u << 20);
+  const std::string over = sandbox.root() + "/work/over.png";
+  put_file(over, "");
+  fs::resize_file(over, (48u << 20) + 1);
+  const std::string kStdinTooLarge =
+      "marlinth: standard input is too large to show (over 48 MiB)\n";
+  struct Case {
+    std::string script;  // $0 is the client, $1 the image
+    std::string image;
+    std::string err;  // empty: shown
+  };
+  const std::vector<Case> cases{
+      {"exec \"$0\" imgcat \"$1\"", at_limit, ""},
+      {"cat \"$1\" | \"$0\" imgcat", at_limit, ""},
+      {"exec \"$0\" imgcat \"$1\"", over,
+       "marlinth: " + over + " is too large to show (over 48 MiB)\n"},
+      {"exec \"$0\" imgcat < \"$1\"", over, kStdinTooLarge},
+      {"cat \"$1\" | \"$0\" imgcat", over, kStdinTooLarge},
+  };
+  for (const Case& c : cases) {
+    const std::string what = c.script + " " + c.image;
+    const auto result = sandbox.run({"-c", c.script, kClient, c.image}, RunOptions().as("/bin/sh"));
+    EXPECT_EQ(result.err, c.err) << what;
+    if (!c.err.empty()) {
+      EXPECT_EQ(result.status, 2) << what;
+      EXPECT_EQ(result.out, "") << what;
+      continue;
+    }
+    EXPECT_EQ(result.status, 0) << what;
+    const json got = parsed(sandbox, result.out, at_limit);
+    EXPECT_EQ(got["values"]["size"], std::to_string(48u << 20)) << what;
+    EXPECT_EQ(got["data"], true) << what;
+  }
+}
+
+}  // namespace
+}  // namespace marlinth::cli::testing
