@@ -14,34 +14,13 @@
 # generated into a temporary folder); ONLY="a c" picks corpora; RUNS=N
 # runs each side N times (default 3) and shows the median run.
 set -euo pipefail
-source "$(dirname "$0")/lib/private_folders.sh"
+source "$(dirname "$0")/lib/session_runs.sh"
 
 build=${1:?usage: bash bench/session_throughput.sh BUILD_DIR}
-build=$(cd "$build" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 generator="$here/../../shared/bench/gen_corpora.py"
-timeout_s=${TIMEOUT_S:-900}
 runs=${RUNS:-3}
-
-if ! built=$(cmake --build "$build" --target marlinth-session session_client 2>&1); then
-  echo "$built" >&2
-  exit 1
-fi
-host="$build/src/session/marlinth-session"
-client="$build/bench/session_client/session-client"
-
-sandbox=$(mktemp -d /tmp/mrn-tput-XXXXXX)
-tmux_socket="mrn-tput-$$"
-host_pid=""
-cleanup() {
-  [[ -n "$host_pid" ]] && kill "$host_pid" 2>/dev/null || true
-  tmux -L "$tmux_socket" kill-server 2>/dev/null || true
-  rm -rf "$sandbox"
-}
-trap cleanup EXIT
-
-use_private_folders "$sandbox"
-export TERM=xterm-256color
+start_session_runs "$build" mrn-tput
 
 names=(a_ascii b_sgr c_unicode d_tui)
 letters=${ONLY:-a b c d}
@@ -54,105 +33,6 @@ for name in "${names[@]}"; do
   [[ " $letters " == *" $letter "* && ! -f "$corpora/$name.txt" ]] && missing+=("$letter")
 done
 ((${#missing[@]} == 0)) || python3 "$generator" "$corpora" "${missing[@]}" >/dev/null
-
-# The prompt both shells show (screens hold no trailing blank, so it is
-# awaited without its space). The command typed never shows the marker
-# itself, only its output does, on a line of its own so that it never wraps
-# wherever a corpus left the cursor.
-prompt='ready$ '
-awaited='ready$'
-marker='END-42-MARK'
-ticks=$(getconf CLK_TCK)
-
-# User and system CPU of a process so far, in clock ticks.
-cpu_ticks() {
-  local stat
-  stat=$(<"/proc/$1/stat")
-  stat=${stat##*) }
-  set -- $stat
-  echo $((${12} + ${13}))
-}
-
-# Watches a tmux client's output for the marker; prints seconds and the
-# server's CPU seconds over the same span.
-cat >"$sandbox/tmux_watch.py" <<'EOF'
-import os, select, subprocess, sys, time
-
-socket, server, line, prompt, marker, timeout = sys.argv[1:7]
-prompt, marker, timeout = prompt.encode(), marker.encode(), float(timeout)
-
-def cpu(pid):
-    with open(f"/proc/{pid}/stat") as stat:
-        fields = stat.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-
-attach = f"stty rows 24 cols 80; exec tmux -L {socket} attach -t bench"
-client = subprocess.Popen(["script", "-q", "-c", attach, "/dev/null"],
-                          stdin=subprocess.PIPE, stdout=subprocess.PIPE)
-out = client.stdout.fileno()
-
-def read_until(needle, deadline):
-    keep = b""
-    while True:
-        left = deadline - time.monotonic()
-        if left <= 0:
-            sys.exit(f"tmux: {needle.decode()} did not show in time")
-        ready, _, _ = select.select([out], [], [], left)
-        if not ready:
-            continue
-        chunk = os.read(out, 1 << 16)
-        if not chunk:
-            sys.exit("tmux: the client ended")
-        seen = keep + chunk
-        if needle in seen:
-            return
-        keep = seen[len(seen) - len(needle) + 1:]
-
-deadline = time.monotonic() + timeout
-read_until(prompt, deadline)
-start, cpu_start = time.monotonic(), cpu(server)
-client.stdin.write(line.encode() + b"\r")
-client.stdin.flush()
-read_until(marker, deadline)
-print(f"seconds={time.monotonic() - start:.3f} cpu={cpu(server) - cpu_start:.2f}")
-client.kill()
-client.wait()
-EOF
-
-# Each sets its figures: ours_s and ours_cpu, tmux_s and tmux_cpu.
-run_ours() {
-  local corpus=$1 id=$2 fd line result before after
-  exec {fd}< <(PS1="$prompt" "$host" serve --id "$id" --rows 24 --cols 80 -- bash --norc --noprofile)
-  host_pid=$!
-  read -r -t 30 line <&"$fd" && [[ "$line" == ready ]] || { echo "the session host did not start: $line" >&2; exit 1; }
-  before=$(cpu_ticks "$host_pid")
-  result=$("$client" throughput --session "$id" --ready "$awaited" --timeout-s "$timeout_s" \
-    --type "cat $corpus; echo; echo END-\$((6*7))-MARK" --until "$marker")
-  after=$(cpu_ticks "$host_pid")
-  kill "$host_pid" 2>/dev/null || true
-  wait "$host_pid" 2>/dev/null || true
-  exec {fd}<&-
-  host_pid=""
-  ours_s=${result#seconds=}
-  ours_s=${ours_s%% *}
-  ours_cpu=$(awk -v t="$((after - before))" -v hz="$ticks" 'BEGIN { printf "%.2f", t / hz }')
-}
-
-run_tmux() {
-  local corpus=$1 server result
-  tmux -L "$tmux_socket" -f /dev/null new-session -d -s bench -x 80 -y 24 \
-    "env PS1='$prompt' bash --norc --noprofile" \; set -g status off
-  server=$(tmux -L "$tmux_socket" display-message -p '#{pid}')
-  result=$(python3 "$sandbox/tmux_watch.py" "$tmux_socket" "$server" \
-    "cat $corpus; echo; echo END-\$((6*7))-MARK" "$awaited" "$marker" "$timeout_s")
-  tmux -L "$tmux_socket" kill-server 2>/dev/null || true
-  tmux_s=${result#seconds=}
-  tmux_s=${tmux_s%% *}
-  tmux_cpu=${result##*cpu=}
-}
-
-# The middle of the runs by time, with that run's CPU.
-median() { sort -n | awk '{ line[NR] = $0 } END { print line[int((NR + 1) / 2)] }'; }
 
 echo "== session throughput, bash at 80x24: cat CORPUS; time until the attached client shows the end marker"
 echo "   (median of $runs runs each)"

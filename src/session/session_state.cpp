@@ -60,7 +60,9 @@ void handle_marks(SessionState& state, const std::vector<vt::PlacedMark>& placed
     finish_status_marks(state.status, std::move(effects), notification_time());
     if (!answers.empty()) write_answer(state, answers);
   }
-  state.marks.insert(state.marks.end(), placed.begin(), placed.end());
+  // A flood of marks in one step: only the newest can stay, so only those are copied.
+  const auto kept = static_cast<std::ptrdiff_t>(std::min(placed.size(), kKeptMarks));
+  state.marks.insert(state.marks.end(), placed.end() - kept, placed.end());
   while (state.marks.size() > kKeptMarks) state.marks.pop_front();
 }
 

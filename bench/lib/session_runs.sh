@@ -1,0 +1,144 @@
+# Sourced by the whole-session benchmarks (throughput, notices). Each run
+# starts bash at 80x24 behind one side, types `cat FILE` followed by an end
+# marker, and times from typing until an attached client's screen shows the
+# marker. Ours: a session host with the session client attached, applying
+# every update as a real client does. tmux: a private server (status off)
+# with one client attached under `script`, whose output is watched.
+#
+# `start_session_runs BUILD_DIR PREFIX` builds what is needed, makes a private
+# sandbox (in $sandbox) and cleans it up on exit; then `run_ours FILE ID` sets
+# ours_s, ours_cpu and ours_peak_kib, and `run_tmux FILE` sets tmux_s and
+# tmux_cpu. TIMEOUT_S bounds every run (default 900).
+source "$(dirname "${BASH_SOURCE[0]}")/private_folders.sh"
+
+# The prompt both shells show (screens hold no trailing blank, so it is
+# awaited without its space). The command typed never shows the marker
+# itself, only its output does, on a line of its own so that it never wraps
+# wherever a file left the cursor.
+prompt='ready$ '
+awaited='ready$'
+marker='END-42-MARK'
+ticks=$(getconf CLK_TCK)
+timeout_s=${TIMEOUT_S:-900}
+
+start_session_runs() {
+  local build=$1 prefix=$2 built
+  build=$(cd "$build" && pwd)
+  if ! built=$(cmake --build "$build" --target marlinth-session session_client 2>&1); then
+    echo "$built" >&2
+    exit 1
+  fi
+  host="$build/src/session/marlinth-session"
+  client="$build/bench/session_client/session-client"
+  sandbox=$(mktemp -d "/tmp/$prefix-XXXXXX")
+  tmux_socket="$prefix-$$"
+  host_pid=""
+  trap stop_session_runs EXIT
+  use_private_folders "$sandbox"
+  export TERM=xterm-256color
+  write_tmux_watch "$sandbox/tmux_watch.py"
+}
+
+stop_session_runs() {
+  [[ -n "$host_pid" ]] && kill "$host_pid" 2>/dev/null || true
+  tmux -L "$tmux_socket" kill-server 2>/dev/null || true
+  rm -rf "$sandbox"
+}
+
+# The line typed: the file, then the marker on a line of its own.
+typed_line() { printf '%s' "cat $1; echo; echo END-\$((6*7))-MARK"; }
+
+# User and system CPU of a process so far, in clock ticks.
+cpu_ticks() {
+  local stat
+  stat=$(<"/proc/$1/stat")
+  stat=${stat##*) }
+  set -- $stat
+  echo $((${12} + ${13}))
+}
+
+# The peak resident memory of a process so far, in KiB.
+peak_kib() { awk '/^VmHWM:/ { print $2 }' "/proc/$1/status"; }
+
+# Watches a tmux client's output for the marker; prints seconds and the
+# server's CPU seconds over the same span.
+write_tmux_watch() {
+  cat >"$1" <<'EOF'
+import os, select, subprocess, sys, time
+
+socket, server, line, prompt, marker, timeout = sys.argv[1:7]
+prompt, marker, timeout = prompt.encode(), marker.encode(), float(timeout)
+
+def cpu(pid):
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+attach = f"stty rows 24 cols 80; exec tmux -L {socket} attach -t bench"
+client = subprocess.Popen(["script", "-q", "-c", attach, "/dev/null"],
+                          stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+out = client.stdout.fileno()
+
+def read_until(needle, deadline):
+    keep = b""
+    while True:
+        left = deadline - time.monotonic()
+        if left <= 0:
+            sys.exit(f"tmux: {needle.decode()} did not show in time")
+        ready, _, _ = select.select([out], [], [], left)
+        if not ready:
+            continue
+        chunk = os.read(out, 1 << 16)
+        if not chunk:
+            sys.exit("tmux: the client ended")
+        seen = keep + chunk
+        if needle in seen:
+            return
+        keep = seen[len(seen) - len(needle) + 1:]
+
+deadline = time.monotonic() + timeout
+read_until(prompt, deadline)
+start, cpu_start = time.monotonic(), cpu(server)
+client.stdin.write(line.encode() + b"\r")
+client.stdin.flush()
+read_until(marker, deadline)
+print(f"seconds={time.monotonic() - start:.3f} cpu={cpu(server) - cpu_start:.2f}")
+client.kill()
+client.wait()
+EOF
+}
+
+run_ours() {
+  local file=$1 id=$2 fd line result before after
+  exec {fd}< <(PS1="$prompt" "$host" serve --id "$id" --rows 24 --cols 80 -- bash --norc --noprofile)
+  host_pid=$!
+  read -r -t 30 line <&"$fd" && [[ "$line" == ready ]] || { echo "the session host did not start: $line" >&2; exit 1; }
+  before=$(cpu_ticks "$host_pid")
+  result=$("$client" throughput --session "$id" --ready "$awaited" --timeout-s "$timeout_s" \
+    --type "$(typed_line "$file")" --until "$marker")
+  after=$(cpu_ticks "$host_pid")
+  ours_peak_kib=$(peak_kib "$host_pid")
+  kill "$host_pid" 2>/dev/null || true
+  wait "$host_pid" 2>/dev/null || true
+  exec {fd}<&-
+  host_pid=""
+  ours_s=${result#seconds=}
+  ours_s=${ours_s%% *}
+  ours_cpu=$(awk -v t="$((after - before))" -v hz="$ticks" 'BEGIN { printf "%.2f", t / hz }')
+}
+
+run_tmux() {
+  local file=$1 server result
+  tmux -L "$tmux_socket" -f /dev/null new-session -d -s bench -x 80 -y 24 \
+    "env PS1='$prompt' bash --norc --noprofile" \; set -g status off
+  server=$(tmux -L "$tmux_socket" display-message -p '#{pid}')
+  result=$(python3 "$sandbox/tmux_watch.py" "$tmux_socket" "$server" \
+    "$(typed_line "$file")" "$awaited" "$marker" "$timeout_s")
+  tmux -L "$tmux_socket" kill-server 2>/dev/null || true
+  tmux_s=${result#seconds=}
+  tmux_s=${tmux_s%% *}
+  tmux_cpu=${result##*cpu=}
+}
+
+# The middle of the runs by their first column, with the rest of that run.
+median() { sort -n | awk '{ line[NR] = $0 } END { print line[int((NR + 1) / 2)] }'; }
