@@ -43,8 +43,8 @@ class ModelKeys {
 
  private:
   // The store, set up on the first call; NoDefaultStore when that failed.
-  KeychainResult<KeyStore*> default_key_store();
-  base::Result<KeyStore*> key_entry();
+  [[nodiscard]] KeychainResult<KeyStore*> default_key_store();
+  [[nodiscard]] base::Result<KeyStore*> key_entry();
 
   KeyStoreSetup setup_;
   std::once_flag once_;

@@ -161,7 +161,8 @@ class SecretServiceStore final : public KeyStore {
         service_(std::move(service)),
         patience_(patience) {}
 
-  KeychainResult<void> set_secret(const KeyEntryName& entry, std::string_view secret) override {
+  [[nodiscard]] KeychainResult<void> set_secret(const KeyEntryName& entry,
+                                                std::string_view secret) override {
     if (!fits_the_bus(entry)) {
       return std::unexpected(
           KeychainFailure{KeychainFailureKind::PlatformFailure, "the model's name isn't UTF-8"});
@@ -188,7 +189,7 @@ class SecretServiceStore final : public KeyStore {
     return {};
   }
 
-  KeychainResult<void> delete_secret(const KeyEntryName& entry) override {
+  [[nodiscard]] KeychainResult<void> delete_secret(const KeyEntryName& entry) override {
     if (!fits_the_bus(entry))
       return std::unexpected(KeychainFailure{KeychainFailureKind::NoEntry, {}});
     auto attributes = attributes_of(library_, entry);

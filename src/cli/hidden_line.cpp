@@ -78,7 +78,7 @@ class SignalGuard {
 };
 
 // Reads up to a newline or the end of input.
-base::Status read_line(KeyBuffer& line) {
+[[nodiscard]] base::Status read_line(KeyBuffer& line) {
   for (;;) {
     auto read = line.read_more(STDIN_FILENO);
     if (!read) return std::unexpected(std::move(read.error()));

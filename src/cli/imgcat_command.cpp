@@ -55,7 +55,7 @@ base::OptionRow<ImgcatArgs> size_option(std::string_view name,
 
 // Every word is a file, also "-" and other single-dash words; "--" and
 // longer words that begin with it are refused.
-base::Status file_operand(ImgcatArgs& parsed, std::string_view argument) {
+[[nodiscard]] base::Status file_operand(ImgcatArgs& parsed, std::string_view argument) {
   if (argument.starts_with("--"))
     return std::unexpected(cli_error(CliError::UnknownOptionPlain, argument, kUsage));
   parsed.files.emplace_back(argument);
@@ -81,7 +81,7 @@ std::optional<std::string> image_name(std::string_view path) {
   return base::utf8_lossy(last);
 }
 
-CommandResult show_images(ImgcatArgs parsed) {
+[[nodiscard]] CommandResult show_images(ImgcatArgs parsed) {
   const std::string params = image_params(parsed.width, parsed.height);
   const char* tmux_env = std::getenv("TMUX");
   const Tmux tmux = tmux_env != nullptr && *tmux_env != '\0' ? Tmux::Yes : Tmux::No;

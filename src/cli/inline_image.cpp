@@ -70,7 +70,8 @@ void close_piece(std::string& out, Tmux tmux) {
   out.append(tmux == Tmux::No ? "\x07" : "\x07\x1b\\");
 }
 
-base::Status send_whole(std::string_view args, std::string_view data, ChunkedOutput& out) {
+[[nodiscard]] base::Status send_whole(std::string_view args, std::string_view data,
+                                      ChunkedOutput& out) {
   out.text().append("\x1b]1337;File=").append(args).push_back(':');
   for (size_t at = 0; at < data.size(); at += kWholeSliceBytes) {
     base::base64_append(out.text(), data.substr(at, kWholeSliceBytes));
@@ -80,8 +81,8 @@ base::Status send_whole(std::string_view args, std::string_view data, ChunkedOut
   return out.flush();
 }
 
-base::Status send_multipart(std::string_view args, std::string_view data, Tmux tmux,
-                            ChunkedOutput& out) {
+[[nodiscard]] base::Status send_multipart(std::string_view args, std::string_view data, Tmux tmux,
+                                          ChunkedOutput& out) {
   open_piece(out.text(), tmux);
   append_piece_text(out.text(), "MultipartFile=", tmux);
   append_piece_text(out.text(), args, tmux);

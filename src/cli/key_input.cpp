@@ -25,7 +25,7 @@ namespace marlinth::cli {
 namespace {
 
 // All of a piped standard input, which must be UTF-8 text.
-base::Status read_piped(KeyBuffer& key) {
+[[nodiscard]] base::Status read_piped(KeyBuffer& key) {
   for (;;) {
     auto read = key.read_more(STDIN_FILENO);
     if (!read) return std::unexpected(std::move(read.error()));
@@ -35,7 +35,7 @@ base::Status read_piped(KeyBuffer& key) {
   return {};
 }
 
-base::Status read_key(std::string_view model, KeyBuffer& key) {
+[[nodiscard]] base::Status read_key(std::string_view model, KeyBuffer& key) {
   if (::isatty(STDIN_FILENO) == 0) return read_piped(key);
   write_err(fmt::format("Key for {}: ", model));
   auto read = read_hidden_line(key);

@@ -36,7 +36,7 @@ struct TerminfoSettings {
   std::vector<std::string> skip;
 };
 
-base::Result<TerminfoSettings> terminfo_settings() {
+[[nodiscard]] base::Result<TerminfoSettings> terminfo_settings() {
   const auto path = config::config_path();
   if (!path) return std::unexpected(cli_error(CliError::NoConfigHome));
   const auto loaded =
@@ -47,7 +47,7 @@ base::Result<TerminfoSettings> terminfo_settings() {
 }
 
 // USER@HOST:PORT as `ssh -G` resolves the connection.
-base::Result<std::string> connection_key(const std::vector<std::string>& connection) {
+[[nodiscard]] base::Result<std::string> connection_key(const std::vector<std::string>& connection) {
   std::vector<std::string> args{"-G"};
   args.insert(args.end(), connection.begin(), connection.end());
   const auto ran = shells::run_for_output("ssh", args, {kSshConfigDeadline, kMaxSshConfigOutput});
@@ -96,7 +96,7 @@ std::string_view term_for(const std::vector<std::string>& connection) {
   return shells::kOwnTerm;
 }
 
-CommandResult run_ssh_term(Args args) {
+[[nodiscard]] CommandResult run_ssh_term(Args args) {
   const auto connection = ssh_connection(args);
   const std::string_view term = connection ? term_for(connection->args) : shells::kDefaultTerm;
   // Nothing is left to report a failed write to: the script falls back on

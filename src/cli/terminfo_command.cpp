@@ -31,7 +31,7 @@ bool usable_host(std::string_view destination) {
   return !destination.starts_with('-') && destination.find('\n') == std::string_view::npos;
 }
 
-CommandResult install(Args args) {
+[[nodiscard]] CommandResult install(Args args) {
   if (args.empty()) {
     auto folder = install_terminfo_here();
     if (!folder) return std::unexpected(std::move(folder.error()));

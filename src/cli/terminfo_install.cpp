@@ -37,7 +37,7 @@ base::Error failure_of(const shells::FedFailure& failure, CliError starting) {
   return base::os_error(failure.errnum);
 }
 
-base::Status record_host(std::string_view key) {
+[[nodiscard]] base::Status record_host(std::string_view key) {
   const auto state = config::state_dir();
   if (!state) return std::unexpected(cli_error(CliError::NoStateFolder));
   std::error_code code;
