@@ -68,10 +68,12 @@ function(marlinth_program name)
   marlinth_layer_member(${name} "${ARG_DEPS}")
 endfunction()
 
-# marlinth_test(NAME [DEPS target...]): every .cpp in the calling folder is one
-# GoogleTest binary NAME_tests, registered test by test with CTest.
+# marlinth_test(NAME [SERIAL] [DEPS target...]): every .cpp in the calling
+# folder is one GoogleTest binary NAME_tests, registered test by test with
+# CTest. SERIAL tests run while no other test does: those that drive a whole
+# stack of our programs and outside peers, which a loaded machine starves.
 function(marlinth_test name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -86,8 +88,12 @@ function(marlinth_test name)
   marlinth_use_precompiled_headers(${name}_tests test)
   # Parameterised tests are named by tests/support/case_name.hpp; the value
   # gtest prints beside a name is not part of it.
+  set(properties TIMEOUT 300)
+  if(ARG_SERIAL)
+    list(APPEND properties RUN_SERIAL TRUE)
+  endif()
   gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-                       PROPERTIES TIMEOUT 300)
+                       PROPERTIES ${properties})
 endfunction()
 
 # marlinth_benchmark(NAME [DEPS target...]): every .cpp in the calling folder.

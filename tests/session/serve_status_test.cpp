@@ -253,7 +253,8 @@ TEST(ServeFocus, TheProgramHearsOnlyWhenTheFirstWindowGainsOrTheLastLosesFocus) 
   ASSERT_TRUE(first->send(request::Text{"m"}));
   ASSERT_TRUE(first->wait_for_text("^[[Im"));
   second->close();
-  // Nothing more came before the last text.
+  // The last window left: focus-out, then nothing more before the last text.
+  ASSERT_TRUE(first->wait_for_text("^[[Im^[[O"));
   ASSERT_TRUE(first->send(request::Text{"z"}));
   EXPECT_TRUE(first->wait_for_text("^[[Im^[[Oz")) << first->screen_text();
 }
