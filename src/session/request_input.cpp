@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "logging/log_setup.hpp"
+#include "session/latency_events.hpp"
 #include "session/request_handlers.hpp"
 #include "session/serve_statuses.hpp"
 #include "session/update_size.hpp"
@@ -85,11 +86,15 @@ bool queued(InputQueued outcome) {
 
 void handle(RequestContext& context, const request::Key& key) {
   SessionState& session = context.serve.session;
+  const uint64_t handled = next_key_handled();
+  record_latency_event(latency_event::kKeyHandled, handled);
   const std::string bytes = session.terminal.key(key.event);
   if (bytes.empty()) return;
   if (!queued(write_input(session, bytes))) return;
   if (key.event.state == core::KeyState::Released || is_modifier_key(key.event.key)) return;
+  record_latency_event(latency_event::kKeySent, handled);
   note_typing(session.status, StatusClock::now(), true);
+  if (context.serve.latency) context.serve.latency->key_sent(context.read_at, LatencyClock::now());
   input_reached_program(context);
 }
 

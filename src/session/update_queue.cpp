@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "logging/log_setup.hpp"
+#include "session/latency_events.hpp"
 
 namespace marlinth::session {
 
@@ -73,16 +74,18 @@ const core::Screen& choose_screen(ClientState& client, ServeState& serve, ViewCa
   return found->second;
 }
 
-enum class Fate { Kept, Dropped };
+enum class Fate { Queued, Kept, Dropped };
 
 Fate queue_one(ClientId id, ClientState& client, ipc::session::event::Update update,
                Counting counting, FinalDeadline final_deadline) {
   if (final_deadline)
     return offer_until(client.link.sender, std::move(update), *final_deadline) ? Fate::Kept
                                                                                : Fate::Dropped;
+  const uint64_t number = update.update.number;
   switch (offer(client.link.sender, std::move(update))) {
     case Offered::Queued:
-      return Fate::Kept;
+      record_latency_event(latency_event::kUpdateQueued, number);
+      return Fate::Queued;
     case Offered::Full:
       if (counting == Counting::Counted) {
         // Retried later as a complete update, so nothing skipped is missed.
@@ -109,8 +112,9 @@ bool updates_due(const ClientTable& clients, FinalDeadline final_deadline) {
   });
 }
 
-void queue_updates(ServeState& serve, FinalDeadline final_deadline) {
+bool queue_updates(ServeState& serve, FinalDeadline final_deadline) {
   ViewCache cache;
+  bool queued = false;
   std::vector<ClientId> dropped;
   for (auto& [id, client] : serve.clients) {
     if (!client.changed) continue;
@@ -121,11 +125,13 @@ void queue_updates(ServeState& serve, FinalDeadline final_deadline) {
     if (updates_logged.fetch_add(1, std::memory_order_relaxed) < kLoggedUpdates)
       logging::logger(kLogTarget)
           ->debug("update {} to client {}: {} rows", update.number, id, update.rows.size());
-    if (queue_one(id, client, ipc::session::event::Update{std::move(update)}, *counting,
-                  final_deadline) == Fate::Dropped)
-      dropped.push_back(id);
+    const Fate fate = queue_one(id, client, ipc::session::event::Update{std::move(update)},
+                                *counting, final_deadline);
+    if (fate == Fate::Dropped) dropped.push_back(id);
+    queued = queued || fate == Fate::Queued;
   }
   for (ClientId id : dropped) serve.clients.erase(id);
+  return queued;
 }
 
 }  // namespace marlinth::session
