@@ -8,6 +8,7 @@
 
 #include "logging/log_setup.hpp"
 #include "session/latency_events.hpp"
+#include "session/serve_replay.hpp"
 
 namespace marlinth::session {
 
@@ -58,7 +59,7 @@ uint32_t scroll_offset(ClientState& client, const SessionState& session) {
 
 const core::Screen& choose_screen(ClientState& client, ServeState& serve, ViewCache& cache) {
   if (client.replay_position) {
-    if (auto index = core::replay_index(serve.replay, *client.replay_position)) {
+    if (auto index = kept_frame(serve.replay, client.replay_position)) {
       auto found = cache.replay.find(*client.replay_position);
       if (found == cache.replay.end()) {
         if (auto frame = core::replay_screen(serve.replay, *index))
