@@ -90,11 +90,15 @@ void handle(RequestContext& context, const request::Key& key) {
   record_latency_event(latency_event::kKeyHandled, handled);
   const std::string bytes = session.terminal.key(key.event);
   if (bytes.empty()) return;
+  // Taken before the bytes go: the program's echo may be read before this
+  // thread looks at the clock again, and output read before a key was sent
+  // can't be its answer.
+  const auto sent = LatencyClock::now();
   if (!queued(write_input(session, bytes))) return;
   if (key.event.state == core::KeyState::Released || is_modifier_key(key.event.key)) return;
   record_latency_event(latency_event::kKeySent, handled);
   note_typing(session.status, StatusClock::now(), true);
-  if (context.serve.latency) context.serve.latency->key_sent(context.read_at, LatencyClock::now());
+  if (context.serve.latency) context.serve.latency->key_sent(context.read_at, sent);
   input_reached_program(context);
 }
 

@@ -175,8 +175,9 @@ TEST(ServeLatency, AnUnwritableLogIsWarnedAboutAndNeverFollowedThroughALink) {
       return host_log(*served).find("writing the latency log failed: ") != std::string::npos;
     }));
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "missing"));
-    if (std::filesystem::exists(folder.path() / "target"))
+    if (std::filesystem::exists(folder.path() / "target")) {
       EXPECT_EQ(read_file(folder.path() / "target"), "kept\n");
+    }
   }
 }
 
