@@ -148,8 +148,12 @@ TEST(ServeReplaySeek, EveryKindAndRangeLandsOnAKeptFrameAndCopiesFromIt) {
     const auto copied = copy_first_row(*client, copy_id++);
     ASSERT_TRUE(copied);
     EXPECT_EQ(*copied, first_row(*client));
-    if (expected && *expected == 0) EXPECT_NE(*copied, "frame 6");
-    if (expected && *expected == count - 1) EXPECT_EQ(*copied, "frame 6");
+    if (expected && *expected == 0) {
+      EXPECT_NE(*copied, "frame 6");
+    }
+    if (expected && *expected == count - 1) {
+      EXPECT_EQ(*copied, "frame 6");
+    }
   }
 }
 
@@ -254,8 +258,7 @@ std::optional<core::ReplayInfo> seek_and_show(TestClient& client, ipc::session::
 
 TEST(ServeReplaySeek, SeeksWhileOutputGoesOnShowTheFramesTheyName) {
   auto served = serve_script(
-      "n=0; while [ $n -lt 333 ]; do n=$((n+1)); printf '\\033[H\\033[2Jframe %s' $n; "
-      "sleep 0.06; done; exec sleep 600");
+      "n=0; while :; do n=$((n+1)); printf '\\033[H\\033[2Jframe %s' $n; sleep 0.06; done");
   ASSERT_TRUE(served);
   auto watching = TestClient::connect(served->socket_path());
   auto live_client = TestClient::connect(served->socket_path());
