@@ -31,7 +31,15 @@ void VtTerminal::feed(std::span<const uint8_t> bytes, FeedOutput& out) {
     bytes = bytes.subspan(consumed);
   }
   run_triggers(first_new_mark, out);
+  drop_scrolled_placements();
   drain_events(out);
+}
+
+void VtTerminal::drop_scrolled_placements() {
+  if (images_.placements().empty()) return;
+  const uint64_t top = engine_->top_line().value;
+  const uint64_t history = engine_->history();
+  images_.scroll_placements(engine_->alternate_screen(), top > history ? top - history : 0);
 }
 
 void VtTerminal::run_triggers(std::size_t first_new_mark, FeedOutput& out) {
