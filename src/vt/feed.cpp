@@ -56,7 +56,7 @@ void VtTerminal::set_triggers(std::span<const config::Trigger> triggers) {
 }
 
 void VtTerminal::feed_step(std::span<const uint8_t> bytes, FeedOutput& out, std::size_t& consumed) {
-  consumed = scanner_.scan(bytes);
+  consumed = scanner_.scan(bytes, &inline_files_);
   // Nothing is pending between steps, so the scanner always lets bytes pass.
   if (consumed == 0) consumed = bytes.size();
   top_before_step_ = engine_->top_line().value;

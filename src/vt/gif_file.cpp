@@ -85,9 +85,9 @@ std::optional<RgbaImage> read_frame(GifFileType* gif, std::optional<int> transpa
     for (int y = start; y < frame.Height; y += step) {
       if (DGifGetLine(gif, line.data(), frame.Width) != GIF_OK) return std::nullopt;
       const int row = frame.Top + y;
-      if (row >= canvas_height) continue;
-      uint8_t* out = image.pixels.data() + (std::size_t(row) * canvas_width + frame.Left) * 4;
       const int visible = std::min(frame.Width, canvas_width - frame.Left);
+      if (row >= canvas_height || visible <= 0) continue;
+      uint8_t* out = image.pixels.data() + (std::size_t(row) * canvas_width + frame.Left) * 4;
       for (int x = 0; x < visible; ++x, out += 4) {
         const int index = line[static_cast<std::size_t>(x)];
         if (index == transparent || index >= map->ColorCount) continue;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "base/parse_number.hpp"
 #include "base/utf8.hpp"
@@ -97,36 +98,73 @@ SizeSpec parse_size_spec(std::string_view value) {
   return {unit, *n};
 }
 
-std::optional<InlineFile> InlineFileTransfer::take(const InlineFileCommand& command) {
-  return std::visit(Overloaded{
-                        [&](const inline_file::File& file) -> std::optional<InlineFile> {
-                          return InlineFile{file.args, decode_base64(file.base64)};
-                        },
-                        [&](const inline_file::MultipartFile& start) -> std::optional<InlineFile> {
-                          pending_.emplace(Pending{start.args, {}, {}});
-                          return std::nullopt;
-                        },
-                        [&](const inline_file::FilePart& part) -> std::optional<InlineFile> {
-                          if (!pending_) return std::nullopt;
-                          // Counted as characters of Base64 text, white space included,
-                          // as they arrive: the bound holds before anything is decoded.
-                          pending_->received += part.base64.size();
-                          if (pending_->received > kMaxInlineFileBase64) {
-                            pending_.reset();
-                            return std::nullopt;
-                          }
-                          pending_->stream.append(part.base64, pending_->bytes);
-                          return std::nullopt;
-                        },
-                        [&](const inline_file::FileEnd&) -> std::optional<InlineFile> {
-                          if (!pending_) return std::nullopt;
-                          InlineFile file{pending_->args, std::nullopt};
-                          if (pending_->stream.valid()) file.bytes = std::move(pending_->bytes);
-                          pending_.reset();
-                          return file;
-                        },
-                    },
-                    command);
+bool InlineFileTransfer::Body::add(std::string_view base64) {
+  // Counted as characters of Base64 text, white space included, as they
+  // arrive: the bound holds before anything is decoded.
+  received += base64.size();
+  if (received > kMaxInlineFileBase64) return false;
+  stream.append(base64, bytes);
+  return true;
+}
+
+ReceivedFile InlineFileTransfer::Body::finish() {
+  ReceivedFile file{args, std::nullopt};
+  if (stream.valid()) file.bytes = std::move(bytes);
+  return file;
+}
+
+std::optional<ReceivedFile> InlineFileTransfer::take(const InlineFileCommand& command) {
+  return std::visit(
+      Overloaded{
+          [&](const inline_file::File& file) -> std::optional<ReceivedFile> {
+            return ReceivedFile{file.args, decode_base64(file.base64)};
+          },
+          [&](const inline_file::MultipartFile& start) -> std::optional<ReceivedFile> {
+            pending_.emplace(Body{start.args, {}, {}, 0});
+            return std::nullopt;
+          },
+          [&](const inline_file::FilePart& part) -> std::optional<ReceivedFile> {
+            if (pending_ && !pending_->add(part.base64)) pending_.reset();
+            return std::nullopt;
+          },
+          [&](const inline_file::FileEnd&) -> std::optional<ReceivedFile> {
+            if (!pending_) return std::nullopt;
+            ReceivedFile file = pending_->finish();
+            pending_.reset();
+            return file;
+          },
+      },
+      command);
+}
+
+void InlineFileTransfer::begin_file(FileArgs args) {
+  streamed_file_.emplace(Body{args, {}, {}, 0});
+  streaming_ = Streaming::File;
+}
+
+void InlineFileTransfer::begin_part() {
+  streaming_ = Streaming::Part;
+}
+
+void InlineFileTransfer::stream(std::string_view base64) {
+  switch (streaming_) {
+    case Streaming::Nothing:
+      break;
+    case Streaming::File:
+      if (streamed_file_ && !streamed_file_->add(base64)) streamed_file_.reset();
+      break;
+    case Streaming::Part:
+      if (pending_ && !pending_->add(base64)) pending_.reset();
+      break;
+  }
+}
+
+std::optional<ReceivedFile> InlineFileTransfer::end_stream() {
+  const Streaming was = std::exchange(streaming_, Streaming::Nothing);
+  if (was != Streaming::File || !streamed_file_) return std::nullopt;
+  ReceivedFile file = streamed_file_->finish();
+  streamed_file_.reset();
+  return file;
 }
 
 PixelSize inline_image_size(const FileArgs& args, PixelSize image, PixelSize available,

@@ -65,27 +65,43 @@ SizeSpec parse_size_spec(std::string_view value);
 
 // A complete file: its arguments and its decoded bytes (none when the
 // Base64 was invalid).
-struct InlineFile {
+struct ReceivedFile {
   FileArgs args;
   std::optional<std::string> bytes;
+  friend bool operator==(const ReceivedFile&, const ReceivedFile&) = default;
 };
 
-// The one multipart transfer a terminal keeps between requests.
+// The one multipart transfer a terminal keeps between requests, and the
+// body of a large File= or FilePart= string while it streams in.
 class InlineFileTransfer {
  public:
   // A complete file when `command` completes one: a `File` at once (a
   // pending transfer is left alone), a `FileEnd` the pending transfer.
-  std::optional<InlineFile> take(const InlineFileCommand& command);
+  std::optional<ReceivedFile> take(const InlineFileCommand& command);
   bool pending() const { return pending_.has_value(); }
 
+  // A large string's Base64, taken in runs as it arrives: a File= body is
+  // decoded on its own, a FilePart= piece into the pending transfer (or
+  // nowhere without one). Either is bound by kMaxInlineFileBase64.
+  void begin_file(FileArgs args);
+  void begin_part();
+  void stream(std::string_view base64);
+  // Ends the string: the streamed File= (nothing for a FilePart=).
+  std::optional<ReceivedFile> end_stream();
+
  private:
-  struct Pending {
+  struct Body {
     FileArgs args;
     base::Base64Stream stream;
     std::string bytes;
     std::size_t received = 0;  // Base64 characters
+    // False once past the limit: the body is dropped.
+    bool add(std::string_view base64);
+    ReceivedFile finish();
   };
-  std::optional<Pending> pending_;
+  std::optional<Body> pending_;
+  std::optional<Body> streamed_file_;
+  enum class Streaming : uint8_t { Nothing, File, Part } streaming_ = Streaming::Nothing;
 };
 
 // The drawn size in pixels of an image_width × image_height image, against

@@ -52,7 +52,7 @@ void VtTerminal::answer_request(Request request, FeedOutput& out) {
             out.replies += r.end == QueryEnd::Bell ? "\x1b]7501;?\x07" : "\x1b]7501;?\x1b\\";
             ++out.status_answers;
           },
-          [&](request::InlineFile& r) { answer_inline_file(r.text); },
+          [&](request::InlineFile& r) { answer_inline_file(r); },
           // Kitty graphics, sixel and the removal of alternate-screen
           // placements are still to come; until then they are dropped.
           [&](request::KittyGraphics&) {},

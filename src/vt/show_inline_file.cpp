@@ -11,16 +11,23 @@
 
 namespace marlinth::vt {
 
-void VtTerminal::answer_inline_file(std::string_view text) {
-  const auto command = parse_inline_file(text);
+void VtTerminal::answer_inline_file(request::InlineFile& request) {
+  if (request.file) {
+    show_inline_file(std::move(*request.file));
+    return;
+  }
+  const auto command = parse_inline_file(request.text);
   if (!command) return;
-  auto file = inline_files_.take(*command);
-  if (!file || !file->args.inline_shown || !file->bytes) return;
-  const FileArgs args = file->args;
-  const std::string& bytes = *file->bytes;
+  if (auto file = inline_files_.take(*command)) show_inline_file(std::move(*file));
+}
+
+void VtTerminal::show_inline_file(ReceivedFile file) {
+  if (!file.args.inline_shown || !file.bytes) return;
+  const FileArgs args = file.args;
   auto image = decode_image_file(
-      std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), kImageStoreLimit);
-  file.reset();  // the file's bytes go before any scaled copy is made
+      std::span(reinterpret_cast<const uint8_t*>(file.bytes->data()), file.bytes->size()),
+      kImageStoreLimit);
+  file.bytes.reset();  // the file's bytes go before any scaled copy is made
   if (!image) return;
   const CellSize cell = known_cell_size({size_.cell_width, size_.cell_height});
   const PixelSize available{static_cast<uint32_t>(engine_->cols()) * cell.width,

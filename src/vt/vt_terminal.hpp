@@ -163,7 +163,8 @@ class VtTerminal {
   void answer_request(Request request, FeedOutput& out);
   void answer_clear(ClearKind kind, FeedOutput& out);
   // OSC 1337 File=, MultipartFile=, FilePart= and FileEnd.
-  void answer_inline_file(std::string_view text);
+  void answer_inline_file(request::InlineFile& request);
+  void show_inline_file(ReceivedFile file);
   void apply_engine_options();
   engine::Rgb slot_color(uint16_t slot) const;
   uint64_t cursor_line() const;

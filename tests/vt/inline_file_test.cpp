@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -249,6 +250,65 @@ TEST_F(InlineFiles, MultipartShowsOnceAfterItsEnd) {
   EXPECT_EQ(terminal_.engine().cursor().col, 0);
   terminal_.feed("\x1b]1337;FileEnd\x07", out_);
   EXPECT_EQ(terminal_.placements().size(), 1u);
+}
+
+// Files far past the OSC cap stream in as they arrive, cut anywhere.
+class LargeInlineFiles : public InlineFiles {
+ protected:
+  static void SetUpTestSuite() {
+    InlineFiles::SetUpTestSuite();
+    // Noise hardly compresses: about 10 MB of PNG, 13 MB of Base64.
+    folder_->convert({"-size", "1900x1750", "-seed", "3", "xc:", "+noise", "Random",
+                      "PNG24:" + folder_->path("noise.png")});
+  }
+
+  static void feed_in_chunks(VtTerminal& t, const std::string& text, std::size_t chunk,
+                             FeedOutput& out) {
+    for (std::size_t at = 0; at < text.size(); at += chunk) t.feed(text.substr(at, chunk), out);
+  }
+};
+
+TEST_F(LargeInlineFiles, TenMegabytePngInOneSequenceShows) {
+  const std::string png = base64_of("noise.png");
+  ASSERT_GT(png.size(), 8u << 20);
+  VtTerminal t({24, 80, 10, 20}, {});
+  // Chunks of an odd size cut the body inside Base64 quanta.
+  feed_in_chunks(t, "\x1b]1337;File=size=1;inline=1;width=1900px:" + png + "\x1b\\z", 65521, out_);
+  ASSERT_EQ(t.placements().size(), 1u);
+  const auto pixels = t.image_pixels(t.placements()[0].image_key);
+  ASSERT_TRUE(pixels);
+  EXPECT_EQ(pixels->width, 1900u);
+  EXPECT_EQ(pixels->height, 1760u);  // 1750 pixels in whole 20-pixel cells
+  const auto expected = folder_->reading("noise.png");
+  EXPECT_TRUE(std::equal(expected.pixels.begin(), expected.pixels.begin() + 1900 * 4,
+                         pixels->pixels->begin()));
+  // Right of the image, which fills the row: the last column.
+  EXPECT_EQ(t.snapshot().rows[23].cells[79].ch, U'z');
+}
+
+TEST_F(LargeInlineFiles, LargePiecesCutInsideQuantaJoinUp) {
+  const std::string png = base64_of("noise.png");
+  VtTerminal t({24, 80, 10, 20}, {});
+  std::string text = "\x1b]1337;MultipartFile=inline=1\x07";
+  constexpr std::size_t kPiece = 1000003;  // not a multiple of 4
+  for (std::size_t at = 0; at < png.size(); at += kPiece)
+    text += "\x1b]1337;FilePart=" + png.substr(at, kPiece) + "\x07";
+  feed_in_chunks(t, text + "\x1b]1337;FileEnd\x07", 1 << 20, out_);
+  ASSERT_EQ(t.placements().size(), 1u);
+}
+
+TEST_F(LargeInlineFiles, BodiesPastTheLimitAreDropped) {
+  VtTerminal t({24, 80, 10, 20}, {});
+  const std::string spaces(kMaxInlineFileBase64, ' ');
+  feed_in_chunks(t, "\x1b]1337;File=inline=1:" + spaces + base64_of("shot.png") + "\x07x", 8u << 20,
+                 out_);
+  EXPECT_TRUE(t.placements().empty());
+  EXPECT_EQ(core::screen_text(t.snapshot()), "x\n");
+  // Within the limit the same spaces are skipped.
+  feed_in_chunks(
+      t, "\x1b]1337;File=inline=1:" + spaces.substr(1 << 20) + base64_of("shot.png") + "\x07",
+      8u << 20, out_);
+  EXPECT_EQ(t.placements().size(), 1u);
 }
 
 }  // namespace
