@@ -41,6 +41,10 @@ std::string placeholder_row(uint32_t row, uint32_t high_byte, uint32_t columns) 
 
 void VtTerminal::place_image(uint32_t width, uint32_t height, std::span<const uint8_t> pixels,
                              CursorPolicy policy) {
+  // Cells are written through the engine, which holds fed bytes while a
+  // synchronized update is open, but the cursor moves at once: what the
+  // update holds (all of it output from before the image) is played first.
+  if (engine_->synchronized_update_active()) engine_->end_synchronized_update();
   const CellSize cell = known_cell_size({size_.cell_width, size_.cell_height});
   const auto start = engine_->cursor();
   const int start_column = policy == CursorPolicy::TopLeft ? 0 : std::min(start.col, 65535);

@@ -214,7 +214,9 @@ TEST_F(InlineFiles, EachSizeFormResizesThePixels) {
     const uint32_t width = (size.width + 9) / 10 * 10;
     EXPECT_EQ(pixels->width, width) << args;
     EXPECT_EQ((*pixels->pixels)[(size.width - 1) * 4 + 3], 0xFF) << args;
-    if (size.width < width) EXPECT_EQ((*pixels->pixels)[size.width * 4 + 3], 0) << args;
+    if (size.width < width) {
+      EXPECT_EQ((*pixels->pixels)[size.width * 4 + 3], 0) << args;
+    }
   }
 }
 

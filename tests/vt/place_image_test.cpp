@@ -119,6 +119,19 @@ TEST(PlaceImage, TopLeftDrawsFromTheCornerWithoutScrolling) {
   EXPECT_EQ(t.engine().cursor().col, 4);
 }
 
+TEST(PlaceImage, InsideASynchronizedUpdateTextAfterKeepsItsColours) {
+  VtTerminal t({6, 20, 0, 0}, {});
+  FeedOutput out;
+  t.feed("\x1b[?2026hab", out);
+  place(t, 30, 20, CursorPolicy::Right);
+  t.feed("z\x1b[?2026l", out);
+  const auto row = t.snapshot().rows.at(0);
+  EXPECT_EQ(row.cells[1].ch, U'b');
+  EXPECT_EQ(row.cells[2].ch, core::kPlaceholderChar);
+  EXPECT_EQ(row.cells[5].ch, U'z');
+  EXPECT_EQ(row.cells[5].fg, core::CellColor::foreground());
+}
+
 TEST(PlaceImage, HugeClientCellsPlaceNothing) {
   VtTerminal t({4, 10, 65535, 65535}, {});
   place(t, 1, 1, CursorPolicy::Below);
