@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <span>
 #include <thread>
 #include <variant>
 
@@ -66,6 +67,28 @@ void handle_marks(SessionState& state, const std::vector<vt::PlacedMark>& placed
   while (state.marks.size() > kKeptMarks) state.marks.pop_front();
 }
 
+// The terminal's answers, then the marks' own answers: the order the
+// sequences came in.
+void take_marks(SessionState& state, vt::FeedOutput& out) {
+  if (!out.replies.empty()) write_answer(state, out.replies);
+  out.replies.clear();
+  if (out.status_answers != 0 && state.program && echoes_controls_raw(*state.program))
+    state.terminal.expect_echoed_queries(out.status_answers);
+  out.status_answers = 0;
+  handle_marks(state, out.placed_marks);
+  out.placed_marks.clear();
+}
+
+// Program output in batches of marks: a flood of short reports (a progress
+// report is 12 bytes) would otherwise pile up by the ten thousand in one step.
+void feed_output(SessionState& state, std::string_view bytes, vt::FeedOutput& out) {
+  auto rest = std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  while (!rest.empty()) {
+    rest = rest.subspan(state.terminal.feed_until_marks(rest, out, kMarksPerBatch));
+    if (out.placed_marks.size() >= kMarksPerBatch) take_marks(state, out);
+  }
+}
+
 // Trigger notices are where notifications will come from: until the session
 // keeps notifications, they are only logged.
 void take_trigger_notices(StatusState& status, std::span<const vt::TriggerNotice> notices) {
@@ -124,7 +147,7 @@ bool take_program_output(SessionState& state, ProgramMessage message, vt::FeedOu
     if (!state.first_output) state.first_output = {{output->read_at, SessionClock::now()}};
     if (reads_logged.fetch_add(1, std::memory_order_relaxed) < kLoggedReads)
       log->debug("read {} bytes from the program", output->bytes.size());
-    state.terminal.feed(std::string_view(output->bytes), out);
+    feed_output(state, output->bytes, out);
     if (output->recycle) output->recycle->give(std::move(output->bytes));
     return true;
   }
@@ -163,10 +186,7 @@ base::Result<bool> session_step(SessionState& state, SessionClock::duration wait
     state.terminal.tick(out);
   std::move(out.clipboard_requests.begin(), out.clipboard_requests.end(),
             std::back_inserter(state.clipboard_requests));
-  if (!out.replies.empty()) write_answer(state, out.replies);
-  if (out.status_answers != 0 && state.program && echoes_controls_raw(*state.program))
-    state.terminal.expect_echoed_queries(out.status_answers);
-  handle_marks(state, out.placed_marks);
+  take_marks(state, out);
   watch_agent(state, changed, out.title_changed);
   if (out.bell) ring_bell(state.status);
   take_trigger_output(state, out);

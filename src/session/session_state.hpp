@@ -37,6 +37,10 @@ namespace marlinth::session {
 
 // Marks kept for `dump --marks` and clients; older ones are dropped.
 inline constexpr size_t kKeptMarks = 1000;
+// Marks the terminal gathers before the session takes them: a batch stays
+// in the cache and its memory is reused, where a step's worth of marks could
+// be tens of megabytes.
+inline constexpr size_t kMarksPerBatch = 256;
 // Output messages taken per step, so that a program writing without pause
 // cannot starve client requests and broadcasts.
 inline constexpr size_t kMessagesPerStep = 17;

@@ -2,6 +2,7 @@
 // the order the program's sequences arrive.
 
 #include <algorithm>
+#include <limits>
 #include <type_traits>
 
 #include "logging/log_setup.hpp"
@@ -24,15 +25,24 @@ void VtTerminal::feed(std::string_view bytes, FeedOutput& out) {
 }
 
 void VtTerminal::feed(std::span<const uint8_t> bytes, FeedOutput& out) {
+  feed_until_marks(bytes, out, std::numeric_limits<std::size_t>::max());
+}
+
+std::size_t VtTerminal::feed_until_marks(std::span<const uint8_t> bytes, FeedOutput& out,
+                                         std::size_t mark_limit) {
   const std::size_t first_new_mark = out.placed_marks.size();
-  while (!bytes.empty()) {
+  std::size_t fed = 0;
+  // At least one step, so that a caller looping until the bytes are fed
+  // always gets on.
+  while (fed < bytes.size() && (fed == 0 || out.placed_marks.size() < mark_limit)) {
     std::size_t consumed = 0;
-    feed_step(bytes, out, consumed);
-    bytes = bytes.subspan(consumed);
+    feed_step(bytes.subspan(fed), out, consumed);
+    fed += consumed;
   }
   run_triggers(first_new_mark, out);
   drop_scrolled_placements();
   drain_events(out);
+  return fed;
 }
 
 void VtTerminal::drop_scrolled_placements() {

@@ -77,6 +77,12 @@ class VtTerminal {
   // --- Program output.
   void feed(std::span<const uint8_t> bytes, FeedOutput& out);
   void feed(std::string_view bytes, FeedOutput& out);
+  // As `feed`, but stops after the step that brings `out.placed_marks` to
+  // `mark_limit` marks, so that a caller can take a flood of marks in
+  // batches. Returns the bytes fed: at least one step's when `bytes` is not
+  // empty, whatever `out` already holds.
+  std::size_t feed_until_marks(std::span<const uint8_t> bytes, FeedOutput& out,
+                               std::size_t mark_limit);
   // Ends a synchronized update whose deadline passed and drains the events.
   void tick(FeedOutput& out);
   std::optional<Clock::time_point> tick_deadline() const;

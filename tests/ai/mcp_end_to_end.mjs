@@ -22,10 +22,17 @@ const client = new Client({ name: "end-to-end", version: "1.0.0" });
 await client.connect(
   new StdioClientTransport({ command: marlinth, args: ["mcp"], env: { ...process.env }, stderr: "inherit" }),
 );
-// A loaded machine under the sanitizers is slow, and run_command polls.
-const patience = { timeout: 300_000 };
+// A loaded machine under the sanitizers is slow, and run_command polls; yet
+// a lost answer must fail while the test that runs this still waits, and say
+// which call it was.
+const patience = { timeout: 60_000 };
 const call = async (name, args, options = patience) => {
-  const result = await client.callTool({ name, arguments: args }, undefined, options);
+  let result;
+  try {
+    result = await client.callTool({ name, arguments: args }, undefined, options);
+  } catch (error) {
+    throw new Error(`${name} ${JSON.stringify(args)}: ${error.message}`, { cause: error });
+  }
   assert.equal(result.content.length, 1, name);
   return [result.content[0].text, result.isError === true];
 };

@@ -21,8 +21,10 @@ namespace {
 const std::string kScript = MARLINTH_SOURCE_DIR "/tests/ai/mcp_end_to_end.mjs";
 const std::string kApp = MARLINTH_BUILD_DIR "/tests/support/fake_app/marlinth-app";
 // A phase makes some thirty calls, each run_command polling every half
-// second; under the sanitizers on a loaded machine that takes a while.
-constexpr std::chrono::minutes kClientPatience{4};
+// second; under the sanitizers on a loaded machine that takes a while. The
+// client gives each call a minute, so a lost answer shows as its own failure
+// naming the call before this runs out.
+constexpr std::chrono::minutes kClientPatience{3};
 
 // Many lines, so that only the end is kept: CRLF line ends, as programs
 // writing to a terminal give them.
@@ -117,7 +119,11 @@ class McpEndToEnd : public ::testing::Test {
     std::vector<std::string> args{kScript, kClient, MARLINTH_SOURCE_DIR "/build/npm"};
     args.insert(args.end(), phase_and_panes.begin(), phase_and_panes.end());
     ChildProcess client(MARLINTH_NODE, args, ChildProcess::Env{}, ChildProcess::Stderr::Inherit);
-    EXPECT_TRUE(client.read_line(kClientPatience)) << "the SDK client did not finish";
+    // A client still waiting is killed as it goes out of scope.
+    if (!client.read_line(kClientPatience)) {
+      ADD_FAILURE() << "the SDK client did not finish";
+      return;
+    }
     EXPECT_EQ(client.wait_exit(), 0);
 #endif
   }

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <fstream>
 #include <mutex>
 #include <stdexcept>
 
@@ -163,6 +166,53 @@ TEST(McpJobPool, RunsJobsAtOnceAndReportsPanics) {
   release.notify_all();
   EXPECT_TRUE(test_support::wait_for(
       "both jobs", [&] { return finished == 2; }, 60s));
+}
+
+// Whether the thread `tid` of this process is asleep: a pool thread between
+// jobs sleeps only in its wait for the next.
+bool asleep(pid_t tid) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const auto state = line.rfind(") ");
+  return state != std::string::npos && line.compare(state + 2, 1, "S") == 0;
+}
+
+TEST(McpJobPool, JobsQueuedAtOnceFindingOneIdleThreadEachGetAThread) {
+  // The server queues a waiting run and the next call back to back. An idle
+  // thread that has been woken but has not yet taken its job must not count
+  // for both: the second would wait for the first to end.
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    auto& pool = *new JobPool(nullptr);
+    std::atomic<pid_t> worker{0};
+    pool.run<int>(
+        [&] {
+          worker = ::gettid();
+          return 0;
+        },
+        [](JobOutcome<int>) {});
+    ASSERT_TRUE(test_support::wait_for(
+        "the pool's one thread to wait for work", [&] { return worker != 0 && asleep(worker); },
+        60s));
+    std::atomic<bool> release{false};
+    std::atomic<bool> first_done{false};
+    std::atomic<bool> second_done{false};
+    pool.run<int>(
+        [&] {
+          release.wait(false);
+          return 1;
+        },
+        [&](JobOutcome<int>) { first_done = true; });
+    pool.run<int>([] { return 2; }, [&](JobOutcome<int>) { second_done = true; });
+    const auto second_ran = test_support::wait_for(
+        "the second job while the first waits", [&] { return second_done.load(); }, 60s);
+    release = true;
+    release.notify_all();
+    ASSERT_TRUE(test_support::wait_for(
+        "the first job once released", [&] { return first_done.load(); }, 60s));
+    ASSERT_TRUE(second_ran);
+  }
 }
 
 }  // namespace

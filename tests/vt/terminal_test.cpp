@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
+#include <vector>
 
 #include "base/base64.hpp"
 #include "vt/vt_terminal.hpp"
@@ -46,6 +48,37 @@ TEST(Feed, TwoMarksInOneChunkAreEachPlacedInOrder) {
   t.feed("\x1b[?1049h\x1b]7;file://h/x\x07", alt);
   ASSERT_EQ(alt.placed_marks.size(), 1u);
   EXPECT_TRUE(alt.placed_marks[0].alternate);
+}
+
+TEST(Feed, MarksTakenInBatchesMatchOneFeed) {
+  // Progress reports between text, and a colour query whose answer must
+  // come out in the same place; cut at every batch size that matters.
+  std::string bytes;
+  for (int n = 0; n < 40; ++n) {
+    bytes += "line " + std::to_string(n) + "\r\n\x1b]9;4;1;" + std::to_string(n) + "\x07";
+    if (n % 7 == 0) bytes += "\x1b]133;A\x07$ \x1b]10;?\x07";
+  }
+  auto whole = make(5, 20);
+  FeedOutput expected;
+  whole.feed(bytes, expected);
+  ASSERT_EQ(expected.placed_marks.size(), 46u);
+  for (const std::size_t limit : {1u, 2u, 7u, 45u, 46u, 100u}) {
+    SCOPED_TRACE(limit);
+    auto batched = make(5, 20);
+    FeedOutput out;
+    std::vector<PlacedMark> marks;
+    auto rest = std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    while (!rest.empty()) {
+      rest = rest.subspan(batched.feed_until_marks(rest, out, limit));
+      EXPECT_LE(out.placed_marks.size(), limit);
+      EXPECT_TRUE(out.placed_marks.size() == limit || rest.empty());
+      marks.insert(marks.end(), out.placed_marks.begin(), out.placed_marks.end());
+      out.placed_marks.clear();
+    }
+    EXPECT_EQ(marks, expected.placed_marks);
+    EXPECT_EQ(out.replies, expected.replies);
+    EXPECT_EQ(row_text(batched, 4), row_text(whole, 4));
+  }
 }
 
 TEST(Feed, TitleAndBell) {

@@ -18,7 +18,11 @@ std::string JobPool::panicked(uint64_t task, std::optional<std::string_view> mes
 void JobPool::submit(Job job) {
   std::lock_guard lock(mutex_);
   queue_.emplace_back(next_task_++, std::move(job));
-  if (idle_ > 0 || threads_ >= kMaxThreads) {
+  // An idle thread counts as idle until it has woken and taken a job, so two
+  // jobs queued at once may find the same one: start a thread whenever more
+  // jobs wait than idle threads can take, or the second job would wait until
+  // the first has finished, perhaps a run waiting for the user for minutes.
+  if (queue_.size() <= idle_ || threads_ >= kMaxThreads) {
     ready_.notify_one();
     return;
   }
