@@ -12,7 +12,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 #include <thread>
 
@@ -25,6 +24,7 @@
 #include "ipc/platform/connection.hpp"
 #include "ipc/platform/peer.hpp"
 #include "ipc/platform/spawn.hpp"
+#include "times_reporter.hpp"
 
 namespace {
 
@@ -209,37 +209,25 @@ BENCHMARK(BM_ConnectHelloRequest)->UseRealTime();
 BENCHMARK(BM_ClassifyOutsidePeer);
 BENCHMARK(BM_ClassifyPanePeer);
 
-// Prints the ratios of each measurement to its floor after the usual table.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    const auto ratio = [&](const std::string& ours, const std::string& floor) {
-      if (times_.count(ours) && times_.count(floor) && times_[floor] > 0) {
-        std::printf("%-40s %.2fx of %s\n", ours.c_str(), times_[ours] / times_[floor],
-                    floor.c_str());
-      }
-    };
-    for (const char* size : {"64", "1024"}) {
-      ratio(std::string("BM_FramedPingPong/") + size + "/real_time",
-            std::string("BM_RawPingPong/") + size + "/real_time");
+// The ratios of each measurement to its floor, after the usual table.
+void print_ratios(marlinth::bench::RunTimes& times) {
+  const auto ratio = [&](const std::string& ours, const std::string& floor) {
+    if (times.count(ours) && times.count(floor) && times[floor] > 0) {
+      std::printf("%-40s %.2fx of %s\n", ours.c_str(), times[ours] / times[floor], floor.c_str());
     }
-    ratio("BM_ConnectHelloRequest/real_time", "BM_RawConnectRoundTrip/real_time");
+  };
+  for (const char* size : {"64", "1024"}) {
+    ratio(std::string("BM_FramedPingPong/") + size + "/real_time",
+          std::string("BM_RawPingPong/") + size + "/real_time");
   }
-
- private:
-  std::map<std::string, double> times_;
-};
+  ratio("BM_ConnectHelloRequest/real_time", "BM_RawConnectRoundTrip/real_time");
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  marlinth::bench::TimesReporter reporter(print_ratios);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 }
