@@ -18,6 +18,7 @@
 
 #include "base/term_size.hpp"
 #include "core/screen_update.hpp"
+#include "session/blocks.hpp"
 #include "session/client_queue.hpp"
 #include "session/loop_message.hpp"
 
@@ -39,6 +40,7 @@ struct OwedEvents {
   bool top_status = false;
   bool statuses = false;
   bool progress = false;
+  bool blocks = false;  // all blocks again, after the oldest kept one's ID
 };
 
 struct ClientState {
@@ -57,6 +59,10 @@ struct ClientState {
   std::optional<ViewersPayload> last_viewers;
   std::optional<LoopClock::time_point> last_replay_info;
   OwedEvents owed;
+  // Label changes not yet queued, the newest per block (empty: removed).
+  std::map<uint64_t, std::string> unsent_labels;
+  // The folded blocks and ranges last queued in `SessionEvent::Folds`.
+  std::optional<FoldState> last_folds;
   bool focused = false;               // its window has focus
   bool changed = true;                // needs a screen update
   bool update_requested = true;       // the next update goes out at once, uncounted
@@ -74,6 +80,10 @@ using ClientTable = std::map<ClientId, ClientState>;
 // waiting: a full queue loses it and the client stays. (A client whose sender
 // is gone leaves the table at its next update.)
 void send_event(ClientState& client, ipc::session::SessionEvent event);
+// The same for an event the client must not miss: true when the client owes
+// nothing more (the event was queued, its protocol does not know it, or the
+// client is gone), false when its queue was full and it is owed later.
+bool settle_event(ClientState& client, ipc::session::SessionEvent event);
 
 void mark_all_changed(ClientTable& clients);
 

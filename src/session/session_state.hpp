@@ -24,6 +24,7 @@
 
 #include "base/error.hpp"
 #include "core/screen.hpp"
+#include "session/blocks.hpp"
 #include "session/highlights.hpp"
 #include "session/program_io.hpp"
 #include "session/pty.hpp"
@@ -55,6 +56,7 @@ struct SessionState {
   std::deque<vt::PlacedMark> marks;
   std::vector<vt::ClipboardRequest> clipboard_requests;
   SessionHighlights highlights;
+  SessionBlocks blocks;  // command blocks, labels and folds
   std::optional<std::string> working_directory;
   StatusState status;  // statuses, agent guess, progress, notifications
   std::optional<std::string> shell_id;
@@ -78,6 +80,17 @@ struct SessionState {
 
 // Feeds one program message; true when the terminal took output.
 bool take_program_output(SessionState& state, ProgramMessage message, vt::FeedOutput& out);
+
+// Resizes the terminal; block positions move with the reflowed text.
+void resize_with_anchors(SessionState& state, base::TermSize size);
+
+// The oldest line the normal grid keeps, and the most blocks worth keeping:
+// one per line it can hold.
+uint64_t oldest_normal_line(const vt::VtTerminal& terminal);
+size_t kept_lines(const vt::VtTerminal& terminal);
+// Blocks whose lines left the buffer go, with their labels and folds, and so
+// do highlights there.
+void drop_scrolled_out(SessionState& state);
 
 // Typed input for the program (keys, text, pastes, mouse and focus reports):
 // queued whole, or refused whole when it does not fit (program_input.hpp).

@@ -197,6 +197,11 @@ CursorPosition Terminal::cursor() const {
   return CursorPosition{state_->cursor.row, state_->cursor.col, state_->cursor.pending_wrap};
 }
 
+GridPoint Terminal::normal_cursor() const {
+  const auto& s = *state_;
+  return s.alt_active ? s.normal_cursor_on_switch : GridPoint{s.cursor.row, s.cursor.col};
+}
+
 CursorStyle Terminal::cursor_style() const {
   return state_->program_cursor.value_or(state_->options.default_cursor);
 }
