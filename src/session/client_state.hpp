@@ -63,6 +63,8 @@ struct ClientState {
   std::map<uint64_t, std::string> unsent_labels;
   // The folded blocks and ranges last queued in `SessionEvent::Folds`.
   std::optional<FoldState> last_folds;
+  // The buffer line on each row of its folded view; none for other views.
+  std::optional<std::vector<uint64_t>> folded_rows;
   bool focused = false;               // its window has focus
   bool changed = true;                // needs a screen update
   bool update_requested = true;       // the next update goes out at once, uncounted

@@ -152,7 +152,7 @@ base::Result<std::optional<int32_t>> serve_session(SessionState session, ipc::Li
     if (final_turn) deadline = LoopClock::now() + kFinalDeadline;
     // A synchronized update holds the screen back until it is complete.
     if (updates_due(serve.clients, deadline) && (final_turn || !session.terminal.tick_deadline()))
-      queue_updates(serve, deadline);
+      queue_updates(serve, folds, deadline);
     if (final_turn) break;
   }
   const auto code = exit_code(*session.exit);

@@ -296,10 +296,32 @@ void force_end_program(SessionState& state) {
     logging::logger(kLogTarget)->warn("ending the program failed: {}", status.error().chain());
 }
 
+namespace {
+
+void flag_secret_input(const SessionState& state, core::Screen& screen) {
+  if (state.program && reads_secret(*state.program)) screen.modes |= core::mode::kNoEcho;
+}
+
+}  // namespace
+
 core::Screen session_screen(const SessionState& state, uint32_t offset) {
   core::Screen screen = state.terminal.snapshot_at(offset);
-  if (state.program && reads_secret(*state.program)) screen.modes |= core::mode::kNoEcho;
+  flag_secret_input(state, screen);
   return screen;
+}
+
+core::Screen session_folded_screen(const SessionState& state, const FoldedView& view,
+                                   std::span<const core::LineRange> folds) {
+  core::Screen screen = state.terminal.snapshot_lines(view.lines, view.scrollable, view.below,
+                                                      {folds.begin(), folds.end()});
+  flag_secret_input(state, screen);
+  return screen;
+}
+
+BufferBounds buffer_bounds(const SessionState& state) {
+  const auto& grid = state.terminal.engine().normal_grid();
+  return {oldest_normal_line(state.terminal),
+          grid.top_line() + static_cast<uint64_t>(std::max(grid.rows(), 1)) - 1};
 }
 
 }  // namespace marlinth::session

@@ -25,6 +25,7 @@
 #include "base/error.hpp"
 #include "core/screen.hpp"
 #include "session/blocks.hpp"
+#include "session/fold_view.hpp"
 #include "session/highlights.hpp"
 #include "session/program_io.hpp"
 #include "session/pty.hpp"
@@ -116,5 +117,16 @@ void force_end_program(SessionState& state);
 // The terminal `offset` lines above its live screen (0: the screen itself),
 // with `core::mode::kNoEcho` while the program reads a line without echo.
 core::Screen session_screen(const SessionState& state, uint32_t offset = 0);
+// The buffer with folded output skipped, as the view's lines show it.
+core::Screen session_folded_screen(const SessionState& state, const FoldedView& view,
+                                   std::span<const core::LineRange> folds);
+
+// The lines a view can show: the oldest the buffer keeps and the screen's
+// last.
+struct BufferBounds {
+  uint64_t oldest = 0;
+  uint64_t last = 0;
+};
+BufferBounds buffer_bounds(const SessionState& state);
 
 }  // namespace marlinth::session

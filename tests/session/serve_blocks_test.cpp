@@ -191,5 +191,46 @@ TEST(ServeBlocks, LabelsAndFoldsFromOneClientReachEveryClientThatKnowsThem) {
   }
 }
 
+bool shows_line(const TestClient& client, const std::string& line) {
+  return ("\n" + client.screen_text() + "\n").find("\n" + line + "\n") != std::string::npos;
+}
+
+TEST(ServeBlocks, FoldedOutputLeavesTheViewAndTheCopyOfClientsThatKnowFolds) {
+  auto served = ServedSession::start(integrated_bash());
+  ASSERT_TRUE(served);
+  auto folding = TestClient::connect(served->socket_path());
+  auto older = TestClient::connect(served->socket_path(), 1, 21);
+  ASSERT_TRUE(folding && older);
+  ASSERT_TRUE(folding->type_line("seq 101 112; echo after-the-fold"));
+  const auto block = wait_for_finished(*folding, "seq 101 112; echo after-the-fold");
+  ASSERT_TRUE(block);
+  ASSERT_TRUE(folding->wait_for(
+      [&](const ipc::session::SessionEvent&) { return shows_line(*folding, "after-the-fold"); }));
+  ASSERT_TRUE(folding->send(request::Fold{block->id, true}));
+  ASSERT_TRUE(folding->wait_for([&](const ipc::session::SessionEvent&) {
+    return !shows_line(*folding, "105") && !shows_line(*folding, "after-the-fold");
+  })) << folding->screen_text();
+  // The command line stays, as the fold's header.
+  EXPECT_NE(folding->screen_text().find("seq 101 112"), std::string::npos);
+  ASSERT_TRUE(older->wait_for([&](const ipc::session::SessionEvent&) {
+    return shows_line(*older, "after-the-fold");
+  })) << older->screen_text();
+  EXPECT_TRUE(shows_line(*older, "105")) << older->screen_text();
+
+  // A copy from the command line to below the fold leaves the fold out.
+  ASSERT_TRUE(
+      folding->send(request::Copy{7, {block->prompt.line, 0}, {block->end->line, 79}, false}));
+  const auto copied = folding->wait_for(is<event::Copied>);
+  ASSERT_TRUE(copied);
+  const std::string& text = std::get<event::Copied>(*copied).text;
+  EXPECT_NE(text.find("seq 101 112"), std::string::npos) << text;
+  EXPECT_EQ(text.find("105"), std::string::npos) << text;
+
+  ASSERT_TRUE(folding->send(request::Fold{block->id, false}));
+  EXPECT_TRUE(folding->wait_for([&](const ipc::session::SessionEvent&) {
+    return shows_line(*folding, "105");
+  })) << folding->screen_text();
+}
+
 }  // namespace
 }  // namespace marlinth::session::testing
