@@ -21,6 +21,12 @@ Position position_of(const vt::PlacedMark& placed) {
   return {placed.line, placed.column};
 }
 
+// A block marked again right after itself is published once anyway: a
+// flood of marks for one block leaves one entry.
+void note_changed(SessionBlocks& state, uint64_t id) {
+  if (state.changed.empty() || state.changed.back() != id) state.changed.push_back(id);
+}
+
 bool is_running(const Block& block) {
   return block.output_start && !block.end;
 }
@@ -54,7 +60,7 @@ void end_running(SessionBlocks& state, Position at, std::optional<int32_t> exit_
   block.end = at;
   block.exit_code = exit_code;
   block.finished_at = now_ms;
-  state.changed.push_back(block.id);
+  note_changed(state, block.id);
 }
 
 std::string screen_command(const Block& block, Position output_start, uint16_t last_column,
@@ -117,7 +123,7 @@ void output_start(SessionBlocks& state, const vt::PlacedMark& placed,
   block.output_start = at;
   block.started_at = now_ms;
   if (!block.cwd) block.cwd = kept_folder(folder);
-  state.changed.push_back(block.id);
+  note_changed(state, block.id);
   state.blocks.push_back(std::move(block));
 }
 
@@ -169,11 +175,11 @@ void apply_mark_to_blocks(SessionBlocks& state, const vt::PlacedMark& placed,
     end_running(state, at, std::nullopt, now_ms);
     const uint64_t id = state.current ? state.current->id : state.next_id++;
     state.current = new_block(id, at, folder);
-    state.changed.push_back(id);
+    note_changed(state, id);
   } else if (std::holds_alternative<core::prompt_kind::CommandStart>(prompt->kind)) {
     if (!state.current) state.current = new_block(state.next_id++, at, folder);
     state.current->command_start = at;
-    state.changed.push_back(state.current->id);
+    note_changed(state, state.current->id);
   } else if (std::holds_alternative<core::prompt_kind::OutputStart>(prompt->kind)) {
     output_start(state, placed, *prompt, folder, now_ms, last_column, terminal);
   } else if (const auto* finished =
@@ -220,7 +226,7 @@ void write_back_anchors(SessionBlocks& state, std::span<const vt::Anchor> anchor
       at = {now.line, now.column};
       moved = true;
     });
-    if (moved) state.changed.push_back(block.id);
+    if (moved) note_changed(state, block.id);
   });
 }
 
