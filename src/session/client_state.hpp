@@ -18,6 +18,7 @@
 
 #include "base/term_size.hpp"
 #include "core/screen_update.hpp"
+#include "session/blocks.hpp"
 #include "session/client_queue.hpp"
 #include "session/loop_message.hpp"
 
@@ -39,6 +40,7 @@ struct OwedEvents {
   bool top_status = false;
   bool statuses = false;
   bool progress = false;
+  bool blocks = false;  // all blocks again, after the oldest kept one's ID
 };
 
 struct ClientState {
@@ -59,6 +61,12 @@ struct ClientState {
   // Set while a recording for this client is being written ("replay-cast").
   std::shared_ptr<std::atomic<bool>> writing_recording = std::make_shared<std::atomic<bool>>(false);
   OwedEvents owed;
+  // Label changes not yet queued, the newest per block (empty: removed).
+  std::map<uint64_t, std::string> unsent_labels;
+  // The folded blocks and ranges last queued in `SessionEvent::Folds`.
+  std::optional<FoldState> last_folds;
+  // The buffer line on each row of its folded view; none for other views.
+  std::optional<std::vector<uint64_t>> folded_rows;
   bool focused = false;               // its window has focus
   bool changed = true;                // needs a screen update
   bool update_requested = true;       // the next update goes out at once, uncounted
@@ -76,6 +84,10 @@ using ClientTable = std::map<ClientId, ClientState>;
 // waiting: a full queue loses it and the client stays. (A client whose sender
 // is gone leaves the table at its next update.)
 void send_event(ClientState& client, ipc::session::SessionEvent event);
+// The same for an event the client must not miss: true when the client owes
+// nothing more (the event was queued, its protocol does not know it, or the
+// client is gone), false when its queue was full and it is owed later.
+bool settle_event(ClientState& client, ipc::session::SessionEvent event);
 
 void mark_all_changed(ClientTable& clients);
 

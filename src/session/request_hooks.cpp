@@ -1,5 +1,5 @@
-// Requests for parts of a session this host does not keep: command blocks
-// with their labels, folds and problems, image files and tmux. Each is taken
+// Requests for parts of a session this host does not keep: problems, image
+// files and tmux. Each is taken
 // and answered as the protocol requires, so a client never waits on it, and
 // is otherwise left alone.
 
@@ -19,12 +19,6 @@ void not_kept(const RequestContext& context, std::string_view what) {
 
 }  // namespace
 
-void handle(RequestContext& context, const request::LabelBlock&) {
-  not_kept(context, "block labels");
-}
-void handle(RequestContext& context, const request::Fold&) {
-  not_kept(context, "folds");
-}
 void handle(RequestContext& context, const request::SetImageFiles&) {
   not_kept(context, "image files");
 }

@@ -123,9 +123,26 @@ void handle(RequestContext& context, const request::Paste& paste) {
   input_reached_program(context);
 }
 
+// A row of a folded view is the live screen's row that shows the same line;
+// none when that line is not on the live screen.
+std::optional<uint16_t> live_row(const SessionState& session, const std::vector<uint64_t>& rows,
+                                 uint16_t row) {
+  if (row >= rows.size()) return std::nullopt;
+  const uint64_t top = session.terminal.engine().top_line().value;
+  const uint64_t line = rows[row];
+  if (line < top || line - top >= session.terminal.size().rows) return std::nullopt;
+  return static_cast<uint16_t>(line - top);
+}
+
 void handle(RequestContext& context, const request::Mouse& mouse) {
   SessionState& session = context.serve.session;
-  const std::string bytes = session.terminal.mouse_report(mouse.event);
+  core::MouseEvent event = mouse.event;
+  if (context.client && context.client->folded_rows) {
+    const auto row = live_row(session, *context.client->folded_rows, event.row);
+    if (!row) return;
+    event.row = *row;
+  }
+  const std::string bytes = session.terminal.mouse_report(event);
   (void)write_input(session, bytes);
   note_input(session.status, StatusClock::now());
   if (std::holds_alternative<core::mouse_action::Press>(mouse.event.action))

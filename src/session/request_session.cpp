@@ -16,15 +16,16 @@ namespace marlinth::session {
 
 namespace {
 
-// The name of what runs in the foreground of the program's terminal: another
-// process group than the program's own, or the program itself unless it is a
-// shell waiting at its prompt.
+// What runs: a process group in the foreground other than the program's
+// own; else the running command block's first word (a shell busy with a
+// loop of its own has no other process); else the program itself unless it
+// is a shell waiting at its prompt.
 std::optional<std::string> running_command(const SessionState& session) {
-  if (!session.program) return std::nullopt;
-  auto foreground = foreground_process(*session.program);
-  if (!foreground) return std::nullopt;
-  if (foreground->group != session.program->pid()) return foreground->name;
-  if (!shells::other_known_shell(foreground->name)) return foreground->name;
+  std::optional<ForegroundProcess> foreground;
+  if (session.program) foreground = foreground_process(*session.program);
+  if (foreground && foreground->group != session.program->pid()) return foreground->name;
+  if (auto command = running_block_command(session.blocks)) return command;
+  if (foreground && !shells::other_known_shell(foreground->name)) return foreground->name;
   return std::nullopt;
 }
 
@@ -91,11 +92,13 @@ void handle(RequestContext& context, const request::SetClientName& name) {
 }
 
 void handle(RequestContext& context, const request::Clear&) {
-  // Done at once rather than by the next step: nothing the step keeps
-  // decides where the clear stops.
+  // Done at once rather than by the next step; a prompt being typed stays.
   ServeState& serve = context.serve;
   vt::FeedOutput out;
-  serve.session.terminal.clear(std::nullopt, out);
+  std::optional<uint64_t> keep_from;
+  if (serve.session.blocks.current) keep_from = serve.session.blocks.current->prompt.line;
+  serve.session.terminal.clear(keep_from, out);
+  drop_scrolled_out(serve.session);
   if (!out.replies.empty()) write_answer(serve.session, out.replies);
   take_trigger_output(serve.session, out);
   serve.replay_pending = true;

@@ -9,6 +9,7 @@
 #include "core/replay.hpp"
 #include "ipc/frame.hpp"
 #include "logging/log_setup.hpp"
+#include "session/folded_copy.hpp"
 #include "session/request_handlers.hpp"
 #include "session/searcher.hpp"
 #include "session/serve_replay.hpp"
@@ -28,13 +29,23 @@ vt::Point vt_point(const ipc::session::Point& point) {
 }
 
 // From the Instant Replay frame the client looks at while it is still kept,
-// else from the live terminal.
+// else from the live terminal, leaving out folded output for a client that
+// knows folds.
 vt::CopyResult copy_for(const ServeState& serve, const ClientState& client,
                         const vt::Selection& selection) {
   const auto& terminal = serve.session.terminal;
   if (auto index = kept_frame(serve.replay, client.replay_position))
     if (auto frame = core::replay_screen(serve.replay, *index))
       return vt::copy_html(*frame, selection, terminal.palette());
+  if (ipc::session::event_allowed(ipc::session::event::Folds{}, client.protocol)) {
+    const SessionBlocks& blocks = serve.session.blocks;
+    if (!blocks.folds.empty()) {
+      const FoldState folds =
+          fold_state(blocks, oldest_normal_line(terminal), terminal.engine().alternate_screen());
+      const uint16_t cols = terminal.size().cols;
+      return copy_selection(terminal, selection, folds.ranges, cols > 0 ? cols - 1 : 0);
+    }
+  }
   return terminal.copy_text(selection);
 }
 

@@ -6,6 +6,7 @@
 
 #include "base/term_size.hpp"
 #include "session/client_events.hpp"
+#include "session/fold_view.hpp"
 #include "session/request_handlers.hpp"
 #include "session/serve_replay.hpp"
 #include "session/update_size.hpp"
@@ -61,6 +62,52 @@ struct NewOffset {
   int64_t operator()(const scroll_target::LineAt&) const { return current; }
 };
 
+FoldState client_folds(const SessionState& session, const ClientState& client) {
+  if (session.blocks.folds.empty() ||
+      !ipc::session::event_allowed(ipc::session::event::Folds{}, client.protocol))
+    return {};
+  return fold_state(session.blocks, oldest_normal_line(session.terminal),
+                    session.terminal.engine().alternate_screen());
+}
+
+// The folded block whose hidden lines hold `line` below their first.
+std::optional<uint64_t> folded_around(const SessionBlocks& blocks, uint64_t line) {
+  for (uint64_t id : blocks.folds) {
+    const Block* block = find_block(blocks, id);
+    const auto range = block ? fold_range(*block) : std::nullopt;
+    if (range && range->start < line && line < range->end) return id;
+  }
+  return std::nullopt;
+}
+
+// Scrolling a view with folded output skipped, counting visible lines; false
+// when the client's view has nothing folded. Going to a folded line unfolds
+// its block.
+bool scroll_over_folds(SessionState& session, ClientState& client, const ScrollBounds& bounds,
+                       const ipc::session::ScrollTarget& target) {
+  FoldState folds = client_folds(session, client);
+  if (folds.ranges.empty()) return false;
+  const uint16_t rows = session.terminal.size().rows;
+  if (const auto* line_at = std::get_if<scroll_target::LineAt>(&target)) {
+    if (auto block = folded_around(session.blocks, line_at->line)) {
+      (void)set_fold(session.blocks, *block, false);
+      folds = client_folds(session, client);
+    }
+    client.scroll_anchor = scroll_folded_up(folds.ranges, line_at->line, line_at->row, rows,
+                                            bounds.oldest, bounds.bottom);
+    return true;
+  }
+  const FoldedView view =
+      visible_lines(folds.ranges, client.scroll_anchor.has_value(),
+                    client.scroll_anchor.value_or(0), rows, bounds.oldest, bounds.bottom);
+  ScrollBounds visible = bounds;
+  visible.largest = view.scrollable;
+  const int64_t offset = std::visit(NewOffset{visible, view.below, rows}, target);
+  client.scroll_anchor = scroll_folded_down(folds.ranges, static_cast<uint64_t>(offset), rows,
+                                            bounds.oldest, bounds.bottom);
+  return true;
+}
+
 // The frame a seek starts from: the client's, when still kept, else the newest.
 size_t current_frame(const core::ReplayRing& ring, const ClientState& client) {
   return kept_frame(ring, client.replay_position).value_or(ring.frames.size() - 1);
@@ -115,9 +162,10 @@ void handle(RequestContext& context, const request::Resize& resize) {
 void handle(RequestContext& context, const request::Scroll& scroll) {
   ClientState* client = context.client;
   if (!client) return;
-  const SessionState& session = context.serve.session;
+  SessionState& session = context.serve.session;
   const ScrollBounds bounds = scroll_bounds(session);
   client->changed = true;
+  if (scroll_over_folds(session, *client, bounds, scroll.target)) return;
   if (const auto* line_at = std::get_if<scroll_target::LineAt>(&scroll.target)) {
     const uint64_t above = line_at->line - std::min<uint64_t>(line_at->line, line_at->row);
     client->scroll_anchor = std::clamp(above, bounds.oldest, bounds.bottom);

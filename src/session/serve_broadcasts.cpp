@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/marks.hpp"
+#include "session/serve_blocks.hpp"
 #include "session/serve_statuses.hpp"
 #include "shells/local_host.hpp"
 #include "shells/shell_paths.hpp"
@@ -88,9 +89,11 @@ WorkingDirectoryEvent working_directory_event(const SessionState& session,
 }
 
 void broadcast_changes(ServeState& serve) {
+  broadcast_blocks(serve);
   broadcast_statuses(serve);
   broadcast_working_directory(serve);
   broadcast_clipboard(serve);
+  broadcast_labels(serve);
   broadcast_highlights(serve);
 }
 

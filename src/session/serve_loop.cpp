@@ -12,6 +12,7 @@
 #include "logging/stop_signals.hpp"
 #include "session/client_connection.hpp"
 #include "session/request_handling.hpp"
+#include "session/serve_blocks.hpp"
 #include "session/serve_broadcasts.hpp"
 #include "session/serve_replay.hpp"
 #include "session/serve_state.hpp"
@@ -148,13 +149,15 @@ base::Result<std::optional<int32_t>> serve_session(SessionState session, ipc::Li
       check_endpoint(endpoint, open, loop_sender, session.wake_sender);
     }
     push_replay(serve);
+    const FoldState folds = take_fold_change(serve);
     broadcast_changes(serve);
+    send_fold_state(serve, folds);
     const bool final_turn = session.output_ended && session.exit.has_value();
     FinalDeadline deadline;
     if (final_turn) deadline = LoopClock::now() + kFinalDeadline;
     // A synchronized update holds the screen back until it is complete.
     if (updates_due(serve.clients, deadline) && (final_turn || !session.terminal.tick_deadline())) {
-      const bool queued = queue_updates(serve, deadline);
+      const bool queued = queue_updates(serve, folds, deadline);
       if (queued && serve.latency) serve.latency->write_report(LoopClock::now());
     }
     if (final_turn) break;

@@ -32,13 +32,6 @@ ipc::session::SessionEvent top_status_event(const StatusState& status, uint16_t 
   return event::LegacyStatus{legacy_state(status.top_status)};
 }
 
-// Offers the event when the client's protocol knows it; whether the client
-// owes nothing more (taken, unknown to it, or gone).
-bool settle(ClientState& client, ipc::session::SessionEvent event) {
-  if (!ipc::session::event_allowed(event, client.protocol)) return true;
-  return offer(client.link.sender, std::move(event)) != Offered::Full;
-}
-
 void owe_to_all(ClientTable& clients, bool OwedEvents::*kind) {
   for (auto& [id, client] : clients) client.owed.*kind = true;
 }
@@ -79,11 +72,12 @@ void broadcast_statuses(ServeState& serve) {
   for (auto& [id, client] : serve.clients) {
     OwedEvents& owed = client.owed;
     if (owed.notifications)
-      owed.notifications = !settle(client, notifications_event(status, client.protocol));
+      owed.notifications = !settle_event(client, notifications_event(status, client.protocol));
     if (owed.top_status)
-      owed.top_status = !settle(client, top_status_event(status, client.protocol));
-    if (owed.statuses) owed.statuses = !settle(client, event::Statuses{status.published_statuses});
-    if (owed.progress) owed.progress = !settle(client, event::Progress{status.progress});
+      owed.top_status = !settle_event(client, top_status_event(status, client.protocol));
+    if (owed.statuses)
+      owed.statuses = !settle_event(client, event::Statuses{status.published_statuses});
+    if (owed.progress) owed.progress = !settle_event(client, event::Progress{status.progress});
   }
 }
 

@@ -49,16 +49,46 @@ bool read_output(SessionState& state, TimePoint deadline, vt::FeedOutput& out) {
   return changed;
 }
 
+// The output start a shell without its own marks would have sent: the line
+// below where Enter was typed.
+std::optional<vt::PlacedMark> guessed_output_start(SessionState& state) {
+  auto line = std::exchange(state.blocks.pending_output_start, std::nullopt);
+  if (!line) return std::nullopt;
+  return vt::PlacedMark{core::mark::Prompt{core::prompt_kind::OutputStart{}, {}}, *line, 0, false};
+}
+
+bool is_output_start(const vt::PlacedMark& placed) {
+  const auto* prompt = std::get_if<core::mark::Prompt>(&placed.mark);
+  return prompt && std::holds_alternative<core::prompt_kind::OutputStart>(prompt->kind);
+}
+
 void handle_marks(SessionState& state, const std::vector<vt::PlacedMark>& placed) {
+  const auto guessed = guessed_output_start(state);
+  // A shell that marks output itself needs no more guessing.
+  if (std::ranges::any_of(placed, is_output_start)) state.guess_output_start = false;
+  if (placed.empty() && !guessed) return;
   MarkEffects effects;
+  const uint64_t now_ms = notification_time();
+  const uint16_t cols = state.terminal.size().cols;
+  const uint16_t last_column = cols > 0 ? cols - 1 : 0;
+  const size_t max_blocks = kept_lines(state.terminal);
+  auto to_blocks = [&](const vt::PlacedMark& placed_mark) {
+    apply_mark_to_blocks(state.blocks, placed_mark, state.working_directory, now_ms, last_column,
+                         state.terminal);
+    // Marks that end blocks without a new line between them (C and D over
+    // and over) would otherwise pile up blocks that never scroll out.
+    if (state.blocks.blocks.size() > max_blocks) drop_scrolled_out(state);
+  };
+  if (guessed) to_blocks(*guessed);
   for (const auto& placed_mark : placed) {
     if (const auto* folder = std::get_if<core::mark::WorkingDirectory>(&placed_mark.mark))
       state.working_directory = folder->url;
     apply_status_mark(state.status, placed_mark.mark, effects);
+    to_blocks(placed_mark);
   }
   if (!placed.empty()) {
     const std::string answers = std::move(effects.answers);
-    finish_status_marks(state.status, std::move(effects), notification_time());
+    finish_status_marks(state.status, std::move(effects), now_ms);
     if (!answers.empty()) write_answer(state, answers);
   }
   // A flood of marks in one step: only the newest can stay, so only those are copied.
@@ -100,11 +130,6 @@ void take_trigger_notices(StatusState& status, std::span<const vt::TriggerNotice
   }
 }
 
-uint64_t oldest_normal_line(const vt::VtTerminal& terminal) {
-  const auto& grid = terminal.engine().normal_grid();
-  return grid.top_line() - std::min<uint64_t>(grid.top_line(), grid.history());
-}
-
 // Stores the program's end once it has come; the only step failure.
 [[nodiscard]] base::Status check_exit(SessionState& state) {
   if (state.exit || !state.program) return {};
@@ -131,6 +156,31 @@ void start_exit_watch(SessionState& state, SessionClock::duration wait_limit) {
 
 }  // namespace
 
+uint64_t oldest_normal_line(const vt::VtTerminal& terminal) {
+  const auto& grid = terminal.engine().normal_grid();
+  return grid.top_line() - std::min<uint64_t>(grid.top_line(), grid.history());
+}
+
+size_t kept_lines(const vt::VtTerminal& terminal) {
+  const auto& grid = terminal.engine().normal_grid();
+  return grid.history_limit() + static_cast<size_t>(std::max(grid.rows(), 1));
+}
+
+void drop_scrolled_out(SessionState& state) {
+  const uint64_t oldest = oldest_normal_line(state.terminal);
+  drop_highlights_above(state.highlights, oldest);
+  drop_old_blocks(state.blocks, oldest, state.terminal.engine().normal_grid().top_line(),
+                  kept_lines(state.terminal));
+}
+
+void resize_with_anchors(SessionState& state, base::TermSize size) {
+  // The redraw a resize brings is not an agent at work.
+  note_input(state.status, StatusClock::now());
+  std::vector<vt::Anchor> anchors = block_anchors(state.blocks);
+  state.terminal.resize(size, anchors);
+  write_back_anchors(state.blocks, anchors);
+}
+
 SessionState::SessionState(vt::VtTerminal terminal_in, StartedSession started)
     : input_sender(std::move(started.input_sender)),
       program_receiver(std::move(started.program_receiver)),
@@ -152,8 +202,7 @@ bool take_program_output(SessionState& state, ProgramMessage message, vt::FeedOu
     return true;
   }
   if (auto* resize = std::get_if<program_message::Resize>(&message)) {
-    note_input(state.status, StatusClock::now());
-    state.terminal.resize(base::bounded(resize->size), {});
+    resize_with_anchors(state, base::bounded(resize->size));
     return true;
   }
   if (std::holds_alternative<program_message::End>(message)) {
@@ -190,7 +239,7 @@ base::Result<bool> session_step(SessionState& state, SessionClock::duration wait
   watch_agent(state, changed, out.title_changed);
   if (out.bell) ring_bell(state.status);
   take_trigger_output(state, out);
-  if (changed) drop_highlights_above(state.highlights, oldest_normal_line(state.terminal));
+  if (changed) drop_scrolled_out(state);
 
   if (kill_deadline && *kill_deadline <= SessionClock::now()) {
     force_end_program(state);
@@ -207,6 +256,13 @@ void take_trigger_output(SessionState& state, const vt::FeedOutput& out) {
 }
 
 InputQueued write_input(SessionState& state, std::string_view bytes) {
+  const auto& engine = state.terminal.engine();
+  // Enter at a command line, from a shell that marks no output start: the
+  // output will begin on the next line.
+  if (state.guess_output_start && bytes.find('\r') != std::string_view::npos &&
+      state.blocks.current && state.blocks.current->command_start && !engine.alternate_screen())
+    state.blocks.pending_output_start = engine.normal_grid().top_line() +
+                                        static_cast<uint64_t>(std::max(engine.cursor().row, 0)) + 1;
   return state.input_sender.type(std::string(bytes));
 }
 
@@ -260,10 +316,32 @@ void force_end_program(SessionState& state) {
     logging::logger(kLogTarget)->warn("ending the program failed: {}", status.error().chain());
 }
 
+namespace {
+
+void flag_secret_input(const SessionState& state, core::Screen& screen) {
+  if (state.program && reads_secret(*state.program)) screen.modes |= core::mode::kNoEcho;
+}
+
+}  // namespace
+
 core::Screen session_screen(const SessionState& state, uint32_t offset) {
   core::Screen screen = state.terminal.snapshot_at(offset);
-  if (state.program && reads_secret(*state.program)) screen.modes |= core::mode::kNoEcho;
+  flag_secret_input(state, screen);
   return screen;
+}
+
+core::Screen session_folded_screen(const SessionState& state, const FoldedView& view,
+                                   std::span<const core::LineRange> folds) {
+  core::Screen screen = state.terminal.snapshot_lines(view.lines, view.scrollable, view.below,
+                                                      {folds.begin(), folds.end()});
+  flag_secret_input(state, screen);
+  return screen;
+}
+
+BufferBounds buffer_bounds(const SessionState& state) {
+  const auto& grid = state.terminal.engine().normal_grid();
+  return {oldest_normal_line(state.terminal),
+          grid.top_line() + static_cast<uint64_t>(std::max(grid.rows(), 1)) - 1};
 }
 
 }  // namespace marlinth::session

@@ -24,6 +24,8 @@
 
 #include "base/error.hpp"
 #include "core/screen.hpp"
+#include "session/blocks.hpp"
+#include "session/fold_view.hpp"
 #include "session/highlights.hpp"
 #include "session/program_io.hpp"
 #include "session/pty.hpp"
@@ -59,6 +61,7 @@ struct SessionState {
   std::deque<vt::PlacedMark> marks;
   std::vector<vt::ClipboardRequest> clipboard_requests;
   SessionHighlights highlights;
+  SessionBlocks blocks;  // command blocks, labels and folds
   std::optional<std::string> working_directory;
   StatusState status;  // statuses, agent guess, progress, notifications
   std::optional<std::string> shell_id;
@@ -82,6 +85,17 @@ struct SessionState {
 
 // Feeds one program message; true when the terminal took output.
 bool take_program_output(SessionState& state, ProgramMessage message, vt::FeedOutput& out);
+
+// Resizes the terminal; block positions move with the reflowed text.
+void resize_with_anchors(SessionState& state, base::TermSize size);
+
+// The oldest line the normal grid keeps, and the most blocks worth keeping:
+// one per line it can hold.
+uint64_t oldest_normal_line(const vt::VtTerminal& terminal);
+size_t kept_lines(const vt::VtTerminal& terminal);
+// Blocks whose lines left the buffer go, with their labels and folds, and so
+// do highlights there.
+void drop_scrolled_out(SessionState& state);
 
 // Typed input for the program (keys, text, pastes, mouse and focus reports):
 // queued whole, or refused whole when it does not fit (program_input.hpp).
@@ -107,5 +121,16 @@ void force_end_program(SessionState& state);
 // The terminal `offset` lines above its live screen (0: the screen itself),
 // with `core::mode::kNoEcho` while the program reads a line without echo.
 core::Screen session_screen(const SessionState& state, uint32_t offset = 0);
+// The buffer with folded output skipped, as the view's lines show it.
+core::Screen session_folded_screen(const SessionState& state, const FoldedView& view,
+                                   std::span<const core::LineRange> folds);
+
+// The lines a view can show: the oldest the buffer keeps and the screen's
+// last.
+struct BufferBounds {
+  uint64_t oldest = 0;
+  uint64_t last = 0;
+};
+BufferBounds buffer_bounds(const SessionState& state);
 
 }  // namespace marlinth::session

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "logging/log_setup.hpp"
+#include "session/fold_view.hpp"
 #include "session/latency_events.hpp"
 #include "session/serve_replay.hpp"
 
@@ -28,7 +29,22 @@ enum class Counting { Counted, Uncounted };
 struct ViewCache {
   std::map<uint64_t, core::Screen> replay;  // by absolute frame number
   std::map<uint32_t, core::Screen> live;    // by scroll offset
+  // By scroll anchor: the view, which may move the anchor, and its screen.
+  std::map<std::optional<uint64_t>, std::pair<FoldedView, core::Screen>> folded;
 };
+
+const std::pair<FoldedView, core::Screen>& folded_view(const ServeState& serve,
+                                                       const FoldState& folds,
+                                                       std::optional<uint64_t> anchor,
+                                                       ViewCache& cache) {
+  auto found = cache.folded.find(anchor);
+  if (found != cache.folded.end()) return found->second;
+  const BufferBounds bounds = buffer_bounds(serve.session);
+  FoldedView view = visible_lines(folds.ranges, anchor.has_value(), anchor.value_or(0),
+                                  serve.session.terminal.size().rows, bounds.oldest, bounds.last);
+  core::Screen screen = session_folded_screen(serve.session, view, folds.ranges);
+  return cache.folded.emplace(anchor, std::pair{std::move(view), std::move(screen)}).first->second;
+}
 
 // None when the client is held back by its update flow this turn.
 std::optional<Counting> take_turn(ClientState& client, bool final_turn) {
@@ -57,7 +73,9 @@ uint32_t scroll_offset(ClientState& client, const SessionState& session) {
   return static_cast<uint32_t>(offset);
 }
 
-const core::Screen& choose_screen(ClientState& client, ServeState& serve, ViewCache& cache) {
+const core::Screen& choose_screen(ClientState& client, ServeState& serve, const FoldState& folds,
+                                  ViewCache& cache) {
+  client.folded_rows.reset();
   if (client.replay_position) {
     if (auto index = kept_frame(serve.replay, client.replay_position)) {
       auto found = cache.replay.find(*client.replay_position);
@@ -67,6 +85,13 @@ const core::Screen& choose_screen(ClientState& client, ServeState& serve, ViewCa
       }
       if (found != cache.replay.end()) return found->second;
     }
+  }
+  if (!folds.ranges.empty() &&
+      ipc::session::event_allowed(ipc::session::event::Folds{}, client.protocol)) {
+    const auto& [view, screen] = folded_view(serve, folds, client.scroll_anchor, cache);
+    client.scroll_anchor = view.top;
+    client.folded_rows = view.lines;
+    return screen;
   }
   const uint32_t offset = scroll_offset(client, serve.session);
   auto found = cache.live.find(offset);
@@ -113,7 +138,7 @@ bool updates_due(const ClientTable& clients, FinalDeadline final_deadline) {
   });
 }
 
-bool queue_updates(ServeState& serve, FinalDeadline final_deadline) {
+bool queue_updates(ServeState& serve, const FoldState& folds, FinalDeadline final_deadline) {
   ViewCache cache;
   bool queued = false;
   std::vector<ClientId> dropped;
@@ -121,7 +146,7 @@ bool queue_updates(ServeState& serve, FinalDeadline final_deadline) {
     if (!client.changed) continue;
     auto counting = take_turn(client, final_deadline.has_value());
     if (!counting) continue;
-    const core::Screen& screen = choose_screen(client, serve, cache);
+    const core::Screen& screen = choose_screen(client, serve, folds, cache);
     core::ScreenUpdate update = core::screen_update(client.last_screen, screen);
     if (updates_logged.fetch_add(1, std::memory_order_relaxed) < kLoggedUpdates)
       logging::logger(kLogTarget)

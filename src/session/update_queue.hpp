@@ -1,7 +1,9 @@
 #pragma once
 // Screen updates for clients: once per turn, every client marked changed gets
-// its view (a replay frame or the live terminal, scrolled back or not) as a
-// `SessionEvent::Update` computed against what it got last.
+// its view (a replay frame, the live terminal scrolled back or not, or, for a
+// client that knows folds while some are folded, the buffer with folded
+// output skipped) as a `SessionEvent::Update` computed against what it got
+// last.
 //
 // Update flow: a client that never sent `RequestUpdate` gets an update
 // whenever it changed, at most 255 counted ones; from its first
@@ -24,7 +26,7 @@ using FinalDeadline = std::optional<LoopClock::time_point>;
 
 // May drop clients from the table. True when an update went into a queue
 // without waiting (the final turn's waiting updates don't count).
-bool queue_updates(ServeState& serve, FinalDeadline final_deadline);
+bool queue_updates(ServeState& serve, const FoldState& folds, FinalDeadline final_deadline);
 
 // Whether `queue_updates` has anything to do: a changed client, in the final
 // turn any, else one not held back by its update flow.

@@ -38,10 +38,8 @@ void touch_client(ServeState& serve, ClientId id) {
 
 void resize_terminal(ServeState& serve, const base::TermSize& size) {
   SessionState& session = serve.session;
-  // The redraw a resize brings is not an agent at work.
-  note_input(session.status, StatusClock::now());
   if (session.program) {
-    session.terminal.resize(size, {});
+    resize_with_anchors(session, size);
     // The terminal has at least one row and column whatever a client sent;
     // the program is told the same, not a size it cannot draw in.
     base::TermSize drawn = size;

@@ -12,8 +12,10 @@ namespace marlinth::vt {
 
 namespace {
 
-// The kept rows of the active grid grouped into logical lines (rows joined
-// by auto-wrap), the unit a reflow keeps together.
+// The kept rows of the normal grid grouped into logical lines (rows joined
+// by auto-wrap), the unit a reflow keeps together. Anchors are positions in
+// the session's text, which is the normal grid's even while a full-screen
+// program shows the alternate one: there, numbers mean something else.
 struct LineTable {
   uint64_t oldest = 0;  // absolute line of the first kept row
   std::size_t cols = 1;
@@ -28,11 +30,12 @@ struct LineTable {
 
 LineTable line_table(const engine::Terminal& terminal) {
   LineTable t;
-  const std::size_t history = terminal.history();
-  const std::size_t kept = history + static_cast<std::size_t>(terminal.rows());
-  const uint64_t top = terminal.top_line().value;
+  const engine::Grid& grid = terminal.normal_grid();
+  const std::size_t history = grid.history();
+  const std::size_t kept = history + static_cast<std::size_t>(grid.rows());
+  const uint64_t top = grid.top_line();
   t.oldest = top - std::min<uint64_t>(top, history);
-  t.cols = static_cast<std::size_t>(terminal.cols());
+  t.cols = static_cast<std::size_t>(grid.cols());
   t.logical.reserve(kept);
   engine::Row row;
   bool continues = false;
@@ -40,10 +43,10 @@ LineTable line_table(const engine::Terminal& terminal) {
     if (!continues) t.starts.push_back(i);
     t.logical.push_back(t.starts.size() - 1);
     const int64_t line = static_cast<int64_t>(i) - static_cast<int64_t>(history);
-    continues = terminal.read_line(engine::ScreenLine{line}, row) && row.wrapped();
+    continues = grid.read_line(line, row) && row.wrapped();
   }
-  t.cursor_row =
-      std::min(kept - 1, history + static_cast<std::size_t>(std::max(terminal.cursor().row, 0)));
+  t.cursor_row = std::min(
+      kept - 1, history + static_cast<std::size_t>(std::max(terminal.normal_cursor().row, 0)));
   return t;
 }
 

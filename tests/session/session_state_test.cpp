@@ -67,6 +67,33 @@ TEST_F(SessionStateTest, SecretInputIsFlaggedWhileTheProgramReadsWithoutEcho) {
   end_program(state);
 }
 
+// A shell that marks its prompt but not where output starts: Enter at a
+// command line starts the output on the next line, until the shell sends an
+// output start of its own.
+TEST_F(SessionStateTest, EnterAtACommandLineGuessesTheOutputStart) {
+  auto state = start("/bin/bash", {"--norc", "--noprofile"});
+  state.guess_output_start = true;
+  write_input(state, "PS1='\\[\\e]133;A\\a\\]guess> \\[\\e]133;B\\a\\]'\r");
+  ASSERT_TRUE(step_until(state, "a command line", [&] {
+    return state.blocks.current && state.blocks.current->command_start;
+  }));
+  const uint64_t prompt_line = state.blocks.current->prompt.line;
+  write_input(state, "echo guessed\r");
+  ASSERT_TRUE(step_until(state, "the command's block to end", [&] {
+    return !state.blocks.blocks.empty() && state.blocks.blocks.back().end;
+  }));
+  const Block& block = state.blocks.blocks.back();
+  EXPECT_EQ(block.command, "echo guessed");
+  EXPECT_EQ(block.prompt.line, prompt_line);
+  ASSERT_TRUE(block.output_start);
+  EXPECT_EQ(*block.output_start, (ipc::session::Position{prompt_line + 1, 0}));
+  EXPECT_TRUE(state.guess_output_start);
+  write_input(state, "printf '\\e]133;C\\a'\r");
+  ASSERT_TRUE(
+      step_until(state, "the shell's own output start", [&] { return !state.guess_output_start; }));
+  end_program(state);
+}
+
 TEST_F(SessionStateTest, ProgramExitEndsTheSessionAndIsReaped) {
   auto state = start("/bin/sh", {"-c", "printf done; exit 7"});
   ASSERT_TRUE(wait_quiet(state, 60s, testing::kPatience));

@@ -214,6 +214,11 @@ void Terminal::move_cursor(int row, int col) {
   detail::move_to(*state_, row, col);
 }
 
+GridPoint Terminal::normal_cursor() const {
+  const auto& s = *state_;
+  return s.alt_active ? s.normal_cursor_on_switch : GridPoint{s.cursor.row, s.cursor.col};
+}
+
 CursorStyle Terminal::cursor_style() const {
   return state_->program_cursor.value_or(state_->options.default_cursor);
 }

@@ -119,6 +119,9 @@ class Terminal {
 
   // --- Cursor and pen.
   CursorPosition cursor() const;
+  // Where the cursor is on the normal screen: the cursor itself, or, while
+  // the alternate screen is shown, where it was when that screen came.
+  GridPoint normal_cursor() const;
   // The style in force: the program's (DECSCUSR) or else the default.
   CursorStyle cursor_style() const;
   std::optional<CursorStyle> program_cursor_style() const;

@@ -1,0 +1,236 @@
+// Command blocks from a real bash with the integration loaded, in a served
+// session, as test clients see them: the blocks of its commands, labels and
+// folds that one client sets and every client hears of, what runs, and a
+// clear that keeps the prompt being typed.
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "session_client_support.hpp"
+#include "support/case_name.hpp"
+
+namespace marlinth::session::testing {
+namespace {
+
+namespace event = ipc::session::event;
+namespace request = ipc::session::request;
+using ipc::session::Block;
+
+ServeOptions integrated_bash() {
+  ServeOptions options;
+  options.program = {"/bin/bash"};
+  options.serve_args = {"--shell-integration"};
+  return options;
+}
+
+// The blocks a client knows: each ID with its newest version.
+std::map<uint64_t, Block> known_blocks(const TestClient& client) {
+  std::map<uint64_t, Block> known;
+  for (const auto& e : client.events())
+    if (const auto* blocks = std::get_if<event::Blocks>(&e))
+      for (const auto& block : blocks->blocks) known.insert_or_assign(block.id, block);
+  return known;
+}
+
+// Waits until a finished block with this command is known; its newest form.
+std::optional<Block> wait_for_finished(TestClient& client, const std::string& command) {
+  std::optional<Block> found;
+  client.wait_for([&](const ipc::session::SessionEvent&) {
+    for (const auto& [id, block] : known_blocks(client))
+      if (block.command == command && block.end) found = block;
+    return found.has_value();
+  });
+  return found;
+}
+
+// The block whose prompt is being typed at, once the client knows one.
+std::optional<Block> wait_for_current(TestClient& client, uint64_t after_line = 0) {
+  std::optional<Block> found;
+  client.wait_for([&](const ipc::session::SessionEvent&) {
+    for (const auto& [id, block] : known_blocks(client))
+      if (!block.output_start && block.prompt.line >= after_line) found = block;
+    return found.has_value();
+  });
+  return found;
+}
+
+struct CommandCase {
+  std::string name;
+  std::string typed;
+  std::optional<int32_t> exit_code;
+};
+
+void PrintTo(const CommandCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class ServeBlocks : public ::testing::TestWithParam<CommandCase> {};
+
+TEST_P(ServeBlocks, ACommandBecomesAFinishedBlockWithItsExactText) {
+  const CommandCase& c = GetParam();
+  auto served = ServedSession::start(integrated_bash());
+  ASSERT_TRUE(served);
+  auto client = TestClient::connect(served->socket_path());
+  ASSERT_TRUE(client);
+  const auto prompt = wait_for_current(*client);
+  ASSERT_TRUE(prompt);
+  ASSERT_TRUE(client->type_line(c.typed));
+  const auto block = wait_for_finished(*client, c.typed);
+  ASSERT_TRUE(block) << client->screen_text();
+  EXPECT_EQ(block->id, prompt->id);
+  EXPECT_TRUE(block->exact);
+  EXPECT_EQ(block->exit_code, c.exit_code);
+  EXPECT_TRUE(block->command_start && block->output_start);
+  EXPECT_TRUE(block->started_at && block->finished_at);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bash, ServeBlocks,
+                         ::testing::Values(CommandCase{"true", "true", 0},
+                                           CommandCase{"false", "false", 1},
+                                           CommandCase{"cd", "cd /tmp", 0},
+                                           CommandCase{"exit_status", "(exit 7)", 7}),
+                         test_support::CaseName());
+
+TEST(ServeBlocks, AFolderChangeReachesTheNextBlockAndAnEmptyLineKeepsTheID) {
+  auto served = ServedSession::start(integrated_bash());
+  ASSERT_TRUE(served);
+  auto client = TestClient::connect(served->socket_path());
+  ASSERT_TRUE(client);
+  ASSERT_TRUE(wait_for_current(*client));
+  ASSERT_TRUE(client->type_line("cd /tmp"));
+  ASSERT_TRUE(wait_for_finished(*client, "cd /tmp"));
+  const auto after_cd = wait_for_current(*client);
+  ASSERT_TRUE(after_cd);
+  ASSERT_TRUE(client->type_line(""));
+  const auto again = wait_for_current(*client, after_cd->prompt.line + 1);
+  ASSERT_TRUE(again) << client->screen_text();
+  EXPECT_EQ(again->id, after_cd->id);
+  ASSERT_TRUE(again->cwd);
+  EXPECT_TRUE(again->cwd->ends_with("/tmp")) << *again->cwd;
+}
+
+TEST(ServeBlocks, AskRunningNamesTheRunningCommandsFirstWord) {
+  auto served = ServedSession::start(integrated_bash());
+  ASSERT_TRUE(served);
+  auto client = TestClient::connect(served->socket_path());
+  ASSERT_TRUE(client);
+  ASSERT_TRUE(wait_for_current(*client));
+  // The loop runs inside the shell: no other process is in the foreground.
+  ASSERT_TRUE(client->type_line("while :; do :; done"));
+  ASSERT_TRUE(client->wait_for([&](const ipc::session::SessionEvent&) {
+    for (const auto& [id, block] : known_blocks(*client))
+      if (block.output_start && !block.end) return true;
+    return false;
+  }));
+  ASSERT_TRUE(client->send(request::AskRunning{}));
+  const auto running = client->wait_for(is<event::Running>);
+  ASSERT_TRUE(running);
+  EXPECT_EQ(std::get<event::Running>(*running).name, std::optional<std::string>("while"));
+}
+
+TEST(ServeBlocks, ClearKeepsTheLineBeingTyped) {
+  auto served = ServedSession::start(integrated_bash());
+  ASSERT_TRUE(served);
+  auto client = TestClient::connect(served->socket_path());
+  ASSERT_TRUE(client);
+  ASSERT_TRUE(client->type_line("echo before-the-clear"));
+  ASSERT_TRUE(wait_for_finished(*client, "echo before-the-clear"));
+  ASSERT_TRUE(client->send(request::Text{"echo half-typed"}));
+  ASSERT_TRUE(client->wait_for_text("echo half-typed"));
+  ASSERT_TRUE(client->send(request::Clear{}));
+  ASSERT_TRUE(client->wait_for([&](const ipc::session::SessionEvent&) {
+    return client->screen_text().find("before-the-clear") == std::string::npos;
+  })) << client->screen_text();
+  EXPECT_NE(client->screen_text().find("echo half-typed"), std::string::npos);
+}
+
+TEST(ServeBlocks, LabelsAndFoldsFromOneClientReachEveryClientThatKnowsThem) {
+  auto served = ServedSession::start(integrated_bash());
+  ASSERT_TRUE(served);
+  auto labeller = TestClient::connect(served->socket_path());
+  auto watcher = TestClient::connect(served->socket_path());
+  auto before_folds = TestClient::connect(served->socket_path(), 1, 21);
+  auto before_blocks = TestClient::connect(served->socket_path(), 1, 5);
+  ASSERT_TRUE(labeller && watcher && before_folds && before_blocks);
+  ASSERT_TRUE(labeller->type_line("seq 5"));
+  const auto block = wait_for_finished(*labeller, "seq 5");
+  ASSERT_TRUE(block);
+  ASSERT_TRUE(labeller->send(request::LabelBlock{block->id, "five\nlines"}));
+  ASSERT_TRUE(labeller->send(request::Fold{block->id, true}));
+  for (TestClient* client : {&*labeller, &*watcher}) {
+    const auto labels = client->wait_for([&](const ipc::session::SessionEvent& e) {
+      const auto* labels = std::get_if<event::BlockLabels>(&e);
+      return labels && !labels->labels.empty() && labels->labels.back().block == block->id;
+    });
+    ASSERT_TRUE(labels);
+    EXPECT_EQ(std::get<event::BlockLabels>(*labels).labels.back().label, "five lines");
+    const auto folds = client->wait_for([&](const ipc::session::SessionEvent& e) {
+      const auto* folds = std::get_if<event::Folds>(&e);
+      return folds && !folds->blocks.empty();
+    });
+    ASSERT_TRUE(folds);
+    const auto& state = std::get<event::Folds>(*folds);
+    EXPECT_EQ(state.blocks, std::vector<uint64_t>{block->id});
+    ASSERT_EQ(state.ranges.size(), 1u);
+    // The five lines of output, from the line below the command.
+    EXPECT_EQ(state.ranges[0].start, block->output_start->line);
+    EXPECT_EQ(state.ranges[0].end - state.ranges[0].start, 5u);
+  }
+  // A later client gets the label at once.
+  auto late = TestClient::connect(served->socket_path());
+  ASSERT_TRUE(late);
+  EXPECT_TRUE(late->wait_for(is<event::BlockLabels>));
+  // Older clients hear what their protocol knows, and nothing else.
+  ASSERT_TRUE(before_folds->wait_for(is<event::BlockLabels>));
+  ASSERT_TRUE(before_blocks->wait_for_text("5"));
+  for (const auto& e : before_folds->events()) EXPECT_FALSE(is<event::Folds>(e));
+  for (const auto& e : before_blocks->events()) {
+    EXPECT_FALSE(is<event::Blocks>(e));
+    EXPECT_FALSE(is<event::BlockLabels>(e));
+  }
+}
+
+bool shows_line(const TestClient& client, const std::string& line) {
+  return ("\n" + client.screen_text() + "\n").find("\n" + line + "\n") != std::string::npos;
+}
+
+TEST(ServeBlocks, FoldedOutputLeavesTheViewAndTheCopyOfClientsThatKnowFolds) {
+  auto served = ServedSession::start(integrated_bash());
+  ASSERT_TRUE(served);
+  auto folding = TestClient::connect(served->socket_path());
+  auto older = TestClient::connect(served->socket_path(), 1, 21);
+  ASSERT_TRUE(folding && older);
+  ASSERT_TRUE(folding->type_line("seq 101 112; echo after-the-fold"));
+  const auto block = wait_for_finished(*folding, "seq 101 112; echo after-the-fold");
+  ASSERT_TRUE(block);
+  ASSERT_TRUE(folding->wait_for(
+      [&](const ipc::session::SessionEvent&) { return shows_line(*folding, "after-the-fold"); }));
+  ASSERT_TRUE(folding->send(request::Fold{block->id, true}));
+  ASSERT_TRUE(folding->wait_for([&](const ipc::session::SessionEvent&) {
+    return !shows_line(*folding, "105") && !shows_line(*folding, "after-the-fold");
+  })) << folding->screen_text();
+  // The command line stays, as the fold's header.
+  EXPECT_NE(folding->screen_text().find("seq 101 112"), std::string::npos);
+  ASSERT_TRUE(older->wait_for([&](const ipc::session::SessionEvent&) {
+    return shows_line(*older, "after-the-fold");
+  })) << older->screen_text();
+  EXPECT_TRUE(shows_line(*older, "105")) << older->screen_text();
+
+  // A copy from the command line to below the fold leaves the fold out.
+  ASSERT_TRUE(
+      folding->send(request::Copy{7, {block->prompt.line, 0}, {block->end->line, 79}, false}));
+  const auto copied = folding->wait_for(is<event::Copied>);
+  ASSERT_TRUE(copied);
+  const std::string& text = std::get<event::Copied>(*copied).text;
+  EXPECT_NE(text.find("seq 101 112"), std::string::npos) << text;
+  EXPECT_EQ(text.find("105"), std::string::npos) << text;
+
+  ASSERT_TRUE(folding->send(request::Fold{block->id, false}));
+  EXPECT_TRUE(folding->wait_for([&](const ipc::session::SessionEvent&) {
+    return shows_line(*folding, "105");
+  })) << folding->screen_text();
+}
+
+}  // namespace
+}  // namespace marlinth::session::testing
