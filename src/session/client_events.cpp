@@ -4,6 +4,7 @@
 
 #include "logging/log_setup.hpp"
 #include "session/client_queue.hpp"
+#include "session/log_targets.hpp"
 #include "session/serve_statuses.hpp"
 #include "session/update_size.hpp"
 
@@ -11,7 +12,6 @@ namespace marlinth::session {
 
 namespace {
 
-constexpr std::string_view kLogTarget = "marlinth_session::clients";
 constexpr uint16_t kViewersVersion = 32;
 
 // The events a client gets before its first update. Blocks, problems, tmux
@@ -43,7 +43,7 @@ base::Status client_connected(ServeState& serve, loop_message::Connected connect
   ClientState client(std::move(*link), connected.protocol);
   send_initial_events(serve.session, client);
   serve.clients.insert_or_assign(connected.client, std::move(client));
-  logging::logger(kLogTarget)
+  logging::logger(kClientsLog)
       ->debug("client {} connected; {} now", connected.client, serve.clients.size());
   return {};
 }
@@ -57,7 +57,7 @@ void client_disconnected(ServeState& serve, ClientId id) {
   }
   send_size_not_followed(serve.clients);
   send_viewers(serve);
-  logging::logger(kLogTarget)->debug("client {} disconnected; {} left", id, serve.clients.size());
+  logging::logger(kClientsLog)->debug("client {} disconnected; {} left", id, serve.clients.size());
 }
 
 void send_viewers(ServeState& serve) {

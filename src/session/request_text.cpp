@@ -9,6 +9,7 @@
 #include "core/replay.hpp"
 #include "ipc/frame.hpp"
 #include "logging/log_setup.hpp"
+#include "session/log_targets.hpp"
 #include "session/request_handlers.hpp"
 #include "session/searcher.hpp"
 #include "vt/copy.hpp"
@@ -17,7 +18,6 @@ namespace marlinth::session {
 
 namespace {
 
-constexpr std::string_view kLogTarget = "marlinth_session::server";
 // Room a `Copied` frame needs besides its two texts: the event's tag, the id
 // and the two texts' lengths as varints, with space to spare.
 constexpr std::size_t kCopiedOverhead = 32;
@@ -45,7 +45,7 @@ void fit_frame(vt::CopyResult& copied, ClientId id) {
   if (fits(copied.text.size() + copied.html.size())) return;
   copied.html.clear();
   if (fits(copied.text.size())) return;
-  logging::logger(kLogTarget)
+  logging::logger(kServerLog)
       ->warn("client {} copied {} bytes of text, more than one frame carries; answered empty", id,
              copied.text.size());
   copied.text.clear();

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "logging/log_setup.hpp"
+#include "session/log_targets.hpp"
 
 namespace marlinth::session {
 
 namespace {
 
-constexpr std::string_view kLogTarget = "marlinth_session::server";
 // The first updates are logged to show how clients start; later ones would
 // flood the log.
 constexpr uint64_t kLoggedUpdates = 60;
@@ -90,7 +90,7 @@ Fate queue_one(ClientId id, ClientState& client, ipc::session::event::Update upd
         client.changed = true;
         return Fate::Kept;
       }
-      logging::logger(kLogTarget)->warn("client {} isn't reading its updates; dropping it", id);
+      logging::logger(kServerLog)->warn("client {} isn't reading its updates; dropping it", id);
       return Fate::Dropped;
     case Offered::Gone:
       return Fate::Dropped;
@@ -119,7 +119,7 @@ void queue_updates(ServeState& serve, FinalDeadline final_deadline) {
     const core::Screen& screen = choose_screen(client, serve, cache);
     core::ScreenUpdate update = core::screen_update(client.last_screen, screen);
     if (updates_logged.fetch_add(1, std::memory_order_relaxed) < kLoggedUpdates)
-      logging::logger(kLogTarget)
+      logging::logger(kServerLog)
           ->debug("update {} to client {}: {} rows", update.number, id, update.rows.size());
     if (queue_one(id, client, ipc::session::event::Update{std::move(update)}, *counting,
                   final_deadline) == Fate::Dropped)
