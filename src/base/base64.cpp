@@ -68,17 +68,44 @@ bool is_base64_char(char c) {
   return kDecode[static_cast<unsigned char>(c)] >= 0;
 }
 
+bool Base64Stream::append(std::string_view piece, std::string& out) {
+  if (!valid_ || ended_) return valid_;
+  for (char c : piece) {
+    if (is_line_space(c)) continue;
+    if (c == '=') {
+      ended_ = true;
+      break;
+    }
+    const int8_t v = kDecode[static_cast<unsigned char>(c)];
+    if (v < 0) {
+      valid_ = false;
+      break;
+    }
+    ++characters_;
+    acc_ = (acc_ << 6) | static_cast<uint32_t>(v);
+    bits_ += 6;
+    if (bits_ >= 8) {
+      bits_ -= 8;
+      out.push_back(static_cast<char>((acc_ >> bits_) & 0xFF));
+    }
+  }
+  return valid_;
+}
+
 std::optional<std::string> base64_decode(std::string_view text, Base64Rules rules) {
-  const bool lenient = rules == Base64Rules::Lenient;
   std::string out;
   out.reserve(text.size() / 4 * 3 + 3);
+  if (rules == Base64Rules::Lenient) {
+    Base64Stream stream;
+    if (!stream.append(text, out)) return std::nullopt;
+    return out;
+  }
   uint32_t acc = 0;
   int bits = 0;
   std::size_t padding = 0;
   for (char c : text) {
-    if (lenient ? is_line_space(c) : is_space(c)) continue;
+    if (is_space(c)) continue;
     if (c == '=') {
-      if (lenient) break;
       ++padding;
       continue;
     }
@@ -92,7 +119,6 @@ std::optional<std::string> base64_decode(std::string_view text, Base64Rules rule
       out.push_back(static_cast<char>((acc >> bits) & 0xFF));
     }
   }
-  if (lenient) return out;
   if (padding > 2 || bits >= 6) return std::nullopt;  // a lone sixth of a byte
   return out;
 }

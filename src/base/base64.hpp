@@ -31,6 +31,27 @@ void base64_append(std::string& out, std::string_view bytes);
 std::optional<std::string> base64_decode(std::string_view text,
                                          Base64Rules rules = Base64Rules::Checked);
 
+// Decodes Lenient Base64 text that arrives in pieces cut anywhere, appending
+// the bytes to `out` as they are complete, so a large payload is held once,
+// decoded, and never whole as text. Pieces after the first '=' are ignored;
+// a byte outside the alphabet fails this piece and every later one.
+class Base64Stream {
+ public:
+  // False once the text is invalid.
+  bool append(std::string_view piece, std::string& out);
+  bool valid() const { return valid_; }
+  // Alphabet characters taken so far (white space and what follows '='
+  // not counted).
+  std::size_t characters() const { return characters_; }
+
+ private:
+  uint32_t acc_ = 0;
+  int bits_ = 0;
+  std::size_t characters_ = 0;
+  bool ended_ = false;
+  bool valid_ = true;
+};
+
 // One of the 64 characters of the alphabet ('=' is not).
 bool is_base64_char(char c);
 

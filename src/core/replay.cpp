@@ -147,6 +147,9 @@ void replay_set_budget(ReplayRing& ring, uint64_t budget) {
 
 void replay_trim(ReplayRing& ring) {
   if (ring.budget == 0) {
+    // Counted as dropped, so that a frame recorded later never takes the
+    // number a client still holds for one of these.
+    ring.dropped += ring.frames.size();
     ring.frames.clear();
     ring.bytes = 0;
     forget_last_screen(ring.last);

@@ -14,6 +14,7 @@
 #include "logging/log_setup.hpp"
 #include "logging/thread.hpp"
 #include "session/client_queue.hpp"
+#include "session/latency_events.hpp"
 #include "session/log_targets.hpp"
 
 namespace marlinth::session {
@@ -177,6 +178,8 @@ void receive_client(ClientId id, ipc::Arrival arrival, LoopSender loop, ProgramS
       (void)loop_send(loop, wake, loop_message::Disconnected{id});
       return;
     }
+    if (std::holds_alternative<ipc::session::request::Key>(*read))
+      record_latency_event(latency_event::kKeyRead, next_key_read());
     if (!loop_send(loop, wake, loop_message::Request{id, std::move(*read), LoopClock::now()}))
       return;
   }

@@ -8,6 +8,7 @@
 
 #include "logging/log_setup.hpp"
 #include "logging/thread.hpp"
+#include "session/latency_events.hpp"
 #include "session/log_targets.hpp"
 
 namespace marlinth::session {
@@ -62,6 +63,8 @@ void send_client(ClientId id, ipc::ConnectionWriter writer, int socket, EventRec
       ::shutdown(socket, SHUT_RDWR);
       return;
     }
+    if (const auto* update = std::get_if<ipc::session::event::Update>(&*event))
+      record_latency_event(latency_event::kUpdateWritten, update->update.number);
   }
 }
 

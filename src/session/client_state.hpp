@@ -56,6 +56,8 @@ struct ClientState {
   std::optional<std::string> name;
   std::optional<ViewersPayload> last_viewers;
   std::optional<LoopClock::time_point> last_replay_info;
+  // Set while a recording for this client is being written ("replay-cast").
+  std::shared_ptr<std::atomic<bool>> writing_recording = std::make_shared<std::atomic<bool>>(false);
   OwedEvents owed;
   bool focused = false;               // its window has focus
   bool changed = true;                // needs a screen update

@@ -1,7 +1,7 @@
 #pragma once
 // The session host's log targets, one per part of it, so a MARLINTH_LOG
 // filter can single out the clients, the serving loop, the session's state,
-// the program's start or the shell integration.
+// the program's start, the shell integration or the latency log.
 
 #include <string_view>
 
@@ -12,5 +12,6 @@ inline constexpr std::string_view kServerLog = "marlinth_session::server";
 inline constexpr std::string_view kSessionLog = "marlinth_session::session";
 inline constexpr std::string_view kStartLog = "marlinth_session::start";
 inline constexpr std::string_view kIntegrationLog = "marlinth_session::integration";
+inline constexpr std::string_view kLatencyLog = "marlinth_session::latency";
 
 }  // namespace marlinth::session

@@ -10,6 +10,7 @@
 
 #include "base/write_all.hpp"
 #include "logging/thread.hpp"
+#include "session/latency_events.hpp"
 
 namespace marlinth::session {
 namespace {
@@ -55,6 +56,8 @@ struct ReadResult {
       result.got = ::read(fd, data + start, size - start);
     } while (result.got < 0 && errno == EINTR);
     if (result.got < 0) result.error = errno;
+    if (result.got > 0)
+      record_latency_event(latency_event::kRead, static_cast<uint64_t>(result.got));
     return start + static_cast<size_t>(std::max<ssize_t>(result.got, 0));
   });
   return result;

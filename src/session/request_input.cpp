@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "logging/log_setup.hpp"
+#include "session/latency_events.hpp"
 #include "session/log_targets.hpp"
 #include "session/request_handlers.hpp"
 #include "session/serve_statuses.hpp"
@@ -84,11 +85,19 @@ bool queued(InputQueued outcome) {
 
 void handle(RequestContext& context, const request::Key& key) {
   SessionState& session = context.serve.session;
+  const uint64_t handled = next_key_handled();
+  record_latency_event(latency_event::kKeyHandled, handled);
   const std::string bytes = session.terminal.key(key.event);
   if (bytes.empty()) return;
+  // Taken before the bytes go: the program's echo may be read before this
+  // thread looks at the clock again, and output read before a key was sent
+  // can't be its answer.
+  const auto sent = LatencyClock::now();
   if (!queued(write_input(session, bytes))) return;
   if (key.event.state == core::KeyState::Released || is_modifier_key(key.event.key)) return;
+  record_latency_event(latency_event::kKeySent, handled);
   note_typing(session.status, StatusClock::now(), true);
+  if (context.serve.latency) context.serve.latency->key_sent(context.read_at, sent);
   input_reached_program(context);
 }
 

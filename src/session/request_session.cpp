@@ -76,7 +76,7 @@ void handle(RequestContext& context, const request::SetAppearance& set) {
 }
 
 void handle(RequestContext& context, const request::SetReplayBudget& budget) {
-  core::replay_set_budget(context.serve.replay, budget.bytes);
+  core::replay_set_budget(context.serve.replay, std::min(budget.bytes, kMaxReplayBudget));
 }
 
 void handle(RequestContext& context, const request::SetCursorSetting& setting) {

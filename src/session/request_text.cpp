@@ -12,6 +12,7 @@
 #include "session/log_targets.hpp"
 #include "session/request_handlers.hpp"
 #include "session/searcher.hpp"
+#include "session/serve_replay.hpp"
 #include "vt/copy.hpp"
 
 namespace marlinth::session {
@@ -31,10 +32,9 @@ vt::Point vt_point(const ipc::session::Point& point) {
 vt::CopyResult copy_for(const ServeState& serve, const ClientState& client,
                         const vt::Selection& selection) {
   const auto& terminal = serve.session.terminal;
-  if (client.replay_position)
-    if (auto index = core::replay_index(serve.replay, *client.replay_position))
-      if (auto frame = core::replay_screen(serve.replay, *index))
-        return vt::copy_html(*frame, selection, terminal.palette());
+  if (auto index = kept_frame(serve.replay, client.replay_position))
+    if (auto frame = core::replay_screen(serve.replay, *index))
+      return vt::copy_html(*frame, selection, terminal.palette());
   return terminal.copy_text(selection);
 }
 

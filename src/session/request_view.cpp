@@ -63,9 +63,7 @@ struct NewOffset {
 
 // The frame a seek starts from: the client's, when still kept, else the newest.
 size_t current_frame(const core::ReplayRing& ring, const ClientState& client) {
-  if (client.replay_position)
-    if (auto index = core::replay_index(ring, *client.replay_position)) return *index;
-  return ring.frames.size() - 1;
+  return kept_frame(ring, client.replay_position).value_or(ring.frames.size() - 1);
 }
 
 std::optional<size_t> seek(const core::ReplayRing& ring, const ClientState& client,

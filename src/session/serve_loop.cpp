@@ -128,6 +128,7 @@ base::Result<std::optional<int32_t>> serve_session(SessionState session, ipc::Li
   ServeState serve(session, std::move(*searcher),
                    {static_cast<uint32_t>(::getpid()), std::move(labels.program)},
                    std::move(labels.from));
+  serve.latency = LatencyTracker::from_environment();
   auto last_check = LoopClock::now();
   for (;;) {
     auto changed = session_step(session, turn_timeout(serve, last_check));
@@ -135,6 +136,10 @@ base::Result<std::optional<int32_t>> serve_session(SessionState session, ipc::Li
     if (*changed) {
       mark_all_changed(serve.clients);
       serve.replay_pending = true;
+    }
+    if (serve.latency && session.first_output) {
+      serve.latency->answer(session.first_output->first, session.first_output->second);
+      session.first_output.reset();
     }
     if (auto handled = handle_loop_messages(serve, loop_receiver); !handled)
       return std::unexpected(base::Error(ServeError::StartingThread).because(handled.error()));
@@ -148,8 +153,10 @@ base::Result<std::optional<int32_t>> serve_session(SessionState session, ipc::Li
     FinalDeadline deadline;
     if (final_turn) deadline = LoopClock::now() + kFinalDeadline;
     // A synchronized update holds the screen back until it is complete.
-    if (updates_due(serve.clients, deadline) && (final_turn || !session.terminal.tick_deadline()))
-      queue_updates(serve, deadline);
+    if (updates_due(serve.clients, deadline) && (final_turn || !session.terminal.tick_deadline())) {
+      const bool queued = queue_updates(serve, deadline);
+      if (queued && serve.latency) serve.latency->write_report(LoopClock::now());
+    }
     if (final_turn) break;
   }
   const auto code = exit_code(*session.exit);

@@ -59,22 +59,31 @@ void push_replay(ServeState& serve) {
   }
 }
 
+std::optional<size_t> kept_frame(const core::ReplayRing& ring, std::optional<uint64_t> position) {
+  if (!position || *position < ring.dropped || *position - ring.dropped >= ring.frames.size())
+    return std::nullopt;
+  return static_cast<size_t>(*position - ring.dropped);
+}
+
 void send_replay_info(const core::ReplayRing& ring, ClientState& client) {
-  std::optional<size_t> index;
-  if (client.replay_position) index = core::replay_index(ring, *client.replay_position);
+  const auto index = kept_frame(ring, client.replay_position);
   send_event(client, ipc::session::event::ReplayInfo{core::replay_info(ring, index)});
   client.last_replay_info = LoopClock::now();
 }
 
 void start_recording(const core::ReplayRing& ring, ClientState& client) {
+  if (client.writing_recording->exchange(true))
+    return send_event(client, ipc::session::event::Recording{std::nullopt});
   std::string title = core::replay_title(ring).value_or(std::string(kDefaultRecordingTitle));
   try {
     logging::start_thread("replay-cast", [frames = core::replay_clone(ring),
-                                          title = std::move(title),
-                                          sender = client.link.sender]() mutable {
+                                          title = std::move(title), sender = client.link.sender,
+                                          writing = client.writing_recording]() mutable {
       write_recording(std::move(frames), std::move(title), std::move(sender));
+      writing->store(false);
     }).detach();
   } catch (const std::system_error& error) {
+    client.writing_recording->store(false);
     logging::logger(kServerLog)
         ->warn("couldn't start writing the recording: {}",
                base::os_error(error.code().value()).chain());

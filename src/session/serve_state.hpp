@@ -12,6 +12,7 @@
 
 #include "core/replay.hpp"
 #include "session/client_state.hpp"
+#include "session/latency_tracker.hpp"
 #include "session/searcher.hpp"
 #include "session/session_state.hpp"
 
@@ -37,7 +38,8 @@ struct ServeState {
   core::ReplayRing replay;
   bool replay_pending = false;  // the screen changed since the last push
   std::optional<LoopClock::time_point> last_push;
-  uint64_t activity_counter = 0;  // the last activity stamp handed out
+  uint64_t activity_counter = 0;          // the last activity stamp handed out
+  std::optional<LatencyTracker> latency;  // with MARLINTH_LATENCY_LOG set
   DescribeData describe;
   std::optional<std::string> from;  // the computer the session was started from
 };

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "logging/log_setup.hpp"
+#include "session/latency_events.hpp"
 #include "session/log_targets.hpp"
+#include "session/serve_replay.hpp"
 
 namespace marlinth::session {
 
@@ -57,7 +59,7 @@ uint32_t scroll_offset(ClientState& client, const SessionState& session) {
 
 const core::Screen& choose_screen(ClientState& client, ServeState& serve, ViewCache& cache) {
   if (client.replay_position) {
-    if (auto index = core::replay_index(serve.replay, *client.replay_position)) {
+    if (auto index = kept_frame(serve.replay, client.replay_position)) {
       auto found = cache.replay.find(*client.replay_position);
       if (found == cache.replay.end()) {
         if (auto frame = core::replay_screen(serve.replay, *index))
@@ -73,16 +75,18 @@ const core::Screen& choose_screen(ClientState& client, ServeState& serve, ViewCa
   return found->second;
 }
 
-enum class Fate { Kept, Dropped };
+enum class Fate { Queued, Kept, Dropped };
 
 Fate queue_one(ClientId id, ClientState& client, ipc::session::event::Update update,
                Counting counting, FinalDeadline final_deadline) {
   if (final_deadline)
     return offer_until(client.link.sender, std::move(update), *final_deadline) ? Fate::Kept
                                                                                : Fate::Dropped;
+  const uint64_t number = update.update.number;
   switch (offer(client.link.sender, std::move(update))) {
     case Offered::Queued:
-      return Fate::Kept;
+      record_latency_event(latency_event::kUpdateQueued, number);
+      return Fate::Queued;
     case Offered::Full:
       if (counting == Counting::Counted) {
         // Retried later as a complete update, so nothing skipped is missed.
@@ -109,8 +113,9 @@ bool updates_due(const ClientTable& clients, FinalDeadline final_deadline) {
   });
 }
 
-void queue_updates(ServeState& serve, FinalDeadline final_deadline) {
+bool queue_updates(ServeState& serve, FinalDeadline final_deadline) {
   ViewCache cache;
+  bool queued = false;
   std::vector<ClientId> dropped;
   for (auto& [id, client] : serve.clients) {
     if (!client.changed) continue;
@@ -121,11 +126,13 @@ void queue_updates(ServeState& serve, FinalDeadline final_deadline) {
     if (updates_logged.fetch_add(1, std::memory_order_relaxed) < kLoggedUpdates)
       logging::logger(kServerLog)
           ->debug("update {} to client {}: {} rows", update.number, id, update.rows.size());
-    if (queue_one(id, client, ipc::session::event::Update{std::move(update)}, *counting,
-                  final_deadline) == Fate::Dropped)
-      dropped.push_back(id);
+    const Fate fate = queue_one(id, client, ipc::session::event::Update{std::move(update)},
+                                *counting, final_deadline);
+    if (fate == Fate::Dropped) dropped.push_back(id);
+    queued = queued || fate == Fate::Queued;
   }
   for (ClientId id : dropped) serve.clients.erase(id);
+  return queued;
 }
 
 }  // namespace marlinth::session

@@ -22,8 +22,9 @@ namespace marlinth::session {
 // never wait.
 using FinalDeadline = std::optional<LoopClock::time_point>;
 
-// May drop clients from the table.
-void queue_updates(ServeState& serve, FinalDeadline final_deadline);
+// May drop clients from the table. True when an update went into a queue
+// without waiting (the final turn's waiting updates don't count).
+bool queue_updates(ServeState& serve, FinalDeadline final_deadline);
 
 // Whether `queue_updates` has anything to do: a changed client, in the final
 // turn any, else one not held back by its update flow.

@@ -31,7 +31,15 @@ void VtTerminal::feed(std::span<const uint8_t> bytes, FeedOutput& out) {
     bytes = bytes.subspan(consumed);
   }
   run_triggers(first_new_mark, out);
+  drop_scrolled_placements();
   drain_events(out);
+}
+
+void VtTerminal::drop_scrolled_placements() {
+  if (images_.placements().empty()) return;
+  const uint64_t top = engine_->top_line().value;
+  const uint64_t history = engine_->history();
+  images_.scroll_placements(engine_->alternate_screen(), top > history ? top - history : 0);
 }
 
 void VtTerminal::run_triggers(std::size_t first_new_mark, FeedOutput& out) {
@@ -48,7 +56,7 @@ void VtTerminal::set_triggers(std::span<const config::Trigger> triggers) {
 }
 
 void VtTerminal::feed_step(std::span<const uint8_t> bytes, FeedOutput& out, std::size_t& consumed) {
-  consumed = scanner_.scan(bytes);
+  consumed = scanner_.scan(bytes, &inline_files_);
   // Nothing is pending between steps, so the scanner always lets bytes pass.
   if (consumed == 0) consumed = bytes.size();
   top_before_step_ = engine_->top_line().value;

@@ -7,9 +7,12 @@
 // group), saturated at 65535 like the engine's.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
+
+#include "vt/inline_file.hpp"
 
 namespace marlinth::vt {
 
@@ -75,9 +78,12 @@ struct GraphicsAttributes {
   std::vector<uint16_t> values;
   friend bool operator==(const GraphicsAttributes&, const GraphicsAttributes&) = default;
 };
-// OSC 1337 File=, MultipartFile=, FilePart= or FileEnd: the text after "1337;".
+// OSC 1337 File=, MultipartFile=, FilePart= or FileEnd: the text after
+// "1337;"; or, for a large File= whose body was decoded as it streamed in,
+// the file itself and no text.
 struct InlineFile {
   std::string text;
+  std::optional<ReceivedFile> file;
   friend bool operator==(const InlineFile&, const InlineFile&) = default;
 };
 // OSC 7501 ; ? : a status query, answered by its own bytes.

@@ -52,22 +52,23 @@ void VtTerminal::answer_request(Request request, FeedOutput& out) {
             out.replies += r.end == QueryEnd::Bell ? "\x1b]7501;?\x07" : "\x1b]7501;?\x1b\\";
             ++out.status_answers;
           },
-          // Image requests (kitty graphics, sixel, inline files) and the
-          // removal of alternate-screen placements belong to the image store,
-          // which is to take them here; until then they are dropped.
+          [&](request::InlineFile& r) { answer_inline_file(r); },
+          // Kitty graphics, sixel and the removal of alternate-screen
+          // placements are still to come; until then they are dropped.
           [&](request::KittyGraphics&) {},
           [&](request::AlternateScreen&) {},
           [&](request::Sixel&) {},
-          [&](request::InlineFile&) {},
       },
       request);
 }
 
 void VtTerminal::answer_clear(ClearKind kind, FeedOutput& out) {
-  // Image placements of the current screen go here too, with the image store.
   const uint64_t top = engine_->top_line().value;
   const uint64_t rows = static_cast<uint64_t>(engine_->rows());
   const bool alternate = engine_->alternate_screen();
+  // Images drawn through placeholder cells go with their cells; those drawn
+  // at a grid position go with the screen they were placed on.
+  images_.remove_screen_placements(alternate);
   switch (kind) {
     case ClearKind::Reset:
       out.cleared_lines.push_back({0, top + rows});

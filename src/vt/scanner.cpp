@@ -17,9 +17,9 @@ using engine::Flow;
 using engine::Sequence;
 
 // An OSC string longer than this is dropped whole, so an unterminated ESC ]
-// cannot grow memory without end. Large enough for every mark and for an
-// image file of about 6 MiB sent whole as OSC 1337 File= in Base64; larger
-// files come in FilePart pieces.
+// cannot grow memory without end. Large enough for every mark; OSC 1337
+// File= and FilePart= bodies stream past it into the inline file transfer,
+// which has its own bound.
 constexpr std::size_t kOscLimit = 8u << 20;
 // Sixel data and kitty graphics (APC) commands are collected up to this many
 // bytes; a longer one is dropped whole. Also bounds any other DCS or APC.
@@ -208,7 +208,38 @@ void ScanCollector::status_query(QueryEnd end) {
   pending_request = request::StatusQuery{end};
 }
 
+engine::OscClaim ScanCollector::osc_claim(std::string_view buffered) {
+  constexpr std::string_view kFile = "1337;File=";
+  constexpr std::string_view kFilePart = "1337;FilePart=";
+  if (!files) return engine::OscClaim::Leave;
+  if (buffered.starts_with(kFilePart)) {
+    files->begin_part();
+    files->stream(buffered.substr(kFilePart.size()));
+  } else if (buffered.starts_with(kFile)) {
+    // The arguments end at the first ':'; until it comes the string grows.
+    const auto colon = buffered.find(':');
+    if (colon == std::string_view::npos) return engine::OscClaim::Undecided;
+    files->begin_file(parse_file_args(buffered.substr(kFile.size(), colon - kFile.size())));
+    files->stream(buffered.substr(colon + 1));
+  } else {
+    return engine::OscClaim::Leave;
+  }
+  streaming_file_ = true;
+  return engine::OscClaim::Take;
+}
+
+void ScanCollector::osc_more(std::string_view run) {
+  if (files) files->stream(run);
+}
+
 Flow ScanCollector::osc_dispatch(std::string_view payload, engine::StringEnd end) {
+  if (std::exchange(streaming_file_, false)) {
+    if (files) {
+      if (auto file = files->end_stream())
+        pending_request = request::InlineFile{{}, std::move(file)};
+    }
+    return Flow::Stop;
+  }
   std::array<std::string_view, kOscParams> params;
   std::size_t count = 0;
   std::size_t start = 0;
@@ -229,7 +260,7 @@ Flow ScanCollector::osc_dispatch(std::string_view payload, engine::StringEnd end
     const std::size_t from = static_cast<std::size_t>(list[1].data() - payload.data());
     const std::size_t to =
         static_cast<std::size_t>(list[count - 1].data() + list[count - 1].size() - payload.data());
-    pending_request = request::InlineFile{std::string(payload.substr(from, to - from))};
+    pending_request = request::InlineFile{std::string(payload.substr(from, to - from)), {}};
   } else if (count == 2 && list[0] == "7501" && trim_ascii(list[1]) == "?") {
     status_query(end == engine::StringEnd::Bell ? QueryEnd::Bell : QueryEnd::St);
   } else {
@@ -268,8 +299,9 @@ Scanner::Scanner(ChecksumQueries checksum)
     : parser_(engine::ParserLimits{kOscLimit, kImageStringLimit, kImageStringLimit}),
       collector_(checksum) {}
 
-std::size_t Scanner::scan(std::span<const uint8_t> bytes) {
+std::size_t Scanner::scan(std::span<const uint8_t> bytes, InlineFileTransfer* files) {
   if (collector_.must_stop()) return 0;
+  collector_.files = files;
   const uint8_t* const begin = bytes.data();
   const uint8_t* const end = begin + bytes.size();
   const uint8_t* p = begin;

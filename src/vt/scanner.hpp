@@ -20,6 +20,7 @@
 
 #include "core/marks.hpp"
 #include "vt/engine/parser.hpp"
+#include "vt/inline_file.hpp"
 #include "vt/request.hpp"
 
 namespace marlinth::vt {
@@ -43,6 +44,8 @@ class ScanCollector final : public engine::ParserHandler {
   engine::Flow dcs_dispatch(const engine::Sequence& seq, std::string_view payload,
                             engine::StringEnd end) override;
   engine::Flow string_dispatch(engine::StringKind kind, std::string_view payload) override;
+  engine::OscClaim osc_claim(std::string_view buffered) override;
+  void osc_more(std::string_view run) override;
 
   bool must_stop() const { return pending_mark || pending_request; }
 
@@ -54,11 +57,15 @@ class ScanCollector final : public engine::ParserHandler {
     uint32_t count = 0;
   };
   std::optional<EchoWindow> echo_window;
+  // Where large OSC 1337 File= and FilePart= bodies stream to during a
+  // scan; without one they are collected whole under the OSC cap.
+  InlineFileTransfer* files = nullptr;
 
  private:
   void status_query(QueryEnd end);
 
   bool checksum_enabled_;
+  bool streaming_file_ = false;
 };
 
 }  // namespace detail
@@ -71,8 +78,9 @@ class Scanner {
 
   // How many of `bytes` the engine may read now: all of them, or up to and
   // including the sequence that left a mark or a request pending; 0 while
-  // one of those waits to be taken.
-  std::size_t scan(std::span<const uint8_t> bytes);
+  // one of those waits to be taken. Large OSC 1337 file bodies stream into
+  // `files` as they arrive, past the OSC cap, when it is given.
+  std::size_t scan(std::span<const uint8_t> bytes, InlineFileTransfer* files = nullptr);
 
   std::optional<core::Mark> take_mark();
   std::optional<Request> take_request();

@@ -64,6 +64,12 @@ VtTerminal::~VtTerminal() = default;
 VtTerminal::VtTerminal(VtTerminal&&) noexcept = default;
 VtTerminal& VtTerminal::operator=(VtTerminal&&) noexcept = default;
 
+std::optional<ImagePixels> VtTerminal::image_pixels(uint64_t key) const {
+  const StoredImage* image = images_.find(key);
+  if (!image) return std::nullopt;
+  return ImagePixels{image->width, image->height, image->pixels};
+}
+
 void VtTerminal::apply_engine_options() {
   engine_->set_options(engine_options_);
 }

@@ -28,6 +28,8 @@
 #include "vt/copy.hpp"
 #include "vt/engine/terminal.hpp"
 #include "vt/feed_output.hpp"
+#include "vt/image_store.hpp"
+#include "vt/inline_file.hpp"
 #include "vt/input_events.hpp"
 #include "vt/request.hpp"
 #include "vt/scanner.hpp"
@@ -44,6 +46,21 @@ class EventQueue;
 
 // A place in the text carried through a resize.
 using Anchor = Point;
+
+// A stored image's size and its pixels, shared with the store.
+struct ImagePixels {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  SharedPixels pixels;
+};
+
+// Where the cursor ends after an image placed at it.
+enum class CursorPolicy : uint8_t {
+  Below = 0,    // below the image, at its start column
+  Right = 1,    // on the image's last row, right of it
+  Stay = 2,     // where it was
+  TopLeft = 3,  // the image starts at the screen's top-left cell; the cursor stays
+};
 
 // Clipboard reads waiting for a client's answer; older ones are pushed out.
 inline constexpr std::size_t kPendingClipboardReads = 8;
@@ -110,6 +127,20 @@ class VtTerminal {
   std::optional<std::string> answer_clipboard(uint32_t id, std::string_view text);
   void expect_echoed_queries(uint32_t count);
 
+  // --- Images.
+  // The placements for clients, sorted by z and then image key.
+  std::vector<ImagePlacement> placements() const { return images_.sorted_placements(); }
+  // Nothing when no stored image has the key (it was evicted or deleted).
+  std::optional<ImagePixels> image_pixels(uint64_t key) const;
+  // Shows a width × height RGBA image at the cursor as a cell image: the
+  // store gets it and the grid gets placeholder cells (at most 297 rows,
+  // and only the columns left of the right edge) naming it. Nothing happens
+  // when the image would pass the store's limit on its own.
+  void place_image(uint32_t width, uint32_t height, std::span<const uint8_t> pixels,
+                   CursorPolicy policy);
+  const ImageStore& images() const { return images_; }
+  ImageStore& images() { return images_; }
+
   // --- State for the session.
   const engine::Terminal& engine() const { return *engine_; }
   const std::optional<std::string>& title() const { return title_; }
@@ -124,11 +155,16 @@ class VtTerminal {
   };
 
   void run_triggers(std::size_t first_new_mark, FeedOutput& out);
+  // Normal placements whose rows all left the kept scrollback go.
+  void drop_scrolled_placements();
   void feed_step(std::span<const uint8_t> bytes, FeedOutput& out, std::size_t& consumed);
   void place_mark(core::Mark mark, FeedOutput& out);
   void drain_events(FeedOutput& out);
   void answer_request(Request request, FeedOutput& out);
   void answer_clear(ClearKind kind, FeedOutput& out);
+  // OSC 1337 File=, MultipartFile=, FilePart= and FileEnd.
+  void answer_inline_file(request::InlineFile& request);
+  void show_inline_file(ReceivedFile file);
   void apply_engine_options();
   engine::Rgb slot_color(uint16_t slot) const;
   uint64_t cursor_line() const;
@@ -140,6 +176,8 @@ class VtTerminal {
   core::Palette palette_;
   TextCache text_cache_;
   Triggers triggers_;
+  ImageStore images_;
+  InlineFileTransfer inline_files_;
   std::deque<ClipboardRead> clipboard_reads_;
   uint32_t next_clipboard_id_ = 1;
   std::optional<std::string> title_;

@@ -61,6 +61,24 @@ TEST(Base64, DecodesUnderEitherRule) {
   }
 }
 
+TEST(Base64, StreamCutAnywhereDecodesAsTheWhole) {
+  const std::string_view texts[] = {"aGVsbG8gd29ybGQ=tail*", "aG\r\nVs bG8", "aGVs*bG8"};
+  for (std::string_view text : texts) {
+    const auto whole = base64_decode(text, Base64Rules::Lenient);
+    for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+      Base64Stream stream;
+      std::string out;
+      stream.append(text.substr(0, cut), out);
+      const bool valid = stream.append(text.substr(cut), out);
+      EXPECT_EQ(valid ? std::optional(out) : std::nullopt, whole) << text << " cut at " << cut;
+    }
+  }
+  Base64Stream stream;
+  std::string out;
+  EXPECT_TRUE(stream.append("aG\nk=", out));
+  EXPECT_EQ(stream.characters(), 3u);
+}
+
 TEST(Base64, AlphabetExcludesPaddingAndUrlCharacters) {
   for (char c : std::string_view("AZaz09+/")) EXPECT_TRUE(is_base64_char(c)) << c;
   for (char c : std::string_view("=-_ \n*")) EXPECT_FALSE(is_base64_char(c)) << c;

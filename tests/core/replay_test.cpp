@@ -35,6 +35,19 @@ TEST(Replay, BudgetZeroRecordsNothing) {
   EXPECT_EQ(replay_screen(ring, 0), std::nullopt);
 }
 
+TEST(Replay, RecordingAgainAfterStoppingNeverReusesAFrameNumber) {
+  ReplayRing ring;
+  ASSERT_TRUE(replay_push(ring, step_screen(0), 1000));
+  ASSERT_TRUE(replay_push(ring, step_screen(1), 1100));
+  replay_set_budget(ring, 0);
+  EXPECT_EQ(replay_index(ring, 1), std::nullopt);
+  replay_set_budget(ring, kDefaultReplayBudget);
+  ASSERT_TRUE(replay_push(ring, step_screen(2), 1200));
+  EXPECT_EQ(ring.dropped, 2u);
+  EXPECT_EQ(replay_index(ring, 2), 0u);
+  EXPECT_EQ(replay_screen(ring, 0), step_screen(2));
+}
+
 TEST(Replay, SkipsScreensThatShowNothingNew) {
   ReplayRing ring;
   Screen s = step_screen(0);

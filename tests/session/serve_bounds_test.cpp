@@ -46,13 +46,6 @@ std::string file_text(const std::filesystem::path& path) {
   return text.str();
 }
 
-std::string log_text(const ServedSession& served) {
-  std::string all;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(served.home() / "state"))
-    if (entry.path().extension() == ".log") all += file_text(entry.path());
-  return all;
-}
-
 size_t count_of(const std::string& text, const std::string& needle) {
   size_t count = 0;
   for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
@@ -168,7 +161,7 @@ TEST(ServeProgramInput, AnswersAProgramNeverReadsAreDroppedBeyondTheBound) {
 
   const size_t after = resident_bytes(served->pid()).value_or(SIZE_MAX);
   EXPECT_LT(after, before + 40 * kMiB) << "from " << before / kMiB << " MiB";
-  const std::string log = log_text(*served);
+  const std::string log = host_log(*served);
   EXPECT_EQ(count_of(log, "terminal answers beyond 64 KiB are dropped"), 1u) << log;
 }
 
@@ -197,7 +190,7 @@ TEST(ServeProgramInput, APasteThatDoesNotFitIsRefusedWholeAndTheClientIsTold) {
       client->wait_for([](const auto& seen) { return refused_notice(seen, "Text not sent"); }));
   // Small input still fits.
   ASSERT_TRUE(client->send(request::Text{"ok\r"}));
-  const std::string log = log_text(*served);
+  const std::string log = host_log(*served);
   EXPECT_EQ(count_of(log, "of 20971520 bytes refused"), 2u) << log;
 }
 

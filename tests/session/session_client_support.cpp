@@ -13,6 +13,7 @@
 
 #include "ipc/hello.hpp"
 #include "run_support.hpp"
+#include "support/text_files.hpp"
 #include "wait_for.hpp"
 
 extern char** environ;
@@ -158,6 +159,13 @@ std::optional<int> ServedSession::wait_exit(std::chrono::milliseconds patience) 
       },
       patience);
   return exit;
+}
+
+std::string host_log(const ServedSession& served) {
+  std::string all;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(served.home() / "state"))
+    if (entry.path().extension() == ".log") all += test_support::read_file(entry.path());
+  return all;
 }
 
 std::unique_ptr<ServedSession> serve_script(const std::string& script,

@@ -61,6 +61,9 @@ class ServedSession {
   bool reaped_ = false;
 };
 
+// Everything the host has logged so far, its log files joined.
+std::string host_log(const ServedSession& served);
+
 // A host running `script` under /bin/sh, with `env` over the test's own
 // variables; nothing when it did not print "ready".
 std::unique_ptr<ServedSession> serve_script(const std::string& script,

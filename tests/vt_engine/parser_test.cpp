@@ -192,5 +192,39 @@ TEST(Parser, StopsRightAfterTheSequenceTheHandlerAsks) {
   EXPECT_TRUE(p.idle());
 }
 
+// Takes OSC strings that begin with "take", once asked, and keeps the rest
+// of their bytes apart; counts how often it was asked.
+class Claimer : public Recorder {
+ public:
+  std::string taken;
+  int asked = 0;
+
+  OscClaim osc_claim(std::string_view buffered) override {
+    ++asked;
+    if (!buffered.starts_with("take")) return OscClaim::Leave;
+    taken = buffered;
+    return OscClaim::Take;
+  }
+  void osc_more(std::string_view run) override { taken += run; }
+};
+
+TEST(Parser, LargeOscStringsCanBeTakenAsTheyArrive) {
+  // Past the collector's cap, cut into pieces of every size.
+  const std::string body(3 * kOscClaimStart, 'x');
+  const std::string input = "\x1b]take" + body + "\x07\x1b]leave" + body + "\x07\x1b]0;t\x07";
+  for (const std::size_t piece :
+       {std::size_t{1}, std::size_t{7}, std::size_t{5000}, input.size()}) {
+    Parser p(ParserLimits{.osc = 2 * kOscClaimStart, .dcs = 4, .apc = 0});
+    Claimer c;
+    for (std::size_t at = 0; at < input.size(); at += piece)
+      p.feed(std::string_view(input).substr(at, piece), c);
+    EXPECT_EQ(c.taken, "take" + body) << piece;
+    // The taken string ends with no payload; the left one overflows the
+    // cap and is dropped; the short one is never offered.
+    EXPECT_EQ(c.finish(), "osc:|bel\nosc:0;t|bel\n") << piece;
+    EXPECT_EQ(c.asked, 2) << piece;
+  }
+}
+
 }  // namespace
 }  // namespace marlinth::vt::engine

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace marlinth::vt::engine {
@@ -55,6 +56,8 @@ void Parser::enter(State s) {
       buffer_.clear();
       overflow_ = false;
       string_after_esc_ = false;
+      osc_claimed_ = false;
+      next_claim_check_ = kOscClaimStart;
       break;
     case State::DcsPassthrough:
       buffer_.clear();
@@ -83,7 +86,44 @@ void Parser::param_byte(uint8_t b) {
   }
 }
 
-void Parser::collect_string(uint8_t b) {
+void Parser::collect_osc(std::string_view run, ParserHandler& h) {
+  // The handler is asked at each check even when one run crosses it and
+  // the cap, so a string is offered before the cap drops it.
+  while (!run.empty()) {
+    if (osc_claimed_) {
+      h.osc_more(run);
+      return;
+    }
+    const std::size_t room = limits_.osc > buffer_.size() ? limits_.osc - buffer_.size() : 0;
+    if (overflow_ || room == 0) {
+      overflow_ = true;
+      return;
+    }
+    const std::size_t n = std::min({run.size(), room, next_claim_check_ - buffer_.size()});
+    buffer_.append(run.substr(0, n));
+    run.remove_prefix(n);
+    if (buffer_.size() < next_claim_check_) continue;
+    switch (h.osc_claim(buffer_)) {
+      case OscClaim::Undecided:
+        next_claim_check_ = buffer_.size() * 2;
+        break;
+      case OscClaim::Take:
+        osc_claimed_ = true;
+        buffer_.clear();
+        break;
+      case OscClaim::Leave:
+        next_claim_check_ = SIZE_MAX;
+        break;
+    }
+  }
+}
+
+void Parser::collect_string(uint8_t b, ParserHandler& h) {
+  if (state_ == State::OscString) {
+    const char c = static_cast<char>(b);
+    collect_osc(std::string_view(&c, 1), h);
+    return;
+  }
   std::size_t cap = limits_.osc;
   if (state_ == State::DcsPassthrough) cap = limits_.dcs;
   if (state_ == State::SosPmApcString) cap = limits_.apc;
@@ -208,7 +248,7 @@ Flow Parser::step(uint8_t b, ParserHandler& h) {
       return end_string(StringEnd::Bell, h);
     }
     if (b < 0x20 && state_ == State::OscString) return Flow::Continue;
-    collect_string(b);
+    collect_string(b, h);
     return Flow::Continue;
   }
 
@@ -404,12 +444,9 @@ std::size_t Parser::feed(std::span<const uint8_t> bytes, ParserHandler& h) {
       const uint8_t* run = p;
       while (p < end && *p >= 0x20) ++p;
       if (p > run) {
-        const std::size_t n = static_cast<std::size_t>(p - run);
-        if (!overflow_ && buffer_.size() + n <= limits_.osc) {
-          buffer_.append(reinterpret_cast<const char*>(run), n);
-        } else {
-          overflow_ = true;
-        }
+        collect_osc(
+            std::string_view(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run)),
+            h);
         continue;
       }
     }

@@ -123,6 +123,12 @@ enum class StringEnd : uint8_t { Bell, St, Cancelled };
 enum class StringKind : uint8_t { Sos, Pm, Apc };
 // Whether the parser goes on after a sequence.
 enum class Flow : uint8_t { Continue, Stop };
+// A handler's answer when asked whether it takes an OSC string as it
+// arrives: not yet (ask again when twice as much is buffered), yes, or never.
+enum class OscClaim : uint8_t { Undecided, Take, Leave };
+// An OSC string is first offered to `osc_claim` when this much is buffered:
+// shorter strings (marks, titles, queries) are never offered.
+inline constexpr std::size_t kOscClaimStart = 4096;
 
 class ParserHandler {
  public:
@@ -139,6 +145,12 @@ class ParserHandler {
   virtual Flow dcs_dispatch(const Sequence&, std::string_view, StringEnd) { return Flow::Continue; }
   // A complete SOS, PM or APC string (cancelled ones are not reported).
   virtual Flow string_dispatch(StringKind, std::string_view) { return Flow::Continue; }
+  // Large OSC strings a handler may take as they arrive instead of whole:
+  // on Take the handler has used `buffered`, the string's later bytes come
+  // to `osc_more` in runs, no byte cap applies, and `osc_dispatch` ends it
+  // with an empty payload.
+  virtual OscClaim osc_claim(std::string_view) { return OscClaim::Leave; }
+  virtual void osc_more(std::string_view) {}
 };
 
 // Byte caps for the string collectors; a longer string is dropped whole.
@@ -188,7 +200,10 @@ class Parser {
   void enter(State s);
   void collect_intermediate(uint8_t b);
   void param_byte(uint8_t b);
-  void collect_string(uint8_t b);
+  void collect_string(uint8_t b, ParserHandler& h);
+  // Appends a run of OSC text, or hands it on when the handler took the
+  // string; asks the handler when the buffer grows past the next check.
+  void collect_osc(std::string_view run, ParserHandler& h);
   Flow end_string(StringEnd end, ParserHandler& h);
 
   ParserLimits limits_;
@@ -196,6 +211,8 @@ class Parser {
   Sequence seq_;
   std::string buffer_;  // OSC/DCS/APC payload
   bool overflow_ = false;
+  bool osc_claimed_ = false;
+  std::size_t next_claim_check_ = kOscClaimStart;
   StringKind string_kind_ = StringKind::Sos;
   bool string_after_esc_ = false;  // ESC seen inside a string: ST if '\' follows
   // UTF-8 decoding in ground.

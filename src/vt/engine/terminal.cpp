@@ -197,6 +197,23 @@ CursorPosition Terminal::cursor() const {
   return CursorPosition{state_->cursor.row, state_->cursor.col, state_->cursor.pending_wrap};
 }
 
+OwnerCursor Terminal::owner_cursor() const {
+  return OwnerCursor{cursor(), state_->cursor.pen, state_->cursor.charsets};
+}
+
+void Terminal::restore_owner_cursor(const OwnerCursor& saved, Position position) {
+  state_->cursor.pen = saved.pen;
+  state_->cursor.charsets = saved.charsets;
+  if (position == Position::Restore) {
+    move_cursor(saved.position.row, saved.position.col);
+    state_->cursor.pending_wrap = saved.position.pending_wrap && state_->cursor.col == cols() - 1;
+  }
+}
+
+void Terminal::move_cursor(int row, int col) {
+  detail::move_to(*state_, row, col);
+}
+
 CursorStyle Terminal::cursor_style() const {
   return state_->program_cursor.value_or(state_->options.default_cursor);
 }

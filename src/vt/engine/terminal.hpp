@@ -30,6 +30,7 @@
 #include <string_view>
 
 #include "vt/engine/cell.hpp"
+#include "vt/engine/charsets.hpp"
 #include "vt/engine/coordinates.hpp"
 #include "vt/engine/cursor_style.hpp"
 #include "vt/engine/events.hpp"
@@ -63,6 +64,15 @@ struct ScrollRegion {
   int bottom = 0;
   int left = 0;
   int right = 0;
+};
+
+// The cursor with the pen and character sets new text gets, as the owner
+// saves them around cells it writes itself (images at the cursor). Apart
+// from the program's own saved cursor (DECSC), which stays as it was.
+struct OwnerCursor {
+  CursorPosition position;
+  Cell pen;
+  Charsets charsets;
 };
 
 struct HyperlinkRef {
@@ -115,6 +125,13 @@ class Terminal {
   // The attributes and colours new text gets (for DECRQSS answers).
   const Cell& pen() const;
   ScrollRegion scroll_region() const;
+  OwnerCursor owner_cursor() const;
+  // Puts the pen and character sets back, and the position when `position`
+  // is Restore.
+  enum class Position { Keep, Restore };
+  void restore_owner_cursor(const OwnerCursor& saved, Position position);
+  // Moves the cursor to a screen cell (clamped), whatever origin mode says.
+  void move_cursor(int row, int col);
 
   // --- Modes.
   uint32_t modes() const;
@@ -154,7 +171,6 @@ class Terminal {
   Parser sync_scanner_;
   std::string sync_buffer_;
   bool sync_active_ = false;
-  bool replaying_ = false;
   std::optional<Clock::time_point> sync_deadline_;
 };
 

@@ -1,0 +1,45 @@
+// OSC 1337 files: a complete file marked inline is decoded, sized against
+// the screen and placed at the cursor. Whatever fails shows nothing and
+// tells the program nothing.
+
+#include <span>
+
+#include "vt/image_file.hpp"
+#include "vt/image_scale.hpp"
+#include "vt/inline_file.hpp"
+#include "vt/vt_terminal.hpp"
+
+namespace marlinth::vt {
+
+void VtTerminal::answer_inline_file(request::InlineFile& request) {
+  if (request.file) {
+    show_inline_file(std::move(*request.file));
+    return;
+  }
+  const auto command = parse_inline_file(request.text);
+  if (!command) return;
+  if (auto file = inline_files_.take(*command)) show_inline_file(std::move(*file));
+}
+
+void VtTerminal::show_inline_file(ReceivedFile file) {
+  if (!file.args.inline_shown || !file.bytes) return;
+  const FileArgs args = file.args;
+  auto image = decode_image_file(
+      std::span(reinterpret_cast<const uint8_t*>(file.bytes->data()), file.bytes->size()),
+      kImageStoreLimit);
+  file.bytes.reset();  // the file's bytes go before any scaled copy is made
+  if (!image) return;
+  const CellSize cell = known_cell_size({size_.cell_width, size_.cell_height});
+  const PixelSize available{static_cast<uint32_t>(engine_->cols()) * cell.width,
+                            static_cast<uint32_t>(engine_->rows()) * cell.height};
+  // However large the arguments ask, the drawn pixels fit the store.
+  const PixelSize drawn = fit_pixel_bytes(
+      inline_image_size(args, {image->width, image->height}, available, {cell.width, cell.height}),
+      kImageStoreLimit);
+  if (drawn != PixelSize{image->width, image->height})
+    image = scale_rgba(*image, drawn.width, drawn.height);
+  place_image(image->width, image->height, image->pixels,
+              args.keep_cursor ? CursorPolicy::Stay : CursorPolicy::Right);
+}
+
+}  // namespace marlinth::vt
