@@ -27,6 +27,12 @@ if(MARLINTH_FUZZ)
   endif()
 endif()
 
+# A full build reads the same standard and library headers once per file;
+# compiling a library's files in batches reads them once per batch, which
+# roughly halves a cold build. Incremental work is better off without it (a
+# change recompiles its whole batch), so it is for builds from scratch.
+option(MARLINTH_UNITY_BUILD "Compile each library's files in batches of eight" OFF)
+
 include(${CMAKE_CURRENT_LIST_DIR}/layers.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/precompiled.cmake)
 
@@ -53,6 +59,9 @@ function(marlinth_library name)
     target_compile_options(marlinth_${name} PRIVATE ${MARLINTH_WARNINGS})
     target_link_libraries(marlinth_${name} PUBLIC ${ARG_DEPS})
     marlinth_use_precompiled_headers(marlinth_${name} library)
+    if(MARLINTH_UNITY_BUILD)
+      set_target_properties(marlinth_${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    endif()
   endif()
   add_library(marlinth::${name} ALIAS marlinth_${name})
   marlinth_layer_member(marlinth_${name} "${ARG_DEPS}")

@@ -21,7 +21,7 @@
 namespace marlinth::cli {
 namespace {
 
-constexpr std::string_view kUsage = R"--(Usage: marlinth ai <command>
+constexpr std::string_view kAiUsage = R"--(Usage: marlinth ai <command>
 
 Commands:
   models              List the models AI features can ask, and the one in use
@@ -55,7 +55,7 @@ std::string features_line(const config::LoadedConfig& loaded) {
     return std::unexpected(cli_error(CliError::UnexpectedAfterModel, base::quoted(args[2])));
   }
   if (args.size() < 2 || (args[0] != "set" && args[0] != "delete")) {
-    return std::unexpected(cli_error(CliError::WhichModelsKey, kUsage));
+    return std::unexpected(cli_error(CliError::WhichModelsKey, kAiUsage));
   }
   const std::string_view model = args[1];
   if (args[0] == "set") return read_key_input(model);
@@ -84,9 +84,9 @@ Command ai_command() {
                    static const std::vector<Command> kSubcommands{
                        Command{{"models"}, list_models},
                        Command{{"key"}, key},
-                       usage_command({"help", "-h", "--help"}, kUsage),
+                       usage_command({"help", "-h", "--help"}, kAiUsage),
                    };
-                   return run_table({.commands = kSubcommands, .usage = kUsage}, args);
+                   return run_table({.commands = kSubcommands, .usage = kAiUsage}, args);
                  }};
 }
 

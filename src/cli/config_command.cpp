@@ -28,7 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kUsage = R"--(Usage: marlinth config <command>
+constexpr std::string_view kConfigUsage = R"--(Usage: marlinth config <command>
 
 Commands:
   path              Print where the config file is
@@ -160,7 +160,7 @@ struct Arity {
 Command subcommand(std::string_view word, Arity arity, CommandResult (*run)(Args operands)) {
   return Command{{word}, [arity, run](Args operands) -> CommandResult {
                    if (operands.size() < arity.least || operands.size() > arity.most) {
-                     return std::unexpected(cli_error(arity.otherwise, kUsage));
+                     return std::unexpected(cli_error(arity.otherwise, kConfigUsage));
                    }
                    return run(operands);
                  }};
@@ -178,9 +178,9 @@ const CommandTable& config_commands() {
                  [](Args) { return print_text(config::schema_json(config::catalog())); }),
       subcommand("default", {0, 0},
                  [](Args) { return print_text(config::config_template(config::Platform::Linux)); }),
-      usage_command({"help", "-h", "--help"}, kUsage),
+      usage_command({"help", "-h", "--help"}, kConfigUsage),
   };
-  static const CommandTable kTable{.commands = kSubcommands, .usage = kUsage};
+  static const CommandTable kTable{.commands = kSubcommands, .usage = kConfigUsage};
   return kTable;
 }
 

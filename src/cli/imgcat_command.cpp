@@ -23,7 +23,7 @@
 namespace marlinth::cli {
 namespace {
 
-constexpr std::string_view kUsage =
+constexpr std::string_view kImgcatUsage =
     "Usage: marlinth imgcat [--width SIZE] [--height SIZE] [FILE...]\n"
     "\n"
     "Shows images in the terminal: PNG, JPEG or GIF (its first frame), at their own size but\n"
@@ -57,7 +57,7 @@ base::OptionRow<ImgcatArgs> size_option(std::string_view name,
 // longer words that begin with it are refused.
 [[nodiscard]] base::Status file_operand(ImgcatArgs& parsed, std::string_view argument) {
   if (argument.starts_with("--"))
-    return std::unexpected(cli_error(CliError::UnknownOptionPlain, argument, kUsage));
+    return std::unexpected(cli_error(CliError::UnknownOptionPlain, argument, kImgcatUsage));
   parsed.files.emplace_back(argument);
   return {};
 }
@@ -112,7 +112,7 @@ std::optional<std::string> image_name(std::string_view path) {
 Command imgcat_command() {
   return command(CommandDefinition<ImgcatArgs>{
       .words = {"imgcat"},
-      .usage = kUsage,
+      .usage = kImgcatUsage,
       .options = {base::stop_word<ImgcatArgs>("-h"), base::stop_word<ImgcatArgs>("help"),
                   base::stop_word<ImgcatArgs>("--help"), size_option("--width", &ImgcatArgs::width),
                   size_option("--height", &ImgcatArgs::height)},

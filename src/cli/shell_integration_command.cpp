@@ -12,7 +12,7 @@
 namespace marlinth::cli {
 namespace {
 
-constexpr std::string_view kUsage =
+constexpr std::string_view kShellIntegrationUsage =
     "Usage: marlinth shell-integration <bash|zsh|fish|powershell>\n"
     "\n"
     "Prints the script that marks prompts and commands for Marlinth's blocks. Marlinth loads it\n"
@@ -32,18 +32,19 @@ Command script_command(std::vector<std::string_view> words, shells::IntegrationS
 
 // The shell is a word of its own table: what follows it is not looked at.
 Command shell_integration_command() {
-  return Command{
-      {"shell-integration"}, [](Args args) {
-        static const std::vector<Command> kScripts{
-            script_command({"bash"}, shells::IntegrationShell::Bash),
-            script_command({"zsh"}, shells::IntegrationShell::Zsh),
-            script_command({"fish"}, shells::IntegrationShell::Fish),
-            script_command({"powershell", "pwsh"}, shells::IntegrationShell::PowerShell),
-            usage_command({"help", "-h", "--help"}, kUsage),
-        };
-        return run_table(
-            {.commands = kScripts, .usage = kUsage, .unknown = CliError::NoShellIntegration}, args);
-      }};
+  return Command{{"shell-integration"}, [](Args args) {
+                   static const std::vector<Command> kScripts{
+                       script_command({"bash"}, shells::IntegrationShell::Bash),
+                       script_command({"zsh"}, shells::IntegrationShell::Zsh),
+                       script_command({"fish"}, shells::IntegrationShell::Fish),
+                       script_command({"powershell", "pwsh"}, shells::IntegrationShell::PowerShell),
+                       usage_command({"help", "-h", "--help"}, kShellIntegrationUsage),
+                   };
+                   return run_table({.commands = kScripts,
+                                     .usage = kShellIntegrationUsage,
+                                     .unknown = CliError::NoShellIntegration},
+                                    args);
+                 }};
 }
 
 }  // namespace marlinth::cli

@@ -14,7 +14,7 @@
 namespace marlinth::cli {
 namespace {
 
-constexpr std::string_view kUsage =
+constexpr std::string_view kTerminfoUsage =
     "Usage:\n"
     "  marlinth terminfo                      Print Marlinth's terminfo entry\n"
     "  marlinth terminfo install              Install it for you (in ~/.terminfo)\n"
@@ -39,7 +39,7 @@ bool usable_host(std::string_view destination) {
   }
   // Words after DEST are ignored.
   if (args.size() < 2 || args[0] != "--host")
-    return std::unexpected(cli_error(CliError::TerminfoArguments, kUsage));
+    return std::unexpected(cli_error(CliError::TerminfoArguments, kTerminfoUsage));
   const std::string destination(args[1]);
   if (!usable_host(destination))
     return std::unexpected(cli_error(CliError::NotAHost, base::quoted(destination)));
@@ -55,11 +55,11 @@ Command terminfo_command() {
   return Command{{"terminfo"}, [](Args args) {
                    static const std::vector<Command> kSubcommands{
                        Command{{"install"}, install},
-                       usage_command({"-h", "help", "--help"}, kUsage),
+                       usage_command({"-h", "help", "--help"}, kTerminfoUsage),
                    };
                    return run_table(
                        {.commands = kSubcommands,
-                        .usage = kUsage,
+                        .usage = kTerminfoUsage,
                         .no_word = [] { return print_text(shells::terminfo_entry()); }},
                        args);
                  }};

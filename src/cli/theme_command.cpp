@@ -21,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kUsage = R"--(Usage: marlinth theme <command>
+constexpr std::string_view kThemeUsage = R"--(Usage: marlinth theme <command>
 
 Commands:
   list                  List the themes, built-in and your own, with their IDs
@@ -57,18 +57,19 @@ constexpr size_t kIdColumn = 26;
 Command import_command(const fs::path& config_file, const fs::path& themes_folder) {
   return command(CommandDefinition<ThemeImportRequest>{
       .words = {"import"},
-      .usage = kUsage,
+      .usage = kThemeUsage,
       .options = {base::flag_option("--use", &ThemeImportRequest::use)},
       .operand = [](ThemeImportRequest& request, std::string_view argument) -> base::Status {
         if (request.file) {
           return std::unexpected(
-              cli_error(CliError::UnknownArgument, base::quoted(argument), kUsage));
+              cli_error(CliError::UnknownArgument, base::quoted(argument), kThemeUsage));
         }
         request.file = std::string(argument);
         return {};
       },
       .handler = [config_file, themes_folder](ThemeImportRequest request) -> CommandResult {
-        if (!request.file) return std::unexpected(cli_error(CliError::ImportTakesFile, kUsage));
+        if (!request.file)
+          return std::unexpected(cli_error(CliError::ImportTakesFile, kThemeUsage));
         request.config_file = config_file;
         request.themes_folder = themes_folder;
         return run_theme_import(request);
@@ -88,11 +89,12 @@ Command theme_command() {
             Command{{"list"},
                     [&themes_folder](Args operands) { return list(themes_folder, operands); }},
             import_command(*path, themes_folder),
-            usage_command({"help", "-h", "--help"}, kUsage),
+            usage_command({"help", "-h", "--help"}, kThemeUsage),
         };
-        return run_table(
-            {.commands = subcommands, .usage = kUsage, .unknown = CliError::UnknownThemeCommand},
-            args);
+        return run_table({.commands = subcommands,
+                          .usage = kThemeUsage,
+                          .unknown = CliError::UnknownThemeCommand},
+                         args);
       }};
 }
 

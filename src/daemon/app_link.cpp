@@ -7,10 +7,6 @@
 namespace marlinth::daemon {
 namespace {
 
-auto log() {
-  return logging::logger("marlinthd");
-}
-
 ipc::reply::Failed failed(DaemonError kind) {
   return ipc::reply::Failed{std::string(describe(kind))};
 }
@@ -46,7 +42,7 @@ void serve_app_link(Coordinator& coordinator, ipc::ConnectionReader& reader, uin
   auto link = coordinator.app_link.lock();
   if (*link && (*link)->link_id == link_id) {
     link->reset();
-    log()->info("the GUI disconnected");
+    logging::logger("marlinthd")->info("the GUI disconnected");
   }
 }
 
@@ -65,7 +61,7 @@ LinkOutcome link_app(Coordinator& coordinator, ipc::Connection& connection, uint
     connection.writer.set_deadline(std::nullopt);
     link->emplace(AppLink{std::move(connection.writer), connection_id, protocol});
   }
-  log()->info("the GUI connected");
+  logging::logger("marlinthd")->info("the GUI connected");
   serve_app_link(coordinator, connection.reader, connection_id);
   return LinkOutcome::Served;
 }

@@ -17,10 +17,6 @@ using Reply = ipc::CoordinatorReply;
 namespace request = ipc::request;
 namespace reply = ipc::reply;
 
-auto log() {
-  return logging::logger("marlinthd");
-}
-
 Reply start_session(const CoordinatorRef& coordinator, const HostArgs& args) {
   auto started = start_session_host(coordinator, args);
   if (!started) return reply::Failed{started.error().chain()};
@@ -37,8 +33,9 @@ Reply save_layout(Coordinator& coordinator, request::SaveLayout& save) {
   auto saved = save_state(*stored, std::move(save.workspace), equal, coordinator.files.layout_path,
                           coordinator.files.write_layout);
   if (saved) return reply::Done{};
-  log()->warn("saving the layout to {} failed: {}", coordinator.files.layout_path->string(),
-              saved.error());
+  logging::logger("marlinthd")
+      ->warn("saving the layout to {} failed: {}", coordinator.files.layout_path->string(),
+             saved.error());
   return reply::Failed{fmt::format("saving the layout failed: {}", saved.error())};
 }
 
@@ -95,7 +92,7 @@ Reply carry_out(const CoordinatorRef& coordinator, ipc::CoordinatorRequest reque
 void stop_coordinator(ipc::Connection& connection) {
   connection.writer.set_deadline(Clock::now() + std::chrono::seconds(1));
   (void)ipc::send_reply(connection.writer, reply::Done{});
-  log()->info("stopping, as a client asked");
+  logging::logger("marlinthd")->info("stopping, as a client asked");
   end_process(0);
 }
 

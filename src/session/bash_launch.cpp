@@ -7,6 +7,7 @@
 #include "base/utf8.hpp"
 #include "logging/log_setup.hpp"
 #include "session/launch_rules.hpp"
+#include "session/log_targets.hpp"
 #include "shells/bash_version.hpp"
 #include "shells/child_output.hpp"
 #include "shells/integration_scripts.hpp"
@@ -49,7 +50,7 @@ bool bash_is_new_enough(const std::string& program) {
   std::optional<uint32_t> major;
   if (probe) major = shells::bash_major_version(base::utf8_lossy(probe->output));
   if (major && *major >= shells::kFirstIntegratedBash) return true;
-  logging::logger(kLogTarget)
+  logging::logger(kIntegrationLog)
       ->info("not loading the shell integration into bash {}", major ? fmt::to_string(*major) : "");
   return false;
 }
@@ -75,7 +76,7 @@ ProgramCommand bash_launch(ProgramCommand command, const std::string& folder,
     if (auto spelled = shells::shell_path_from_host(paths, script)) script = *spelled;
   }
   if (expands_in_env(script)) {
-    logging::logger(kLogTarget)
+    logging::logger(kIntegrationLog)
         ->info("not loading the shell integration into bash: ENV would expand its path {}", script);
     return command;
   }

@@ -15,6 +15,7 @@
 #include "logging/thread.hpp"
 #include "session/client_queue.hpp"
 #include "session/latency_events.hpp"
+#include "session/log_targets.hpp"
 
 namespace marlinth::session {
 
@@ -22,7 +23,6 @@ namespace {
 
 namespace request = ipc::session::request;
 
-constexpr std::string_view kLogTarget = "marlinth_session::clients";
 // The first version that knows `SessionEvent::Restricted`.
 constexpr uint16_t kRestrictedEventVersion = 23;
 
@@ -46,7 +46,7 @@ bool allowed_when_restricted(const ipc::session::SessionRequest& request) {
 void serve_restricted(ClientId id, ipc::Connection& connection, uint16_t version,
                       const ipc::Peer& peer, const std::string& refusal, LoopSender& loop,
                       ProgramSender& wake) {
-  auto log = logging::logger(kLogTarget);
+  auto log = logging::logger(kClientsLog);
   const auto* outside = std::get_if<ipc::PeerOutside>(&peer);
   log->info(
       "client {} is a program outside Marlinth, which may only notify, set the status or end the "
@@ -82,7 +82,7 @@ void serve_restricted(ClientId id, ipc::Connection& connection, uint16_t version
 void refuse_connection(ipc::Connection& connection, size_t limit) {
   auto agreed = ipc::accept_hello(connection, kHelloName, kOfferedProtocol);
   if (!agreed) return;
-  logging::logger(kLogTarget)->info("turned a client away: {} connections are open", limit);
+  logging::logger(kClientsLog)->info("turned a client away: {} connections are open", limit);
   if (agreed->version < kRestrictedEventVersion) return;
   connection.writer.set_deadline(LoopClock::now() + kWriteDeadline);
   (void)ipc::session::write_session_event(
@@ -102,13 +102,13 @@ ipc::GateHandlers session_gate(const ipc::GateLimits& limits, LoopSender loop, P
         receive_client(id, std::move(arrival), std::move(loop), std::move(wake));
       }).detach();
     } catch (const std::system_error& error) {
-      logging::logger(kLogTarget)
+      logging::logger(kClientsLog)
           ->warn("starting a client thread failed: {}",
                  base::os_error(error.code().value()).chain());
     }
   };
   auto failed = [](const ipc::IpcError& error) {
-    auto log = logging::logger(kLogTarget);
+    auto log = logging::logger(kClientsLog);
     if (error.kind == ipc::IpcErrorKind::WrongUser) {
       log->warn("refused a connection from another user");
     } else if (error.kind == ipc::IpcErrorKind::Frame) {
@@ -135,7 +135,8 @@ base::Status start_acceptor(ipc::Listener listener, ipc::OpenConnections open, L
       auto handlers = session_gate(limits, std::move(loop), std::move(wake));
       const ipc::IpcError error =
           ipc::run_gate(std::move(listener), limits, std::move(open), std::move(handlers));
-      logging::logger(kLogTarget)->error("accepting clients stopped: {}", error.to_error().chain());
+      logging::logger(kClientsLog)
+          ->error("accepting clients stopped: {}", error.to_error().chain());
     }).detach();
   } catch (const std::system_error& error) {
     return std::unexpected(base::os_error(error.code().value()));
@@ -144,7 +145,7 @@ base::Status start_acceptor(ipc::Listener listener, ipc::OpenConnections open, L
 }
 
 void receive_client(ClientId id, ipc::Arrival arrival, LoopSender loop, ProgramSender wake) {
-  auto log = logging::logger(kLogTarget);
+  auto log = logging::logger(kClientsLog);
   ipc::Connection connection = std::move(arrival.connection);
   auto agreed = ipc::accept_hello(connection, kHelloName, kOfferedProtocol);
   if (!agreed) {

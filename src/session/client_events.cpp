@@ -4,6 +4,7 @@
 
 #include "logging/log_setup.hpp"
 #include "session/client_queue.hpp"
+#include "session/log_targets.hpp"
 #include "session/serve_blocks.hpp"
 #include "session/serve_statuses.hpp"
 #include "session/update_size.hpp"
@@ -12,7 +13,6 @@ namespace marlinth::session {
 
 namespace {
 
-constexpr std::string_view kLogTarget = "marlinth_session::clients";
 constexpr uint16_t kViewersVersion = 32;
 
 // The events a client gets before its first update. Problems and tmux state
@@ -46,7 +46,7 @@ base::Status client_connected(ServeState& serve, loop_message::Connected connect
   ClientState client(std::move(*link), connected.protocol);
   send_initial_events(serve.session, client);
   serve.clients.insert_or_assign(connected.client, std::move(client));
-  logging::logger(kLogTarget)
+  logging::logger(kClientsLog)
       ->debug("client {} connected; {} now", connected.client, serve.clients.size());
   return {};
 }
@@ -60,7 +60,7 @@ void client_disconnected(ServeState& serve, ClientId id) {
   }
   send_size_not_followed(serve.clients);
   send_viewers(serve);
-  logging::logger(kLogTarget)->debug("client {} disconnected; {} left", id, serve.clients.size());
+  logging::logger(kClientsLog)->debug("client {} disconnected; {} left", id, serve.clients.size());
 }
 
 void send_viewers(ServeState& serve) {

@@ -9,14 +9,9 @@
 #include "logging/log_setup.hpp"
 #include "logging/thread.hpp"
 #include "session/latency_events.hpp"
+#include "session/log_targets.hpp"
 
 namespace marlinth::session {
-
-namespace {
-
-constexpr std::string_view kLogTarget = "marlinth_session::clients";
-
-}  // namespace
 
 Offered offer(EventSender& sender, ipc::session::SessionEvent event) {
   auto sent = sender.try_send(std::move(event));
@@ -57,7 +52,7 @@ void send_client(ClientId id, ipc::ConnectionWriter writer, int socket, EventRec
     writer.set_deadline(LoopClock::now() + kWriteDeadline);
     auto written = ipc::session::write_session_event(writer, *event);
     if (!written) {
-      auto log = logging::logger(kLogTarget);
+      auto log = logging::logger(kClientsLog);
       if (written.error().kind == ipc::FrameErrorKind::Io &&
           written.error().io.kind == ipc::IoErrorKind::TimedOut)
         log->warn("client {} isn't reading its updates; dropping it", id);

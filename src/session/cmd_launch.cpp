@@ -4,6 +4,7 @@
 
 #include "logging/log_setup.hpp"
 #include "session/launch_rules.hpp"
+#include "session/log_targets.hpp"
 #include "shells/clink.hpp"
 #include "shells/cmd_prompt.hpp"
 #include "shells/integration_scripts.hpp"
@@ -15,7 +16,7 @@ std::optional<std::string> usable_folder(const std::optional<std::string>& folde
   if (!folder) return std::nullopt;
   // CLINK_PATH is split at ";": such a folder would name two others.
   if (folder->find(';') != std::string::npos) {
-    logging::logger(kLogTarget)
+    logging::logger(kIntegrationLog)
         ->info("not loading the shell integration into cmd: its folder {} holds a semicolon",
                *folder);
     return std::nullopt;

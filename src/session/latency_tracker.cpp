@@ -14,12 +14,12 @@
 #include "base/write_all.hpp"
 #include "logging/log_setup.hpp"
 #include "session/latency_events.hpp"
+#include "session/log_targets.hpp"
 
 namespace marlinth::session {
 
 namespace {
 
-constexpr std::string_view kLogTarget = "marlinth_session::latency";
 constexpr double kPercentiles[] = {0.5, 0.95, 0.99};
 
 using Duration = LatencyClock::duration;
@@ -42,7 +42,7 @@ std::string summary_of(std::span<const KeySample> samples, Part part) {
 }
 
 void warn_failed(int error) {
-  logging::logger(kLogTarget)
+  logging::logger(kLatencyLog)
       ->warn("writing the latency log failed: {}", base::os_error(error).chain());
 }
 

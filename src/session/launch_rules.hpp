@@ -7,12 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "session/log_targets.hpp"
 #include "session/shell_integration.hpp"
 #include "shells/shell_paths.hpp"
 
 namespace marlinth::session::detail {
-
-inline constexpr std::string_view kLogTarget = "marlinth_session::integration";
 
 // This process's own variable; not UTF-8 counts as unset.
 std::optional<std::string> host_env(std::string_view name);

@@ -4,16 +4,15 @@
 // is otherwise left alone.
 
 #include "logging/log_setup.hpp"
+#include "session/log_targets.hpp"
 #include "session/request_handlers.hpp"
 
 namespace marlinth::session {
 
 namespace {
 
-constexpr std::string_view kLogTarget = "marlinth_session::server";
-
 void not_kept(const RequestContext& context, std::string_view what) {
-  logging::logger(kLogTarget)
+  logging::logger(kServerLog)
       ->debug("client {} asked about {}, which this session host does not keep", context.id, what);
 }
 

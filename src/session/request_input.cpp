@@ -11,6 +11,7 @@
 
 #include "logging/log_setup.hpp"
 #include "session/latency_events.hpp"
+#include "session/log_targets.hpp"
 #include "session/request_handlers.hpp"
 #include "session/serve_statuses.hpp"
 #include "session/update_size.hpp"
@@ -18,8 +19,6 @@
 namespace marlinth::session {
 
 namespace {
-
-constexpr std::string_view kLogTarget = "marlinth_session::server";
 
 // Keys that only change modifiers or locks: writing their report does not
 // count as typing.
@@ -51,7 +50,7 @@ std::string mebibytes(size_t bytes) {
 // the pane's list replaces.
 void refuse_input(RequestContext& context, std::string_view what, size_t bytes) {
   const size_t waiting = context.serve.session.input_sender.typed_waiting();
-  logging::logger(kLogTarget)
+  logging::logger(kServerLog)
       ->warn("client {}: {} of {} bytes refused; {} bytes of input already wait for the program",
              context.id, what, bytes, waiting);
   if (!context.client) return;

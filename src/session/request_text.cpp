@@ -10,6 +10,7 @@
 #include "ipc/frame.hpp"
 #include "logging/log_setup.hpp"
 #include "session/folded_copy.hpp"
+#include "session/log_targets.hpp"
 #include "session/request_handlers.hpp"
 #include "session/searcher.hpp"
 #include "session/serve_replay.hpp"
@@ -19,7 +20,6 @@ namespace marlinth::session {
 
 namespace {
 
-constexpr std::string_view kLogTarget = "marlinth_session::server";
 // Room a `Copied` frame needs besides its two texts: the event's tag, the id
 // and the two texts' lengths as varints, with space to spare.
 constexpr std::size_t kCopiedOverhead = 32;
@@ -56,7 +56,7 @@ void fit_frame(vt::CopyResult& copied, ClientId id) {
   if (fits(copied.text.size() + copied.html.size())) return;
   copied.html.clear();
   if (fits(copied.text.size())) return;
-  logging::logger(kLogTarget)
+  logging::logger(kServerLog)
       ->warn("client {} copied {} bytes of text, more than one frame carries; answered empty", id,
              copied.text.size());
   copied.text.clear();

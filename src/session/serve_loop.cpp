@@ -11,6 +11,7 @@
 #include "logging/log_setup.hpp"
 #include "logging/stop_signals.hpp"
 #include "session/client_connection.hpp"
+#include "session/log_targets.hpp"
 #include "session/request_handling.hpp"
 #include "session/serve_blocks.hpp"
 #include "session/serve_broadcasts.hpp"
@@ -22,7 +23,6 @@ namespace marlinth::session {
 
 namespace {
 
-constexpr std::string_view kLogTarget = "marlinth_session::server";
 // How often the end of the session looks whether the senders are done.
 constexpr auto kSenderPoll = std::chrono::milliseconds(10);
 
@@ -45,7 +45,7 @@ Duration turn_timeout(const ServeState& serve, LoopClock::time_point last_check)
 void check_endpoint(const ipc::Endpoint& endpoint, const ipc::OpenConnections& open,
                     const LoopSender& loop, const ProgramSender& wake) {
   if (ipc::is_socket(endpoint)) return;
-  auto log = logging::logger(kLogTarget);
+  auto log = logging::logger(kServerLog);
   log->info("the endpoint {} disappeared; listening again", endpoint.path());
   auto listener = ipc::listen(endpoint);
   if (!listener) {
@@ -65,7 +65,7 @@ void check_endpoint(const ipc::Endpoint& endpoint, const ipc::OpenConnections& o
                                            LoopSender loop, ProgramSender wake) {
   return logging::start_stop_watch(
       [endpoint, file, loop = std::move(loop), wake = std::move(wake)](int signal) mutable {
-        auto log = logging::logger(kLogTarget);
+        auto log = logging::logger(kServerLog);
         log->info("ending the session on signal {}", signal);
         (void)loop.send(
             loop_message::Request{ClientId{0}, ipc::session::request::End{}, LoopClock::now()});

@@ -7,12 +7,12 @@
 #include "core/cast.hpp"
 #include "logging/log_setup.hpp"
 #include "logging/thread.hpp"
+#include "session/log_targets.hpp"
 
 namespace marlinth::session {
 
 namespace {
 
-constexpr std::string_view kLogTarget = "marlinth_session::server";
 constexpr std::string_view kDefaultRecordingTitle = "Marlinth";
 
 // Milliseconds since the Unix epoch; 0 before it, saturating after.
@@ -84,7 +84,7 @@ void start_recording(const core::ReplayRing& ring, ClientState& client) {
     }).detach();
   } catch (const std::system_error& error) {
     client.writing_recording->store(false);
-    logging::logger(kLogTarget)
+    logging::logger(kServerLog)
         ->warn("couldn't start writing the recording: {}",
                base::os_error(error.code().value()).chain());
     send_event(client, ipc::session::event::Recording{std::nullopt});

@@ -8,11 +8,11 @@
 
 #include "logging/log_setup.hpp"
 #include "session/agent_watch.hpp"
+#include "session/log_targets.hpp"
 
 namespace marlinth::session {
 namespace {
 
-constexpr std::string_view kLogTarget = "marlinth_session::session";
 // The first reads are logged to show how a session started; later ones
 // would flood the log.
 constexpr uint64_t kLoggedReads = 60;
@@ -125,7 +125,7 @@ void take_trigger_notices(StatusState& status, std::span<const vt::TriggerNotice
   const auto now = StatusClock::now();
   for (const auto& notice : notices) {
     if (!trigger_notice(status, notice.name, notice.text, now))
-      logging::logger(kLogTarget)
+      logging::logger(kSessionLog)
           ->debug("trigger {} matched again too soon: {}", notice.name, notice.text);
   }
 }
@@ -149,7 +149,7 @@ void start_exit_watch(SessionState& state, SessionClock::duration wait_limit) {
     state.exit_watch_started = true;
     return;
   }
-  logging::logger(kLogTarget)
+  logging::logger(kSessionLog)
       ->warn("watching for the program's end failed: {}", watching.error().chain());
   std::this_thread::sleep_for(std::min<SessionClock::duration>(wait_limit, kExitWatchRetry));
 }
@@ -192,7 +192,7 @@ SessionState::SessionState(vt::VtTerminal terminal_in, StartedSession started)
       guess_output_start(started.guess_output_start) {}
 
 bool take_program_output(SessionState& state, ProgramMessage message, vt::FeedOutput& out) {
-  auto log = logging::logger(kLogTarget);
+  auto log = logging::logger(kSessionLog);
   if (auto* output = std::get_if<program_message::Output>(&message)) {
     if (!state.first_output) state.first_output = {{output->read_at, SessionClock::now()}};
     if (reads_logged.fetch_add(1, std::memory_order_relaxed) < kLoggedReads)
@@ -269,7 +269,7 @@ InputQueued write_input(SessionState& state, std::string_view bytes) {
 void write_answer(SessionState& state, std::string_view bytes) {
   const AnswersDropped dropped = state.input_sender.answer(std::string(bytes));
   if (dropped.first)
-    logging::logger(kLogTarget)
+    logging::logger(kSessionLog)
         ->warn(
             "the program isn't reading its input: terminal answers beyond {} KiB are dropped, "
             "oldest first",
@@ -300,7 +300,7 @@ void end_program(SessionState& state) {
   auto running = try_wait_program(*state.program);
   if (!running || *running) return;
   if (auto status = hang_up(*state.program); !status) {
-    logging::logger(kLogTarget)
+    logging::logger(kSessionLog)
         ->warn("hanging up the program failed: {}; ending it", status.error().chain());
     force_end_program(state);
   }
@@ -313,7 +313,7 @@ void force_end_program(SessionState& state) {
   auto running = try_wait_program(*state.program);
   if (!running || *running) return;
   if (auto status = kill_program(*state.program); !status)
-    logging::logger(kLogTarget)->warn("ending the program failed: {}", status.error().chain());
+    logging::logger(kSessionLog)->warn("ending the program failed: {}", status.error().chain());
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include "logging/log_setup.hpp"
 #include "session/integration_folder.hpp"
 #include "session/launch_rules.hpp"
+#include "session/log_targets.hpp"
 #include "shells/integration_scripts.hpp"
 #include "shells/known_shells.hpp"
 #include "shells/program_name.hpp"
@@ -61,7 +62,7 @@ ProgramCommand fish_launch(ProgramCommand command, const std::string& folder) {
   std::string own = folder + "/" + std::string(shells::kFishFolder);
   // fish splits XDG_DATA_DIRS at ":"; such a folder would name two others.
   if (own.find(':') != std::string::npos) {
-    logging::logger(detail::kLogTarget)
+    logging::logger(kIntegrationLog)
         ->info("not loading the shell integration into fish: its folder {} holds a colon", own);
     return command;
   }
@@ -81,7 +82,7 @@ std::optional<std::string> integration_folder(ShellIntegration integration) {
   if (integration == ShellIntegration::Off) return std::nullopt;
   auto folder = ensure_integration_folder();
   if (!folder) {
-    logging::logger(detail::kLogTarget)
+    logging::logger(kIntegrationLog)
         ->warn("writing the shell integration failed: {}", folder.error().chain());
     return std::nullopt;
   }

@@ -4,12 +4,11 @@
 #include "logging/build_info.hpp"
 #include "logging/log_setup.hpp"
 #include "session/client_program.hpp"
+#include "session/log_targets.hpp"
 #include "session/shell_integration.hpp"
 
 namespace marlinth::session {
 namespace {
-
-constexpr std::string_view kLogTarget = "marlinth_session::start";
 
 // Variables other terminals set for their own programs; a program that saw
 // them would take this terminal for that one.
@@ -31,9 +30,9 @@ StartOptions start_options(const base::TermSize& size) {
   options.command = login_shell_command();
   options.size = base::bounded(size);
   if (options.size != size)
-    logging::logger(kLogTarget)
-        ->info("{} rows by {} columns is more than a terminal here has; using {} by {}", size.rows,
-               size.cols, options.size.rows, options.size.cols);
+    logging::logger(kStartLog)->info(
+        "{} rows by {} columns is more than a terminal here has; using {} by {}", size.rows,
+        size.cols, options.size.rows, options.size.cols);
   return options;
 }
 
@@ -59,7 +58,7 @@ PreparedCommand prepare_command(StartOptions options) {
 }
 
 base::Result<StartedSession> start_program(StartOptions options) {
-  auto log = logging::logger(kLogTarget);
+  auto log = logging::logger(kStartLog);
   auto shell_id = options.shell_id;
   auto size = options.size;
   PreparedCommand prepared = prepare_command(std::move(options));

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "logging/log_setup.hpp"
+#include "session/log_targets.hpp"
 
 namespace marlinth::session {
 
 namespace {
 
-constexpr std::string_view kLogTarget = "marlinth_session::session";
 // ConEmu's notification sequence also carries its progress reports.
 constexpr uint16_t kProgressOsc = 9;
 
@@ -20,7 +20,7 @@ void forget_agent(core::AgentGuess& guess) {
 
 void at_prompt(StatusState& state) {
   if (state.status_after_prompt) {
-    logging::logger(kLogTarget)
+    logging::logger(kSessionLog)
         ->debug("a prompt mark from the program itself, after its status: kept");
     return;
   }

@@ -9,13 +9,13 @@
 #include "logging/log_setup.hpp"
 #include "session/fold_view.hpp"
 #include "session/latency_events.hpp"
+#include "session/log_targets.hpp"
 #include "session/serve_replay.hpp"
 
 namespace marlinth::session {
 
 namespace {
 
-constexpr std::string_view kLogTarget = "marlinth_session::server";
 // The first updates are logged to show how clients start; later ones would
 // flood the log.
 constexpr uint64_t kLoggedUpdates = 60;
@@ -119,7 +119,7 @@ Fate queue_one(ClientId id, ClientState& client, ipc::session::event::Update upd
         client.changed = true;
         return Fate::Kept;
       }
-      logging::logger(kLogTarget)->warn("client {} isn't reading its updates; dropping it", id);
+      logging::logger(kServerLog)->warn("client {} isn't reading its updates; dropping it", id);
       return Fate::Dropped;
     case Offered::Gone:
       return Fate::Dropped;
@@ -149,7 +149,7 @@ bool queue_updates(ServeState& serve, const FoldState& folds, FinalDeadline fina
     const core::Screen& screen = choose_screen(client, serve, folds, cache);
     core::ScreenUpdate update = core::screen_update(client.last_screen, screen);
     if (updates_logged.fetch_add(1, std::memory_order_relaxed) < kLoggedUpdates)
-      logging::logger(kLogTarget)
+      logging::logger(kServerLog)
           ->debug("update {} to client {}: {} rows", update.number, id, update.rows.size());
     const Fate fate = queue_one(id, client, ipc::session::event::Update{std::move(update)},
                                 *counting, final_deadline);

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "logging/log_setup.hpp"
+#include "session/log_targets.hpp"
 
 namespace marlinth::session {
 
 namespace {
 
-constexpr std::string_view kLogTarget = "marlinth_session::server";
 constexpr uint16_t kSizeNotFollowedVersion = 31;
 
 }  // namespace
@@ -46,7 +46,7 @@ void resize_terminal(ServeState& serve, const base::TermSize& size) {
     drawn.rows = std::max<uint16_t>(drawn.rows, 1);
     drawn.cols = std::max<uint16_t>(drawn.cols, 1);
     if (auto resized = set_pty_size(*session.program, window_size_for(drawn)); !resized)
-      logging::logger(kLogTarget)
+      logging::logger(kServerLog)
           ->warn("resizing the terminal failed: {}", resized.error().chain());
   }
   serve.replay_pending = true;

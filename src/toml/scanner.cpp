@@ -9,12 +9,6 @@ bool is_bare_key_char(char c) {
          c == '_';
 }
 
-// Control characters TOML allows nowhere but as a tab (or a line break where
-// line breaks are allowed).
-bool is_forbidden_control(unsigned char c) {
-  return (c < 0x20 && c != '\t') || c == 0x7f;
-}
-
 }  // namespace
 
 bool Scanner::fail(TomlError kind, size_t begin, size_t end, std::string detail) {

@@ -17,6 +17,12 @@
 
 namespace marlinth::toml::detail {
 
+// Control characters TOML allows nowhere but as a tab (or a line break where
+// line breaks are allowed).
+inline bool is_forbidden_control(unsigned char c) {
+  return (c < 0x20 && c != '\t') || c == 0x7f;
+}
+
 class Scanner {
  public:
   explicit Scanner(std::string_view text) : text_(text) {}

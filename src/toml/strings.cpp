@@ -6,10 +6,6 @@ namespace marlinth::toml::detail {
 
 namespace {
 
-bool is_forbidden_control(unsigned char c) {
-  return (c < 0x20 && c != '\t') || c == 0x7f;
-}
-
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;

@@ -30,6 +30,12 @@ bool Array::all_inline_tables() const {
   return true;
 }
 
+Value Value::without_decor() const {
+  Value copy = *this;
+  copy.clear_decor();
+  return copy;
+}
+
 StringStyle Value::string_style() const {
   if (!repr_ || repr_->empty()) return StringStyle::Basic;
   const std::string& r = *repr_;

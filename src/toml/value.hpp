@@ -178,6 +178,8 @@ class Value {
   const Decor& decor() const { return decor_; }
   // Clears the decoration of this value only (not of its parts).
   void clear_decor() { decor_.clear(); }
+  // A copy without this value's own decoration (its parts keep theirs).
+  Value without_decor() const;
 
   // Bytes of the value's own text: a scalar's repr, an array from "[" to
   // "]", an inline table from "{" to "}".

@@ -14,10 +14,6 @@ namespace marlinth::vt {
 
 namespace {
 
-auto log() {
-  return logging::logger("vt::triggers");
-}
-
 // For every byte of `line`'s text the column of its character, and one more
 // entry after the last byte: the last column + 1, or 0 for empty text.
 std::vector<uint16_t> byte_columns(const LineText& line) {
@@ -51,7 +47,8 @@ void Triggers::set(std::span<const config::Trigger> configured, uint64_t cursor_
   set_.reset();
   joined_.reset();
   if (configured.size() > kMaxTriggers) {
-    log()->warn("{} triggers set, only the first {} are used", configured.size(), kMaxTriggers);
+    logging::logger("vt::triggers")
+        ->warn("{} triggers set, only the first {} are used", configured.size(), kMaxTriggers);
     configured = configured.first(kMaxTriggers);
   }
   for (const auto& trigger : configured) {
@@ -60,7 +57,8 @@ void Triggers::set(std::span<const config::Trigger> configured, uint64_t cursor_
     // the settings accept compiles here too.
     auto compiled = config::compile_pattern(trigger.pattern, config::PatternOptions{});
     if (!compiled) {
-      log()->warn("a trigger's pattern doesn't compile: {}", compiled.error().text);
+      logging::logger("vt::triggers")
+          ->warn("a trigger's pattern doesn't compile: {}", compiled.error().text);
       continue;
     }
     if (RE2::PartialMatch("", **compiled)) continue;

@@ -9,14 +9,12 @@
 #include <iterator>
 
 #include "harness.hpp"
+#include "support/text_files.hpp"
 
 namespace marlinth::cli::testing {
 namespace {
 
-std::string read_file(const std::string& path) {
-  std::ifstream file(path);
-  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
+using test_support::read_file;
 
 TEST(Open, StartsTheApplicationBesideTheRealProgram) {
   Sandbox sandbox;

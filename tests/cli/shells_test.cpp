@@ -9,6 +9,7 @@
 
 #include "cli/shells_report.hpp"
 #include "harness.hpp"
+#include "support/text_files.hpp"
 
 namespace marlinth::cli::testing {
 namespace {
@@ -84,12 +85,7 @@ TEST(ShellsReport, PlainRowsAndEscapedOutsideText) {
             "bad\\tid  a\\nb\\u{1b}[31m  None  (hidden)\n");
 }
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::read_file;
 
 void write_config(const Sandbox& sandbox, const std::string& text) {
   std::filesystem::create_directories(sandbox.root() + "/config/marlinth");

@@ -20,6 +20,7 @@
 #include "config/schema/root_schema.hpp"
 #include "config/settings/config.hpp"
 #include "config/settings/json_form.hpp"
+#include "support/text_files.hpp"
 
 namespace marlinth::config {
 namespace {
@@ -30,12 +31,7 @@ namespace fs = std::filesystem;
 const fs::path kNodeModules = fs::path(MARLINTH_SOURCE_DIR) / "build/npm/node_modules";
 const fs::path kCheckScript = fs::path(MARLINTH_SOURCE_DIR) / "tests/config/schema_ajv_check.js";
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::read_file;
 
 void write_file(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;

@@ -16,16 +16,12 @@
 #include "config/settings/json_form.hpp"
 #include "config/settings/toml_form.hpp"
 #include "toml/error.hpp"
+#include "support/text_files.hpp"
 
 namespace marlinth::config {
 namespace {
 
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::read_file;
 
 std::string golden(const char* name) {
   return read_file(std::filesystem::path(MARLINTH_SOURCE_DIR) / "tests/config/golden" / name);

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "logging/log_file.hpp"
+#include "support/text_files.hpp"
 
 namespace marlinth::logging {
 namespace {
@@ -50,12 +51,7 @@ std::string in_child(const std::vector<std::pair<const char*, const char*>>& env
   return err;
 }
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test_support::read_file;
 
 class LogSetup : public ::testing::Test {
  protected:

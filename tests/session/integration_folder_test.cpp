@@ -14,18 +14,14 @@
 
 #include "env_support.hpp"
 #include "shells/integration_scripts.hpp"
+#include "support/text_files.hpp"
 
 namespace marlinth::session {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::read_file;
 
 class IntegrationFolder : public ::testing::Test {
  protected:

@@ -11,6 +11,7 @@
 
 #include "shells/child_output.hpp"
 #include "shells/integration_scripts.hpp"
+#include "support/text_files.hpp"
 
 namespace marlinth::shells {
 namespace {
@@ -19,12 +20,7 @@ namespace fs = std::filesystem;
 
 const fs::path kScripts = fs::path(MARLINTH_SOURCE_DIR) / "src/shells/scripts";
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::read_file;
 
 struct Ran {
   std::string output;

@@ -11,6 +11,7 @@
 
 #include "toml/parser.hpp"
 #include "toml/writer.hpp"
+#include "support/text_files.hpp"
 
 namespace marlinth::toml {
 namespace {
@@ -20,12 +21,7 @@ using nlohmann::json;
 // The public toml-test suite, kept beside the test (see toml-test/SOURCE).
 const std::string kSuite = MARLINTH_SOURCE_DIR "/tests/toml/toml-test/tests/";
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+using test_support::read_file;
 
 std::vector<std::string> cases(std::string_view kind) {
   std::vector<std::string> out;

@@ -19,6 +19,7 @@
 #include "base/unique_fd.hpp"
 #include "child_process.hpp"
 #include "wait_for.hpp"
+#include "support/text_files.hpp"
 
 extern char** environ;
 
@@ -48,10 +49,7 @@ std::optional<std::string> find_program(std::string_view name) {
   return std::nullopt;
 }
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test_support::read_file;
 
 int remaining_ms(Clock::time_point end) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());

@@ -12,7 +12,7 @@
 namespace marlinth::config {
 namespace {
 
-constexpr std::string_view kHeader = R"--(# Configuration reference
+constexpr std::string_view kDocsHeader = R"--(# Configuration reference
 
 Generated from the settings' definitions by `marlinth config docs`; don't edit by hand.
 
@@ -110,7 +110,7 @@ void write_entry(std::string& out, const SettingEntry& entry) {
 
 std::string config_docs() {
   const Catalog& settings = catalog();
-  std::string out(kHeader);
+  std::string out(kDocsHeader);
   for (const CatalogSection& section : settings.sections) {
     bool header_written = false;
     for (const SettingEntry& entry : settings.entries) {

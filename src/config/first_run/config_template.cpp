@@ -16,7 +16,7 @@
 namespace marlinth::config {
 namespace {
 
-constexpr std::string_view kHeader = R"--(#
+constexpr std::string_view kTemplateHeader = R"--(#
 # Marlinth configuration
 #
 # Every setting is below with its default value, commented out. Remove the # in front
@@ -155,7 +155,7 @@ void write_entry(std::string& out, const SettingEntry& entry, Platform platform)
 std::string config_template(Platform platform) {
   const Catalog& settings = catalog();
   std::string out = fmt::format("#:schema ./{}\n", kSchemaFileName);
-  out += kHeader;
+  out += kTemplateHeader;
   for (const CatalogSection& section : settings.sections) {
     std::vector<const SettingEntry*> shown;
     for (const SettingEntry& entry : settings.entries) {

@@ -26,12 +26,6 @@ void add(PolicyLayer& layer, Severity severity, const fs::path& path, Position p
       ConfigProblem{position, path, std::move(message), std::move(key), severity});
 }
 
-toml::Value bare(const toml::Value& value) {
-  toml::Value copy = value;
-  copy.clear_decor();
-  return copy;
-}
-
 // The policy's intent cannot be known: switch off what a policy most often
 // exists to switch off.
 void lock_ai_off(PolicyLayer& layer, const fs::path& path) {
@@ -135,7 +129,8 @@ void apply_policy_value(PolicyLayer& layer, std::string_view key, const toml::Va
   }
   auto refusal = check_value(*entry, value);
   if (!refusal) {
-    layer.locked.insert_or_assign(std::string(key), LockedValue{bare(value), std::string(source)});
+    layer.locked.insert_or_assign(std::string(key),
+                                  LockedValue{value.without_decor(), std::string(source)});
     return;
   }
   auto fallback = get_setting(Config::defaults(), key);

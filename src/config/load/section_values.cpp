@@ -29,12 +29,6 @@ std::string default_suffix(std::string_view key) {
   return ", " + toml::to_string(*value);
 }
 
-toml::Value bare(const toml::Value& value) {
-  toml::Value copy = value;
-  copy.clear_decor();
-  return copy;
-}
-
 // A field of a section, whichever form the section was written in.
 struct SectionField {
   const toml::Key& key;
@@ -90,7 +84,7 @@ void SectionJudge::section(const toml::Key& name, const toml::Item& table) {
     const uint64_t line = position ? position->first : 1;
     auto refusal = check_value(*entry, *field.value);
     if (!refusal) {
-      accepted.insert_or_assign(key, FileValue{bare(*field.value), line});
+      accepted.insert_or_assign(key, FileValue{field.value->without_decor(), line});
       continue;
     }
     std::string message = std::move(*refusal);

@@ -20,6 +20,7 @@
 #include "config/read/node.hpp"
 #include "config/read/read_error.hpp"
 #include "config/settings/descriptor.hpp"
+#include "config/settings/theme_auto.hpp"
 #include "config/settings/value_types.hpp"
 
 namespace marlinth::config {
@@ -69,9 +70,6 @@ template <SettingsEnum E>
   if (!index) return std::unexpected(std::move(index.error()));
   return static_cast<E>(*index);
 }
-
-// Whether the theme message offers "auto" beside the theme ids.
-enum class ThemeAuto : uint8_t { Offered, NotOffered };
 
 // "no theme is called {}; there's {}{}", without a span: the text quoted as
 // quoted_text.hpp says, then "auto" when offered, then every known theme id.

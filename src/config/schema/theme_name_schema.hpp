@@ -6,12 +6,11 @@
 // matches exactly one alternative. Only the built-in list is read, never the
 // themes folder, so the schema depends on the program alone.
 
-#include <cstdint>
 #include <nlohmann/json.hpp>
 
-namespace marlinth::config {
+#include "config/settings/theme_auto.hpp"
 
-enum class ThemeAuto : uint8_t { Offered, NotOffered };
+namespace marlinth::config {
 
 nlohmann::json theme_name_schema(ThemeAuto with_auto);
 

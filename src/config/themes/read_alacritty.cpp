@@ -12,7 +12,7 @@ namespace {
 using detail::Fields;
 
 // The eight names of colors.normal and colors.bright, in ANSI order.
-constexpr std::string_view kColorNames[] = {"black", "red",     "green", "yellow",
+constexpr std::string_view kAlacrittyColorNames[] = {"black", "red",     "green", "yellow",
                                             "blue",  "magenta", "cyan",  "white"};
 
 struct TablePath {
@@ -20,7 +20,7 @@ struct TablePath {
   std::string_view key;
   detail::ColorSlot slot;
 };
-constexpr TablePath kSlots[] = {
+constexpr TablePath kAlacrittySlots[] = {
     {"primary", "foreground", &ImportedColors::foreground},
     {"primary", "background", &ImportedColors::background},
     {"cursor", "cursor", &ImportedColors::cursor},
@@ -44,14 +44,14 @@ base::Result<ImportedColors> read_alacritty_colors(std::string_view text) {
   }
   const Fields colors = Fields(document->root).table("colors");
   ImportedColors imported;
-  for (const TablePath& path : kSlots) {
+  for (const TablePath& path : kAlacrittySlots) {
     imported.*path.slot = color_at(colors.table(path.table), path.key);
   }
   const Fields normal = colors.table("normal");
   const Fields bright = colors.table("bright");
-  for (size_t i = 0; i < std::size(kColorNames); ++i) {
-    imported.ansi[i] = color_at(normal, kColorNames[i]);
-    imported.ansi[i + 8] = color_at(bright, kColorNames[i]);
+  for (size_t i = 0; i < std::size(kAlacrittyColorNames); ++i) {
+    imported.ansi[i] = color_at(normal, kAlacrittyColorNames[i]);
+    imported.ansi[i + 8] = color_at(bright, kAlacrittyColorNames[i]);
   }
   return imported;
 }

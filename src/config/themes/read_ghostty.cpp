@@ -8,7 +8,7 @@ namespace marlinth::config {
 namespace {
 
 using detail::NamedSlot;
-constexpr NamedSlot kSlots[] = {
+constexpr NamedSlot kGhosttySlots[] = {
     {"foreground", &ImportedColors::foreground},
     {"background", &ImportedColors::background},
     {"cursor-color", &ImportedColors::cursor},
@@ -40,7 +40,7 @@ ImportedColors read_ghostty_colors(std::string_view text) {
     if (key == "palette") {
       slot = palette_slot(colors, value, value);
     } else {
-      slot = detail::find_slot(colors, kSlots, key);
+      slot = detail::find_slot(colors, kGhosttySlots, key);
     }
     // A value that is no colour makes the slot absent again, as the line
     // replaces what came before it.

@@ -75,7 +75,7 @@ std::optional<Rgb> entry_color(std::string_view body) {
 
 using detail::NamedSlot;
 
-constexpr NamedSlot kSlots[] = {
+constexpr NamedSlot kIterm2Slots[] = {
     {"Foreground Color", &ImportedColors::foreground},
     {"Background Color", &ImportedColors::background},
     {"Cursor Color", &ImportedColors::cursor},
@@ -84,8 +84,8 @@ constexpr NamedSlot kSlots[] = {
 };
 
 // The slot "Ansi N Color" or a named key sets; null for any other key.
-std::optional<Rgb>* slot_for(ImportedColors& colors, std::string_view key) {
-  if (auto* slot = detail::find_slot(colors, kSlots, key)) return slot;
+std::optional<Rgb>* iterm2_slot(ImportedColors& colors, std::string_view key) {
+  if (auto* slot = detail::find_slot(colors, kIterm2Slots, key)) return slot;
   constexpr std::string_view kAnsiPrefix = "Ansi ";
   constexpr std::string_view kAnsiSuffix = " Color";
   if (key.size() > kAnsiPrefix.size() + kAnsiSuffix.size() && key.starts_with(kAnsiPrefix) &&
@@ -105,7 +105,7 @@ ImportedColors read_iterm2_colors(std::string_view text) {
   re2::StringPiece key;
   re2::StringPiece body;
   while (RE2::FindAndConsume(&rest, entry_pattern(), &key, &body)) {
-    std::optional<Rgb>* slot = slot_for(colors, std::string_view(key.data(), key.size()));
+    std::optional<Rgb>* slot = iterm2_slot(colors, std::string_view(key.data(), key.size()));
     if (slot == nullptr) continue;
     if (auto color = entry_color(std::string_view(body.data(), body.size()))) *slot = color;
   }

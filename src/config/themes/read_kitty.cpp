@@ -6,7 +6,7 @@ namespace marlinth::config {
 namespace {
 
 using detail::NamedSlot;
-constexpr NamedSlot kSlots[] = {
+constexpr NamedSlot kKittySlots[] = {
     {"foreground", &ImportedColors::foreground},
     {"background", &ImportedColors::background},
     {"cursor", &ImportedColors::cursor},
@@ -14,8 +14,8 @@ constexpr NamedSlot kSlots[] = {
     {"selection_background", &ImportedColors::selection_background},
 };
 
-std::optional<Rgb>* slot_for(ImportedColors& colors, std::string_view key) {
-  if (auto* slot = detail::find_slot(colors, kSlots, key)) return slot;
+std::optional<Rgb>* kitty_slot(ImportedColors& colors, std::string_view key) {
+  if (auto* slot = detail::find_slot(colors, kKittySlots, key)) return slot;
   constexpr std::string_view kColor = "color";
   if (key.starts_with(kColor)) {
     if (auto index = detail::parse_ansi_index(key.substr(kColor.size()))) {
@@ -34,7 +34,7 @@ ImportedColors read_kitty_colors(std::string_view text) {
     if (!words) return;
     // A value that is no colour makes the slot absent again, as the line
     // replaces what came before it.
-    if (std::optional<Rgb>* slot = slot_for(colors, words->key)) {
+    if (std::optional<Rgb>* slot = kitty_slot(colors, words->key)) {
       *slot = parse_foreign_color(words->value);
     }
   });

@@ -26,13 +26,13 @@ struct ColorName {
   std::string_view name;
   size_t index;
 };
-constexpr ColorName kColorNames[] = {
+constexpr ColorName kWindowsTerminalColorNames[] = {
     {"black", 0},  {"red", 1},     {"green", 2}, {"yellow", 3}, {"blue", 4},
     {"purple", 5}, {"magenta", 5}, {"cyan", 6},  {"white", 7},
 };
 
 using detail::NamedSlot;
-constexpr NamedSlot kSlots[] = {
+constexpr NamedSlot kWindowsTerminalSlots[] = {
     {"foreground", &ImportedColors::foreground},
     {"background", &ImportedColors::background},
     {"cursorColor", &ImportedColors::cursor},
@@ -40,14 +40,14 @@ constexpr NamedSlot kSlots[] = {
 };
 
 std::optional<size_t> color_index(std::string_view name) {
-  for (const ColorName& color : kColorNames) {
+  for (const ColorName& color : kWindowsTerminalColorNames) {
     if (name == color.name) return color.index;
   }
   return std::nullopt;
 }
 
-std::optional<Rgb>* slot_for(ImportedColors& colors, std::string_view key) {
-  if (auto* slot = detail::find_slot(colors, kSlots, key)) return slot;
+std::optional<Rgb>* windows_terminal_slot(ImportedColors& colors, std::string_view key) {
+  if (auto* slot = detail::find_slot(colors, kWindowsTerminalSlots, key)) return slot;
   if (auto index = color_index(key)) return &colors.ansi[*index];
   // "bright" itself must be lower case; the colour name after it may be any case.
   constexpr std::string_view kBright = "bright";
@@ -98,7 +98,7 @@ base::Result<WindowsTerminalScheme> read_windows_terminal_scheme(std::string_vie
       if (!result.name) result.name = std::string(value_text);
       continue;
     }
-    std::optional<Rgb>* slot = slot_for(result.colors, key);
+    std::optional<Rgb>* slot = windows_terminal_slot(result.colors, key);
     if (slot == nullptr) continue;
     if (auto color = parse_foreign_color(value_text)) *slot = color;
   }

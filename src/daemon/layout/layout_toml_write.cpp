@@ -149,17 +149,17 @@ class TextWriter {
   // A leaf is the table at `path` holding `Pane`; a split is the table
   // `path`.Split, while the table at `path` holds nothing of its own and
   // gets no header. `path` is restored before returning.
-  void node(const Node& node, std::string& path, unsigned depth) {
+  void node(const ipc::layout::Node& node, std::string& path, unsigned depth) {
     if (depth > ipc::codec::kMaxDepth) {
       fail(fmt::format("splits nest deeper than {} levels", ipc::codec::kMaxDepth));
       return;
     }
-    if (const auto* leaf = std::get_if<Node::Pane>(&node.value)) {
+    if (const auto* leaf = std::get_if<ipc::layout::Node::Pane>(&node.value)) {
       header(path, false);
       plain("Pane", id("Pane", leaf->id.value));
       return;
     }
-    const auto& split = std::get<Node::Split>(node.value);
+    const auto& split = std::get<ipc::layout::Node::Split>(node.value);
     const size_t length = path.size();
     path += ".Split";
     header(path, false);

@@ -14,10 +14,6 @@
 namespace marlinth::daemon {
 namespace {
 
-auto log() {
-  return logging::logger("marlinthd::layout");
-}
-
 std::optional<std::filesystem::path> state_file(std::string_view kind,
                                                 const ipc::Instance& instance) {
   auto folder = config::state_dir();
@@ -64,13 +60,15 @@ ipc::layout::Workspace read_layout(const std::filesystem::path& path) {
   auto text = read_state_text(path);
   if (!text) {
     if (text.error().missing == config::FileMissing::No)
-      log()->warn("reading {} failed: {}", path.string(), text.error().text);
+      logging::logger("marlinthd::layout")
+          ->warn("reading {} failed: {}", path.string(), text.error().text);
     return {};
   }
   auto workspace = layout_from_toml(*text);
   if (workspace) return std::move(*workspace);
-  log()->warn("{} can't be read, starting without it: {}", path.string(),
-              workspace.error().display());
+  logging::logger("marlinthd::layout")
+      ->warn("{} can't be read, starting without it: {}", path.string(),
+             workspace.error().display());
   // Kept for the user to look at, out of the way of the next save. Failing
   // to move it only means the next save overwrites it.
   (void)std::rename(path.c_str(), beside(path, "toml.bad").c_str());
@@ -82,7 +80,8 @@ std::vector<ipc::layout::RemotePane> read_remote_panes(const std::filesystem::pa
   if (!text) return {};
   auto panes = remote_panes_from_toml(*text);
   if (panes) return std::move(*panes);
-  log()->warn("{} can't be read: {}", path.string(), panes.error().display());
+  logging::logger("marlinthd::layout")
+      ->warn("{} can't be read: {}", path.string(), panes.error().display());
   return {};
 }
 
