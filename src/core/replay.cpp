@@ -58,6 +58,9 @@ PackedRow pack_row(const Row& row) {
     if (cell.width != CellWidth::Normal) packed.widths.push_back({column, cell.width});
     if (cell.extra) packed.extras.push_back({column, cell.extra->zero_width, cell.extra->link});
   }
+  // Frames live for minutes: the slack of a grown vector would be most of a
+  // row's memory on a screen of many colours.
+  packed.runs.shrink_to_fit();
   packed.wrapped = row.wrapped;
   return packed;
 }
