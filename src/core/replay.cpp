@@ -119,8 +119,8 @@ bool replay_push(ReplayRing& ring, const Screen& screen, uint64_t time_ms) {
 
   ReplayFrame frame;
   frame.rows.reserve(u.rows.size());
-  for (const auto& row : u.rows) {
-    frame.rows.push_back({row.index, pack_row(Row{row.cells, row.wrapped})});
+  for (auto& row : u.rows) {
+    frame.rows.push_back({row.index, pack_row(Row{std::move(row.cells), row.wrapped})});
   }
   frame.colors = std::move(u.colors);
   frame.title = std::move(u.title);
