@@ -58,6 +58,9 @@ PackedRow pack_row(const Row& row) {
     if (cell.width != CellWidth::Normal) packed.widths.push_back({column, cell.width});
     if (cell.extra) packed.extras.push_back({column, cell.extra->zero_width, cell.extra->link});
   }
+  // Frames live for minutes: the slack of a grown vector would be most of a
+  // row's memory on a screen of many colours.
+  packed.runs.shrink_to_fit();
   packed.wrapped = row.wrapped;
   return packed;
 }
@@ -116,8 +119,8 @@ bool replay_push(ReplayRing& ring, const Screen& screen, uint64_t time_ms) {
 
   ReplayFrame frame;
   frame.rows.reserve(u.rows.size());
-  for (const auto& row : u.rows) {
-    frame.rows.push_back({row.index, pack_row(Row{row.cells, row.wrapped})});
+  for (auto& row : u.rows) {
+    frame.rows.push_back({row.index, pack_row(Row{std::move(row.cells), row.wrapped})});
   }
   frame.colors = std::move(u.colors);
   frame.title = std::move(u.title);

@@ -191,5 +191,18 @@ TEST(PackRow, RoundTripsAndStoresOneCharacterPerCell) {
   EXPECT_EQ(back.cells[3].ch, 0xFFFDu);
 }
 
+// Frames are kept for minutes, so a row of many colours (a full-screen
+// program's) keeps no spare room for runs it will never get.
+TEST(PackRow, ManyColoursRoundTripWithoutSpareRuns) {
+  Row row = text_row("a full-screen program's row of many colours", 80);
+  for (size_t c = 0; c < row.cells.size(); ++c) {
+    row.cells[c].fg = CellColor::indexed(static_cast<uint8_t>(c / 3));
+  }
+  const PackedRow packed = pack_row(row);
+  EXPECT_EQ(packed.runs.size(), 27u);
+  EXPECT_EQ(packed.runs.capacity(), packed.runs.size());
+  EXPECT_EQ(unpack_row(packed), row);
+}
+
 }  // namespace
 }  // namespace marlinth::core
