@@ -25,6 +25,14 @@
 #include <string_view>
 #include <utility>
 
+// g++ 12 at -O2 reports the unused bytes of a std::expected that holds an
+// error as "may be used uninitialized" when a rejected send moves it back to
+// the caller: a known false positive of that compiler.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 namespace marlinth::base {
 
 enum class ChannelError {
@@ -228,3 +236,7 @@ std::pair<Sender<T>, Receiver<T>> unbounded_channel() {
 }
 
 }  // namespace marlinth::base
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
