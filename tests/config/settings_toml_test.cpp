@@ -15,8 +15,8 @@
 #include "config/settings/config.hpp"
 #include "config/settings/json_form.hpp"
 #include "config/settings/toml_form.hpp"
-#include "toml/error.hpp"
 #include "support/text_files.hpp"
+#include "toml/error.hpp"
 
 namespace marlinth::config {
 namespace {

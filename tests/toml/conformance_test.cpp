@@ -9,9 +9,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "support/text_files.hpp"
 #include "toml/parser.hpp"
 #include "toml/writer.hpp"
-#include "support/text_files.hpp"
 
 namespace marlinth::toml {
 namespace {

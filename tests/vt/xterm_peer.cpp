@@ -18,8 +18,8 @@
 
 #include "base/unique_fd.hpp"
 #include "child_process.hpp"
-#include "wait_for.hpp"
 #include "support/text_files.hpp"
+#include "wait_for.hpp"
 
 extern char** environ;
 

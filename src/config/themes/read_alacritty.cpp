@@ -13,7 +13,7 @@ using detail::Fields;
 
 // The eight names of colors.normal and colors.bright, in ANSI order.
 constexpr std::string_view kAlacrittyColorNames[] = {"black", "red",     "green", "yellow",
-                                            "blue",  "magenta", "cyan",  "white"};
+                                                     "blue",  "magenta", "cyan",  "white"};
 
 struct TablePath {
   std::string_view table;  // under colors
