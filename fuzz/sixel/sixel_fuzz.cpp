@@ -24,6 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::abort();
   }
   const uint64_t bytes = uint64_t{image->width} * image->height * 4;
-  if (image->pixels.size() != bytes || bytes > kMaxSixelImageBytes) std::abort();
+  if (image->pixels.size() != bytes || bytes > kImageStoreLimit) std::abort();
   return 0;
 }

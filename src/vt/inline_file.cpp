@@ -23,17 +23,17 @@ std::optional<uint32_t> parse_u32(std::string_view text) {
   return static_cast<uint32_t>(*n);
 }
 
-// A spec's pixels, or nothing for auto.
-std::optional<double> spec_pixels(SizeSpec spec, uint32_t cell, uint32_t available) {
-  switch (spec.unit) {
+// A drawn size in pixels, or nothing for auto.
+std::optional<double> size_pixels(SizeSpec size, uint32_t cell, uint32_t available) {
+  switch (size.unit) {
     case SizeSpec::Unit::Auto:
       return std::nullopt;
     case SizeSpec::Unit::Cells:
-      return static_cast<double>(std::min<uint64_t>(uint64_t{spec.value} * cell, UINT32_MAX));
+      return static_cast<double>(std::min<uint64_t>(uint64_t{size.value} * cell, UINT32_MAX));
     case SizeSpec::Unit::Pixels:
-      return static_cast<double>(spec.value);
+      return static_cast<double>(size.value);
     case SizeSpec::Unit::Percent:
-      return static_cast<double>(uint64_t{std::min(spec.value, 100u)} * available / 100);
+      return static_cast<double>(uint64_t{std::min(size.value, 100u)} * available / 100);
   }
   return std::nullopt;
 }
@@ -171,8 +171,8 @@ PixelSize inline_image_size(const FileArgs& args, PixelSize image, PixelSize ava
                             PixelSize cell) {
   const double w = std::max(image.width, 1u);
   const double h = std::max(image.height, 1u);
-  const auto given_w = spec_pixels(args.width, cell.width, available.width);
-  const auto given_h = spec_pixels(args.height, cell.height, available.height);
+  const auto given_w = size_pixels(args.width, cell.width, available.width);
+  const auto given_h = size_pixels(args.height, cell.height, available.height);
   double out_w = w;
   double out_h = h;
   if (!given_w && !given_h) {

@@ -10,9 +10,10 @@
 //
 // Sixel data cannot fail: unknown bytes are ignored, numbers saturate, and
 // data that paints nothing and declares no size gives no image. Bounds:
-// each side at most `kMaxSixelSide`; the image's bytes at most
-// `kMaxSixelImageBytes` (pixels beyond are dropped and a declared size is cut
-// to fit, lowest rows first); decoding stops, keeping what it painted, after
+// each side at most `kMaxSixelSide`; the image's bytes at most the image
+// store's `kImageStoreLimit`, as the store keeps nothing larger (10000 x 10000
+// would be 400 MB; pixels beyond are dropped and a declared size is cut to
+// fit, lowest rows first); decoding stops, keeping what it painted, after
 // `kMaxSixelPixelWrites`.
 //
 // What the caller does with an image: place it at the cursor as a cell image
@@ -28,14 +29,13 @@
 #include <string_view>
 #include <vector>
 
+#include "vt/image_store.hpp"
+
 namespace marlinth::vt {
 
 // Neither side of a sixel image exceeds this many pixels; the XTSMGRAPHICS
 // answers report it as the largest geometry.
 inline constexpr uint32_t kMaxSixelSide = 10000;
-// The image store keeps no single image larger than this (320 MiB), so the
-// decoder never builds one: 10000 x 10000 would be 400 MB.
-inline constexpr uint64_t kMaxSixelImageBytes = 0x14000000;
 // One 7-byte repeat at aspect 10 paints 600,000 pixels; without a bound a
 // 32 MiB string of them keeps a session busy for most of an hour. This many
 // writes paint the largest image forty times over.

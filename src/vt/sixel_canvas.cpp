@@ -83,7 +83,7 @@ void SixelCanvas::reserve(std::size_t bytes) {
   // the copies of a canvas that grows row by row to a few in all.
   if (bytes <= pixels_.capacity()) return;
   reserve_on_huge_pages(
-      pixels_, std::min<std::size_t>(std::max(bytes, 2 * pixels_.capacity()), kMaxSixelImageBytes));
+      pixels_, std::min<std::size_t>(std::max(bytes, 2 * pixels_.capacity()), kImageStoreLimit));
 }
 
 void SixelCanvas::resize(uint32_t width, uint32_t height) {

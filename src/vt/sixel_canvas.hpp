@@ -5,7 +5,7 @@
 // Coordinates are pixels from the top-left. Unpainted pixels are fully
 // transparent (all four bytes 0); painted ones are opaque. The canvas grows
 // by doubling each side that is too small, never past `kMaxSixelSide` and
-// never past `kMaxSixelImageBytes` in all: a pixel it cannot hold within
+// never past `kImageStoreLimit` in all: a pixel it cannot hold within
 // those is dropped. It also tracks the painted size, the smallest rectangle
 // from the top-left that holds every sixel with a set bit (clipped alike).
 
@@ -20,7 +20,7 @@
 
 namespace marlinth::vt::detail {
 
-inline constexpr uint64_t kMaxSixelPixels = kMaxSixelImageBytes / 4;
+inline constexpr uint64_t kMaxSixelPixels = kImageStoreLimit / 4;
 
 class SixelCanvas {
  public:

@@ -33,7 +33,7 @@ TEST(InlineFile, SizeSpecs) {
       {"4294967295", {Unit::Cells, 4294967295u}},
       {"1.5", {}},
   };
-  for (const auto& [text, spec] : cases) EXPECT_EQ(parse_size_spec(text), spec) << text;
+  for (const auto& [text, size] : cases) EXPECT_EQ(parse_size_spec(text), size) << text;
 }
 
 TEST(InlineFile, ArgumentsAreExactNamesAndValues) {

@@ -213,8 +213,8 @@ TEST_P(SixelBounds, StaysWithinTheImageLimit) {
   EXPECT_LE(image->width, kMaxSixelSide);
   EXPECT_LE(image->height, kMaxSixelSide);
   EXPECT_EQ(image->pixels.size(), std::size_t{image->width} * image->height * 4);
-  EXPECT_LE(image->pixels.size(), kMaxSixelImageBytes);
-  EXPECT_LE(image->pixels.capacity(), kMaxSixelImageBytes);
+  EXPECT_LE(image->pixels.size(), kImageStoreLimit);
+  EXPECT_LE(image->pixels.capacity(), kImageStoreLimit);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -233,7 +233,7 @@ TEST(SixelBounds, DeclaredSizeLosesItsLowestRows) {
   const auto image = decode_sixel({}, "\"1;1;10000;10000#1~");
   ASSERT_TRUE(image.has_value());
   EXPECT_EQ(image->width, 10000u);
-  EXPECT_EQ(image->height, kMaxSixelImageBytes / 4 / 10000);
+  EXPECT_EQ(image->height, kImageStoreLimit / 4 / 10000);
   EXPECT_EQ(pixel(*image, 0, 5), kRegister1);
 }
 
