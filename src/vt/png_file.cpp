@@ -7,6 +7,7 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 
 #include "vt/image_file.hpp"
@@ -20,6 +21,12 @@ namespace {
 constexpr png_alloc_size_t kChunkLimit = 8u << 20;
 // Unknown and text chunks kept in memory at once.
 constexpr png_uint_32 kChunkCacheLimit = 128;
+// libpng only warns when a chunk's stated length passes `kChunkLimit`, then
+// allocates it anyway before reading a byte of it; a 100-byte file can ask
+// for 2 GiB. Its own allocations are buffers of one chunk or one row (at
+// most 80 KB for the widest 16-bit row we accept), so refusing anything
+// larger bounds it for real.
+constexpr png_alloc_size_t kAllocationLimit = kChunkLimit + 1;
 
 struct Input {
   std::span<const uint8_t> bytes;
@@ -37,6 +44,13 @@ void read_input(png_structp png, png_bytep data, png_size_t length) {
   png_longjmp(png, 1);
 }
 void ignore_warning(png_structp, png_const_charp) {}
+
+png_voidp bounded_malloc(png_structp, png_alloc_size_t size) {
+  return size > kAllocationLimit ? nullptr : std::malloc(size);
+}
+void release(png_structp, png_voidp memory) {
+  std::free(memory);
+}
 
 struct ReadStruct {
   png_structp png = nullptr;
@@ -79,7 +93,8 @@ bool read_rows(png_structp png, png_infop info, uint64_t limit, RgbaImage& image
 
 std::optional<RgbaImage> decode_png(std::span<const uint8_t> bytes, uint64_t limit) {
   ReadStruct read;
-  read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, fail, ignore_warning);
+  read.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, fail, ignore_warning, nullptr,
+                                      bounded_malloc, release);
   if (!read.png) return std::nullopt;
   read.info = png_create_info_struct(read.png);
   if (!read.info) return std::nullopt;
