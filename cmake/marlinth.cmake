@@ -31,7 +31,7 @@ endif()
 # compiling a library's files in batches reads them once per batch, which
 # roughly halves a cold build. Incremental work is better off without it (a
 # change recompiles its whole batch), so it is for builds from scratch.
-option(MARLINTH_UNITY_BUILD "Compile each library's files in batches of eight" OFF)
+option(MARLINTH_UNITY_BUILD "Compile each library's and test folder's files in batches of eight" OFF)
 
 include(${CMAKE_CURRENT_LIST_DIR}/layers.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/precompiled.cmake)
@@ -77,12 +77,14 @@ function(marlinth_program name)
   marlinth_layer_member(${name} "${ARG_DEPS}")
 endfunction()
 
-# marlinth_test(NAME [SERIAL] [DEPS target...]): every .cpp in the calling
-# folder is one GoogleTest binary NAME_tests, registered test by test with
-# CTest. SERIAL tests run while no other test does: those that drive a whole
-# stack of our programs and outside peers, which a loaded machine starves.
+# marlinth_test(NAME [SERIAL] [UNBATCHED] [DEPS target...]): every .cpp in
+# the calling folder is one GoogleTest binary NAME_tests, registered test by
+# test with CTest. SERIAL tests run while no other test does: those that drive
+# a whole stack of our programs and outside peers, which a loaded machine
+# starves. In batched builds the files compile eight at a time, so their
+# file-local names must differ; UNBATCHED folders still repeat some.
 function(marlinth_test name)
-  cmake_parse_arguments(ARG "SERIAL" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL;UNBATCHED" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -95,6 +97,9 @@ function(marlinth_test name)
       MARLINTH_BUILD_DIR="${CMAKE_BINARY_DIR}"
       MARLINTH_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   marlinth_use_precompiled_headers(${name}_tests test)
+  if(MARLINTH_UNITY_BUILD AND NOT ARG_UNBATCHED)
+    set_target_properties(${name}_tests PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
   # Parameterised tests are named by tests/support/case_name.hpp; the value
   # gtest prints beside a name is not part of it.
   set(properties TIMEOUT 300)

@@ -16,7 +16,7 @@ namespace {
 
 using test_support::put_file;
 
-const std::string kUsage = R"(Usage: marlinth ai <command>
+const std::string kAiUsage = R"(Usage: marlinth ai <command>
 
 Commands:
   models              List the models AI features can ask, and the one in use
@@ -44,31 +44,31 @@ TEST(AiCommand, ArgumentsAreReadAsTheUsageSays) {
       "AI features: off (turn them on in the settings, or with `marlinth config set ai.enabled "
       "true`)\n";
   const std::vector<ArgumentCase> cases{
-      {"no word", {"ai"}, 0, kUsage, ""},
-      {"-h", {"ai", "-h"}, 0, kUsage, ""},
-      {"help", {"ai", "help"}, 0, kUsage, ""},
-      {"--help", {"ai", "--help"}, 0, kUsage, ""},
+      {"no word", {"ai"}, 0, kAiUsage, ""},
+      {"-h", {"ai", "-h"}, 0, kAiUsage, ""},
+      {"help", {"ai", "help"}, 0, kAiUsage, ""},
+      {"--help", {"ai", "--help"}, 0, kAiUsage, ""},
       {"unknown word",
        {"ai", "modles"},
        2,
        "",
-       "marlinth: unknown command \"modles\"\n\n" + kUsage + "\n"},
+       "marlinth: unknown command \"modles\"\n\n" + kAiUsage + "\n"},
       {"models ignores what follows",
        {"ai", "models", "extra"},
        0,
        off + "* Claude Sonnet\tanthropic\tclaude-sonnet-5-5\n",
        ""},
-      {"key alone", {"ai", "key"}, 2, "", "marlinth: which model's key?\n\n" + kUsage + "\n"},
+      {"key alone", {"ai", "key"}, 2, "", "marlinth: which model's key?\n\n" + kAiUsage + "\n"},
       {"set without a model",
        {"ai", "key", "set"},
        2,
        "",
-       "marlinth: which model's key?\n\n" + kUsage + "\n"},
+       "marlinth: which model's key?\n\n" + kAiUsage + "\n"},
       {"another operation",
        {"ai", "key", "show", "Claude Sonnet"},
        2,
        "",
-       "marlinth: which model's key?\n\n" + kUsage + "\n"},
+       "marlinth: which model's key?\n\n" + kAiUsage + "\n"},
       {"name in two words",
        {"ai", "key", "set", "Claude", "Sonnet"},
        2,

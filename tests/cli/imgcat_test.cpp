@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 using json = nlohmann::json;
 using test_support::put_file;
 
-const std::string kUsage =
+const std::string kImgcatUsage =
     "Usage: marlinth imgcat [--width SIZE] [--height SIZE] [FILE...]\n"
     "\n"
     "Shows images in the terminal: PNG, JPEG or GIF (its first frame), at their own size but\n"
@@ -269,8 +269,8 @@ TEST(Imgcat, ArgumentsItRefusesBeforeWritingAnything) {
       {{"--width", "4\x1b[2J"}, "\"4\\u{1b}[2J\" isn't a size" + kSizes},
       {{image, "--width"}, "--width needs a size"},
       {{image, "--height"}, "--height needs a size"},
-      {{image, "--foo"}, "unknown option --foo\n\n" + kUsage},
-      {{image, "--"}, "unknown option --\n\n" + kUsage},
+      {{image, "--foo"}, "unknown option --foo\n\n" + kImgcatUsage},
+      {{image, "--"}, "unknown option --\n\n" + kImgcatUsage},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args{"imgcat"};
@@ -284,7 +284,7 @@ TEST(Imgcat, ArgumentsItRefusesBeforeWritingAnything) {
            {"imgcat", "--help"}, {"imgcat", image, "-h", "--foo"}, {"imgcat", "help"}}) {
     const auto result = sandbox.run(args);
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, kUsage);
+    EXPECT_EQ(result.out, kImgcatUsage);
   }
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/write_all.hpp"
+#include "harness.hpp"
 #include "wait_for.hpp"
 
 namespace marlinth::cli::testing {
@@ -18,8 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Generous: the machine may be a loaded 2-core runner under the sanitizers.
-constexpr std::chrono::seconds kPatience{60};
 constexpr std::chrono::milliseconds kPause{20};
 
 std::vector<pid_t> children_of(pid_t parent) {

@@ -146,7 +146,7 @@ TEST(ShellsCommand, RefusedArgumentsAndNoHome) {
   EXPECT_EQ(no_home.err, "marlinth: can't tell where the config goes (no home folder)\n");
 }
 
-const std::string kUsage =
+const std::string kShellsUsage =
     "Usage: marlinth shell-integration <bash|zsh|fish|powershell>\n"
     "\n"
     "Prints the script that marks prompts and commands for Marlinth's blocks. Marlinth loads it\n"
@@ -166,7 +166,7 @@ TEST(ShellIntegrationCommand, UsageScriptsAndUnknownShells) {
                                              {"shell-integration", "--help", "bash"}}) {
     auto usage = sandbox.run(args);
     EXPECT_EQ(usage.status, 0);
-    EXPECT_EQ(usage.out, kUsage);
+    EXPECT_EQ(usage.out, kShellsUsage);
   }
   const std::string scripts = MARLINTH_SOURCE_DIR "/src/shells/scripts/";
   struct Case {
@@ -188,7 +188,7 @@ TEST(ShellIntegrationCommand, UsageScriptsAndUnknownShells) {
   auto unknown = sandbox.run({"shell-integration", "tcsh"});
   EXPECT_EQ(unknown.status, 2);
   EXPECT_EQ(unknown.out, "");
-  EXPECT_EQ(unknown.err, "marlinth: no shell integration for \"tcsh\"\n\n" + kUsage + "\n");
+  EXPECT_EQ(unknown.err, "marlinth: no shell integration for \"tcsh\"\n\n" + kShellsUsage + "\n");
 }
 
 }  // namespace

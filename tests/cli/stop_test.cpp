@@ -17,7 +17,7 @@ namespace {
 
 namespace req = ipc::session::request;
 
-const std::string kUsage =
+const std::string kStopUsage =
     "Usage: marlinth stop [--yes]\n"
     "\n"
     "Ends every Marlinth session, and the programs running in them, and stops Marlinth's\n"
@@ -149,10 +149,10 @@ TEST(Stop, HelpAndUnknownArgumentsAreReadInOrder) {
   Sandbox sandbox;
   auto result = sandbox.run({"stop", "--help", "--bogus"});
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, kUsage);
+  EXPECT_EQ(result.out, kStopUsage);
   result = sandbox.run({"stop", "--bogus", "--help"});
   EXPECT_EQ(result.status, 2);
-  EXPECT_EQ(result.err, "marlinth: unknown option \"--bogus\"\n\n" + kUsage + "\n");
+  EXPECT_EQ(result.err, "marlinth: unknown option \"--bogus\"\n\n" + kStopUsage + "\n");
 }
 
 // A session host that is stopped (or hung) takes the connection but never

@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kUsage =
+const std::string kTerminfoUsage =
     "Usage:\n"
     "  marlinth terminfo                      Print Marlinth's terminfo entry\n"
     "  marlinth terminfo install              Install it for you (in ~/.terminfo)\n"
@@ -141,10 +141,10 @@ TEST(Terminfo, WordsAndArgumentsItRefuses) {
     std::string err;
   };
   const std::vector<Case> cases{
-      {{"terminfo", "bogus"}, "unknown command \"bogus\"\n\n" + kUsage},
-      {{"terminfo", "install", "--host"}, "unknown arguments\n\n" + kUsage},
-      {{"terminfo", "install", "now"}, "unknown arguments\n\n" + kUsage},
-      {{"terminfo", "install", "now", "please"}, "unknown arguments\n\n" + kUsage},
+      {{"terminfo", "bogus"}, "unknown command \"bogus\"\n\n" + kTerminfoUsage},
+      {{"terminfo", "install", "--host"}, "unknown arguments\n\n" + kTerminfoUsage},
+      {{"terminfo", "install", "now"}, "unknown arguments\n\n" + kTerminfoUsage},
+      {{"terminfo", "install", "now", "please"}, "unknown arguments\n\n" + kTerminfoUsage},
       // ssh would read these as an option that runs a command.
       {{"terminfo", "install", "--host", "-oProxyCommand=touch ran"},
        "\"-oProxyCommand=touch ran\" can't be a host"},
@@ -165,7 +165,7 @@ TEST(Terminfo, WordsAndArgumentsItRefuses) {
   for (const char* word : {"help", "-h", "--help"}) {
     const auto result = sandbox.run({"terminfo", word, "ignored"});
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, kUsage) << word;
+    EXPECT_EQ(result.out, kTerminfoUsage) << word;
   }
 }
 

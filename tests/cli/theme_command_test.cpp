@@ -15,7 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::put_file;
 
-const std::string kUsage = R"(Usage: marlinth theme <command>
+const std::string kThemeUsage = R"(Usage: marlinth theme <command>
 
 Commands:
   list                  List the themes, built-in and your own, with their IDs
@@ -45,11 +45,11 @@ TEST(ThemeCommand, UsageUnknownWordsAndNoHome) {
     if (!word.empty()) args.push_back(word);
     const RunResult result = sandbox.run(args);
     EXPECT_EQ(result.status, 0) << word;
-    EXPECT_EQ(result.out, kUsage) << word;
+    EXPECT_EQ(result.out, kThemeUsage) << word;
   }
   RunResult result = sandbox.run({"theme", "lst"});
   EXPECT_EQ(result.status, 2);
-  EXPECT_EQ(result.err, "marlinth: unknown theme command \"lst\"\n\n" + kUsage + "\n");
+  EXPECT_EQ(result.err, "marlinth: unknown theme command \"lst\"\n\n" + kThemeUsage + "\n");
 
   const Env no_home{{"HOME", std::nullopt}, {"XDG_CONFIG_HOME", std::nullopt}};
   for (const std::string word : {"help", "list"}) {

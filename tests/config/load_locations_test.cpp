@@ -23,7 +23,7 @@ struct LocationCase {
   Env state;
 };
 
-const LocationCase kCases[] = {
+const LocationCase kLocationCases[] = {
     {"home only",
      {},
      {},
@@ -148,7 +148,7 @@ std::optional<std::string> text_of(const std::optional<std::filesystem::path>& p
 }
 
 TEST(LoadLocations, EachVariableFollowsItsRule) {
-  for (const LocationCase& row : kCases) {
+  for (const LocationCase& row : kLocationCases) {
     EnvGuard env;
     env.set("MARLINTH_CONFIG", row.marlinth_config);
     env.set("XDG_CONFIG_HOME", row.xdg_config_home);

@@ -97,7 +97,7 @@ bool value_check_accepts(std::string_view line) {
   return !check_value(*entry, parse_value_text(*entry, line.substr(equals + 3))).has_value();
 }
 
-struct Case {
+struct SchemaCase {
   const char* name;
   const char* pointer;  // where in the default settings' JSON the value goes
   const char* value;    // JSON text
@@ -110,7 +110,7 @@ struct Case {
   const char* toml;
 };
 
-constexpr Case kCases[] = {
+constexpr SchemaCase kSchemaCases[] = {
     {"defaults", "", "", true, config_reads, ""},
     {"wheel lines at the maximum", "/mouse/wheel_lines", "20", true, config_reads,
      "[mouse]\nwheel_lines = 20"},
@@ -167,7 +167,7 @@ TEST(SchemaAjv, SchemaIsValidAndJudgesSettingsAsTheReadersDo) {
       << "ajv is missing: run scripts/install-deps";
   const json defaults = to_json(Config::defaults());
   json instances = json::array();
-  for (const Case& c : kCases) {
+  for (const SchemaCase& c : kSchemaCases) {
     json instance = defaults;
     if (*c.pointer != '\0') instance[json::json_pointer(c.pointer)] = json::parse(c.value);
     instances.push_back({{"name", c.name}, {"instance", std::move(instance)}});
@@ -175,9 +175,9 @@ TEST(SchemaAjv, SchemaIsValidAndJudgesSettingsAsTheReadersDo) {
 
   const AjvReport report = run_ajv(config_root_schema(SchemaContext{}), instances);
   ASSERT_EQ(report.status, 0) << report.stderr_text;
-  ASSERT_EQ(report.results.size(), std::size(kCases));
-  for (std::size_t i = 0; i < std::size(kCases); ++i) {
-    const Case& c = kCases[i];
+  ASSERT_EQ(report.results.size(), std::size(kSchemaCases));
+  for (std::size_t i = 0; i < std::size(kSchemaCases); ++i) {
+    const SchemaCase& c = kSchemaCases[i];
     EXPECT_EQ(report.results[i]["valid"].get<bool>(), c.valid)
         << c.name << ": " << report.results[i]["errors"].dump();
     if (c.reads != nullptr) {

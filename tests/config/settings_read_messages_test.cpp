@@ -32,7 +32,7 @@ std::string theme_ids() {
   return out;
 }
 
-constexpr MessageCase kCases[] = {
+constexpr MessageCase kMessageCases[] = {
     // Records written as a scalar.
     {"appearance = \"dark\"", "invalid type: string \"dark\", expected struct Appearance",
      "appearance"},
@@ -298,7 +298,7 @@ TEST_P(ReadMessages, FailWithTheMessageAndKeyPathUsersSee) {
   EXPECT_TRUE(config.error().span.has_value()) << c.toml;
 }
 
-INSTANTIATE_TEST_SUITE_P(Settings, ReadMessages, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Settings, ReadMessages, ::testing::ValuesIn(kMessageCases),
                          test_support::CaseName());
 
 }  // namespace

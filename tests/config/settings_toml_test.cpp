@@ -112,7 +112,7 @@ nlohmann::json without_nulls(const nlohmann::json& value) {
 
 // The text read by Python's tomllib, as compact JSON with sorted keys.
 std::string read_by_python(const std::string& toml_text) {
-  std::string dir_template = testing::TempDir() + "settings-toml-XXXXXX";
+  std::string dir_template = ::testing::TempDir() + "settings-toml-XXXXXX";
   const char* dir = mkdtemp(dir_template.data());
   EXPECT_NE(dir, nullptr);
   const std::filesystem::path file = std::filesystem::path(dir) / "config.toml";

@@ -18,12 +18,6 @@ ipc::AppAnswer answered(const std::optional<ipc::CoordinatorReply>& reply) {
   return std::get<ipc::reply::Answered>(*reply).answer;
 }
 
-std::string failure_text(const std::optional<ipc::CoordinatorReply>& reply) {
-  if (!reply) return "(no reply)";
-  if (const auto* failed = std::get_if<ipc::reply::Failed>(&*reply)) return failed->message;
-  return "(not Failed)";
-}
-
 ipc::SessionId opened(const ipc::AppAnswer& answer) {
   if (const auto* failed = std::get_if<ipc::app_answer::Failed>(&answer))
     throw std::runtime_error(failed->message);

@@ -10,12 +10,6 @@
 namespace marlinth::daemon::testing {
 namespace {
 
-std::string failure_text(const std::optional<ipc::CoordinatorReply>& reply) {
-  if (!reply) return "(no reply)";
-  if (const auto* failed = std::get_if<ipc::reply::Failed>(&*reply)) return failed->message;
-  return "(not Failed)";
-}
-
 TEST(AppVersions, MessagesFollowTheLinkedVersion) {
   struct Case {
     uint16_t version;

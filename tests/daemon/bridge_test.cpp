@@ -156,7 +156,7 @@ std::vector<uint8_t> joined(std::initializer_list<std::vector<uint8_t>> parts) {
   return out;
 }
 
-struct EndingCase {
+struct BridgeEndingCase {
   std::string name;
   std::vector<uint8_t> input;
   std::optional<std::string> instance;  // MARLINTH_INSTANCE, when not the sandbox's
@@ -166,7 +166,7 @@ struct EndingCase {
 
 const std::string kFailed = "Error: the bridge's connection failed\n\nCaused by:\n    ";
 
-std::vector<EndingCase> ending_cases() {
+std::vector<BridgeEndingCase> ending_cases() {
   const auto over = frame_bytes(BridgeFrameKind::Data, 1, {});
   auto long_header = over;
   long_header[5] = 0x01;  // 0x100001, little-endian
@@ -201,10 +201,11 @@ std::vector<EndingCase> ending_cases() {
   };
 }
 
-class BridgeEndings : public BridgeOverPipes, public ::testing::WithParamInterface<EndingCase> {};
+class BridgeEndings : public BridgeOverPipes,
+                      public ::testing::WithParamInterface<BridgeEndingCase> {};
 
 TEST_P(BridgeEndings, EndWithTheirStatusAndReport) {
-  const EndingCase& row = GetParam();
+  const BridgeEndingCase& row = GetParam();
   if (row.instance) sandbox.set_env("MARLINTH_INSTANCE", row.instance);
   auto bridge = start_bridge();
   bridge->send_raw(row.input);

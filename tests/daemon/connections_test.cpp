@@ -147,16 +147,16 @@ TEST(Connections, LargeFramesGiveTheirMemoryBack) {
   EXPECT_TRUE(lists_sessions(sandbox));
 }
 
-struct EndingCase {
+struct CoordinatorEndingCase {
   const char* name;
   std::function<void(Sandbox&, ChildProcess&)> end;
 };
 
-void PrintTo(const EndingCase& test, std::ostream* out) {
+void PrintTo(const CoordinatorEndingCase& test, std::ostream* out) {
   *out << test.name;
 }
 
-class CoordinatorEnding : public ::testing::TestWithParam<EndingCase> {};
+class CoordinatorEnding : public ::testing::TestWithParam<CoordinatorEndingCase> {};
 
 TEST_P(CoordinatorEnding, TakesItsEndpointWithIt) {
   Sandbox sandbox;
@@ -172,19 +172,19 @@ TEST_P(CoordinatorEnding, TakesItsEndpointWithIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Endings, CoordinatorEnding,
-    ::testing::Values(EndingCase{"Stop",
-                                 [](Sandbox& sandbox, ChildProcess&) {
-                                   ASSERT_TRUE(
-                                       ask(sandbox.coordinator_endpoint(), ipc::request::Stop{}));
-                                 }},
-                      EndingCase{"Sigterm",
-                                 [](Sandbox&, ChildProcess& coordinator) {
-                                   ASSERT_EQ(::kill(coordinator.pid(), SIGTERM), 0);
-                                 }},
-                      EndingCase{"Sigint",
-                                 [](Sandbox&, ChildProcess& coordinator) {
-                                   ASSERT_EQ(::kill(coordinator.pid(), SIGINT), 0);
-                                 }}),
+    ::testing::Values(CoordinatorEndingCase{"Stop",
+                                            [](Sandbox& sandbox, ChildProcess&) {
+                                              ASSERT_TRUE(ask(sandbox.coordinator_endpoint(),
+                                                              ipc::request::Stop{}));
+                                            }},
+                      CoordinatorEndingCase{"Sigterm",
+                                            [](Sandbox&, ChildProcess& coordinator) {
+                                              ASSERT_EQ(::kill(coordinator.pid(), SIGTERM), 0);
+                                            }},
+                      CoordinatorEndingCase{"Sigint",
+                                            [](Sandbox&, ChildProcess& coordinator) {
+                                              ASSERT_EQ(::kill(coordinator.pid(), SIGINT), 0);
+                                            }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CoordinatorEnding, IdleExitTakesItsEndpointToo) {

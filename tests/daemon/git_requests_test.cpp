@@ -36,11 +36,6 @@ class GitRequests : public ::testing::Test {
   std::string home_;
 };
 
-std::string failure_text(const ipc::CoordinatorReply& reply) {
-  if (const auto* failed = std::get_if<ipc::reply::Failed>(&reply)) return failed->message;
-  return "(not Failed)";
-}
-
 TEST_F(GitRequests, ListProjectsDescribesTheCurrentRepositoryAndListsTheOthers) {
   const std::string app = home() + "/Code/app";
   make_repository(app);

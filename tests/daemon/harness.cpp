@@ -155,4 +155,10 @@ bool process_alive(pid_t pid) {
   return ::kill(pid, 0) == 0;
 }
 
+std::string failure_text(const std::optional<ipc::CoordinatorReply>& reply) {
+  if (!reply) return "(no reply)";
+  if (const auto* failed = std::get_if<ipc::reply::Failed>(&*reply)) return failed->message;
+  return "(not Failed)";
+}
+
 }  // namespace marlinth::daemon::testing

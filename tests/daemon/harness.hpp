@@ -72,6 +72,9 @@ std::optional<ipc::CoordinatorReply> ask(const ipc::Endpoint& endpoint,
                                          const ipc::CoordinatorRequest& request,
                                          std::chrono::milliseconds patience = kPatience);
 
+// The message of a Failed reply, or what came instead.
+std::string failure_text(const std::optional<ipc::CoordinatorReply>& reply);
+
 // Links a bare connection as an application that speaks versions 1 to
 // `newest`; the test reads the AppMessage frames itself.
 ipc::Connection link_bare_app(const ipc::Endpoint& endpoint, uint16_t newest);

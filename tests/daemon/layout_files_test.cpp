@@ -16,6 +16,7 @@
 #include "daemon/layout/state_files.hpp"
 #include "isolated_folder.hpp"
 #include "layout_samples.hpp"
+#include "support/text_files.hpp"
 
 namespace marlinth::daemon::testing {
 namespace {
@@ -27,10 +28,6 @@ using ipc::layout::Workspace;
 std::string contents(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void put(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
 }
 
 class StateFiles : public ::testing::Test {
@@ -76,7 +73,7 @@ TEST_F(StateFiles, WriteMakesThePrivateFileAndItsFolders) {
   EXPECT_EQ(read_layout(path), workspace);
 
   // An older temporary file open to others does not make the new file so.
-  put(path.string() + ".new", "stale");
+  test_support::put_file(path.string() + ".new", "stale");
   ASSERT_EQ(::chmod((path.string() + ".new").c_str(), 0644), 0);
   ASSERT_TRUE(write_layout(path, Workspace{}).has_value());
   ASSERT_EQ(::stat(path.c_str(), &info), 0);
@@ -103,7 +100,7 @@ TEST_F(StateFiles, FailedWritesLeaveTheFileAsItWas) {
 
   // A link planted at the temporary name is not followed.
   const fs::path elsewhere = root() / "elsewhere";
-  put(elsewhere, "untouched");
+  test_support::put_file(elsewhere, "untouched");
   fs::create_symlink(elsewhere, path.string() + ".new");
   auto through_link = write_layout(path, Workspace{});
   ASSERT_FALSE(through_link.has_value());
@@ -153,7 +150,7 @@ class LayoutFileReads : public StateFiles, public ::testing::WithParamInterface<
 TEST_P(LayoutFileReads, StartEmptyAndLeaveTheFileAsTheyShould) {
   const fs::path path = layout_file();
   const fs::path bad = root() / "state/layout.toml.bad";
-  put(bad, "an older rejected file");
+  test_support::put_file(bad, "an older rejected file");
   GetParam().make(path);
 
   EXPECT_EQ(read_layout(path), Workspace{});
@@ -183,9 +180,11 @@ INSTANTIATE_TEST_SUITE_P(
     Files, LayoutFileReads,
     ::testing::Values(
         FileCase{"Missing", [](const fs::path&) {}, Afterwards::Absent},
-        FileCase{"HeaderOnly", [](const fs::path& p) { put(p, std::string(kLayoutHeader)); },
+        FileCase{"HeaderOnly",
+                 [](const fs::path& p) { test_support::put_file(p, std::string(kLayoutHeader)); },
                  Afterwards::Kept},
-        FileCase{"NotUtf8", [](const fs::path& p) { put(p, "active = \"\xff\"\n"); },
+        FileCase{"NotUtf8",
+                 [](const fs::path& p) { test_support::put_file(p, "active = \"\xff\"\n"); },
                  Afterwards::Kept},
         FileCase{"Fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
                  Afterwards::Kept},
@@ -195,20 +194,23 @@ INSTANTIATE_TEST_SUITE_P(
                  Afterwards::Kept},
         FileCase{"LargerThanAnyFrame",
                  [](const fs::path& p) {
-                   put(p, "");
+                   test_support::put_file(p, "");
                    fs::resize_file(p, kMaxStateFileBytes + 1);
                  },
                  Afterwards::Kept},
-        FileCase{"WindowsAsInteger", [](const fs::path& p) { put(p, "windows = 5\n"); },
+        FileCase{"WindowsAsInteger",
+                 [](const fs::path& p) { test_support::put_file(p, "windows = 5\n"); },
                  Afterwards::MovedAside},
-        FileCase{"NotToml", [](const fs::path& p) { put(p, "[[windows]\n"); },
+        FileCase{"NotToml", [](const fs::path& p) { test_support::put_file(p, "[[windows]\n"); },
                  Afterwards::MovedAside},
         FileCase{"TreeTooDeep",
                  [](const fs::path& p) {
-                   put(p, test_support::split_chain_text(ipc::codec::kMaxDepth + 1));
+                   test_support::put_file(
+                       p, test_support::split_chain_text(ipc::codec::kMaxDepth + 1));
                  },
                  Afterwards::MovedAside},
-        FileCase{"ManyHeaderParts", [](const fs::path& p) { put(p, deep_header(600)); },
+        FileCase{"ManyHeaderParts",
+                 [](const fs::path& p) { test_support::put_file(p, deep_header(600)); },
                  Afterwards::MovedAside}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -216,12 +218,13 @@ TEST_F(StateFiles, RemotePanesFileIsReadOrLeftAlone) {
   const fs::path path = root() / "state/remote-panes.toml";
   EXPECT_TRUE(read_remote_panes(path).empty());
 
-  put(path, "panes = 5\n");
+  test_support::put_file(path, "panes = 5\n");
   EXPECT_TRUE(read_remote_panes(path).empty());
   EXPECT_EQ(contents(path), "panes = 5\n");
   EXPECT_FALSE(fs::exists(root() / "state/remote-panes.toml.bad"));
 
-  put(path, std::string(kRemotePanesHeader) + "[[panes]]\npane = 2\nhost = 'h'\nfolder = '/'\n");
+  test_support::put_file(
+      path, std::string(kRemotePanesHeader) + "[[panes]]\npane = 2\nhost = 'h'\nfolder = '/'\n");
   EXPECT_EQ(read_remote_panes(path),
             (std::vector<RemotePane>{RemotePane{{2}, "h", std::nullopt, "/"}}));
 }

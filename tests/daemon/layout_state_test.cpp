@@ -14,6 +14,7 @@
 #include "daemon/harness.hpp"
 #include "daemon/layout/state_files.hpp"
 #include "layout_samples.hpp"
+#include "support/text_files.hpp"
 
 namespace marlinth::daemon::testing {
 namespace {
@@ -23,10 +24,6 @@ using ipc::layout::RemotePane;
 using ipc::layout::Workspace;
 namespace reply = ipc::reply;
 namespace request = ipc::request;
-
-void put(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 // The coordinator's state folder in the sandbox (XDG_STATE_HOME/marlinth).
 fs::path state_folder(const Sandbox& sandbox) {
@@ -203,19 +200,20 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Damage{"WrongTypes",
                [](const fs::path& layout, const fs::path& remote) {
-                 put(layout, "windows = 5\n");
-                 put(remote, "panes = 5\n");
+                 test_support::put_file(layout, "windows = 5\n");
+                 test_support::put_file(remote, "panes = 5\n");
                },
                {"{layout} can't be read, starting without it: TOML parse error at line 1, "
                 "column 11",
                 "invalid type: integer `5`, expected a sequence",
                 "{remote} can't be read: TOML parse error at line 1"},
                true},
-        Damage{
-            "NotUtf8",
-            [](const fs::path& layout, const fs::path&) { put(layout, "active = \"\xc3\x28\"\n"); },
-            {"reading {layout} failed: stream did not contain valid UTF-8"},
-            false},
+        Damage{"NotUtf8",
+               [](const fs::path& layout, const fs::path&) {
+                 test_support::put_file(layout, "active = \"\xc3\x28\"\n");
+               },
+               {"reading {layout} failed: stream did not contain valid UTF-8"},
+               false},
         Damage{"Fifo",
                [](const fs::path& layout, const fs::path& remote) {
                  ASSERT_EQ(::mkfifo(layout.c_str(), 0600), 0);
@@ -224,7 +222,9 @@ INSTANTIATE_TEST_SUITE_P(
                {"reading {layout} failed: it isn't a regular file"},
                false},
         Damage{"NotToml",
-               [](const fs::path& layout, const fs::path&) { put(layout, "[[windows]\n"); },
+               [](const fs::path& layout, const fs::path&) {
+                 test_support::put_file(layout, "[[windows]\n");
+               },
                {"{layout} can't be read, starting without it: TOML parse error at line 1"},
                true}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -235,7 +235,7 @@ TEST(LayoutState, AHugeHeaderStartsTheCoordinatorWithoutACrash) {
   fs::create_directories(folder);
   std::string header = "[windows";
   while (header.size() < 2 * 1024 * 1024) header += ".a";
-  put(folder / "layout-t.toml", header + "]\n");
+  test_support::put_file(folder / "layout-t.toml", header + "]\n");
 
   auto coordinator = sandbox.start_coordinator();
   EXPECT_EQ(get_layout(sandbox.coordinator_endpoint()), Workspace{});

@@ -37,12 +37,6 @@ const ipc::SessionInfo& started(const std::optional<ipc::CoordinatorReply>& repl
       kPatience, kAskPause);
 }
 
-std::string failure_text(const std::optional<ipc::CoordinatorReply>& reply) {
-  if (!reply) return "(no reply)";
-  if (const auto* failed = std::get_if<ipc::reply::Failed>(&*reply)) return failed->message;
-  return "(not Failed)";
-}
-
 // A socket file that nothing listens on, as a crashed host leaves behind.
 void leave_dead_socket(const std::string& path) {
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);

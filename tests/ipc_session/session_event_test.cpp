@@ -135,13 +135,12 @@ TEST(SessionEvent, EveryVariantRoundTripsAndEveryCutBodyEndsEarly) {
   }
 }
 
-struct RefusedBody {
-  const char* name;
-  const char* bytes;
-  CodecErrorKind error;
-};
-
 TEST(SessionEvent, MalformedBodiesAreRefused) {
+  struct RefusedBody {
+    const char* name;
+    const char* bytes;
+    CodecErrorKind error;
+  };
   const RefusedBody cases[] = {
       {"empty body", "", CodecErrorKind::EndOfInput},
       {"index 31", "1F", CodecErrorKind::UnknownVariant},

@@ -108,13 +108,12 @@ TEST(SessionRequest, LayoutKeyTakesTheFirstCharacterOfItsBytes) {
   EXPECT_EQ(std::get<request::Key>(*two_letters).event.layout_key, U'a');
 }
 
-struct RefusedBody {
-  const char* name;
-  const char* bytes;
-  CodecErrorKind error;
-};
-
 TEST(SessionRequest, MalformedBodiesAreRefused) {
+  struct RefusedBody {
+    const char* name;
+    const char* bytes;
+    CodecErrorKind error;
+  };
   const RefusedBody cases[] = {
       {"empty body", "", CodecErrorKind::EndOfInput},
       {"index 33", "21", CodecErrorKind::UnknownVariant},

@@ -22,7 +22,7 @@ const Color kFg = Color::default_foreground();
 const Color kBg = Color::default_background();
 const Color kNone = Color::none();
 
-const SgrCase kCases[] = {
+const SgrCase kSgrCases[] = {
     {"reset", "\x1b[1;31m\x1b[m", kFg, kBg, kNone, 0},
     {"bold red", "\x1b[1;31m", Color::named(1), kBg, kNone, kBold},
     {"bright colours", "\x1b[97;104m", Color::named(15), Color::named(12), kNone, 0},
@@ -46,7 +46,7 @@ const SgrCase kCases[] = {
 };
 
 TEST(Attributes, Pen) {
-  for (const auto& c : kCases) {
+  for (const auto& c : kSgrCases) {
     Terminal t(5, 10);
     t.feed(c.input);
     const Cell& pen = t.pen();

@@ -15,7 +15,7 @@ struct WidthCase {
   int cursor_col_clustered;  // with mode 2027
 };
 
-const WidthCase kCases[] = {
+const WidthCase kWidthCases[] = {
     {"ascii", "ab", 2, 2},
     {"combining accent", "e\u0301", 1, 1},
     {"cjk", "\u4e2d\u6587", 4, 4},
@@ -28,7 +28,7 @@ const WidthCase kCases[] = {
 };
 
 TEST(Graphemes, CursorAdvance) {
-  for (const auto& c : kCases) {
+  for (const auto& c : kWidthCases) {
     Terminal legacy(2, 20);
     legacy.feed(c.input);
     EXPECT_EQ(legacy.cursor().col, c.cursor_col_legacy) << c.name;

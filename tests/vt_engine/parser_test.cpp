@@ -102,7 +102,7 @@ struct ParseCase {
   std::string log;
 };
 
-const ParseCase kCases[] = {
+const ParseCase kParseCases[] = {
     {"text", "hello world", "print:hello world\n"},
     {"c0 inside text", "a\r\nb\x07", "print:a\nexec:0d\nexec:0a\nprint:b\nexec:07\n"},
     {"utf-8", "\xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80", "print:<233><20013><128512>\n"},
@@ -138,7 +138,7 @@ const ParseCase kCases[] = {
 };
 
 TEST(Parser, Cases) {
-  for (const auto& c : kCases) {
+  for (const auto& c : kParseCases) {
     Recorder whole;
     Parser p;
     EXPECT_EQ(p.feed(c.input, whole), c.input.size()) << c.name;

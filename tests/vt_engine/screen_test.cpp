@@ -19,7 +19,7 @@ struct ScreenCase {
   int cursor_col;
 };
 
-const ScreenCase kCases[] = {
+const ScreenCase kScreenCases[] = {
     {"plain text", 5, 10, "hello", "hello", 0, 5},
     {"cr lf", 5, 10, "ab\r\ncd", "ab\ncd", 1, 2},
     {"lf keeps the column", 5, 10, "ab\ncd", "ab\n  cd", 1, 4},
@@ -119,7 +119,8 @@ TEST_P(ScreenTest, Dump) {
   EXPECT_EQ(split.cursor().col, c.cursor_col);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ScreenTest, ::testing::ValuesIn(kCases), test_support::CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, ScreenTest, ::testing::ValuesIn(kScreenCases),
+                         test_support::CaseName());
 
 }  // namespace
 }  // namespace marlinth::vt::engine
