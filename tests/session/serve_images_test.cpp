@@ -207,7 +207,7 @@ TEST(ServeImages, ALargeImageArrivesInEightMebibyteChunksOnce) {
   // 21,094,400 bytes.
   ASSERT_TRUE(client->type_line("printf '" + sixel_of(2560, 2048) + "'"));
   const auto list = client->wait_for(has_placements);
-  ASSERT_TRUE(list);
+  ASSERT_TRUE(list) << host_log(*served);
   const auto key = std::get<event::Placements>(*list).placements.at(0).image_key;
   const std::vector<uint32_t> chunks{0, 8388608, 16777216};
   EXPECT_EQ(received_images(*client).at(key).offsets, chunks);
