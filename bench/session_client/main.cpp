@@ -26,6 +26,9 @@ constexpr std::string_view kUsage =
     "  latency [--keys N] [--ready TEXT]\n"
     "                  types N characters (default 1000) into a program that echoes\n"
     "                  them, prints the key-to-screen times\n"
+    "  image --type LINE [--ready TEXT]\n"
+    "                  types LINE and Enter, prints the seconds until an image's\n"
+    "                  pixels and placement arrived\n"
     "  screen [--until TEXT]\n"
     "                  prints the screen's text once it shows TEXT (or at once)\n"
     "common: --rows N --cols N (default 24x80), --timeout-s N (default 600)\n";
@@ -111,6 +114,12 @@ int run(const Options& options) {
     if (!result) return fail(result.error());
     fmt::print("keys={} p50_ms={:.3f} p99_ms={:.3f} mean_ms={:.3f} max_ms={:.3f}\n", result->keys,
                ms(result->p50), ms(result->p99), ms(result->mean), ms(result->max));
+    return 0;
+  }
+  if (options.mode == "image" && options.type) {
+    auto result = bench::measure_image(*client, options.ready, *options.type, deadline);
+    if (!result) return fail(result.error());
+    fmt::print("seconds={:.6f}\n", std::chrono::duration<double>(*result).count());
     return 0;
   }
   if (options.mode == "screen") {

@@ -82,6 +82,23 @@ base::Result<Throughput> measure_throughput(ScreenClient& client,
   return Throughput{Clock::now() - start, client.updates() - before};
 }
 
+base::Result<std::chrono::nanoseconds> measure_image(ScreenClient& client,
+                                                     const std::optional<std::string>& ready,
+                                                     const std::string& line,
+                                                     Clock::time_point deadline) {
+  if (auto waited = wait_ready(client, ready, deadline); !waited) {
+    return std::unexpected(std::move(waited.error()));
+  }
+  const auto start = Clock::now();
+  if (auto sent = client.send(session::request::Text{line + "\r"}); !sent) {
+    return std::unexpected(std::move(sent.error()));
+  }
+  if (auto placed = client.wait_for_image(deadline); !placed) {
+    return std::unexpected(std::move(placed.error()));
+  }
+  return Clock::now() - start;
+}
+
 base::Result<LatencyFigures> measure_key_latency(ScreenClient& client,
                                                  const std::optional<std::string>& ready,
                                                  size_t keys, Clock::time_point deadline) {

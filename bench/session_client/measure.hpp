@@ -6,6 +6,8 @@
 // - latency: types single characters into a program that echoes them (`cat`,
 //   or a shell's prompt) and times each from sending the key until an update
 //   shows the character where the cursor was;
+// - image: types a command line that shows an image, and times from sending
+//   it until the client has all the image's pixels and its placement;
 // - screen: waits until the screen shows a text (or for the first update)
 //   and gives the screen's text.
 
@@ -41,6 +43,12 @@ struct LatencyFigures {
 base::Result<LatencyFigures> measure_key_latency(ScreenClient& client,
                                                  const std::optional<std::string>& ready,
                                                  size_t keys, Clock::time_point deadline);
+
+// `ready` as for throughput.
+base::Result<std::chrono::nanoseconds> measure_image(ScreenClient& client,
+                                                     const std::optional<std::string>& ready,
+                                                     const std::string& line,
+                                                     Clock::time_point deadline);
 
 base::Result<std::string> screen_text_when(ScreenClient& client,
                                            const std::optional<std::string>& until,

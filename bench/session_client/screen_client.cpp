@@ -81,6 +81,16 @@ base::Result<bool> ScreenClient::read_event(Clock::time_point deadline) {
   if (std::holds_alternative<ipc::session::event::Exited>(*event)) {
     return std::unexpected(base::Error(ClientError::SessionEnded));
   }
+  if (const auto* chunk = std::get_if<ipc::session::event::ImageData>(&*event)) {
+    uint64_t& arrived = image_bytes_[chunk->key];
+    arrived += chunk->bytes.size();
+    if (arrived == uint64_t{chunk->width} * chunk->height * 4) image_complete_ = true;
+    return false;
+  }
+  if (std::holds_alternative<ipc::session::event::Placements>(*event)) {
+    placed_ = placed_ || image_complete_;
+    return false;
+  }
   auto* update = std::get_if<ipc::session::event::Update>(&*event);
   if (update == nullptr) return false;
   if (auto applied = core::apply_update(shown_, update->update); !applied) {
@@ -104,6 +114,18 @@ base::Status ScreenClient::wait_for(const Done& done, Clock::time_point deadline
     }
     if (*changed && done(shown_->screen)) return {};
   }
+}
+
+base::Status ScreenClient::wait_for_image(Clock::time_point deadline) {
+  image_complete_ = false;
+  placed_ = false;
+  while (!placed_) {
+    if (auto read = read_event(deadline); !read) {
+      if (Clock::now() >= deadline) return std::unexpected(base::Error(ClientError::TimedOut));
+      return std::unexpected(std::move(read.error()));
+    }
+  }
+  return {};
 }
 
 bool screen_shows(const core::Screen& screen, std::string_view text) {

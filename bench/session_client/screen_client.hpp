@@ -3,7 +3,8 @@
 // size of its view, applies every screen update to the screen it keeps and
 // asks for the next update as soon as it has applied one (so the host sends
 // updates at the pace the client takes them, never more than one ahead).
-// Other events are decoded and dropped.
+// Image chunks and placement lists are counted; other events are decoded and
+// dropped.
 //
 // Every read has a deadline; the session ending, the connection closing or a
 // malformed update ends a wait with an error.
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string_view>
 
@@ -52,6 +54,10 @@ class ScreenClient {
   using Done = std::function<bool(const core::Screen&)>;
   base::Status wait_for(const Done& done, Clock::time_point deadline);
 
+  // Reads events until an image's pixels have all arrived and a placement
+  // list came after them, or the deadline passes.
+  base::Status wait_for_image(Clock::time_point deadline);
+
   // Empty until the first update arrived.
   const core::Screen* screen() const { return shown_ ? &shown_->screen : nullptr; }
   uint64_t updates() const { return updates_; }
@@ -64,6 +70,9 @@ class ScreenClient {
   ipc::Connection connection_;
   std::optional<core::ShownScreen> shown_;
   uint64_t updates_ = 0;
+  std::map<uint64_t, uint64_t> image_bytes_;  // by image key, what arrived
+  bool image_complete_ = false;               // since the last placement list
+  bool placed_ = false;                       // a list came after a complete image
 };
 
 // Whether any row of the screen shows `text` (a row's text as `row_text`

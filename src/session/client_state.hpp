@@ -14,6 +14,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "base/term_size.hpp"
@@ -43,6 +45,18 @@ struct OwedEvents {
   bool blocks = false;  // all blocks again, after the oldest kept one's ID
 };
 
+// What a client (protocol 13 and later) has of the session's images: the
+// keys whose pixels are all queued for it, how far each image it is being
+// sent has gone, and since when its queue has taken nothing.
+struct ClientImages {
+  std::unordered_set<uint64_t> sent;
+  std::unordered_map<uint64_t, uint64_t> partly_sent;  // key: pixel bytes queued
+  // The image store's generation when the placement list last went out.
+  std::optional<uint64_t> placements_version;
+  // Set while its images wait for room in its queue; cleared when it takes one.
+  std::optional<LoopClock::time_point> waiting_since;
+};
+
 struct ClientState {
   explicit ClientState(ClientLink link_in, uint16_t protocol_in)
       : link(std::move(link_in)), protocol(protocol_in) {}
@@ -61,6 +75,7 @@ struct ClientState {
   // Set while a recording for this client is being written ("replay-cast").
   std::shared_ptr<std::atomic<bool>> writing_recording = std::make_shared<std::atomic<bool>>(false);
   OwedEvents owed;
+  ClientImages images;
   // Label changes not yet queued, the newest per block (empty: removed).
   std::map<uint64_t, std::string> unsent_labels;
   // The folded blocks and ranges last queued in `SessionEvent::Folds`.

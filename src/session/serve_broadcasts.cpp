@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/marks.hpp"
+#include "session/send_images.hpp"
 #include "session/serve_blocks.hpp"
 #include "session/serve_statuses.hpp"
 #include "shells/local_host.hpp"
@@ -95,6 +96,7 @@ void broadcast_changes(ServeState& serve) {
   broadcast_clipboard(serve);
   broadcast_labels(serve);
   broadcast_highlights(serve);
+  broadcast_removed_images(serve);
 }
 
 }  // namespace marlinth::session

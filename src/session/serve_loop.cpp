@@ -13,6 +13,7 @@
 #include "session/client_connection.hpp"
 #include "session/log_targets.hpp"
 #include "session/request_handling.hpp"
+#include "session/send_images.hpp"
 #include "session/serve_blocks.hpp"
 #include "session/serve_broadcasts.hpp"
 #include "session/serve_replay.hpp"
@@ -32,11 +33,13 @@ Duration time_left(LoopClock::time_point until, LoopClock::time_point now) {
   return until > now ? until - now : Duration::zero();
 }
 
-// The wait of the next step: until the endpoint check, or a due replay frame.
+// The wait of the next step: until the endpoint check, a due replay frame,
+// or the next try at a full client queue that holds images back.
 Duration turn_timeout(const ServeState& serve, LoopClock::time_point last_check) {
   const auto now = LoopClock::now();
   Duration timeout = time_left(last_check + kEndpointCheck, now);
   if (auto replay = replay_due(serve)) timeout = std::min(timeout, time_left(*replay, now));
+  if (images_waiting(serve.clients)) timeout = std::min<Duration>(timeout, kImageRetry);
   return timeout;
 }
 

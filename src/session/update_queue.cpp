@@ -10,6 +10,7 @@
 #include "session/fold_view.hpp"
 #include "session/latency_events.hpp"
 #include "session/log_targets.hpp"
+#include "session/send_images.hpp"
 #include "session/serve_replay.hpp"
 
 namespace marlinth::session {
@@ -58,6 +59,16 @@ std::optional<Counting> take_turn(ClientState& client, bool final_turn) {
   client.update_requested = false;
   client.changed = false;
   return counting;
+}
+
+// Puts back what `take_turn` took from a client whose update is held for a
+// later turn.
+void hold_turn(ClientState& client, Counting counting) {
+  client.changed = true;
+  if (counting == Counting::Counted)
+    --client.unacknowledged_updates;
+  else
+    client.update_requested = true;
 }
 
 // The scroll offset of a client's view, clearing an anchor that reached the
@@ -147,6 +158,19 @@ bool queue_updates(ServeState& serve, const FoldState& folds, FinalDeadline fina
     auto counting = take_turn(client, final_deadline.has_value());
     if (!counting) continue;
     const core::Screen& screen = choose_screen(client, serve, folds, cache);
+    if (!final_deadline) {
+      const ImagesQueued images =
+          send_images(serve.session.terminal, client, screen, LoopClock::now());
+      if (images == ImagesQueued::Waiting) {
+        hold_turn(client, *counting);
+        continue;
+      }
+      if (images == ImagesQueued::Refused) {
+        logging::logger(kServerLog)->warn("client {} isn't taking its images; dropping it", id);
+        dropped.push_back(id);
+        continue;
+      }
+    }
     core::ScreenUpdate update = core::screen_update(client.last_screen, screen);
     if (updates_logged.fetch_add(1, std::memory_order_relaxed) < kLoggedUpdates)
       logging::logger(kServerLog)

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "vt/answers.hpp"
+#include "vt/show_sixel.hpp"
 #include "vt/vt_terminal.hpp"
 
 namespace marlinth::vt {
@@ -53,11 +54,11 @@ void VtTerminal::answer_request(Request request, FeedOutput& out) {
             ++out.status_answers;
           },
           [&](request::InlineFile& r) { answer_inline_file(r); },
-          // Kitty graphics, sixel and the removal of alternate-screen
-          // placements are still to come; until then they are dropped.
+          [&](request::Sixel& r) { show_sixel(*this, r); },
+          // Kitty graphics and the removal of alternate-screen placements
+          // are still to come; until then they are dropped.
           [&](request::KittyGraphics&) {},
           [&](request::AlternateScreen&) {},
-          [&](request::Sixel&) {},
       },
       request);
 }

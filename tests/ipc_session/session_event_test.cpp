@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -202,6 +203,30 @@ TEST(SessionEvent, TmuxLayoutsNestUpToTheDepthBound) {
   auto hostile_event = decoded(hostile);
   ASSERT_FALSE(hostile_event.has_value());
   EXPECT_EQ(hostile_event.error().kind, CodecErrorKind::TooDeep);
+}
+
+// A chunk sliced from a shared buffer is written as that slice alone, the
+// bytes a copied chunk would give, and holds the buffer instead of a copy.
+TEST(SessionEvent, ImageChunksAreSlicesOfASharedBuffer) {
+  auto pixels =
+      std::make_shared<const std::vector<uint8_t>>(std::vector<uint8_t>{1, 2, 3, 4, 5, 6});
+  const event::ImageData sliced{7, 1, 1, 2, codec::SharedBytes(pixels, 2, 3)};
+  EXPECT_EQ(sliced.bytes.buffer(), pixels);
+  EXPECT_EQ(encoded(sliced), encoded(event::ImageData{7, 1, 1, 2, std::vector<uint8_t>{3, 4, 5}}));
+  // A slice past the end is cut to what the buffer holds.
+  EXPECT_EQ(codec::SharedBytes(pixels, 4, 10).size(), 2u);
+  EXPECT_TRUE(codec::SharedBytes(pixels, 9, 1).empty());
+  const auto back = decoded(encoded(sliced));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(*back, SessionEvent(sliced));
+  // Its frame is written from the buffer itself, with the same bytes as any
+  // other frame of that body.
+  testing::VectorWriter framed;
+  ASSERT_TRUE(write_session_event(framed, sliced));
+  const auto body = encoded(sliced);
+  std::vector<uint8_t> expected{static_cast<uint8_t>(body.size()), 0, 0, 0};
+  expected.insert(expected.end(), body.begin(), body.end());
+  EXPECT_EQ(framed.bytes(), expected);
 }
 
 TEST(SessionEvent, EachEventReachesOnlyClientsThatKnowIt) {

@@ -110,7 +110,7 @@ std::vector<SessionEvent> every_event() {
       event::Notifications{{{1, "t", "b", 1700000000001, notice_source::Trigger{}, true}}, true},
       event::ShellId{"bash"},
       event::ReplayInfo{{1700000000002, 3, 10, 1, 2, std::nullopt, 4}},
-      event::ImageData{77, 2, 1, 0, {1, 2, 3, 4, 5, 6, 7, 8}},
+      event::ImageData{77, 2, 1, 0, std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}},
       event::Placements{
           {{77, 1, 2, normal, {0, 0, 2, 1}, -5}, {78, 0, 0, placement_kind::Virtual{4, 2}, {}, 0}}},
       event::ImagesRemoved{{77, 78}},

@@ -10,14 +10,13 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "child_process.hpp"
+#include "image_tools.hpp"
 #include "support/case_name.hpp"
 #include "support/text_files.hpp"
 
@@ -274,35 +273,9 @@ std::optional<SixelString> sixel_string(const std::string& output) {
   return s;
 }
 
-void run_script(const std::filesystem::path& folder, const std::string& script) {
-  test_support::ChildProcess child("/bin/bash", {"-c", "cd " + folder.string() + " && " + script});
-  const std::string errors = child.read_stderr();
-  const auto status = child.wait_exit();
-  ASSERT_TRUE(status.has_value()) << script;
-  ASSERT_EQ(*status, 0) << script << "\n" << errors;
-}
-
-// ImageMagick's reading of `name`.six as width, height and RGBA bytes. Its
-// sixel reader leaves the raw writers all black, so it goes through MIFF.
-struct Reading {
-  uint32_t width = 0;
-  uint32_t height = 0;
-  std::string pixels;
-};
-Reading imagemagick_reading(const std::filesystem::path& folder) {
-  run_script(folder,
-             "convert f.six f.miff && convert f.miff -depth 8 rgba:f.rgba"
-             " && convert f.miff -format '%w %h' info: > f.size");
-  Reading r;
-  const std::string size = test_support::read_file(folder / "f.size");
-  std::sscanf(size.c_str(), "%u %u", &r.width, &r.height);
-  r.pixels = test_support::read_file(folder / "f.rgba");
-  return r;
-}
-
 // Our pixels within 1 a channel of ImageMagick's. Pixels we keep clear
 // (P2 = 1) are skipped: ImageMagick makes them opaque black.
-void expect_close(const SixelImage& ours, const Reading& theirs) {
+void expect_close(const SixelImage& ours, const test_support::RgbaReading& theirs) {
   ASSERT_EQ(ours.width, theirs.width);
   ASSERT_EQ(ours.height, theirs.height);
   ASSERT_EQ(ours.pixels.size(), theirs.pixels.size());
@@ -332,12 +305,16 @@ class SixelPeers : public ::testing::TestWithParam<PeerCase> {};
 TEST_P(SixelPeers, MatchesImageMagicksReading) {
   const PeerCase& c = GetParam();
   test_support::TempFolder folder("marlinth-sixel");
-  run_script(folder.path(), std::string(c.make_png) + " && " + c.make_sixel);
+  const auto failed =
+      test_support::run_bash_in(folder.path(), std::string(c.make_png) + " && " + c.make_sixel);
+  ASSERT_FALSE(failed) << *failed;
   const auto sixel = sixel_string(test_support::read_file(folder.path() / "f.six"));
   ASSERT_TRUE(sixel.has_value());
   const auto image = decode_sixel(sixel->params, sixel->data);
   ASSERT_TRUE(image.has_value());
-  expect_close(*image, imagemagick_reading(folder.path()));
+  const auto reading = test_support::imagemagick_rgba(folder.path(), "f.six");
+  ASSERT_TRUE(reading);
+  expect_close(*image, *reading);
 }
 
 constexpr const char* kImg2sixel = "img2sixel -o f.six in.png";

@@ -1,6 +1,9 @@
 #include "ipc/session/events.hpp"
 
 #include <array>
+#include <cstdint>
+#include <type_traits>
+#include <vector>
 
 #include "ipc/frame.hpp"
 
@@ -49,6 +52,38 @@ constexpr uint16_t kTopStatusVersion = 26;
 // Clients before this version know no trigger as a notice source.
 constexpr uint16_t kTriggerSourceVersion = 14;
 
+// An image chunk's frame: the fields before the pixels are encoded, the
+// pixels written straight from the buffer they share, so a chunk of 8 MiB
+// is not copied twice more on its way out. The bytes are those of
+// `write_frame`.
+constexpr uint32_t kImageDataIndex = 11;
+static_assert(
+    std::is_same_v<std::variant_alternative_t<kImageDataIndex, SessionEvent>, event::ImageData>);
+
+std::expected<void, FrameError> write_image_chunk(ByteWriter& writer,
+                                                  const event::ImageData& chunk) {
+  const auto pixels = chunk.bytes.span();
+  codec::BodyEncoder head;
+  head.encode_variant(kImageDataIndex);
+  head.encode_u64(chunk.key);
+  head.encode_u32(chunk.width);
+  head.encode_u32(chunk.height);
+  head.encode_u32(chunk.offset);
+  head.encode_len(pixels.size());
+  const uint64_t length = head.bytes().size() + pixels.size();
+  if (length > MAX_FRAME) return std::unexpected(FrameError::too_large(length));
+  std::vector<uint8_t> prefix(4);
+  for (int i = 0; i < 4; ++i) prefix[i] = static_cast<uint8_t>(length >> (8 * i));
+  prefix.insert(prefix.end(), head.bytes().begin(), head.bytes().end());
+  if (auto written = writer.write_all(prefix); !written)
+    return std::unexpected(FrameError::from_io(written.error()));
+  if (auto written = writer.write_all(pixels); !written)
+    return std::unexpected(FrameError::from_io(written.error()));
+  if (auto flushed = writer.flush(); !flushed)
+    return std::unexpected(FrameError::from_io(flushed.error()));
+  return {};
+}
+
 }  // namespace
 
 bool event_allowed(const SessionEvent& event, uint16_t version) {
@@ -88,6 +123,8 @@ std::expected<SessionEvent, FrameError> read_session_event(ByteReader& reader) {
 }
 
 std::expected<void, FrameError> write_session_event(ByteWriter& writer, const SessionEvent& event) {
+  if (const auto* chunk = std::get_if<event::ImageData>(&event))
+    return write_image_chunk(writer, *chunk);
   return write_frame(writer, event);
 }
 

@@ -28,6 +28,7 @@
 #include "core/status_list.hpp"
 #include "ipc/byte_stream.hpp"
 #include "ipc/codec/codec.hpp"
+#include "ipc/codec/shared_bytes.hpp"
 #include "ipc/frame_error.hpp"
 #include "ipc/protocol/records.hpp"
 #include "ipc/session/core_wire.hpp"
@@ -106,13 +107,15 @@ struct ReplayInfo {
   static constexpr auto fields = std::tuple{&ReplayInfo::info};
   friend bool operator==(const ReplayInfo&, const ReplayInfo&) = default;
 };
-// One chunk of an image's RGBA pixels, rows top to bottom.
+// One chunk of an image's RGBA pixels, rows top to bottom. The host's
+// chunks are slices of the stored pixels themselves, shared with the image
+// store, so a queued chunk costs no copy of them.
 struct ImageData {
   uint64_t key = 0;
   uint32_t width = 0;
   uint32_t height = 0;
   uint32_t offset = 0;  // of this chunk; 0xFFFFFFFF from 4 GiB on
-  std::vector<uint8_t> bytes;
+  codec::SharedBytes bytes;
   static constexpr auto fields = std::tuple{&ImageData::key, &ImageData::width, &ImageData::height,
                                             &ImageData::offset, &ImageData::bytes};
   friend bool operator==(const ImageData&, const ImageData&) = default;
