@@ -7,6 +7,14 @@
 #include <algorithm>
 #include <set>
 
+// g++ 12 at -O2 reports the unused bytes of the `TmuxOutput` variants moved
+// while the output list grows as "may be used uninitialized": a known false
+// positive of that compiler.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 namespace marlinth::session {
 namespace {
 
@@ -160,3 +168,7 @@ void sweep_stale_panes(TmuxControl& control, TmuxOutputs& out) {
 
 }  // namespace detail
 }  // namespace marlinth::session
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif

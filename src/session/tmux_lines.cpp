@@ -142,12 +142,6 @@ std::vector<ControlLine> parse_control_line(ControlParser& parser, std::string_v
   return out;
 }
 
-std::string take_unconsumed(ControlParser& parser) {
-  std::string bytes = std::move(parser.pending);
-  parser.pending.clear();
-  return bytes;
-}
-
 std::optional<uint32_t> parse_tmux_id(std::string_view text, char sigil) {
   if (text.empty() || text.front() != sigil) return std::nullopt;
   const auto number = base::parse_u64(text.substr(1));

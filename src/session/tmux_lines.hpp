@@ -138,10 +138,6 @@ struct ControlParser {
 // result does not depend on how the stream is split into calls.
 std::vector<ControlLine> parse_control_line(ControlParser& parser, std::string_view bytes);
 
-// The bytes received and not yet consumed (a partial line), taken out of the
-// parser: what the terminal shows when control mode is ended from outside.
-std::string take_unconsumed(ControlParser& parser);
-
 // The number in "%N" (sigil '%') or "@N" (sigil '@'): an optional "+", then
 // decimal digits of a u32. None for anything else.
 std::optional<uint32_t> parse_tmux_id(std::string_view text, char sigil);

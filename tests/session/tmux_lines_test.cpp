@@ -143,17 +143,12 @@ TEST(TmuxControlLines, EndOfControlMode) {
   EXPECT_EQ(parse_control_line(parser, "%window-add @1\n"), ControlLines{});
 }
 
-TEST(TmuxControlLines, PartialLinesWaitAndCanBeTakenBack) {
+TEST(TmuxControlLines, PartialLinesAndALoneEscapeWait) {
   ControlParser parser;
   EXPECT_EQ(parse_control_line(parser, "%output %1 ab"), ControlLines{});
   EXPECT_EQ(parse_control_line(parser, "c\n\x1b"), (ControlLines{Output{1, "abc"}}));
   EXPECT_EQ(parser.pending, "\x1b");  // may begin the terminator
   EXPECT_EQ(parse_control_line(parser, "\\"), (ControlLines{Passthrough{""}}));
-
-  ControlParser cut_off;
-  parse_control_line(cut_off, "%window-add @1\n$ ");
-  EXPECT_EQ(take_unconsumed(cut_off), "$ ");
-  EXPECT_TRUE(cut_off.pending.empty());
 }
 
 TEST(TmuxControlLines, EveryCutGivesTheSameLines) {
