@@ -40,7 +40,8 @@ struct OwedEvents {
   bool top_status = false;
   bool statuses = false;
   bool progress = false;
-  bool blocks = false;  // all blocks again, after the oldest kept one's ID
+  bool blocks = false;    // all blocks again, after the oldest kept one's ID
+  bool problems = false;  // every problem list
 };
 
 struct ClientState {

@@ -1,11 +1,11 @@
 #pragma once
 // What the session collected during a turn, told to every client that speaks
 // a protocol knowing it: the statuses, progress and notifications
-// (serve_statuses.hpp), the working directory (to each client whose last
-// path differs), the program's clipboard requests, in the order they came,
-// and the trigger highlights erased and found. A client whose queue is full
-// loses a clipboard request or a highlight event, nothing more. Each source
-// is cleared after its broadcast, also when no client took it.
+// (serve_statuses.hpp), the problem lists (serve_problems.hpp), the working directory (to each
+// client whose last path differs), the program's clipboard requests, in the order they came, and
+// the trigger highlights erased and found. A client whose queue is full loses a clipboard request
+// or a highlight event, nothing more. Each source is cleared after its broadcast, also when no
+// client took it.
 
 #include <optional>
 #include <string>

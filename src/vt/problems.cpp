@@ -70,7 +70,7 @@ bool matches(const RE2* re, std::string_view text) {
   return re != nullptr && RE2::PartialMatch(text, *re);
 }
 
-bool is_blank(std::string_view text) {
+bool blank_line(std::string_view text) {
   return base::trim_white_space(text).empty();
 }
 
@@ -149,9 +149,9 @@ Outcome outcome_of(std::optional<core::Problem> problem) {
 }
 
 // The snapshot's logical lines that begin before the range's end.
-class Scanner {
+class ProblemScanner {
  public:
-  Scanner(const TextLines& text, std::size_t end, bool finished)
+  ProblemScanner(const TextLines& text, std::size_t end, bool finished)
       : text_(text), end_(end), finished_(finished) {
     for (std::size_t row = 0; row < end; ++row)
       if (row == 0 || !text.lines[row - 1]->wrapped) starts_.push_back(row);
@@ -221,7 +221,7 @@ class Scanner {
   std::string other_;  // scratch for lines other than the one being decided
 };
 
-Outcome Scanner::rust_location(std::size_t k, const Groups& groups) {
+Outcome ProblemScanner::rust_location(std::size_t k, const Groups& groups) {
   if (k == 0) return Nothing{};
   const auto header =
       capture(problem_patterns().get(AuxPattern::DiagnosticHeader), line(k - 1, other_));
@@ -234,14 +234,14 @@ Outcome Scanner::rust_location(std::size_t k, const Groups& groups) {
 }
 
 // The message is the next non-blank line, then `after`.
-Outcome Scanner::with_next_line(std::size_t k, Fields fields, std::string_view after) {
+Outcome ProblemScanner::with_next_line(std::size_t k, Fields fields, std::string_view after) {
   auto next = next_line(k);
   if (!next) return Wait{};
   fields.msg = after.empty() ? *next : *next + " " + std::string(after);
   return outcome_of(make_problem(fields));
 }
 
-Outcome Scanner::eslint_line(std::size_t k, const Groups& groups) {
+Outcome ProblemScanner::eslint_line(std::size_t k, const Groups& groups) {
   const RE2* header = problem_patterns().get(AuxPattern::EslintFileHeader);
   const RE2* sibling = problem_patterns().get(ProblemPattern::EslintLine);
   for (std::size_t j = 1; j <= kEslintHeaderReach && j <= k; ++j) {
@@ -256,11 +256,11 @@ Outcome Scanner::eslint_line(std::size_t k, const Groups& groups) {
   return Nothing{};
 }
 
-Outcome Scanner::python_exception(std::size_t k, const Groups& groups) {
+Outcome ProblemScanner::python_exception(std::size_t k, const Groups& groups) {
   const RE2* frame = problem_patterns().get(AuxPattern::PythonFrame);
   for (std::size_t j = 1; j <= kPythonFrameReach && j <= k; ++j) {
     const std::string_view above = line(k - j, other_);
-    if (is_blank(above) || !begins_with_space(above)) break;
+    if (blank_line(above) || !begins_with_space(above)) break;
     const auto found = capture(frame, above);
     if (!found || !(*found)[Group::File] || (*found)[Group::File]->starts_with('<')) continue;
     Fields fields = Fields::from(groups);
@@ -273,7 +273,7 @@ Outcome Scanner::python_exception(std::size_t k, const Groups& groups) {
 }
 
 // pytest prints the failing assertion on "E" lines above the location.
-Outcome Scanner::pytest_location(std::size_t k, const Groups& groups) {
+Outcome ProblemScanner::pytest_location(std::size_t k, const Groups& groups) {
   const auto is_e_line = [](std::string_view text) {
     return text.size() >= 2 && text[0] == 'E' && begins_with_space(text.substr(1));
   };
@@ -297,7 +297,7 @@ Outcome Scanner::pytest_location(std::size_t k, const Groups& groups) {
   return outcome_of(make_problem(fields));
 }
 
-Outcome Scanner::try_pattern(ProblemPattern id, std::size_t k, std::string_view text) {
+Outcome ProblemScanner::try_pattern(ProblemPattern id, std::size_t k, std::string_view text) {
   const auto groups = capture(problem_patterns().get(id), text);
   if (!groups) return Nothing{};
   Fields fields = Fields::from(*groups);
@@ -367,7 +367,7 @@ ProblemScan find_problems(const TextLines& text, uint64_t start, uint64_t end, b
   scan.resume_line = done;
   if (set == nullptr || from >= to) return scan;
 
-  Scanner scanner(text, static_cast<std::size_t>(to - first), finished);
+  ProblemScanner scanner(text, static_cast<std::size_t>(to - first), finished);
   const auto from_row = static_cast<std::size_t>(from - first);
   // A line that began above `from` was decided by an earlier call.
   std::size_t k = 0;
@@ -382,7 +382,7 @@ ProblemScan find_problems(const TextLines& text, uint64_t start, uint64_t end, b
       return scan;
     }
     const std::string_view line = scanner.line(k, current);
-    if (is_blank(line)) continue;
+    if (blank_line(line)) continue;
     scan.any_output = true;
     ids.clear();
     if (!set->Match(line, &ids)) continue;

@@ -33,7 +33,7 @@ ProblemScan scan_all(const std::vector<std::string>& rows) {
   return find_problems(rows_of(rows), 0, rows.size(), true);
 }
 
-struct Expected {
+struct ExpectedProblem {
   std::string file;
   uint32_t line = 0;
   std::optional<uint32_t> col;
@@ -41,11 +41,24 @@ struct Expected {
   std::string msg;
 };
 
+void expect_problems(const std::vector<core::Problem>& found,
+                     const std::vector<ExpectedProblem>& expected) {
+  ASSERT_EQ(found.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(found[i].file, expected[i].file);
+    EXPECT_EQ(found[i].line, expected[i].line);
+    EXPECT_EQ(found[i].col, expected[i].col);
+    EXPECT_EQ(found[i].sev, expected[i].sev);
+    EXPECT_EQ(found[i].msg, expected[i].msg);
+  }
+}
+
 struct PatternCase {
   const char* name;
   ProblemPattern pattern;
   std::vector<std::string> output;  // the pattern's own line is the last...
-  Expected expected;
+  ExpectedProblem expected;
   std::size_t lines_after = 0;  // ...but for these lines of message under it
 };
 
@@ -159,13 +172,8 @@ TEST(ProblemPatterns, EachFindsItsProblemInARealLine) {
 
     const ProblemScan scan = scan_all(c.output);
     ASSERT_EQ(scan.problems.size(), c.pattern == ProblemPattern::EslintLine ? 2u : 1u);
-    const core::Problem& found = scan.problems.back();
-    EXPECT_EQ(found.file, c.expected.file);
-    EXPECT_EQ(found.line, c.expected.line);
-    EXPECT_EQ(found.col, c.expected.col);
-    EXPECT_EQ(found.sev, c.expected.sev);
-    EXPECT_EQ(found.msg, c.expected.msg);
-    EXPECT_EQ(found.anchor_line, own_index);
+    expect_problems({scan.problems.back()}, {c.expected});
+    EXPECT_EQ(scan.problems.back().anchor_line, own_index);
     EXPECT_TRUE(scan.any_output);
     EXPECT_EQ(scan.resume_line, c.output.size());
   }
@@ -188,17 +196,17 @@ TEST(ProblemPatterns, EscapesBecomeUnicodeClasses) {
   for (const auto& c : cases) EXPECT_EQ(unicode_escapes(c.pattern), c.rewritten) << c.pattern;
 }
 
-struct ScanCase {
+struct ProblemScanCase {
   const char* name;
   std::vector<std::string> output;
-  std::vector<Expected> expected;
+  std::vector<ExpectedProblem> expected;
 };
 
 // The output of real tools, recorded from the programs themselves (as
 // tests/vt/problem_fixtures/*.txt), with every problem it holds.
 struct FixtureCase {
   const char* name;
-  std::vector<Expected> expected;
+  std::vector<ExpectedProblem> expected;
 };
 
 TEST(FindProblems, RecordedToolOutput) {
@@ -227,19 +235,12 @@ TEST(FindProblems, RecordedToolOutput) {
     for (std::string row; std::getline(in, row);) rows.push_back(row);
     ASSERT_FALSE(rows.empty());
     const ProblemScan scan = scan_all(rows);
-    ASSERT_EQ(scan.problems.size(), c.expected.size());
-    for (std::size_t i = 0; i < c.expected.size(); ++i) {
-      EXPECT_EQ(scan.problems[i].file, c.expected[i].file);
-      EXPECT_EQ(scan.problems[i].line, c.expected[i].line);
-      EXPECT_EQ(scan.problems[i].col, c.expected[i].col);
-      EXPECT_EQ(scan.problems[i].sev, c.expected[i].sev);
-      EXPECT_EQ(scan.problems[i].msg, c.expected[i].msg);
-    }
+    expect_problems(scan.problems, c.expected);
   }
 }
 
 TEST(FindProblems, LinesThatLookLikeProblemsAndAreNot) {
-  const std::vector<ScanCase> cases = {
+  const std::vector<ProblemScanCase> cases = {
       {"a location after an unrelated line", {"compiling", "  --> src/main.rs:3:5"}, {}},
       {"line 0", {"a.c:0:1: error: bad"}, {}},
       {"a line past 32 bits", {"a.c:4294967296:1: error: bad"}, {}},
@@ -269,14 +270,7 @@ TEST(FindProblems, LinesThatLookLikeProblemsAndAreNot) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const ProblemScan scan = scan_all(c.output);
-    ASSERT_EQ(scan.problems.size(), c.expected.size());
-    for (std::size_t i = 0; i < c.expected.size(); ++i) {
-      EXPECT_EQ(scan.problems[i].file, c.expected[i].file);
-      EXPECT_EQ(scan.problems[i].line, c.expected[i].line);
-      EXPECT_EQ(scan.problems[i].col, c.expected[i].col);
-      EXPECT_EQ(scan.problems[i].sev, c.expected[i].sev);
-      EXPECT_EQ(scan.problems[i].msg, c.expected[i].msg);
-    }
+    expect_problems(scan.problems, c.expected);
   }
 }
 
