@@ -69,14 +69,16 @@ struct PatternTexts {
   std::array<std::string, kAuxPatternCount> aux;
 };
 
+// The table is never destroyed: a scan on a thread that outlives `main` (the
+// session's "problems" thread is detached) must not find it gone at exit.
 const PatternTexts& pattern_texts() {
-  static const PatternTexts texts = [] {
+  static const PatternTexts& texts = *new PatternTexts([] {
     PatternTexts built;
     for (std::size_t i = 0; i < kProblemPatternCount; ++i)
       built.problem[i] = with_extension(kProblemTexts[i]);
     for (std::size_t i = 0; i < kAuxPatternCount; ++i) built.aux[i] = with_extension(kAuxTexts[i]);
     return built;
-  }();
+  }());
   return texts;
 }
 
@@ -161,7 +163,7 @@ std::string unicode_escapes(std::string_view pattern) {
 }
 
 const ProblemPatterns& problem_patterns() {
-  static const ProblemPatterns patterns = build_patterns();
+  static const ProblemPatterns& patterns = *new ProblemPatterns(build_patterns());
   return patterns;
 }
 

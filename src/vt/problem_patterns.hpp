@@ -5,7 +5,8 @@
 // The table is fixed. Each problem pattern has an id (its position, which is
 // also the order in which matches are tried); the auxiliary patterns are only
 // matched against lines around a problem line. Everything is compiled once,
-// on first use, and shared read-only by every thread.
+// on first use, shared read-only by every thread, and kept until the process
+// ends (threads still scanning at exit find it there).
 //
 // The patterns are written with the usual escapes for white space, digits
 // and word characters. RE2's own `\s`, `\d` and `\w` are ASCII only, so the
