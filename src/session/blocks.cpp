@@ -27,10 +27,6 @@ void note_changed(SessionBlocks& state, uint64_t id) {
   if (state.changed.empty() || state.changed.back() != id) state.changed.push_back(id);
 }
 
-bool is_running(const Block& block) {
-  return block.output_start && !block.end;
-}
-
 // The text's first `max` bytes, not splitting a character.
 std::string_view cut_utf8(std::string_view text, size_t max) {
   if (text.size() <= max) return text;
@@ -163,6 +159,10 @@ bool can_fold(const Block& block) {
 }
 
 }  // namespace
+
+bool is_running(const Block& block) {
+  return block.output_start && !block.end;
+}
 
 void apply_mark_to_blocks(SessionBlocks& state, const vt::PlacedMark& placed,
                           const std::optional<std::string>& folder, uint64_t now_ms,

@@ -80,6 +80,9 @@ void write_back_anchors(SessionBlocks& state, std::span<const vt::Anchor> anchor
 // A client's label: cleaned and cut; empty removes it. Unknown IDs are ignored.
 void label_block(SessionBlocks& state, uint64_t block, std::string_view label);
 
+// The block's output has started and not ended.
+bool is_running(const Block& block);
+
 // The kept or current block with that ID.
 const Block* find_block(const SessionBlocks& state, uint64_t id);
 

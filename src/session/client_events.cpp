@@ -6,6 +6,7 @@
 #include "session/client_queue.hpp"
 #include "session/log_targets.hpp"
 #include "session/serve_blocks.hpp"
+#include "session/serve_problems.hpp"
 #include "session/serve_statuses.hpp"
 #include "session/update_size.hpp"
 
@@ -15,13 +16,13 @@ namespace {
 
 constexpr uint16_t kViewersVersion = 32;
 
-// The events a client gets before its first update. Problems and tmux state
-// join them once the session keeps those; highlights come last, when there
-// are any.
+// The events a client gets before its first update. Tmux state joins them
+// once the session keeps it; highlights come last, when there are any.
 void send_initial_events(const SessionState& session, ClientState& client) {
   if (session.shell_id) send_event(client, ipc::session::event::ShellId{*session.shell_id});
   send_initial_block_events(session, client);
   send_initial_status_events(session, client);
+  send_initial_problem_events(session, client);
   send_initial_label_events(session, client);
   if (!session.highlights.kept.empty())
     send_event(client, ipc::session::event::Highlights{wire_highlights(session.highlights.kept)});

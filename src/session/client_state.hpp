@@ -42,7 +42,8 @@ struct OwedEvents {
   bool top_status = false;
   bool statuses = false;
   bool progress = false;
-  bool blocks = false;  // all blocks again, after the oldest kept one's ID
+  bool blocks = false;    // all blocks again, after the oldest kept one's ID
+  bool problems = false;  // every problem list
 };
 
 // What a client (protocol 13 and later) has of the session's images: the

@@ -1,7 +1,7 @@
 #pragma once
 // The session host's log targets, one per part of it, so a MARLINTH_LOG
 // filter can single out the clients, the serving loop, the session's state,
-// the program's start, the shell integration or the latency log.
+// the program's start, the shell integration, the latency log or the problem collection.
 
 #include <string_view>
 
@@ -13,5 +13,6 @@ inline constexpr std::string_view kSessionLog = "marlinth_session::session";
 inline constexpr std::string_view kStartLog = "marlinth_session::start";
 inline constexpr std::string_view kIntegrationLog = "marlinth_session::integration";
 inline constexpr std::string_view kLatencyLog = "marlinth_session::latency";
+inline constexpr std::string_view kProblemsLog = "marlinth_session::problems";
 
 }  // namespace marlinth::session

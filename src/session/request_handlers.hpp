@@ -57,12 +57,14 @@ void handle(RequestContext& context, const request::Copy& copy);
 void handle(RequestContext& context, const request::Search& search);
 void handle(RequestContext& context, const request::SetTriggers& triggers);
 
+// Problems found in command output (request_problems.cpp).
+void handle(RequestContext& context, const request::DismissProblems& dismiss);
+void handle(RequestContext& context, const request::SetFindErrors& find);
+
 // Parts of a session this host does not keep: answered, otherwise left alone.
 void handle(RequestContext& context, const request::LabelBlock& label);
 void handle(RequestContext& context, const request::Fold& fold);
 void handle(RequestContext& context, const request::SetImageFiles& image_files);
-void handle(RequestContext& context, const request::DismissProblems& dismiss);
-void handle(RequestContext& context, const request::SetFindErrors& find);
 void handle(RequestContext& context, const request::Tmux& tmux);
 
 // Shared by the handlers: the client's view returns to the live screen.

@@ -1,5 +1,5 @@
-// Requests for parts of a session this host does not keep: problems, image
-// files and tmux. Each is taken
+// Requests for parts of a session this host does not keep: image files and
+// tmux. Each is taken
 // and answered as the protocol requires, so a client never waits on it, and
 // is otherwise left alone.
 
@@ -20,12 +20,6 @@ void not_kept(const RequestContext& context, std::string_view what) {
 
 void handle(RequestContext& context, const request::SetImageFiles&) {
   not_kept(context, "image files");
-}
-void handle(RequestContext& context, const request::DismissProblems&) {
-  not_kept(context, "problems");
-}
-void handle(RequestContext& context, const request::SetFindErrors&) {
-  not_kept(context, "problems");
 }
 void handle(RequestContext& context, const request::Tmux&) {
   not_kept(context, "tmux");

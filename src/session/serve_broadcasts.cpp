@@ -5,6 +5,7 @@
 #include "core/marks.hpp"
 #include "session/send_images.hpp"
 #include "session/serve_blocks.hpp"
+#include "session/serve_problems.hpp"
 #include "session/serve_statuses.hpp"
 #include "shells/local_host.hpp"
 #include "shells/shell_paths.hpp"
@@ -92,6 +93,7 @@ WorkingDirectoryEvent working_directory_event(const SessionState& session,
 void broadcast_changes(ServeState& serve) {
   broadcast_blocks(serve);
   broadcast_statuses(serve);
+  broadcast_problems(serve);
   broadcast_working_directory(serve);
   broadcast_clipboard(serve);
   broadcast_labels(serve);

@@ -9,6 +9,7 @@
 #include "logging/log_setup.hpp"
 #include "session/agent_watch.hpp"
 #include "session/log_targets.hpp"
+#include "session/serve_broadcasts.hpp"
 
 namespace marlinth::session {
 namespace {
@@ -80,6 +81,8 @@ void handle_marks(SessionState& state, const std::vector<vt::PlacedMark>& placed
     if (state.blocks.blocks.size() > max_blocks) drop_scrolled_out(state);
   };
   if (guessed) to_blocks(*guessed);
+  if (guessed) note_problem_marks(state.problems, std::span(&*guessed, 1));
+  note_problem_marks(state.problems, placed);
   for (const auto& placed_mark : placed) {
     if (const auto* folder = std::get_if<core::mark::WorkingDirectory>(&placed_mark.mark))
       state.working_directory = folder->url;
@@ -177,8 +180,12 @@ void resize_with_anchors(SessionState& state, base::TermSize size) {
   // The redraw a resize brings is not an agent at work.
   note_input(state.status, StatusClock::now());
   std::vector<vt::Anchor> anchors = block_anchors(state.blocks);
+  const std::size_t block_count = anchors.size();
+  std::ranges::copy(problem_anchors(state.problems), std::back_inserter(anchors));
   state.terminal.resize(size, anchors);
-  write_back_anchors(state.blocks, anchors);
+  const auto moved = std::span(anchors);
+  write_back_anchors(state.blocks, moved.first(block_count));
+  set_problem_anchors(state.problems, moved.subspan(block_count));
 }
 
 SessionState::SessionState(vt::VtTerminal terminal_in, StartedSession started)
@@ -187,6 +194,7 @@ SessionState::SessionState(vt::VtTerminal terminal_in, StartedSession started)
       wake_sender(std::move(started.wake_sender)),
       shell_paths(std::move(started.shell_paths)),
       terminal(std::move(terminal_in)),
+      problems(start_problems_thread(std::move(started.problems_sender))),
       shell_id(std::move(started.shell_id)),
       program(std::move(started.program)),
       guess_output_start(started.guess_output_start) {}
@@ -228,6 +236,7 @@ base::Result<bool> session_step(SessionState& state, SessionClock::duration wait
     consider(deadline, state.terminal.tick_deadline());
     consider(deadline, kill_deadline);
     consider(deadline, core::agent_deadline(state.status.agent_guess));
+    consider(deadline, problems_deadline(state.problems));
     changed |= read_output(state, deadline, out);
   }
 
@@ -239,7 +248,12 @@ base::Result<bool> session_step(SessionState& state, SessionClock::duration wait
   watch_agent(state, changed, out.title_changed);
   if (out.bell) ring_bell(state.status);
   take_trigger_output(state, out);
+  note_problem_output(state.problems, changed);
   if (changed) drop_scrolled_out(state);
+  collect_problems(state.problems, state.terminal, state.blocks, state.working_directory,
+                   [&state](const std::string& folder) {
+                     return working_directory_event(state, folder).host_path;
+                   });
 
   if (kill_deadline && *kill_deadline <= SessionClock::now()) {
     force_end_program(state);

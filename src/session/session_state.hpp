@@ -27,6 +27,7 @@
 #include "session/blocks.hpp"
 #include "session/fold_view.hpp"
 #include "session/highlights.hpp"
+#include "session/problem_collection.hpp"
 #include "session/program_io.hpp"
 #include "session/pty.hpp"
 #include "session/start_program.hpp"
@@ -61,7 +62,8 @@ struct SessionState {
   std::deque<vt::PlacedMark> marks;
   std::vector<vt::ClipboardRequest> clipboard_requests;
   SessionHighlights highlights;
-  SessionBlocks blocks;  // command blocks, labels and folds
+  SessionBlocks blocks;   // command blocks, labels and folds
+  PaneProblems problems;  // per command, found on the thread "problems"
   std::optional<std::string> working_directory;
   StatusState status;  // statuses, agent guess, progress, notifications
   std::optional<std::string> shell_id;
@@ -86,7 +88,8 @@ struct SessionState {
 // Feeds one program message; true when the terminal took output.
 bool take_program_output(SessionState& state, ProgramMessage message, vt::FeedOutput& out);
 
-// Resizes the terminal; block positions move with the reflowed text.
+// Resizes the terminal; block positions and problem lines move with the
+// reflowed text.
 void resize_with_anchors(SessionState& state, base::TermSize size);
 
 // The oldest line the normal grid keeps, and the most blocks worth keeping:

@@ -17,33 +17,6 @@ namespace event = ipc::session::event;
 namespace request = ipc::session::request;
 using ipc::session::Block;
 
-ServeOptions integrated_bash() {
-  ServeOptions options;
-  options.program = {"/bin/bash"};
-  options.serve_args = {"--shell-integration"};
-  return options;
-}
-
-// The blocks a client knows: each ID with its newest version.
-std::map<uint64_t, Block> known_blocks(const TestClient& client) {
-  std::map<uint64_t, Block> known;
-  for (const auto& e : client.events())
-    if (const auto* blocks = std::get_if<event::Blocks>(&e))
-      for (const auto& block : blocks->blocks) known.insert_or_assign(block.id, block);
-  return known;
-}
-
-// Waits until a finished block with this command is known; its newest form.
-std::optional<Block> wait_for_finished(TestClient& client, const std::string& command) {
-  std::optional<Block> found;
-  client.wait_for([&](const ipc::session::SessionEvent&) {
-    for (const auto& [id, block] : known_blocks(client))
-      if (block.command == command && block.end) found = block;
-    return found.has_value();
-  });
-  return found;
-}
-
 // The block whose prompt is being typed at, once the client knows one.
 std::optional<Block> wait_for_current(TestClient& client, uint64_t after_line = 0) {
   std::optional<Block> found;

@@ -161,6 +161,32 @@ std::optional<int> ServedSession::wait_exit(std::chrono::milliseconds patience) 
   return exit;
 }
 
+std::map<uint64_t, ipc::session::Block> known_blocks(const TestClient& client) {
+  std::map<uint64_t, ipc::session::Block> known;
+  for (const auto& e : client.events())
+    if (const auto* blocks = std::get_if<ipc::session::event::Blocks>(&e))
+      for (const auto& block : blocks->blocks) known.insert_or_assign(block.id, block);
+  return known;
+}
+
+std::optional<ipc::session::Block> wait_for_finished(TestClient& client,
+                                                     const std::string& command) {
+  std::optional<ipc::session::Block> found;
+  client.wait_for([&](const ipc::session::SessionEvent&) {
+    for (const auto& [id, block] : known_blocks(client))
+      if (block.command == command && block.end) found = block;
+    return found.has_value();
+  });
+  return found;
+}
+
+ServeOptions integrated_bash() {
+  ServeOptions options;
+  options.program = {"/bin/bash"};
+  options.serve_args = {"--shell-integration"};
+  return options;
+}
+
 std::string host_log(const ServedSession& served) {
   std::string all;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(served.home() / "state"))

@@ -61,6 +61,9 @@ class ServedSession {
   bool reaped_ = false;
 };
 
+// A bash that loads the shell integration.
+ServeOptions integrated_bash();
+
 // Everything the host has logged so far, its log files joined.
 std::string host_log(const ServedSession& served);
 
@@ -113,6 +116,12 @@ class TestClient {
   bool ended_ = false;
   bool acknowledging_ = false;
 };
+
+// The blocks a client knows: each ID with its newest version.
+std::map<uint64_t, ipc::session::Block> known_blocks(const TestClient& client);
+// Waits until a finished block with this command is known; its newest form.
+std::optional<ipc::session::Block> wait_for_finished(TestClient& client,
+                                                     const std::string& command);
 
 template <typename E>
 bool is(const ipc::session::SessionEvent& event) {

@@ -1,0 +1,318 @@
+#include "session/problem_collection.hpp"
+
+#include <algorithm>
+#include <set>
+#include <system_error>
+#include <utility>
+
+#include "base/trim.hpp"
+#include "logging/log_setup.hpp"
+#include "logging/thread.hpp"
+#include "session/log_targets.hpp"
+#include "vt/problems.hpp"
+
+namespace marlinth::session {
+
+namespace {
+
+// Body of "problems": one batch at a time, each request scanned in order.
+void scan_batches(base::Receiver<ScanBatch> batches, base::Sender<std::vector<ScanResult>> results,
+                  ProgramSender wake) {
+  for (;;) {
+    auto batch = batches.receive();
+    if (!batch) return;
+    std::vector<ScanResult> found;
+    found.reserve(batch->requests.size());
+    for (const ScanRequest& request : batch->requests) {
+      vt::ProblemScan scan =
+          vt::find_problems(batch->text, request.from, request.to, request.finished);
+      found.push_back({request, std::move(scan.problems), scan.resume_line, scan.any_output});
+    }
+    if (!results.send(std::move(found))) return;
+    wake_loop(wake);
+  }
+}
+
+std::optional<std::string> command_text(const Block& block) {
+  const std::string_view trimmed = base::trim_white_space(block.command);
+  if (trimmed.empty()) return std::nullopt;
+  return std::string(trimmed);
+}
+
+CommandProblems* list_of(PaneProblems& problems, uint64_t block) {
+  const auto found = std::ranges::find(problems.lists, block, &CommandProblems::block);
+  return found == problems.lists.end() ? nullptr : &*found;
+}
+
+std::optional<std::string> host_folder(const std::optional<std::string>& folder,
+                                       const ConvertPath& convert_path) {
+  if (!folder) return std::nullopt;
+  return convert_path(*folder);
+}
+
+CommandProblems new_list(uint64_t id, const Block* block, const ScanResult& result,
+                         const std::optional<std::string>& current_folder,
+                         const ConvertPath& convert_path) {
+  CommandProblems list;
+  list.block = id;
+  list.scan_line = result.problems.front().anchor_line;
+  if (!block) {
+    list.cwd = current_folder;
+    list.host_cwd = host_folder(current_folder, convert_path);
+    return list;
+  }
+  list.command = command_text(*block);
+  list.cwd = block->cwd;
+  list.host_cwd = host_folder(block->cwd, convert_path);
+  list.started_at = block->started_at;
+  if (block->output_start) list.scan_line = block->output_start->line;
+  list.running = is_running(*block);
+  list.exit_code = block->exit_code;
+  return list;
+}
+
+// A list follows its block's running state and exit status.
+void follow_block(PaneProblems& problems, CommandProblems& list, const Block& block) {
+  const bool running = is_running(block);
+  if (list.running == running && list.exit_code == block.exit_code) return;
+  list.running = running;
+  list.exit_code = block.exit_code;
+  problems.changed = true;
+}
+
+void take_result(PaneProblems& problems, ScanResult& result, const SessionBlocks& blocks,
+                 const std::optional<std::string>& current_folder,
+                 const ConvertPath& convert_path) {
+  const uint64_t id = result.request.block;
+  const auto scan = problems.scans.find(id);
+  if (scan == problems.scans.end()) return;
+  ScanState& state = scan->second;
+  state.scanned_to = std::max(state.scanned_to, result.scanned_to);
+  state.has_output |= result.has_output;
+  const bool made_done =
+      !state.done && result.request.finished && result.scanned_to >= result.request.to;
+  state.done |= made_done;
+
+  const Block* block = id == kNoCommandBlock ? nullptr : find_block(blocks, id);
+  CommandProblems* list = list_of(problems, id);
+  if (!result.problems.empty()) {
+    if (!list) {
+      problems.lists.push_back(new_list(id, block, result, current_folder, convert_path));
+      list = &problems.lists.back();
+    }
+    core::ProblemList kept{std::move(list->problems), list->more};
+    core::add_problems(kept, result.problems);
+    list->problems = std::move(kept.items);
+    list->more = kept.left_out;
+    list->any_output = state.has_output;
+    problems.changed = true;
+  }
+  if (!block || !list) return;
+  if (made_done) list->any_output = state.has_output;
+  follow_block(problems, *list, *block);
+}
+
+// Lists with nothing to show go, and only the newest commands' stay.
+void prune_lists(PaneProblems& problems) {
+  const std::size_t before = problems.lists.size();
+  std::erase_if(problems.lists,
+                [](const CommandProblems& list) { return list.problems.empty() && !list.running; });
+  if (problems.lists.size() > kKeptProblemLists)
+    problems.lists.erase(problems.lists.begin(),
+                         problems.lists.end() - static_cast<std::ptrdiff_t>(kKeptProblemLists));
+  if (problems.lists.size() != before) problems.changed = true;
+}
+
+void take_results(PaneProblems& problems, const SessionBlocks& blocks,
+                  const std::optional<std::string>& current_folder,
+                  const ConvertPath& convert_path) {
+  for (;;) {
+    auto results = problems.results.try_receive();
+    if (!results) return;
+    problems.in_flight = false;
+    for (ScanResult& result : *results)
+      take_result(problems, result, blocks, current_folder, convert_path);
+    prune_lists(problems);
+  }
+}
+
+struct ScanWindow {
+  uint64_t oldest = 0;  // the oldest line the normal grid keeps
+  uint64_t cursor = 0;  // the cursor's line: output above it is complete
+};
+
+// The request for one block, if it has output left to scan.
+std::optional<ScanRequest> plan_block(PaneProblems& problems, const Block& block,
+                                      const ScanWindow& window) {
+  if (!block.output_start) return std::nullopt;
+  auto scan = problems.scans.find(block.id);
+  if (scan == problems.scans.end()) {
+    if (const auto command = command_text(block))
+      problems.changed |= drop_duplicate_problems(problems.lists, block.id, *command);
+    const uint64_t first = std::max(problems.start_line, block.output_start->line);
+    scan = problems.scans.emplace(block.id, ScanState{first, false, false}).first;
+  }
+  ScanState& state = scan->second;
+  if (state.done) return std::nullopt;
+  const uint64_t from = std::max(window.oldest, state.scanned_to);
+  if (!block.end) {
+    if (window.cursor <= from) return std::nullopt;
+    return ScanRequest{block.id, from, window.cursor, false};
+  }
+  // An end mark after text on its line, or on the prompt's own line, leaves
+  // that line to the command.
+  const bool line_is_output = block.end->column != 0 || block.end->line == block.prompt.line;
+  const uint64_t to = block.end->line + (line_is_output ? 1 : 0);
+  if (to <= from) {
+    state.done = true;
+    if (CommandProblems* list = list_of(problems, block.id)) follow_block(problems, *list, block);
+    return std::nullopt;
+  }
+  return ScanRequest{block.id, from, to, true};
+}
+
+std::vector<ScanRequest> plan_scans(PaneProblems& problems, const SessionBlocks& blocks,
+                                    const ScanWindow& window) {
+  std::vector<ScanRequest> requests;
+  if (blocks.blocks.empty() && !blocks.current) {
+    auto& state = problems.scans.try_emplace(kNoCommandBlock, problems.start_line).first->second;
+    const uint64_t from = std::max(window.oldest, state.scanned_to);
+    if (from < window.cursor) requests.push_back({kNoCommandBlock, from, window.cursor, false});
+    return requests;
+  }
+  std::set<uint64_t> present;
+  auto plan = [&](const Block& block) {
+    present.insert(block.id);
+    if (auto request = plan_block(problems, block, window)) requests.push_back(*request);
+  };
+  for (const Block& block : blocks.blocks) plan(block);
+  if (blocks.current) plan(*blocks.current);
+  std::erase_if(problems.scans, [&](const auto& entry) { return !present.contains(entry.first); });
+  return requests;
+}
+
+ScanWindow scan_window(const vt::VtTerminal& terminal) {
+  const auto& engine = terminal.engine();
+  const auto& grid = engine.normal_grid();
+  const uint64_t top = grid.top_line();
+  return {top - std::min<uint64_t>(top, grid.history()),
+          top + static_cast<uint64_t>(std::max(engine.cursor().row, 0))};
+}
+
+}  // namespace
+
+PaneProblems start_problems_thread(ProgramSender wake) {
+  auto [request_sender, request_receiver] = base::unbounded_channel<ScanBatch>();
+  auto [result_sender, result_receiver] = base::unbounded_channel<std::vector<ScanResult>>();
+  PaneProblems problems{
+      std::move(result_receiver), std::nullopt, {}, std::nullopt, {}, 0, true, false, false};
+  try {
+    logging::start_thread("problems", [batches = std::move(request_receiver),
+                                       results = std::move(result_sender),
+                                       wake = std::move(wake)]() mutable {
+      scan_batches(std::move(batches), std::move(results), std::move(wake));
+    }).detach();
+    problems.requests = std::move(request_sender);
+  } catch (const std::system_error& error) {
+    logging::logger(kProblemsLog)
+        ->warn("starting the problems thread failed: {}",
+               base::os_error(error.code().value()).chain());
+  }
+  return problems;
+}
+
+void collect_problems(PaneProblems& problems, vt::VtTerminal& terminal, const SessionBlocks& blocks,
+                      const std::optional<std::string>& current_folder,
+                      const ConvertPath& convert_path) {
+  take_results(problems, blocks, current_folder, convert_path);
+  // Full-screen programs draw, they do not print diagnostics.
+  if (terminal.engine().alternate_screen()) {
+    problems.due.reset();
+    return;
+  }
+  if (!problems.on || problems.in_flight || !problems.due || *problems.due > ProblemClock::now())
+    return;
+  problems.due.reset();
+  std::vector<ScanRequest> requests = plan_scans(problems, blocks, scan_window(terminal));
+  if (requests.empty() || !problems.requests) return;
+  problems.in_flight =
+      problems.requests->send(ScanBatch{terminal.text_lines(), std::move(requests)}).has_value();
+}
+
+void note_problem_output(PaneProblems& problems, bool changed) {
+  if (problems.on && changed && !problems.due)
+    problems.due = ProblemClock::now() + kProblemScanDelay;
+}
+
+void note_problem_marks(PaneProblems& problems, std::span<const vt::PlacedMark> marks) {
+  if (!problems.on) return;
+  const bool bounds_command = std::ranges::any_of(marks, [](const vt::PlacedMark& placed) {
+    const auto* prompt = std::get_if<core::mark::Prompt>(&placed.mark);
+    return prompt && !placed.alternate &&
+           (std::holds_alternative<core::prompt_kind::PromptStart>(prompt->kind) ||
+            std::holds_alternative<core::prompt_kind::OutputStart>(prompt->kind) ||
+            std::holds_alternative<core::prompt_kind::CommandFinished>(prompt->kind));
+  });
+  if (bounds_command) problems.due = ProblemClock::now();
+}
+
+std::optional<ProblemClock::time_point> problems_deadline(const PaneProblems& problems) {
+  if (problems.in_flight) return std::nullopt;
+  return problems.due;
+}
+
+void set_find_errors(PaneProblems& problems, bool on, uint64_t cursor_line) {
+  if (problems.on == on) return;
+  problems.on = on;
+  problems.scans.clear();
+  problems.due.reset();
+  if (on) {
+    problems.start_line = cursor_line;
+    return;
+  }
+  if (!problems.lists.empty()) problems.changed = true;
+  problems.lists.clear();
+}
+
+void dismiss_problems(PaneProblems& problems, std::optional<uint64_t> block) {
+  const std::size_t before = problems.lists.size();
+  if (block) {
+    std::erase_if(problems.lists,
+                  [&](const CommandProblems& list) { return list.block == *block; });
+  } else {
+    problems.lists.clear();
+  }
+  if (problems.lists.size() != before) problems.changed = true;
+}
+
+bool drop_duplicate_problems(std::vector<CommandProblems>& lists, uint64_t block,
+                             std::string_view command) {
+  return std::erase_if(lists, [&](const CommandProblems& list) {
+           return list.block != block && list.command && *list.command == command;
+         }) > 0;
+}
+
+std::vector<vt::Anchor> problem_anchors(const PaneProblems& problems) {
+  std::vector<vt::Anchor> anchors;
+  for (const auto& [id, state] : problems.scans) anchors.push_back({state.scanned_to, 0});
+  for (const CommandProblems& list : problems.lists) {
+    anchors.push_back({list.scan_line, 0});
+    for (const core::Problem& problem : list.problems) anchors.push_back({problem.anchor_line, 0});
+  }
+  return anchors;
+}
+
+void set_problem_anchors(PaneProblems& problems, std::span<const vt::Anchor> anchors) {
+  auto next = anchors.begin();
+  auto write = [&](uint64_t& line) {
+    if (next != anchors.end()) line = (next++)->line;
+  };
+  for (auto& [id, state] : problems.scans) write(state.scanned_to);
+  for (CommandProblems& list : problems.lists) {
+    write(list.scan_line);
+    for (core::Problem& problem : list.problems) write(problem.anchor_line);
+  }
+  problems.changed = true;
+}
+
+}  // namespace marlinth::session

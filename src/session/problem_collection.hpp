@@ -1,0 +1,122 @@
+#pragma once
+// Problems in the output of the pane's commands (compiler errors, test
+// failures), collected per command.
+//
+// The serve loop owns `PaneProblems` and drives it once per step
+// (`collect_problems`): when a scan is due it sends the lines of every
+// command not yet scanned to its end, with the terminal's text, to the thread
+// "problems", which runs `vt::find_problems` and wakes the loop with the
+// results. The loop never waits for a scan, and at most one batch is ever in
+// flight, so the thread never queues more than one batch of work.
+//
+// Lines are absolute lines of the normal grid; full-screen programs are never
+// scanned. Each command keeps how far it was scanned, so a line is decided
+// once; a finished command is scanned to its end once. At most
+// `kKeptProblemLists` commands keep their lists, the newest ones.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/channel.hpp"
+#include "core/problem.hpp"
+#include "ipc/session/event_records.hpp"
+#include "session/blocks.hpp"
+#include "session/program_io.hpp"
+#include "vt/text.hpp"
+#include "vt/vt_terminal.hpp"
+
+namespace marlinth::session {
+
+using ProblemClock = std::chrono::steady_clock;
+using CommandProblems = ipc::session::CommandProblems;
+
+// Commands whose problems are kept; an older command's go first.
+inline constexpr std::size_t kKeptProblemLists = 10;
+// Steady output is scanned at most this often; marks make a scan due at once.
+inline constexpr std::chrono::milliseconds kProblemScanDelay{500};
+// The block ID of output scanned while the shell reports no blocks at all.
+inline constexpr uint64_t kNoCommandBlock = UINT64_MAX;
+
+struct ScanState {
+  uint64_t scanned_to = 0;  // lines above were decided
+  bool has_output = false;  // some scanned line was not blank
+  bool done = false;        // the finished command was scanned to its end
+};
+
+struct ScanRequest {
+  uint64_t block = 0;
+  uint64_t from = 0;
+  uint64_t to = 0;  // exclusive
+  bool finished = false;
+};
+
+struct ScanBatch {
+  vt::TextLines text;  // shared lines, not copies
+  std::vector<ScanRequest> requests;
+};
+
+struct ScanResult {
+  ScanRequest request;
+  std::vector<core::Problem> problems;
+  uint64_t scanned_to = 0;
+  bool has_output = false;
+};
+
+struct PaneProblems {
+  base::Receiver<std::vector<ScanResult>> results;
+  // None when the thread could not be started: nothing is ever scanned.
+  std::optional<base::Sender<ScanBatch>> requests;
+  std::vector<CommandProblems> lists;  // oldest first
+  std::optional<ProblemClock::time_point> due;
+  std::map<uint64_t, ScanState> scans;  // by block ID; kNoCommandBlock last
+  uint64_t start_line = 0;              // nothing above was ever scanned
+  bool on = true;
+  bool in_flight = false;
+  bool changed = false;  // the lists changed since clients last heard
+};
+
+// Starts the thread "problems"; `wake` wakes the serve loop after each batch.
+// A thread that cannot start leaves finding silent, with one warning.
+PaneProblems start_problems_thread(ProgramSender wake);
+
+// The shell's spelling of a folder turned into this machine's; none when it
+// has none.
+using ConvertPath = std::function<std::optional<std::string>(const std::string&)>;
+
+// The loop's turn: merges results that came back, then, when a scan is due
+// and the normal screen shows, sends the next batch.
+void collect_problems(PaneProblems& problems, vt::VtTerminal& terminal, const SessionBlocks& blocks,
+                      const std::optional<std::string>& current_folder,
+                      const ConvertPath& convert_path);
+
+// Output came (`changed`) or marks that begin or end commands did: a scan
+// becomes due, later for steady output, at once for marks.
+void note_problem_output(PaneProblems& problems, bool changed);
+void note_problem_marks(PaneProblems& problems, std::span<const vt::PlacedMark> marks);
+// When the step's wait must end for a scan: none while a batch is in flight.
+std::optional<ProblemClock::time_point> problems_deadline(const PaneProblems& problems);
+
+// Turns finding on or off. Output above `cursor_line` when it is turned on
+// is never scanned; turning it off drops every list.
+void set_find_errors(PaneProblems& problems, bool on, uint64_t cursor_line);
+// Drops the lists of one command, or all of them.
+void dismiss_problems(PaneProblems& problems, std::optional<uint64_t> block);
+// Drops the lists of other blocks that ran the same command text: a command
+// run again replaces its earlier run's problems. True when any went.
+bool drop_duplicate_problems(std::vector<CommandProblems>& lists, uint64_t block,
+                             std::string_view command);
+
+// The lines this state depends on, for a resize to move: each scan's
+// position in block order, then each list's start line and its problems'.
+std::vector<vt::Anchor> problem_anchors(const PaneProblems& problems);
+// The moved lines back, in the same order.
+void set_problem_anchors(PaneProblems& problems, std::span<const vt::Anchor> anchors);
+
+}  // namespace marlinth::session

@@ -1,0 +1,195 @@
+// The problem collection over a real terminal and the blocks its marks make,
+// with the real "problems" thread doing the scans: which lines are scanned
+// and when, how lists follow their commands, and lines moving on a resize.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "session/problem_collection.hpp"
+#include "wait_for.hpp"
+
+namespace marlinth::session {
+namespace {
+
+// A terminal, its blocks and their problems, as the session step drives them.
+struct ProblemPane {
+  explicit ProblemPane(base::TermSize size = {24, 80, 0, 0})
+      : terminal(size, {}), problems(start_problems_thread(std::move(wake.first))) {}
+
+  void feed(std::string_view bytes) {
+    vt::FeedOutput out;
+    terminal.feed(bytes, out);
+    const uint16_t last_column = terminal.size().cols - 1;
+    for (const auto& placed : out.placed_marks)
+      apply_mark_to_blocks(blocks, placed, folder, 0, last_column, terminal);
+    note_problem_marks(problems, out.placed_marks);
+    note_problem_output(problems, true);
+  }
+
+  // One collection turn with the scan due now.
+  void collect() {
+    if (problems.on) problems.due = ProblemClock::now();
+    collect_problems(problems, terminal, blocks, folder,
+                     [](const std::string& text) { return "host:" + text; });
+  }
+
+  // Turns until no batch is in flight and nothing more is asked for.
+  ::testing::AssertionResult settle() {
+    return test_support::wait_for("the scans to settle", [&] {
+      collect();
+      return !problems.in_flight;
+    });
+  }
+
+  std::vector<uint64_t> list_blocks() const {
+    std::vector<uint64_t> ids;
+    for (const auto& list : problems.lists) ids.push_back(list.block);
+    return ids;
+  }
+
+  std::pair<ProgramSender, ProgramReceiver> wake = base::unbounded_channel<ProgramMessage>();
+  vt::VtTerminal terminal;
+  SessionBlocks blocks;
+  std::optional<std::string> folder = "file:///src";
+  PaneProblems problems;
+};
+
+// A whole command as bash with the integration writes it.
+std::string finished_command(std::string_view typed, std::string_view output, int status) {
+  return "\x1b]133;A\x07$ \x1b]133;B\x07" + std::string(typed) + "\r\n\x1b]133;C\x07" +
+         std::string(output) + "\x1b]133;D;" + std::to_string(status) + "\x07";
+}
+
+TEST(ProblemCollection, AFinishedCommandsProblemsFormItsList) {
+  ProblemPane pane;
+  pane.feed(finished_command("make", "a.c:3:1: error: no\r\nb.c:4:2: warning: hm\r\n", 2));
+  ASSERT_TRUE(pane.settle());
+  // Settled means a second pass found nothing more to ask: the command is done.
+  ASSERT_TRUE(pane.settle());
+  ASSERT_EQ(pane.problems.lists.size(), 1u);
+  const CommandProblems& list = pane.problems.lists[0];
+  EXPECT_EQ(list.block, 0u);
+  EXPECT_EQ(list.command, std::optional<std::string>("make"));
+  EXPECT_EQ(list.cwd, std::optional<std::string>("file:///src"));
+  EXPECT_EQ(list.host_cwd, std::optional<std::string>("host:file:///src"));
+  EXPECT_FALSE(list.running);
+  EXPECT_EQ(list.exit_code, std::optional<int32_t>(2));
+  EXPECT_EQ(list.scan_line, 1u);
+  EXPECT_TRUE(list.any_output);
+  ASSERT_EQ(list.problems.size(), 2u);
+  EXPECT_EQ(list.problems[0].anchor_line, 1u);
+  EXPECT_EQ(list.problems[1].file, "b.c");
+  EXPECT_TRUE(pane.problems.changed);
+  EXPECT_TRUE(pane.problems.scans.at(0).done);
+}
+
+TEST(ProblemCollection, ARunningCommandIsScannedUpToTheLineAboveTheCursor) {
+  ProblemPane pane;
+  pane.feed(
+      "\x1b]133;A\x07$ \x1b]133;B\x07"
+      "cc\r\n\x1b]133;C\x07"
+      "a.c:1:1: error: one\r\n");
+  pane.feed("b.c:2:1: error: two");  // the cursor's line: may still grow
+  ASSERT_TRUE(pane.settle());
+  ASSERT_EQ(pane.problems.lists.size(), 1u);
+  EXPECT_TRUE(pane.problems.lists[0].running);
+  ASSERT_EQ(pane.problems.lists[0].problems.size(), 1u);
+  EXPECT_EQ(pane.problems.lists[0].problems[0].file, "a.c");
+  pane.feed("\r\n\x1b]133;D;1\x07");
+  ASSERT_TRUE(test_support::wait_for("the second problem", [&] {
+    pane.collect();
+    return pane.problems.lists[0].problems.size() == 2u && !pane.problems.lists[0].running;
+  }));
+  EXPECT_EQ(pane.problems.lists[0].exit_code, std::optional<int32_t>(1));
+}
+
+TEST(ProblemCollection, ACommandRunAgainReplacesItsEarlierProblems) {
+  ProblemPane pane;
+  pane.feed(finished_command("make", "a.c:3:1: error: first run\r\n", 2));
+  ASSERT_TRUE(pane.settle());
+  pane.feed(finished_command("ls", "b.c:1:1: error: other\r\n", 0));
+  ASSERT_TRUE(pane.settle());
+  EXPECT_EQ(pane.list_blocks(), (std::vector<uint64_t>{0, 1}));
+  pane.feed(finished_command(" make ", "", 0));
+  ASSERT_TRUE(pane.settle());
+  EXPECT_EQ(pane.list_blocks(), std::vector<uint64_t>{1});
+}
+
+TEST(ProblemCollection, ElevenCommandsLeaveTheListsOfTheLastTen) {
+  ProblemPane pane;
+  for (int i = 0; i < 11; ++i) {
+    pane.feed(finished_command("cc " + std::to_string(i), "x.c:1:1: error: e\r\n", 1));
+    ASSERT_TRUE(pane.settle());
+  }
+  std::vector<uint64_t> expected;
+  for (uint64_t id = 1; id <= 10; ++id) expected.push_back(id);
+  EXPECT_EQ(pane.list_blocks(), expected);
+}
+
+TEST(ProblemCollection, OutputFromBeforeFindingWasTurnedOnIsNeverScanned) {
+  ProblemPane pane;
+  pane.feed("before.c:1:1: error: old\r\n");
+  set_find_errors(pane.problems, false, 0);
+  const uint64_t cursor = 1;  // the line below the old output
+  set_find_errors(pane.problems, true, cursor);
+  pane.feed("after.c:2:1: error: new\r\n");
+  ASSERT_TRUE(pane.settle());
+  ASSERT_EQ(pane.problems.lists.size(), 1u);
+  EXPECT_EQ(pane.problems.lists[0].block, kNoCommandBlock);
+  EXPECT_FALSE(pane.problems.lists[0].command);
+  ASSERT_EQ(pane.problems.lists[0].problems.size(), 1u);
+  EXPECT_EQ(pane.problems.lists[0].problems[0].file, "after.c");
+
+  pane.problems.changed = false;
+  set_find_errors(pane.problems, false, 0);
+  EXPECT_TRUE(pane.problems.lists.empty());
+  EXPECT_TRUE(pane.problems.changed);
+}
+
+TEST(ProblemCollection, FullScreenOutputIsNeverScanned) {
+  ProblemPane pane;
+  pane.feed("\x1b[?1049hfull.c:1:1: error: drawn\r\n\r\n");
+  pane.collect();
+  EXPECT_FALSE(pane.problems.due);
+  EXPECT_FALSE(pane.problems.in_flight);
+  EXPECT_TRUE(pane.problems.lists.empty());
+}
+
+TEST(ProblemCollection, DismissingDropsOneCommandOrAll) {
+  ProblemPane pane;
+  pane.feed(finished_command("one", "a.c:1:1: error: x\r\n", 1));
+  pane.feed(finished_command("two", "b.c:1:1: error: y\r\n", 1));
+  ASSERT_TRUE(pane.settle());
+  ASSERT_TRUE(pane.settle());
+  ASSERT_EQ(pane.list_blocks(), (std::vector<uint64_t>{0, 1}));
+  pane.problems.changed = false;
+  dismiss_problems(pane.problems, 7);
+  EXPECT_FALSE(pane.problems.changed);
+  dismiss_problems(pane.problems, 0);
+  EXPECT_EQ(pane.list_blocks(), std::vector<uint64_t>{1});
+  EXPECT_TRUE(pane.problems.changed);
+  dismiss_problems(pane.problems, std::nullopt);
+  EXPECT_TRUE(pane.problems.lists.empty());
+}
+
+TEST(ProblemCollection, ProblemLinesMoveWithTheTextOnAResize) {
+  ProblemPane pane({10, 40, 0, 0});
+  // A long line before the problem wraps at 40 columns, not at 80.
+  pane.feed(finished_command("cc", std::string(60, 'x') + "\r\nw.c:5:1: error: moved\r\n", 1));
+  ASSERT_TRUE(pane.settle());
+  ASSERT_TRUE(pane.settle());
+  ASSERT_EQ(pane.problems.lists.size(), 1u);
+  ASSERT_EQ(pane.problems.lists[0].problems.size(), 1u);
+
+  std::vector<vt::Anchor> anchors = problem_anchors(pane.problems);
+  pane.terminal.resize({10, 80, 0, 0}, anchors);
+  set_problem_anchors(pane.problems, anchors);
+  const uint64_t after = pane.problems.lists[0].problems[0].anchor_line;
+  EXPECT_EQ(pane.terminal.copy_text({{after, 0}, {after, 79}}).text.substr(0, 3), "w.c");
+}
+
+}  // namespace
+}  // namespace marlinth::session
