@@ -53,9 +53,9 @@ void VtTerminal::answer_request(Request request, FeedOutput& out) {
             ++out.status_answers;
           },
           [&](request::InlineFile& r) { answer_inline_file(r); },
-          // Kitty graphics, sixel and the removal of alternate-screen
-          // placements are still to come; until then they are dropped.
-          [&](request::KittyGraphics&) {},
+          [&](request::KittyGraphics& r) { answer_kitty_graphics(r.bytes, out); },
+          // Sixel and the removal of alternate-screen placements are still
+          // to come; until then they are dropped.
           [&](request::AlternateScreen&) {},
           [&](request::Sixel&) {},
       },
