@@ -19,7 +19,9 @@ set_target_properties(Libsecret::Libsecret PROPERTIES
 add_library(RE2::RE2 INTERFACE IMPORTED)
 set_target_properties(RE2::RE2 PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${RE2_INCLUDE_DIRS}"
                                           INTERFACE_LINK_LIBRARIES "${RE2_LINK_LIBRARIES}")
-# The image decoders: libpng, libjpeg-turbo and giflib (zlib comes with libpng).
+# The image decoders: libpng, libjpeg-turbo and giflib; zlib, which comes with
+# libpng, also inflates compressed kitty graphics data.
+find_package(ZLIB REQUIRED)
 find_package(PNG REQUIRED)
 find_package(JPEG REQUIRED)
 find_package(GIF REQUIRED)

@@ -133,6 +133,18 @@ void ImageStore::remove_placements(std::span<const uint64_t> keys) {
     ++generation_;
 }
 
+std::vector<uint64_t> ImageStore::remove_placements_if(
+    const std::function<bool(const ImagePlacement&)>& drop) {
+  std::vector<uint64_t> keys;
+  std::erase_if(placements_, [&](const ImagePlacement& p) {
+    if (!drop(p)) return false;
+    keys.push_back(p.image_key);
+    return true;
+  });
+  if (!keys.empty()) ++generation_;
+  return keys;
+}
+
 bool ImageStore::remove_screen_placements(bool alternate) {
   const auto went = std::erase_if(placements_, [&](const ImagePlacement& p) {
     const auto* normal = std::get_if<NormalPlacement>(&p.kind);

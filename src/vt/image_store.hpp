@@ -28,6 +28,7 @@
 // holder lets go. The store itself is used on one thread.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -136,6 +137,10 @@ class ImageStore {
   void remove_images(std::span<const uint64_t> keys);
   // Drops the placements that show images with these keys.
   void remove_placements(std::span<const uint64_t> keys);
+  // Drops the placements `drop` picks, the rest keeping their order; returns
+  // the image keys of those that went.
+  std::vector<uint64_t> remove_placements_if(
+      const std::function<bool(const ImagePlacement&)>& drop);
   // Drops the normal placements of one screen (alternate or primary); true
   // when any went.
   bool remove_screen_placements(bool alternate);

@@ -55,9 +55,9 @@ void VtTerminal::answer_request(Request request, FeedOutput& out) {
           },
           [&](request::InlineFile& r) { answer_inline_file(r); },
           [&](request::Sixel& r) { show_sixel(*this, r); },
-          // Kitty graphics and the removal of alternate-screen placements
-          // are still to come; until then they are dropped.
-          [&](request::KittyGraphics&) {},
+          [&](request::KittyGraphics& r) { answer_kitty_graphics(r.bytes, out); },
+          // The removal of alternate-screen placements is still to come;
+          // until then it is dropped.
           [&](request::AlternateScreen&) {},
       },
       request);

@@ -31,6 +31,7 @@
 #include "vt/image_store.hpp"
 #include "vt/inline_file.hpp"
 #include "vt/input_events.hpp"
+#include "vt/kitty_graphics.hpp"
 #include "vt/request.hpp"
 #include "vt/scanner.hpp"
 #include "vt/search.hpp"
@@ -171,6 +172,8 @@ class VtTerminal {
   // OSC 1337 File=, MultipartFile=, FilePart= and FileEnd.
   void answer_inline_file(request::InlineFile& request);
   void show_inline_file(ReceivedFile file);
+  // A kitty graphics command (the APC string, its "G" included).
+  void answer_kitty_graphics(std::string_view bytes, FeedOutput& out);
   void apply_engine_options();
   engine::Rgb slot_color(uint16_t slot) const;
   uint64_t cursor_line() const;
@@ -184,6 +187,7 @@ class VtTerminal {
   Triggers triggers_;
   ImageStore images_;
   InlineFileTransfer inline_files_;
+  KittyGraphics kitty_;
   std::deque<ClipboardRead> clipboard_reads_;
   uint32_t next_clipboard_id_ = 1;
   std::optional<std::string> title_;
