@@ -10,8 +10,8 @@ namespace marlinth::vt {
 
 namespace {
 
-constexpr uint8_t kEsc = 0x1B;
-constexpr uint8_t kBel = 0x07;
+constexpr uint8_t kEscapeByte = 0x1B;
+constexpr uint8_t kBellByte = 0x07;
 // The longest signature; sniffing more tells nothing.
 constexpr std::size_t kSniffedBytes = 16;
 // An inline file's introducer: output holding one is no raw image file.
@@ -34,8 +34,8 @@ std::optional<std::size_t> leading_sequence(std::span<const uint8_t> bytes) {
   }
   if (bytes[1] == ']') {
     for (std::size_t i = 2; i < bytes.size(); ++i) {
-      if (bytes[i] == kBel) return i + 1;
-      if (bytes[i] == kEsc && i + 1 < bytes.size() && bytes[i + 1] == '\\') return i + 2;
+      if (bytes[i] == kBellByte) return i + 1;
+      if (bytes[i] == kEscapeByte && i + 1 < bytes.size() && bytes[i + 1] == '\\') return i + 2;
     }
     return std::nullopt;
   }
@@ -90,7 +90,7 @@ std::span<const uint8_t> Complete::file() const {
 ReceiverOutcome ImageFileReceiver::offer(std::span<const uint8_t> bytes, Clock::time_point now) {
   if (held_.empty()) {
     if (bytes.empty()) return receiver::Pass{};
-    if (bytes[0] == kEsc) {
+    if (bytes[0] == kEscapeByte) {
       const auto length =
           leading_sequence(bytes.first(std::min(bytes.size(), kLeadingSequenceWindow)));
       if (length) return receiver::PassPrefix{*length};

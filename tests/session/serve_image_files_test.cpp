@@ -68,7 +68,9 @@ TEST_P(ServeImageFiles, CatAfterTheOutputStart) {
   make_image_files(served->home());
   auto client = TestClient::connect(served->socket_path());
   ASSERT_TRUE(client && client->acknowledge_updates());
-  if (!c.image_files) ASSERT_TRUE(client->send(request::SetImageFiles{false}));
+  if (!c.image_files) {
+    ASSERT_TRUE(client->send(request::SetImageFiles{false}));
+  }
   ASSERT_TRUE(client->type_line("cd " + served->home().string() + " && echo in-$((1))-home"));
   ASSERT_TRUE(client->wait_for_text("in-1-home")) << client->screen_text();
   // The program waits after the file, so nothing comes to end a held one.

@@ -316,7 +316,9 @@ TEST_F(ImageFileReceiving, HeldBytesStopAtTheLimitAndRememberTheLastOffer) {
     outcome = receiver.offer(megabyte, now);
     held += megabyte.size();
     ASSERT_LE(held, kMaxHeldFileBytes + megabyte.size());
-    if (std::holds_alternative<receiver::Hold>(outcome)) EXPECT_EQ(receiver.last_data(), now);
+    if (std::holds_alternative<receiver::Hold>(outcome)) {
+      EXPECT_EQ(receiver.last_data(), now);
+    }
   }
   const auto* given_up = std::get_if<receiver::GiveUp>(&outcome);
   ASSERT_TRUE(given_up);

@@ -35,7 +35,7 @@ std::string with_crlf(std::string_view text) {
 }
 
 // A PNG's signature and IHDR, then a chunk that goes on past what follows.
-std::string png_with_open_chunk(const std::string& png) {
+std::string png_start_held_open(const std::string& png) {
   return png.substr(0, 33) + std::string("\0\0\x10\0tEXt", 8);
 }
 
@@ -167,7 +167,7 @@ TEST_F(OutputImageFiles, LargeImagesAreFittedAndNeverEnlarged) {
 }
 
 TEST_F(OutputImageFiles, DamagedFileShowsAsTheBytesItWas) {
-  std::string damaged = opaque_png(40, 60);  // plain: its bytes as text are few
+  std::string damaged = opaque_png(40, 60);    // plain: its bytes as text are few
   damaged[damaged.find("IDAT") + 10] ^= 0x55;  // the image data and its CRC disagree
   for (const bool pty : {false, true}) {
     SCOPED_TRACE(pty ? "through a pty" : "as written");
@@ -202,7 +202,7 @@ TEST_F(OutputImageFiles, TruncatedFileIsHeldUntilItsTimeout) {
 
 TEST_F(OutputImageFiles, InlineFileInsideHeldOutputIsShownAsInlineFile) {
   const std::string inline_file = "\x1b]1337;File=inline=1:" + base::base64_encode(*png_) + "\x07";
-  const std::string held = std::string(kOutputStart) + png_with_open_chunk(*png_) + "x";
+  const std::string held = std::string(kOutputStart) + png_start_held_open(*png_) + "x";
   // Six of the introducer's seven bytes come with the held output.
   terminal_.feed(held + inline_file.substr(0, 6), out_);
   EXPECT_TRUE(terminal_.image_file_deadline());
@@ -230,7 +230,7 @@ TEST_F(OutputImageFiles, TurnedOffTheOutputIsText) {
 TEST_F(OutputImageFiles, MarksInGivenUpOutputComeInBatches) {
   std::string marks;
   for (int i = 0; i < 300; ++i) marks += "\x1b]133;A\x07";
-  terminal_.feed(std::string(kOutputStart) + png_with_open_chunk(*png_) + marks, out_);
+  terminal_.feed(std::string(kOutputStart) + png_start_held_open(*png_) + marks, out_);
   ASSERT_EQ(out_.placed_marks.size(), 1u);  // the output start; the rest is held
   FeedOutput batch;
   terminal_.image_file_timeout(batch, 100);
