@@ -46,6 +46,7 @@ void handle(RequestContext& context, const request::SetClientName& name);
 void handle(RequestContext& context, const request::Clear& clear);
 void handle(RequestContext& context, const request::AskRunning& ask);
 void handle(RequestContext& context, const request::WriteRecording& write);
+void handle(RequestContext& context, const request::SetImageFiles& image_files);
 
 // Statuses and notifications.
 void handle(RequestContext& context, const request::Notify& notify);
@@ -61,10 +62,11 @@ void handle(RequestContext& context, const request::SetTriggers& triggers);
 void handle(RequestContext& context, const request::DismissProblems& dismiss);
 void handle(RequestContext& context, const request::SetFindErrors& find);
 
-// Parts of a session this host does not keep: answered, otherwise left alone.
+// Command blocks' labels and folds (request_blocks.cpp).
 void handle(RequestContext& context, const request::LabelBlock& label);
 void handle(RequestContext& context, const request::Fold& fold);
-void handle(RequestContext& context, const request::SetImageFiles& image_files);
+
+// Parts of a session this host does not keep: answered, otherwise left alone.
 void handle(RequestContext& context, const request::Tmux& tmux);
 
 // Shared by the handlers: the client's view returns to the live screen.

@@ -1,7 +1,6 @@
-// Requests for parts of a session this host does not keep: image files and
-// tmux. Each is taken
-// and answered as the protocol requires, so a client never waits on it, and
-// is otherwise left alone.
+// Requests for parts of a session this host does not keep: tmux. Each is
+// taken and answered as the protocol requires, so a client never waits on it,
+// and is otherwise left alone.
 
 #include "logging/log_setup.hpp"
 #include "session/log_targets.hpp"
@@ -18,9 +17,6 @@ void not_kept(const RequestContext& context, std::string_view what) {
 
 }  // namespace
 
-void handle(RequestContext& context, const request::SetImageFiles&) {
-  not_kept(context, "image files");
-}
 void handle(RequestContext& context, const request::Tmux&) {
   not_kept(context, "tmux");
 }

@@ -1,6 +1,6 @@
 // Requests about the session as a whole: ending it, describing it, its
-// appearance and recording, the client's name, clearing, and what runs in
-// the foreground.
+// appearance and recording, image files in output, the client's name,
+// clearing, and what runs in the foreground.
 
 #include <algorithm>
 #include <string>
@@ -83,6 +83,12 @@ void handle(RequestContext& context, const request::SetReplayBudget& budget) {
 void handle(RequestContext& context, const request::SetCursorSetting& setting) {
   context.serve.session.terminal.set_cursor_setting(setting.blinking);
   mark_all_changed(context.serve.clients);
+}
+
+// Decides whether later command output is watched for image files; a file
+// already held still completes or is given back.
+void handle(RequestContext& context, const request::SetImageFiles& image_files) {
+  context.serve.session.terminal.set_image_files(image_files.on);
 }
 
 void handle(RequestContext& context, const request::SetClientName& name) {

@@ -116,7 +116,7 @@ void take_marks(SessionState& state, vt::FeedOutput& out) {
 // report is 12 bytes) would otherwise pile up by the ten thousand in one step.
 void feed_output(SessionState& state, std::string_view bytes, vt::FeedOutput& out) {
   auto rest = std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-  while (!rest.empty()) {
+  while (!rest.empty() || state.terminal.releasing()) {
     rest = rest.subspan(state.terminal.feed_until_marks(rest, out, kMarksPerBatch));
     if (out.placed_marks.size() >= kMarksPerBatch) take_marks(state, out);
   }
@@ -234,6 +234,7 @@ base::Result<bool> session_step(SessionState& state, SessionClock::duration wait
   if (!state.output_ended || state.exit_watch_started) {
     TimePoint deadline = saturating_add(now, wait_limit);
     consider(deadline, state.terminal.tick_deadline());
+    consider(deadline, state.terminal.image_file_deadline());
     consider(deadline, kill_deadline);
     consider(deadline, core::agent_deadline(state.status.agent_guess));
     consider(deadline, problems_deadline(state.problems));
@@ -242,6 +243,12 @@ base::Result<bool> session_step(SessionState& state, SessionClock::duration wait
 
   if (auto tick = state.terminal.tick_deadline(); tick && *tick <= SessionClock::now())
     state.terminal.tick(out);
+  // A file the program stopped writing shows as the bytes it was.
+  if (auto held = state.terminal.image_file_deadline(); held && *held <= SessionClock::now()) {
+    state.terminal.image_file_timeout(out, kMarksPerBatch);
+    feed_output(state, {}, out);
+    changed = true;
+  }
   std::move(out.clipboard_requests.begin(), out.clipboard_requests.end(),
             std::back_inserter(state.clipboard_requests));
   take_marks(state, out);

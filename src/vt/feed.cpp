@@ -33,11 +33,23 @@ std::size_t VtTerminal::feed_until_marks(std::span<const uint8_t> bytes, FeedOut
   const std::size_t first_new_mark = out.placed_marks.size();
   std::size_t fed = 0;
   // At least one step, so that a caller looping until the bytes are fed
-  // always gets on.
-  while (fed < bytes.size() && (fed == 0 || out.placed_marks.size() < mark_limit)) {
-    std::size_t consumed = 0;
-    feed_step(bytes.subspan(fed), out, consumed);
-    fed += consumed;
+  // always gets on. Bytes the image-file receiver gave back came before
+  // `bytes`, so they go first.
+  for (bool first = true;
+       (released_ || fed < bytes.size()) && (first || out.placed_marks.size() < mark_limit);
+       first = false) {
+    if (released_) {
+      auto step = intercept(released_->rest(), out);
+      if (step.released) {
+        released_ = std::move(step.released);  // what was left is part of it
+      } else if ((released_->from += step.consumed) == released_->bytes.size()) {
+        released_.reset();
+      }
+    } else {
+      auto step = intercept(bytes.subspan(fed), out);
+      fed += step.consumed;
+      if (step.released) released_ = std::move(step.released);
+    }
   }
   run_triggers(first_new_mark, out);
   drop_scrolled_placements();
@@ -75,7 +87,10 @@ void VtTerminal::feed_step(std::span<const uint8_t> bytes, FeedOutput& out, std:
     engine_->set_grapheme_mode(engine::GraphemeMode::Set);
     engine_->set_grapheme_clustering(true);
   }
-  if (auto mark = scanner_.take_mark()) place_mark(std::move(*mark), out);
+  if (auto mark = scanner_.take_mark()) {
+    place_mark(std::move(*mark), out);
+    follow_mark_for_files(out.placed_marks.back().mark);
+  }
   if (auto request = scanner_.take_request()) answer_request(std::move(*request), out);
 }
 
@@ -103,8 +118,6 @@ void VtTerminal::place_mark(core::Mark mark, FeedOutput& out) {
       engine_->set_grapheme_clustering(saved_grapheme_mode_ == engine::GraphemeMode::Set);
     }
   }
-  // The image-file watch follows the marks: on after an output-start mark,
-  // off after others. It joins here with the image-file receiver.
   const auto cursor = engine_->cursor();
   out.placed_marks.push_back(PlacedMark{std::move(mark), cursor_line(),
                                         static_cast<uint16_t>(std::clamp(cursor.col, 0, 65535)),

@@ -15,9 +15,27 @@ constexpr uint8_t kJpegSignature[] = {0xFF, 0xD8, 0xFF};
 constexpr uint8_t kGif87[] = {'G', 'I', 'F', '8', '7', 'a'};
 constexpr uint8_t kGif89[] = {'G', 'I', 'F', '8', '9', 'a'};
 
-bool starts_with(std::span<const uint8_t> bytes, std::span<const uint8_t> prefix) {
-  return bytes.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), bytes.begin());
+// Whole, the signature names the kind; cut short, it may still become one.
+enum class SignatureMatch : uint8_t { Whole, Beginning, No };
+
+SignatureMatch match_signature(std::span<const uint8_t> bytes, std::span<const uint8_t> signature) {
+  const std::size_t compared = std::min(bytes.size(), signature.size());
+  if (!std::equal(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(compared),
+                  signature.begin()))
+    return SignatureMatch::No;
+  return compared == signature.size() ? SignatureMatch::Whole : SignatureMatch::Beginning;
 }
+
+struct Signature {
+  std::span<const uint8_t> bytes;
+  Sniffed kind;
+};
+constexpr Signature kSignatures[] = {
+    {kPngSignature, Sniffed::Png},
+    {kGif87, Sniffed::Gif},
+    {kGif89, Sniffed::Gif},
+    {kJpegSignature, Sniffed::Jpeg},
+};
 
 }  // namespace
 
@@ -25,11 +43,48 @@ std::optional<std::string> decode_base64(std::string_view text) {
   return base::base64_decode(text, base::Base64Rules::Lenient);
 }
 
+Sniffed sniff_image(std::span<const uint8_t> leading) {
+  Sniffed found = Sniffed::NotImage;
+  for (const auto& signature : kSignatures) {
+    switch (match_signature(leading, signature.bytes)) {
+      case SignatureMatch::Whole:
+        return signature.kind;
+      case SignatureMatch::Beginning:
+        found = Sniffed::Maybe;
+        break;
+      case SignatureMatch::No:
+        break;
+    }
+  }
+  return found;
+}
+
+std::optional<ImageKind> sniffed_kind(Sniffed sniffed) {
+  switch (sniffed) {
+    case Sniffed::Png:
+      return ImageKind::Png;
+    case Sniffed::Gif:
+      return ImageKind::Gif;
+    case Sniffed::Jpeg:
+      return ImageKind::Jpeg;
+    case Sniffed::Maybe:
+    case Sniffed::NotImage:
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
 std::optional<RgbaImage> decode_image_file(std::span<const uint8_t> bytes, uint64_t limit) {
-  if (starts_with(bytes, kPngSignature)) return detail::decode_png(bytes, limit);
-  if (starts_with(bytes, kJpegSignature)) return detail::decode_jpeg(bytes, limit);
-  if (starts_with(bytes, kGif87) || starts_with(bytes, kGif89))
-    return detail::decode_gif(bytes, limit);
+  const auto kind = sniffed_kind(sniff_image(bytes));
+  if (!kind) return std::nullopt;
+  switch (*kind) {
+    case ImageKind::Png:
+      return detail::decode_png(bytes, limit);
+    case ImageKind::Gif:
+      return detail::decode_gif(bytes, limit);
+    case ImageKind::Jpeg:
+      return detail::decode_jpeg(bytes, limit);
+  }
   return std::nullopt;
 }
 

@@ -31,6 +31,17 @@ struct RgbaImage {
 // outside the alphabet makes the text invalid (nothing).
 std::optional<std::string> decode_base64(std::string_view text);
 
+// The formats a program's image files come in.
+enum class ImageKind : uint8_t { Png = 0, Gif = 1, Jpeg = 2 };
+
+// What an image file's leading bytes say: its kind by its signature (PNG's
+// 8 bytes, "GIF87a" or "GIF89a", JPEG's FF D8 FF), `Maybe` for fewer bytes
+// than a signature that begin one (none at all included), else `NotImage`.
+enum class Sniffed : uint8_t { Png, Gif, Jpeg, Maybe, NotImage };
+Sniffed sniff_image(std::span<const uint8_t> leading);
+// The kind `sniffed` names; nothing for `Maybe` and `NotImage`.
+std::optional<ImageKind> sniffed_kind(Sniffed sniffed);
+
 // The image file in `bytes`, its format told by its leading bytes; nothing
 // when it is no PNG, JPEG or GIF, damaged, has a side over kMaxImageSide, or
 // would need more than `limit` bytes of pixels or working memory. Of an

@@ -4,8 +4,11 @@
 // Program output enters through `feed`: the pre-scanner says how far the
 // engine may read, the engine reads that far, then marks are placed, requests
 // answered and engine events drained into a `FeedOutput`, in the order the
-// program's sequences arrived. Everything else is a query or command from the
-// session (snapshots, input encoding, resize, clear, appearance, clipboard).
+// program's sequences arrived. While a command's output is watched for image
+// files (from its output-start mark), the output goes to the image-file
+// receiver first, which may hold it and give it back later, in order.
+// Everything else is a query or command from the session (snapshots, input
+// encoding, resize, clear, appearance, clipboard).
 //
 // Lines are absolute: per grid, the lines that have left the top of its
 // screen plus the screen row. One thread at a time uses the object; the only
@@ -15,6 +18,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -28,6 +32,7 @@
 #include "vt/copy.hpp"
 #include "vt/engine/terminal.hpp"
 #include "vt/feed_output.hpp"
+#include "vt/image_file_receiver.hpp"
 #include "vt/image_store.hpp"
 #include "vt/inline_file.hpp"
 #include "vt/input_events.hpp"
@@ -80,10 +85,14 @@ class VtTerminal {
   void feed(std::string_view bytes, FeedOutput& out);
   // As `feed`, but stops after the step that brings `out.placed_marks` to
   // `mark_limit` marks, so that a caller can take a flood of marks in
-  // batches. Returns the bytes fed: at least one step's when `bytes` is not
-  // empty, whatever `out` already holds.
+  // batches. Returns the bytes of `bytes` fed. Bytes the image-file receiver
+  // gave back (`releasing()`) are fed first; each call gets on by at least
+  // one step when either waits, whatever `out` already holds.
   std::size_t feed_until_marks(std::span<const uint8_t> bytes, FeedOutput& out,
                                std::size_t mark_limit);
+  // Output the image-file receiver gave back waits to be fed: only after a
+  // `feed_until_marks` or `image_file_timeout` that stopped at its limit.
+  bool releasing() const { return released_.has_value(); }
   // Ends a synchronized update whose deadline passed and drains the events.
   void tick(FeedOutput& out);
   std::optional<Clock::time_point> tick_deadline() const;
@@ -148,6 +157,19 @@ class VtTerminal {
   const ImageStore& images() const { return images_; }
   ImageStore& images() { return images_; }
 
+  // --- Image files a command writes to the terminal unchanged.
+  // Whether an output-start mark starts watching the output for them (on
+  // when made); off also ends a watch at once.
+  void set_image_files(bool on);
+  bool watching_files() const { return watching_files_; }
+  // When the file held now is to be given up: kHeldFileTimeout after its
+  // last bytes came; nothing when none is held.
+  std::optional<Clock::time_point> image_file_deadline() const;
+  // Gives the held file up: its bytes are fed as ordinary output, up to
+  // `mark_limit` marks in `out` (the rest waits, see `releasing`).
+  void image_file_timeout(FeedOutput& out,
+                          std::size_t mark_limit = std::numeric_limits<std::size_t>::max());
+
   // --- State for the session.
   const engine::Terminal& engine() const { return *engine_; }
   const std::optional<std::string>& title() const { return title_; }
@@ -161,6 +183,22 @@ class VtTerminal {
     std::function<std::string(std::string_view)> answer;
   };
 
+  // Output the image-file receiver gave back, from `from` on.
+  struct Released {
+    std::vector<uint8_t> bytes;
+    std::size_t from = 0;
+    std::span<const uint8_t> rest() const { return std::span(bytes).subspan(from); }
+  };
+  // One turn of the file watch over `bytes`: how many it took, and what
+  // the receiver gave back to be fed before anything after them.
+  struct InterceptStep {
+    std::size_t consumed = 0;
+    std::optional<Released> released;
+  };
+  InterceptStep intercept(std::span<const uint8_t> bytes, FeedOutput& out);
+  // Shows a whole file at the cursor; the bytes to feed after it.
+  std::optional<Released> show_output_file(receiver::Complete file);
+  void follow_mark_for_files(const core::Mark& mark);
   void run_triggers(std::size_t first_new_mark, FeedOutput& out);
   // Normal placements whose rows all left the kept scrollback go.
   void drop_scrolled_placements();
@@ -188,6 +226,10 @@ class VtTerminal {
   ImageStore images_;
   InlineFileTransfer inline_files_;
   KittyGraphics kitty_;
+  ImageFileReceiver file_receiver_;
+  std::optional<Released> released_;
+  bool watching_files_ = false;
+  bool image_files_ = true;
   std::deque<ClipboardRead> clipboard_reads_;
   uint32_t next_clipboard_id_ = 1;
   std::optional<std::string> title_;

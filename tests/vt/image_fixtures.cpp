@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -10,21 +9,9 @@
 #include <iterator>
 
 #include "child_process.hpp"
+#include "image_magick.hpp"
 
 namespace marlinth::vt::test_images {
-
-namespace {
-
-// Debian's ImageMagick 6 installs its convert under this name too; a plain
-// `convert` found first on PATH may be some other program.
-std::string convert_program() {
-  for (const char* name : {"/usr/bin/convert-im6.q16", "/usr/bin/convert"}) {
-    if (::access(name, X_OK) == 0) return name;
-  }
-  return "convert";
-}
-
-}  // namespace
 
 ImageFolder::ImageFolder() {
   char pattern[] = "/tmp/mrn-images-XXXXXX";
@@ -38,7 +25,7 @@ ImageFolder::~ImageFolder() {
 }
 
 void ImageFolder::convert(const std::vector<std::string>& args) const {
-  test_support::ChildProcess magick(convert_program(), args);
+  test_support::ChildProcess magick(test_support::convert_program(), args);
   const std::string errors = magick.read_stderr();
   ASSERT_EQ(magick.wait_exit(), 0) << "convert failed: " << errors;
 }
