@@ -56,9 +56,9 @@ void VtTerminal::answer_request(Request request, FeedOutput& out) {
           [&](request::InlineFile& r) { answer_inline_file(r); },
           [&](request::Sixel& r) { show_sixel(*this, r); },
           [&](request::KittyGraphics& r) { answer_kitty_graphics(r.bytes, out); },
-          // The removal of alternate-screen placements is still to come;
-          // until then it is dropped.
-          [&](request::AlternateScreen&) {},
+          // Each use of the alternate screen starts without the images a
+          // program left there last time.
+          [&](request::AlternateScreen&) { images_.remove_screen_placements(true); },
       },
       request);
 }

@@ -453,6 +453,17 @@ TEST(KittyGraphics, DeletesOnTheAlternateScreenLeaveThePrimarysPlacements) {
   EXPECT_EQ(kitty_placement_names(t), "1/1 3/1 7/0");
 }
 
+TEST(KittyGraphics, EnteringTheAlternateScreenAgainFindsItWithoutImages) {
+  VtTerminal t = kitty_terminal();
+  kitty_feed(t, kitty_delete_setup());
+  kitty_feed(t, "\x1b[?1049h" + kitty_apc("a=p,i=2,p=9,C=1"));
+  EXPECT_EQ(kitty_placement_names(t), "1/1 2/1 3/1 1/2 7/0 2/9");
+  const uint64_t before = t.images().generation();
+  kitty_feed(t, "\x1b[?1049l\x1b[?1049h");
+  EXPECT_EQ(kitty_placement_names(t), "1/1 2/1 3/1 1/2 7/0");
+  EXPECT_GT(t.images().generation(), before);
+}
+
 TEST(KittyGraphics, ClearsRemovePlacementsButNotVirtualOnes) {
   VtTerminal t = kitty_terminal();
   kitty_feed(t, kitty_delete_setup());
