@@ -7,51 +7,48 @@
 // long-running server holding gigabytes it no longer uses. Blocks from
 // kMappedFrameBytes up therefore come straight from mmap and go straight back
 // to the system when the buffer is released; smaller ones use the heap.
-
-#include <sys/mman.h>
+//
+// New bytes are left unset: the reader fills them at once, and a standard
+// container would first zero them one by one, which in an unoptimised
+// sanitizer build costs more than reading the frame.
 
 #include <cstddef>
 #include <cstdint>
-#include <new>
-#include <vector>
 
 namespace marlinth::ipc {
 
 inline constexpr size_t kMappedFrameBytes = 256 * 1024;
 
-template <typename T>
-struct ReturningAllocator {
-  using value_type = T;
+class FrameBytes {
+ public:
+  FrameBytes() = default;
+  // `size` bytes, unset.
+  explicit FrameBytes(size_t size);
+  FrameBytes(FrameBytes&& other) noexcept;
+  FrameBytes& operator=(FrameBytes&& other) noexcept;
+  FrameBytes(const FrameBytes&) = delete;
+  FrameBytes& operator=(const FrameBytes&) = delete;
+  ~FrameBytes();
 
-  ReturningAllocator() = default;
-  template <typename U>
-  ReturningAllocator(const ReturningAllocator<U>&) noexcept {}
+  // Keeps the bytes both sizes hold; bytes beyond the old size are unset.
+  // Throws std::bad_alloc when no memory is left.
+  void resize(size_t size);
 
-  T* allocate(size_t count) {
-    const size_t bytes = count * sizeof(T);
-    if (bytes < kMappedFrameBytes) return static_cast<T*>(::operator new(bytes));
-    void* block =
-        ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (block == MAP_FAILED) throw std::bad_alloc();
-    return static_cast<T*>(block);
-  }
+  uint8_t* data() { return bytes_; }
+  const uint8_t* data() const { return bytes_; }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  uint8_t* begin() { return bytes_; }
+  uint8_t* end() { return bytes_ + size_; }
+  const uint8_t* begin() const { return bytes_; }
+  const uint8_t* end() const { return bytes_ + size_; }
+  uint8_t& operator[](size_t index) { return bytes_[index]; }
+  const uint8_t& operator[](size_t index) const { return bytes_[index]; }
 
-  void deallocate(T* block, size_t count) noexcept {
-    const size_t bytes = count * sizeof(T);
-    if (bytes < kMappedFrameBytes) {
-      ::operator delete(block);
-      return;
-    }
-    ::munmap(block, bytes);
-  }
-
-  template <typename U>
-  friend bool operator==(const ReturningAllocator&, const ReturningAllocator<U>&) {
-    return true;
-  }
+ private:
+  uint8_t* bytes_ = nullptr;
+  size_t size_ = 0;
 };
-
-using FrameBytes = std::vector<uint8_t, ReturningAllocator<uint8_t>>;
 
 // What a frame decodes into (texts, lists) comes from the heap; this fixes the
 // heap's own mapping threshold at kMappedFrameBytes, so that those too go
