@@ -19,7 +19,7 @@ std::string_view describe(InflateError error);
 // The bytes of the zlib stream at the start of `compressed`, at most `limit`
 // of them; bytes after the stream's end are ignored. Memory grows with the
 // output, never past `limit` plus one byte.
-std::expected<std::string, InflateError> inflate_limited(std::string_view compressed,
-                                                         std::size_t limit);
+[[nodiscard]] std::expected<std::string, InflateError> inflate_limited(std::string_view compressed,
+                                                                       std::size_t limit);
 
 }  // namespace marlinth::vt

@@ -35,8 +35,9 @@ struct GraphicsResult {
 };
 
 // Raw RGB (3 bytes a pixel) or RGBA (4) data of data_width × data_height.
-std::expected<RgbaImage, GraphicsError> decode_raw(const GraphicsCommand& command,
-                                                   const std::string& bytes, PixelsWanted wanted) {
+[[nodiscard]] std::expected<RgbaImage, GraphicsError> decode_raw(const GraphicsCommand& command,
+                                                                 const std::string& bytes,
+                                                                 PixelsWanted wanted) {
   const uint32_t width = command.data_width;
   const uint32_t height = command.data_height;
   if (width == 0 || height == 0) return std::unexpected(kNoSize);

@@ -62,13 +62,12 @@ enum class PixelsWanted : uint8_t { No, Yes };
 // The image in a command's data. With PixelsWanted::No raw data is checked
 // and not converted (the image is empty); with Yes, raw data larger than
 // the store keeps is refused before it is converted.
-std::expected<RgbaImage, GraphicsError> decode_graphics_payload(const GraphicsCommand& command,
-                                                                GraphicsData data,
-                                                                PixelsWanted wanted);
+[[nodiscard]] std::expected<RgbaImage, GraphicsError> decode_graphics_payload(
+    const GraphicsCommand& command, GraphicsData data, PixelsWanted wanted);
 
 // Places the stored image `image_key` as `command` asks; a normal placement
 // returns how the cursor moves (none with C=1 or for a virtual placement).
-std::expected<std::optional<CursorMove>, GraphicsError> place_graphics_image(
+[[nodiscard]] std::expected<std::optional<CursorMove>, GraphicsError> place_graphics_image(
     ImageStore& store, const GraphicsCommand& command, uint64_t image_key,
     const GraphicsContext& context);
 

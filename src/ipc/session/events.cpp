@@ -60,8 +60,8 @@ constexpr uint32_t kImageDataIndex = 11;
 static_assert(
     std::is_same_v<std::variant_alternative_t<kImageDataIndex, SessionEvent>, event::ImageData>);
 
-std::expected<void, FrameError> write_image_chunk(ByteWriter& writer,
-                                                  const event::ImageData& chunk) {
+[[nodiscard]] std::expected<void, FrameError> write_image_chunk(ByteWriter& writer,
+                                                                const event::ImageData& chunk) {
   const auto pixels = chunk.bytes.span();
   codec::BodyEncoder head;
   head.encode_variant(kImageDataIndex);
