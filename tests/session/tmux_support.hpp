@@ -1,6 +1,8 @@
 #pragma once
 // A private tmux server for one test: its own socket folder (TMUX_TMPDIR) in
-// a temporary folder, its own -L name, no configuration file. The test runs
+// a temporary folder that is also the HOME of its panes' shells (so no
+// user's shell start-up files run in them), its own -L name, no
+// configuration file. The test runs
 // tmux's own client against it to drive it and to read its state, and starts
 // the control-mode client in a pty through `control_client`. The server is
 // killed when the object goes.
@@ -39,7 +41,8 @@ class TmuxServer {
   std::optional<std::string> run(const std::vector<std::string>& args) const {
     std::vector<std::string> all = base_args();
     all.insert(all.end(), args.begin(), args.end());
-    test_support::ChildProcess tmux("tmux", all, {{"TMUX_TMPDIR", folder_.path().string()}});
+    test_support::ChildProcess tmux(
+        "tmux", all, {{"TMUX_TMPDIR", folder_.path().string()}, {"HOME", folder_.path().string()}});
     std::string out;
     while (auto line = tmux.read_line()) out += *line + "\n";
     if (tmux.wait_exit() != 0) return std::nullopt;
@@ -53,6 +56,7 @@ class TmuxServer {
     command.args = base_args();
     command.args.insert(command.args.end(), {"-CC", "new-session", "-x", "80", "-y", "24"});
     set_env(command, "TMUX_TMPDIR", folder_.path().string());
+    set_env(command, "HOME", folder_.path().string());
     remove_env(command, "TMUX");
     return command;
   }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "core/tmux_layout.hpp"
@@ -118,7 +119,9 @@ TEST(TmuxTranscript, RealTmuxStreamReadsTheSameAtAnyCut) {
   ASSERT_TRUE(split.has_value());
   EXPECT_EQ(core::tmux_layout_panes(*split), (std::vector<uint32_t>{0, 1}));
   EXPECT_FALSE(control_lines_of<WindowAdd>(whole).empty());
-  EXPECT_EQ(control_lines_of<WindowRenamed>(whole).front().name, "my window");
+  // tmux's automatic renaming may come before the test's own.
+  const auto renames = control_lines_of<WindowRenamed>(whole);
+  EXPECT_TRUE(std::ranges::any_of(renames, [](const auto& r) { return r.name == "my window"; }));
   bool bold = false;
   for (const auto& output : control_lines_of<Output>(whole))
     bold = bold || (output.pane == 0 && output.data.find("\x1b[1m42x") != std::string::npos);
