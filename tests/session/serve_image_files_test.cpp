@@ -31,11 +31,12 @@ std::size_t image_cells(const TestClient& client) {
 }
 
 // shot.png, 40 × 60 pixels (4 × 3 cells of 10 × 20), and cut.png, its
-// first 100 bytes, in `folder`.
+// first 100 bytes, in `folder`; without the creation time ImageMagick
+// writes, so the bytes shown as text are the same every run.
 void make_image_files(const std::filesystem::path& folder) {
   const std::string png = (folder / "shot.png").string();
   test_support::ChildProcess magick(test_support::convert_program(),
-                                    {"-size", "40x60", "xc:teal", "PNG32:" + png});
+                                    {"-size", "40x60", "xc:teal", "-strip", "PNG32:" + png});
   const std::string errors = magick.read_stderr();
   ASSERT_EQ(magick.wait_exit(), 0) << "convert failed: " << errors;
   std::ifstream in(png, std::ios::binary);

@@ -43,8 +43,10 @@ class OutputImageFiles : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     folder_ = new test_images::ImageFolder;
+    // Stripped of the creation time ImageMagick writes, so that the file's
+    // bytes, shown as text when it is given back, are the same every run.
     folder_->convert(
-        {"-size", "40x60", "-seed", "2", "plasma:", "PNG32:" + folder_->path("p.png")});
+        {"-size", "40x60", "-seed", "2", "plasma:", "-strip", "PNG32:" + folder_->path("p.png")});
     png_ = new std::string(text_of(folder_->read("p.png")));
   }
   static void TearDownTestSuite() {
@@ -57,7 +59,7 @@ class OutputImageFiles : public ::testing::Test {
   static std::string opaque_png(uint32_t width, uint32_t height) {
     const std::string name = std::to_string(width) + "x" + std::to_string(height) + ".png";
     folder_->convert({"-size", std::to_string(width) + "x" + std::to_string(height), "xc:red",
-                      "PNG32:" + folder_->path(name)});
+                      "-strip", "PNG32:" + folder_->path(name)});
     return text_of(folder_->read(name));
   }
 
@@ -194,7 +196,11 @@ TEST_F(OutputImageFiles, TruncatedFileIsHeldUntilItsTimeout) {
   terminal_.image_file_timeout(out_);
   EXPECT_FALSE(terminal_.image_file_deadline());
   EXPECT_FALSE(terminal_.watching_files());
-  EXPECT_NE(core::screen_text(terminal_.snapshot()).find("IHDR"), std::string::npos);
+  // Given back whole: the screen is what the bytes show as text.
+  VtTerminal plain({24, 80, 10, 20}, {});
+  plain.feed(png_->substr(0, 100), out_);
+  EXPECT_EQ(core::screen_text(terminal_.snapshot()), core::screen_text(plain.snapshot()));
+  EXPECT_NE(core::screen_text(terminal_.snapshot()), "");
   // What follows is ordinary output, even a whole file.
   terminal_.feed(*png_, out_);
   EXPECT_TRUE(terminal_.placements().empty());
