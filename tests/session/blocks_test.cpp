@@ -249,9 +249,9 @@ void PrintTo(const FoldCase& c, std::ostream* out) {
   *out << c.name;
 }
 
-class Folds : public ::testing::TestWithParam<FoldCase> {};
+class BlockFolds : public ::testing::TestWithParam<FoldCase> {};
 
-TEST_P(Folds, NeedAFinishedBlockOfTwoLinesOrMore) {
+TEST_P(BlockFolds, NeedAFinishedBlockOfTwoLinesOrMore) {
   Model model;
   model.feed(GetParam().output);
   ASSERT_FALSE(model.blocks.blocks.empty());
@@ -260,7 +260,7 @@ TEST_P(Folds, NeedAFinishedBlockOfTwoLinesOrMore) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Blocks, Folds,
+    Blocks, BlockFolds,
     ::testing::Values(FoldCase{"two_lines", command("seq 2", "1\r\n2\r\n", 0), true},
                       FoldCase{"one_line", command("echo", "x\r\n", 0), false},
                       FoldCase{"running", "\x1b]133;C\x07" + std::string("1\r\n2\r\n3\r\n"), false},

@@ -21,6 +21,7 @@
 #include "session_client_support.hpp"
 #include "support/harness/process_status.hpp"
 #include "support/harness/wait_for.hpp"
+#include "support/text_files.hpp"
 
 namespace marlinth::session::testing {
 namespace {
@@ -44,13 +45,6 @@ std::string file_text(const std::filesystem::path& path) {
   std::stringstream text;
   text << file.rdbuf();
   return text.str();
-}
-
-size_t count_of(const std::string& text, const std::string& needle) {
-  size_t count = 0;
-  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
-    ++count;
-  return count;
 }
 
 bool shows_size(TestClient& client, uint16_t rows, uint16_t cols) {
@@ -162,7 +156,7 @@ TEST(ServeProgramInput, AnswersAProgramNeverReadsAreDroppedBeyondTheBound) {
   const size_t after = resident_bytes(served->pid()).value_or(SIZE_MAX);
   EXPECT_LT(after, before + 40 * kMiB) << "from " << before / kMiB << " MiB";
   const std::string log = host_log(*served);
-  EXPECT_EQ(count_of(log, "terminal answers beyond 64 KiB are dropped"), 1u) << log;
+  EXPECT_EQ(test_support::count_in(log, "terminal answers beyond 64 KiB are dropped"), 1u) << log;
 }
 
 bool refused_notice(const ipc::session::SessionEvent& seen, std::string_view title) {
@@ -191,7 +185,7 @@ TEST(ServeProgramInput, APasteThatDoesNotFitIsRefusedWholeAndTheClientIsTold) {
   // Small input still fits.
   ASSERT_TRUE(client->send(request::Text{"ok\r"}));
   const std::string log = host_log(*served);
-  EXPECT_EQ(count_of(log, "of 20971520 bytes refused"), 2u) << log;
+  EXPECT_EQ(test_support::count_in(log, "of 20971520 bytes refused"), 2u) << log;
 }
 
 }  // namespace

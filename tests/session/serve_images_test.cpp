@@ -22,6 +22,8 @@
 namespace marlinth::session::testing {
 namespace {
 
+using test_support::PrintTo;
+
 namespace event = ipc::session::event;
 
 // The pixels a client was sent for one image, and where each chunk began.
