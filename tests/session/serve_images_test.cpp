@@ -26,31 +26,6 @@ using test_support::PrintTo;
 
 namespace event = ipc::session::event;
 
-// The pixels a client was sent for one image, and where each chunk began.
-struct ReceivedImage {
-  uint32_t width = 0;
-  uint32_t height = 0;
-  std::vector<uint8_t> pixels;
-  std::vector<uint32_t> offsets;
-};
-
-std::map<uint64_t, ReceivedImage> received_images(const TestClient& client) {
-  std::map<uint64_t, ReceivedImage> images;
-  for (const auto& e : client.events()) {
-    const auto* chunk = std::get_if<event::ImageData>(&e);
-    if (!chunk) continue;
-    ReceivedImage& image = images[chunk->key];
-    image.width = chunk->width;
-    image.height = chunk->height;
-    image.offsets.push_back(chunk->offset);
-    const auto bytes = chunk->bytes.span();
-    if (image.pixels.size() < chunk->offset + bytes.size())
-      image.pixels.resize(chunk->offset + bytes.size());
-    std::copy(bytes.begin(), bytes.end(), image.pixels.begin() + chunk->offset);
-  }
-  return images;
-}
-
 bool has_placements(const ipc::session::SessionEvent& e) {
   const auto* list = std::get_if<event::Placements>(&e);
   return list && !list->placements.empty();

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -178,6 +179,23 @@ std::optional<ipc::session::Block> wait_for_finished(TestClient& client,
     return found.has_value();
   });
   return found;
+}
+
+std::map<uint64_t, ReceivedImage> received_images(const TestClient& client) {
+  std::map<uint64_t, ReceivedImage> images;
+  for (const auto& e : client.events()) {
+    const auto* chunk = std::get_if<ipc::session::event::ImageData>(&e);
+    if (!chunk) continue;
+    ReceivedImage& image = images[chunk->key];
+    image.width = chunk->width;
+    image.height = chunk->height;
+    image.offsets.push_back(chunk->offset);
+    const auto bytes = chunk->bytes.span();
+    if (image.pixels.size() < chunk->offset + bytes.size())
+      image.pixels.resize(chunk->offset + bytes.size());
+    std::copy(bytes.begin(), bytes.end(), image.pixels.begin() + chunk->offset);
+  }
+  return images;
 }
 
 ServeOptions integrated_bash() {
