@@ -65,13 +65,11 @@ TEST(ServeImages, AnInlinePngArrivesAsItsDecodedPixelsWithAPlacement) {
   auto client = TestClient::connect(served->socket_path());
   ASSERT_TRUE(client);
   ASSERT_TRUE(client->type_line("cat " + (folder.path() / "f.seq").string()));
-  const auto list = client->wait_for(has_placements);
-  ASSERT_TRUE(list);
-  const auto& placement = std::get<event::Placements>(*list).placements.at(0);
-  EXPECT_TRUE(std::holds_alternative<ipc::session::placement_kind::Virtual>(placement.kind));
-  const auto images = received_images(*client);
-  ASSERT_TRUE(images.contains(placement.image_key));
-  const ReceivedImage& image = images.at(placement.image_key);
+  const auto placed = wait_for_placed_image(*client);
+  ASSERT_TRUE(placed);
+  EXPECT_TRUE(
+      std::holds_alternative<ipc::session::placement_kind::Virtual>(placed->placement.kind));
+  const ReceivedImage& image = placed->image;
   EXPECT_EQ(image.width, 40u);
   EXPECT_EQ(image.height, 40u);
   EXPECT_EQ(image.offsets, std::vector<uint32_t>{0});
@@ -90,13 +88,11 @@ TEST(ServeImages, Img2sixelOutputArrivesAsImageMagickReadsIt) {
   auto client = TestClient::connect(served->socket_path());
   ASSERT_TRUE(client);
   ASSERT_TRUE(client->type_line("cat " + (folder.path() / "f.six").string()));
-  const auto list = client->wait_for(has_placements);
-  ASSERT_TRUE(list);
-  const auto& placement = std::get<event::Placements>(*list).placements.at(0);
-  EXPECT_TRUE(std::holds_alternative<ipc::session::placement_kind::Virtual>(placement.kind));
-  const auto images = received_images(*client);
-  ASSERT_TRUE(images.contains(placement.image_key));
-  const ReceivedImage& image = images.at(placement.image_key);
+  const auto placed = wait_for_placed_image(*client);
+  ASSERT_TRUE(placed);
+  EXPECT_TRUE(
+      std::holds_alternative<ipc::session::placement_kind::Virtual>(placed->placement.kind));
+  const ReceivedImage& image = placed->image;
   // The cell image holds the sixel in its top-left corner.
   ASSERT_GE(image.width, reading->width);
   ASSERT_GE(image.height, reading->height);

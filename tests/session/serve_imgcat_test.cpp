@@ -23,7 +23,6 @@
 namespace marlinth::session::testing {
 namespace {
 
-namespace event = ipc::session::event;
 
 // Whole cells of 10 × 20 pixels, so the cell image is the file's own size;
 // the screen is as wide as the large image, so nothing is scaled down.
@@ -76,11 +75,6 @@ class ServeImgcat : public ::testing::TestWithParam<ImgcatCase> {
   }
 };
 
-bool has_placements(const ipc::session::SessionEvent& e) {
-  const auto* list = std::get_if<event::Placements>(&e);
-  return list && !list->placements.empty();
-}
-
 // Starts tmux in the session's bash on a private server, with passthrough
 // allowed and a plain bash in its pane, and waits for that bash to answer.
 void start_tmux_in(TestClient& client, const TmuxServer& tmux) {
@@ -118,12 +112,9 @@ TEST_P(ServeImgcat, TheClientGetsTheFilesPixels) {
   }
   const auto file = imgcat_files->folder.path() / c.file;
   ASSERT_TRUE(client->type_line(MARLINTH_BUILD_DIR "/src/cli/marlinth imgcat " + file.string()));
-  const auto list = client->wait_for(has_placements);
-  ASSERT_TRUE(list) << host_log(*served);
-  const uint64_t key = std::get<event::Placements>(*list).placements.at(0).image_key;
-  const auto images = received_images(*client);
-  ASSERT_TRUE(images.contains(key));
-  const ReceivedImage& image = images.at(key);
+  const auto placed = wait_for_placed_image(*client);
+  ASSERT_TRUE(placed) << host_log(*served);
+  const ReceivedImage& image = placed->image;
   EXPECT_EQ(image.width, reading.width);
   EXPECT_EQ(image.height, reading.height);
   ASSERT_EQ(image.pixels.size(), reading.pixels.size());

@@ -198,6 +198,19 @@ std::map<uint64_t, ReceivedImage> received_images(const TestClient& client) {
   return images;
 }
 
+std::optional<PlacedImage> wait_for_placed_image(TestClient& client) {
+  const auto listed = client.wait_for([](const ipc::session::SessionEvent& e) {
+    const auto* list = std::get_if<ipc::session::event::Placements>(&e);
+    return list && !list->placements.empty();
+  });
+  if (!listed) return std::nullopt;
+  const auto& placement = std::get<ipc::session::event::Placements>(*listed).placements.front();
+  auto images = received_images(client);
+  const auto image = images.find(placement.image_key);
+  if (image == images.end()) return std::nullopt;
+  return PlacedImage{placement, std::move(image->second)};
+}
+
 ServeOptions integrated_bash() {
   ServeOptions options;
   options.program = {"/bin/bash"};

@@ -134,6 +134,14 @@ struct ReceivedImage {
 // Every image the client got `ImageData` for, by key, its chunks joined.
 std::map<uint64_t, ReceivedImage> received_images(const TestClient& client);
 
+// The first placement the client is sent and the image it places; none when
+// no placement comes in time or its image never arrived.
+struct PlacedImage {
+  ipc::session::ImagePlacement placement;
+  ReceivedImage image;
+};
+std::optional<PlacedImage> wait_for_placed_image(TestClient& client);
+
 template <typename E>
 bool is(const ipc::session::SessionEvent& event) {
   return std::holds_alternative<E>(event);
