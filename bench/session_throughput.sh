@@ -10,15 +10,14 @@
 # Goals: (a) plain ASCII ties tmux on time with at most half its CPU;
 # (b) coloured and (d) TUI at least 2x faster than tmux; (c) Unicode 4x.
 # usage: bash bench/session_throughput.sh BUILD_DIR   (a Release build with -DMARLINTH_BENCH=ON)
-# CORPORA=DIR reuses corpora made by gen_corpora.py (else about 270 MB are
+# CORPORA=DIR reuses corpora made by lib/gen_corpora.py (else about 270 MB are
 # generated into a temporary folder); ONLY="a c" picks corpora; RUNS=N
 # runs each side N times (default 3) and shows the median run.
 set -euo pipefail
 source "$(dirname "$0")/lib/session_runs.sh"
+source "$(dirname "$0")/lib/corpora.sh"
 
 build=${1:?usage: bash bench/session_throughput.sh BUILD_DIR}
-here=$(cd "$(dirname "$0")" && pwd)
-generator="$here/../../shared/bench/gen_corpora.py"
 runs=${RUNS:-3}
 start_session_runs "$build" mrn-tput
 
@@ -27,12 +26,7 @@ letters=${ONLY:-a b c d}
 corpora=${CORPORA:-$sandbox/corpora}
 mkdir -p "$corpora"
 corpora=$(cd "$corpora" && pwd)
-missing=()
-for name in "${names[@]}"; do
-  letter=${name%%_*}
-  [[ " $letters " == *" $letter "* && ! -f "$corpora/$name.txt" ]] && missing+=("$letter")
-done
-((${#missing[@]} == 0)) || python3 "$generator" "$corpora" "${missing[@]}" >/dev/null
+ensure_corpora "$corpora" $letters
 
 echo "== session throughput, bash at 80x24: cat CORPUS; time until the attached client shows the end marker"
 echo "   (median of $runs runs each)"
