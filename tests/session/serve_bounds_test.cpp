@@ -188,5 +188,58 @@ TEST(ServeProgramInput, APasteThatDoesNotFitIsRefusedWholeAndTheClientIsTold) {
   EXPECT_EQ(test_support::count_in(log, "of 20971520 bytes refused"), 2u) << log;
 }
 
+struct MarkFloodCase {
+  const char* name;
+  const char* python;  // writes the flood to standard output
+};
+
+void PrintTo(const MarkFloodCase& test, std::ostream* out) {
+  *out << test.name;
+}
+
+class ServeMarkFlood : public ::testing::TestWithParam<MarkFloodCase> {};
+
+// Shell-integration marks a program floods the terminal with: blocks that
+// never scroll out, and huge reported commands, would each keep memory for
+// as long as the session lives.
+TEST_P(ServeMarkFlood, TheHostStaysBounded) {
+  const MarkFloodCase& test = GetParam();
+  auto served = serve_script(
+      fmt::format("read go; python3 -c '{}'; echo; echo flood-done; exec sleep 600", test.python),
+      small_quarantine());
+  ASSERT_TRUE(served);
+  auto client = TestClient::connect(served->socket_path());
+  ASSERT_TRUE(client);
+  ASSERT_TRUE(client->acknowledge_updates());
+  ASSERT_TRUE(client->wait_for(is<event::Update>));
+  const size_t before = resident_bytes(served->pid()).value_or(0);
+  ASSERT_TRUE(client->type_line("go"));
+  ASSERT_TRUE(client->wait_for_text("flood-done", 8 * kPatience)) << client->screen_text();
+
+  // Unbounded, each case holds hundreds of MiB.
+  const size_t after = resident_bytes(served->pid()).value_or(SIZE_MAX);
+  EXPECT_LT(after, before + 96 * kMiB) << "from " << before / kMiB << " MiB";
+  const auto peak_kib = test_support::status_field(served->pid(), "VmHWM");
+  ASSERT_TRUE(peak_kib);
+  RecordProperty("host_peak_kib", std::to_string(*peak_kib));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Floods, ServeMarkFlood,
+    ::testing::Values(
+        MarkFloodCase{
+            "MillionCommandEndsOnOneLine",
+            "import sys; sys.stdout.write(\"\\033]133;C\\007\\033]133;D;0\\007\" * 1000000)"},
+        MarkFloodCase{
+            "HugeReportedCommands",
+            "import sys\n"
+            "url = \"a\" * (4 << 20)\n"
+            "for i in range(100):\n"
+            "    sys.stdout.write(\"\\033]133;A\\007$ \\033]133;B\\007x\\r\\n\"\n"
+            "                     \"\\033]133;C;cmdline_url=\" + url + \"\\007out\\r\\n\"\n"
+            "                     \"\\033]133;D;0\\007\")\n"
+            "    sys.stdout.flush()"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace marlinth::session::testing
