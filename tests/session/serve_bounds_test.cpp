@@ -216,9 +216,10 @@ TEST_P(ServeMarkFlood, TheHostStaysBounded) {
   ASSERT_TRUE(client->type_line("go"));
   ASSERT_TRUE(client->wait_for_text("flood-done", 8 * kPatience)) << client->screen_text();
 
-  // Unbounded, each case holds hundreds of MiB.
+  // Unbounded, each case holds over 100 MiB: a block for every end, a copy
+  // of every reported command.
   const size_t after = resident_bytes(served->pid()).value_or(SIZE_MAX);
-  EXPECT_LT(after, before + 96 * kMiB) << "from " << before / kMiB << " MiB";
+  EXPECT_LT(after, before + 48 * kMiB) << "from " << before / kMiB << " MiB";
   const auto peak_kib = test_support::status_field(served->pid(), "VmHWM");
   ASSERT_TRUE(peak_kib);
   RecordProperty("host_peak_kib", std::to_string(*peak_kib));
@@ -228,13 +229,13 @@ INSTANTIATE_TEST_SUITE_P(
     Floods, ServeMarkFlood,
     ::testing::Values(
         MarkFloodCase{
-            "MillionCommandEndsOnOneLine",
-            "import sys; sys.stdout.write(\"\\033]133;C\\007\\033]133;D;0\\007\" * 1000000)"},
+            "HalfAMillionCommandEndsOnOneLine",
+            "import sys; sys.stdout.write(\"\\033]133;C\\007\\033]133;D;0\\007\" * 500000)"},
         MarkFloodCase{
             "HugeReportedCommands",
             "import sys\n"
             "url = \"a\" * (4 << 20)\n"
-            "for i in range(100):\n"
+            "for i in range(25):\n"
             "    sys.stdout.write(\"\\033]133;A\\007$ \\033]133;B\\007x\\r\\n\"\n"
             "                     \"\\033]133;C;cmdline_url=\" + url + \"\\007out\\r\\n\"\n"
             "                     \"\\033]133;D;0\\007\")\n"
