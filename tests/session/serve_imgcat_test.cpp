@@ -23,7 +23,6 @@
 namespace marlinth::session::testing {
 namespace {
 
-
 // Whole cells of 10 × 20 pixels, so the cell image is the file's own size;
 // the screen is as wide as the large image, so nothing is scaled down.
 constexpr uint16_t kImgcatColumns = 200;
