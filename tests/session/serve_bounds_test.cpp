@@ -106,7 +106,7 @@ TEST_P(ServeSizeBound, TheTerminalNeverGrowsBeyondTheBound) {
   // The updates carry the terminal's size: that is how a client learns its
   // size was cut (looked at where the screen is small enough to take in).
   if (test.expected_rows * test.expected_cols <= 200000) {
-    EXPECT_TRUE(shows_size(*client, test.expected_rows, test.expected_cols));
+    EXPECT_TRUE(shows_size(*client, test.expected_rows, test.expected_cols)) << host_log(*served);
   }
   // A full 1000 by 2000 screen with its alternate screen; far from the
   // gigabytes an unbounded size takes.
