@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -26,6 +27,13 @@ using test_support::open_descriptors;
 using test_support::thread_count;
 using test_support::wait_for;
 
+// True once the other end has closed: a read that would not wait finds the
+// end of the stream.
+bool closed_by_peer(const base::UniqueFd& connection) {
+  uint8_t byte = 0;
+  return ::recv(connection.get(), &byte, 1, MSG_DONTWAIT | MSG_PEEK) == 0;
+}
+
 TEST(ServeConnections, SilentConnectionsCostNoThreadAndAreClosed) {
   base::raise_descriptor_limit();
   auto served = serve_script("exec sleep 600");
@@ -39,17 +47,19 @@ TEST(ServeConnections, SilentConnectionsCostNoThreadAndAreClosed) {
     silent.push_back(test_support::silent_connection(served->socket_path()));
     ASSERT_TRUE(silent.back()) << i;
   }
-  // Every one accepted (the host holds its socket), none with a thread.
-  EXPECT_TRUE(wait_for("the host to accept them all", [&] {
-    return open_descriptors(served->pid()) >= descriptors_before + kSilent;
+  // The host accepts each one, holding its socket but starting no thread,
+  // and closes it after the hello's time of silence: an end that only an
+  // accepted connection sees. On a loaded machine the first may be closed
+  // before the last is accepted, so the ends are what is waited for, with
+  // the host's threads watched all along.
+  size_t most_threads = 0;
+  EXPECT_TRUE(wait_for("the host to close them all", [&] {
+    most_threads = std::max(most_threads, thread_count(served->pid()).value_or(0));
+    return std::ranges::all_of(silent, closed_by_peer);
   }));
-  EXPECT_LT(thread_count(served->pid()).value_or(SIZE_MAX), threads_before + 5);
-
-  // After the hello's time of silence the host closes them.
-  EXPECT_TRUE(wait_for("the host to close them",
+  EXPECT_LT(most_threads, threads_before + 5);
+  EXPECT_TRUE(wait_for("the host to let their descriptors go",
                        [&] { return open_descriptors(served->pid()) < descriptors_before + 5; }));
-  uint8_t byte = 0;
-  EXPECT_EQ(::recv(silent.front().get(), &byte, 1, 0), 0);
   // A client that talks is served as ever.
   auto client = TestClient::connect(served->socket_path());
   ASSERT_TRUE(client);
