@@ -136,6 +136,24 @@ TEST(ServeScrollbackBound, AClientCannotAskForMoreThanTheSettingsAllow) {
   EXPECT_EQ(client->shown()->screen.history, config::kMaxScrollback);
 }
 
+// A host's resident bytes before and after the flood its script starts
+// once a client types "go" (and ends with "flood-done").
+struct FloodGrowth {
+  size_t before = 0;
+  size_t after = 0;
+};
+
+void run_flood(const ServedSession& served, FloodGrowth& growth) {
+  auto client = TestClient::connect(served.socket_path());
+  ASSERT_TRUE(client);
+  ASSERT_TRUE(client->acknowledge_updates());
+  ASSERT_TRUE(client->wait_for(is<event::Update>));
+  growth.before = resident_bytes(served.pid()).value_or(0);
+  ASSERT_TRUE(client->type_line("go"));
+  ASSERT_TRUE(client->wait_for_text("flood-done", 8 * kPatience)) << client->screen_text();
+  growth.after = resident_bytes(served.pid()).value_or(SIZE_MAX);
+}
+
 // A program that floods the terminal with queries (here 4 million device
 // attribute requests, 60 MB of answers) and never reads its input.
 constexpr const char* kQueryFlood =
@@ -145,16 +163,9 @@ constexpr const char* kQueryFlood =
 TEST(ServeProgramInput, AnswersAProgramNeverReadsAreDroppedBeyondTheBound) {
   auto served = serve_script(kQueryFlood, small_quarantine());
   ASSERT_TRUE(served);
-  auto client = TestClient::connect(served->socket_path());
-  ASSERT_TRUE(client);
-  ASSERT_TRUE(client->acknowledge_updates());
-  ASSERT_TRUE(client->wait_for(is<event::Update>));
-  const size_t before = resident_bytes(served->pid()).value_or(0);
-  ASSERT_TRUE(client->type_line("go"));
-  ASSERT_TRUE(client->wait_for_text("flood-done", 8 * kPatience)) << client->screen_text();
-
-  const size_t after = resident_bytes(served->pid()).value_or(SIZE_MAX);
-  EXPECT_LT(after, before + 40 * kMiB) << "from " << before / kMiB << " MiB";
+  FloodGrowth growth;
+  ASSERT_NO_FATAL_FAILURE(run_flood(*served, growth));
+  EXPECT_LT(growth.after, growth.before + 40 * kMiB) << "from " << growth.before / kMiB << " MiB";
   const std::string log = host_log(*served);
   EXPECT_EQ(test_support::count_in(log, "terminal answers beyond 64 KiB are dropped"), 1u) << log;
 }
@@ -208,18 +219,11 @@ TEST_P(ServeMarkFlood, TheHostStaysBounded) {
       fmt::format("read go; python3 -c '{}'; echo; echo flood-done; exec sleep 600", test.python),
       small_quarantine());
   ASSERT_TRUE(served);
-  auto client = TestClient::connect(served->socket_path());
-  ASSERT_TRUE(client);
-  ASSERT_TRUE(client->acknowledge_updates());
-  ASSERT_TRUE(client->wait_for(is<event::Update>));
-  const size_t before = resident_bytes(served->pid()).value_or(0);
-  ASSERT_TRUE(client->type_line("go"));
-  ASSERT_TRUE(client->wait_for_text("flood-done", 8 * kPatience)) << client->screen_text();
-
+  FloodGrowth growth;
+  ASSERT_NO_FATAL_FAILURE(run_flood(*served, growth));
   // Unbounded, each case holds over 100 MiB: a block for every end, a copy
   // of every reported command.
-  const size_t after = resident_bytes(served->pid()).value_or(SIZE_MAX);
-  EXPECT_LT(after, before + 48 * kMiB) << "from " << before / kMiB << " MiB";
+  EXPECT_LT(growth.after, growth.before + 48 * kMiB) << "from " << growth.before / kMiB << " MiB";
   const auto peak_kib = test_support::status_field(served->pid(), "VmHWM");
   ASSERT_TRUE(peak_kib);
   RecordProperty("host_peak_kib", std::to_string(*peak_kib));
