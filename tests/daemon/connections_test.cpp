@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <ostream>
@@ -54,18 +55,21 @@ TEST(Connections, AFloodOfConnectionsStartsNoThreadAndHoldsNobodyUp) {
     silent.push_back(test_support::silent_connection(sandbox.coordinator_endpoint().path()));
     ASSERT_TRUE(silent.back()) << i;
   }
-  EXPECT_TRUE(wait_for("the coordinator to accept them all", [&] {
-    return open_descriptors(coordinator.pid()) >= descriptors_before + kSilent;
-  }));
-  EXPECT_LT(thread_count(coordinator.pid()).value_or(SIZE_MAX), threads_before + 5);
   EXPECT_TRUE(lists_sessions(sandbox));
 
-  // The silent ones are closed once the hello's time is up.
-  EXPECT_TRUE(wait_for("the coordinator to close them", [&] {
+  // Each is accepted, costing no thread, and closed once the hello's time is
+  // up: an end only an accepted connection sees. On a loaded machine the
+  // first may be closed before the last is accepted, so the ends are what is
+  // waited for, with the coordinator's threads watched all along.
+  size_t most_threads = 0;
+  EXPECT_TRUE(wait_for("the coordinator to close them all", [&] {
+    most_threads = std::max(most_threads, thread_count(coordinator.pid()).value_or(0));
+    return std::ranges::all_of(silent, test_support::closed_by_peer);
+  }));
+  EXPECT_LT(most_threads, threads_before + 5);
+  EXPECT_TRUE(wait_for("the coordinator to let their descriptors go", [&] {
     return open_descriptors(coordinator.pid()) < descriptors_before + 5;
   }));
-  uint8_t byte = 0;
-  EXPECT_EQ(::recv(silent.back().get(), &byte, 1, 0), 0);
 }
 
 TEST(Connections, BeyondTheLimitOnlyTheSystemsOwnProgramsGetInAndIdleOnesAreClosed) {

@@ -23,16 +23,10 @@ namespace marlinth::session::testing {
 namespace {
 
 namespace event = ipc::session::event;
+using test_support::closed_by_peer;
 using test_support::open_descriptors;
 using test_support::thread_count;
 using test_support::wait_for;
-
-// True once the other end has closed: a read that would not wait finds the
-// end of the stream.
-bool closed_by_peer(const base::UniqueFd& connection) {
-  uint8_t byte = 0;
-  return ::recv(connection.get(), &byte, 1, MSG_DONTWAIT | MSG_PEEK) == 0;
-}
 
 TEST(ServeConnections, SilentConnectionsCostNoThreadAndAreClosed) {
   base::raise_descriptor_limit();

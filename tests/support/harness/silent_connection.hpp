@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -22,6 +23,14 @@ inline base::UniqueFd silent_connection(const std::string& path) {
   if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
     fd.reset();
   return fd;
+}
+
+// True once the server has closed the connection: a read that would not
+// wait finds the end of the stream. Only a connection the server accepted
+// ends so.
+inline bool closed_by_peer(const base::UniqueFd& connection) {
+  uint8_t byte = 0;
+  return ::recv(connection.get(), &byte, 1, MSG_DONTWAIT | MSG_PEEK) == 0;
 }
 
 }  // namespace marlinth::test_support
