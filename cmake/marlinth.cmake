@@ -27,6 +27,14 @@ if(MARLINTH_FUZZ)
   endif()
 endif()
 
+# The sanitized build's programs and tests start thousands of times in a test
+# run, and the fuzzer's coverage tables give a position-independent program
+# over a million relocations to apply at each start, a good part of its start
+# time. These builds are never installed, so fixed addresses cost nothing.
+if(MARLINTH_SANITIZE OR MARLINTH_FUZZ)
+  add_link_options(-no-pie)
+endif()
+
 # A full build reads the same standard and library headers once per file;
 # compiling a library's files in batches reads them once per batch, which
 # roughly halves a cold build. Incremental work is better off without it (a
