@@ -75,6 +75,8 @@ const ScreenCase kScreenCases[] = {
      "\u4e2d\u4e2d\n\u4e2d", 1, 2},
     {"a run fills the last column then wraps", 5, 5, "\u4e2d\u4e2d\u00e9\u00e9",
      "\u4e2d\u4e2d\u00e9\n\u00e9", 1, 1},
+    {"a mark after the last column joins it before the line wraps", 2, 5,
+     "\n\u4e2d\u4e2d\u00e9\u0301\u4e2d", "\u4e2d\u4e2d\u00e9\u0301\n\u4e2d", 1, 2},
     {"a run without auto-wrap keeps rewriting the margin", 5, 5,
      "\x1b[?7l\u4e2d\u4e2d\u4e2d\u4e2d\u00e9", "\u4e2d  \u00e9", 0, 4},
     {"combining marks inside a run join the character before", 5, 10,

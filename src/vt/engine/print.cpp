@@ -219,8 +219,9 @@ void print_char(State& s, char32_t ch) {
 // Characters other than ASCII, written a row segment at a time: the cells a
 // segment covers are all overwritten, so only its two ends can split a wide
 // character left on the row, and the pen is prepared once. Zero-width
-// characters, a wide character that meets the right margin, insert mode and
-// grapheme clustering take the one-by-one path.
+// characters join the last written cell between segments; a wide character
+// that meets the right margin, insert mode and grapheme clustering take the
+// one-by-one path.
 void print_text(State& s, std::u32string_view run) {
   if (s.modes.has(mode::kInsert) || s.modes.has(mode::kGraphemeClustering)) {
     for (char32_t ch : run) print_char(s, ch);
@@ -239,20 +240,30 @@ void print_text(State& s, std::u32string_view run) {
   std::array<uint8_t, kTextSegmentChars> widths;
   std::size_t i = 0;
   while (i < run.size()) {
+    int width = base::char_width(run[i]);
+    if (width == 0) {
+      // A mark joins the last written character, before any pending wrap;
+      // with nothing to join it is dropped.
+      if (s.last_valid) attach(s, run[i]);
+      ++i;
+      continue;
+    }
     wrap_if_pending(s);
     const int right = s.right_limit();
     const int from = s.cursor.col;
+    if (from + width - 1 > right) {
+      // A wide character one column short of the margin.
+      write_cells(s, run[i++], width);
+      continue;
+    }
     int to = from;
     std::size_t n = 0;
-    while (i + n < run.size() && n < widths.size()) {
-      const int width = base::char_width(run[i + n]);
-      if (width == 0 || to + width - 1 > right) break;
+    while (true) {
       widths[n++] = static_cast<uint8_t>(width);
       to += width;
-    }
-    if (n == 0) {
-      print_char(s, run[i++]);
-      continue;
+      if (i + n == run.size() || n == widths.size()) break;
+      width = base::char_width(run[i + n]);
+      if (width == 0 || to + width - 1 > right) break;
     }
     Row& row = s.row(s.cursor.row);
     clear_wide_fragments(row, from, to, cols);

@@ -57,6 +57,7 @@ class SyncEndFinder final : public ParserHandler {
   bool found = false;
   void print_ascii(std::string_view) override {}
   void print(char32_t) override {}
+  void print_text(std::u32string_view) override {}
   void execute(uint8_t) override {}
   Flow csi_dispatch(const Sequence& seq) override {
     if (seq.leader != '?' || seq.final != 'l' || seq.intermediate_count != 0) return Flow::Continue;
