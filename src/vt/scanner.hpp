@@ -37,6 +37,7 @@ class ScanCollector final : public engine::ParserHandler {
 
   void print_ascii(std::string_view) override {}
   void print(char32_t) override {}
+  void print_text(std::u32string_view) override {}
   void execute(uint8_t) override {}
   engine::Flow esc_dispatch(const engine::Sequence& seq) override;
   engine::Flow csi_dispatch(const engine::Sequence& seq) override;

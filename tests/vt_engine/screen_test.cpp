@@ -65,6 +65,28 @@ const ScreenCase kScreenCases[] = {
     {"overwriting half a wide character", 5, 10, "\u4e2d\x1b[1;2Hx", " x", 0, 2},
     {"deleting half a wide character", 5, 10, "a\u4e2db\x1b[1;3H\x1b[P", "a b", 0, 2},
     {"combining mark joins its base", 5, 10, "e\u0301x", "e\u0301x", 0, 2},
+    {"wide characters over wide characters one column off", 5, 10,
+     "a\u4e2d\u4e2d\r\u5b57\u5b57\u5b57", "\u5b57\u5b57\u5b57", 0, 6},
+    {"a run ending on half a wide character blanks its other half", 5, 10,
+     "\u4e2d\u4e2d\u4e2d\r\u00e9\u5b57", "\u00e9\u5b57 \u4e2d", 0, 3},
+    {"a run starting on half a wide character blanks its other half", 5, 10,
+     "\u4e2d\u4e2d\x1b[1;2H\u00e9\u00e9", " \u00e9\u00e9", 0, 3},
+    {"a run of wide characters wraps at the margin", 5, 5, "\u4e2d\u4e2d\u4e2d",
+     "\u4e2d\u4e2d\n\u4e2d", 1, 2},
+    {"a run fills the last column then wraps", 5, 5, "\u4e2d\u4e2d\u00e9\u00e9",
+     "\u4e2d\u4e2d\u00e9\n\u00e9", 1, 1},
+    {"a mark after the last column joins it before the line wraps", 2, 5,
+     "\n\u4e2d\u4e2d\u00e9\u0301\u4e2d", "\u4e2d\u4e2d\u00e9\u0301\n\u4e2d", 1, 2},
+    {"a run without auto-wrap keeps rewriting the margin", 5, 5,
+     "\x1b[?7l\u4e2d\u4e2d\u4e2d\u4e2d\u00e9", "\u4e2d  \u00e9", 0, 4},
+    {"combining marks inside a run join the character before", 5, 10,
+     "\u4e2d\u0301\u0302\u00e9\u0301", "\u4e2d\u0301\u0302\u00e9\u0301", 0, 3},
+    {"a run over combined cells drops their marks", 5, 10, "e\u0301e\u0301e\u0301\r\u4e2d\u00e9",
+     "\u4e2d\u00e9", 0, 3},
+    {"a run in insert mode pushes the text right", 5, 10, "abc\r\x1b[4h\u4e2d\u00e9\x1b[4l",
+     "\u4e2d\u00e9abc", 0, 3},
+    {"a run between left and right margins wraps inside them", 3, 10,
+     "\x1b[?69h\x1b[3;6s\x1b[1;3H\u4e2d\u4e2d\u4e2d", "  \u4e2d\u4e2d\n  \u4e2d", 1, 4},
     {"alternate screen 1049 restores", 5, 10, "main\x1b[?1049halt\x1b[?1049l", "main", 0, 4},
     {"alternate screen content", 5, 10, "main\x1b[?1049h\x1b[Halt", "alt", 0, 3},
     {"alternate screen 47 keeps content", 5, 10, "\x1b[?47hA\x1b[?47l\x1b[?47h", "A", 0, 1},
@@ -119,6 +141,51 @@ TEST_P(ScreenTest, Dump) {
   EXPECT_EQ(testing::screen_text(split), c.screen);
   EXPECT_EQ(split.cursor().row, c.cursor_row);
   EXPECT_EQ(split.cursor().col, c.cursor_col);
+}
+
+// Text other than ASCII is written in runs when it arrives in one piece and
+// character by character when split; every cell (widths, colours, marks) of
+// the screen and the scrollback must come out the same either way.
+TEST(ScreenRuns, RunsLeaveTheSameCellsAsSingleCharacters) {
+  std::string input;
+  const char* const pieces[] = {"\u4e2d\u6587\u5b57",
+                                "\x1b[31m",
+                                "\u3042\u3044",
+                                "\x1b[1;44m",
+                                "\U0001F600\U0001F3FB",
+                                "e\u0301\u0302",
+                                "\x1b[0m",
+                                "\u00e9\u00fc\u00df",
+                                "\u2764\ufe0f",
+                                "\r\n",
+                                "\x1b[38;2;1;2;3m",
+                                "\uac00\uac01\uac02",
+                                "\x1b[3G",
+                                "\u4e2d\u4e2d",
+                                "\x1b[?7l",
+                                "\u4e2d\u4e2d\u4e2d\u4e2d",
+                                "\x1b[?7h",
+                                " word "};
+  for (int round = 0; round < 9; ++round) {
+    for (std::size_t k = 0; k < std::size(pieces); ++k)
+      input += pieces[(k * 7 + round) % std::size(pieces)];
+  }
+  Terminal whole(4, 7);
+  whole.feed(input);
+  Terminal split(4, 7);
+  for (char b : input) split.feed(std::string_view(&b, 1));
+  ASSERT_GT(whole.history(), 0u);
+  ASSERT_EQ(whole.history(), split.history());
+  for (auto line = -static_cast<int64_t>(whole.history()); line < 4; ++line) {
+    Row a;
+    Row b;
+    ASSERT_TRUE(whole.read_line(ScreenLine{line}, a));
+    ASSERT_TRUE(split.read_line(ScreenLine{line}, b));
+    EXPECT_EQ(a, b) << "line " << line << ": " << testing::row_text(a) << " | "
+                    << testing::row_text(b);
+  }
+  EXPECT_EQ(whole.cursor().row, split.cursor().row);
+  EXPECT_EQ(whole.cursor().col, split.cursor().col);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ScreenTest, ::testing::ValuesIn(kScreenCases),

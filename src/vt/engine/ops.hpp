@@ -18,6 +18,7 @@ Op find_csi_op(const Sequence& seq);
 // print.cpp
 void print_ascii(State& s, std::string_view run);
 void print_char(State& s, char32_t ch);
+void print_text(State& s, std::u32string_view run);
 void repeat_last(State& s, const Sequence& seq);  // REP
 
 // C0 controls (controls.cpp)

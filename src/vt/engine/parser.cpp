@@ -14,6 +14,9 @@ constexpr uint8_t kCan = 0x18;
 constexpr uint8_t kSub = 0x1A;
 constexpr uint8_t kBel = 0x07;
 constexpr char32_t kReplacement = 0xFFFD;
+// Characters other than ASCII reach the handler in runs of at most this many:
+// a line of CJK text or emoji is one call, from a buffer on the stack.
+constexpr std::size_t kTextRunChars = 128;
 
 bool is_printable_ascii(uint8_t b) {
   return b >= 0x20 && b < 0x7F;
@@ -36,6 +39,34 @@ const uint8_t* printable_run_end(const uint8_t* p, const uint8_t* end) {
   }
   while (p < end && is_printable_ascii(*p)) ++p;
   return p;
+}
+
+// Lead bytes of the two- to four-byte UTF-8 forms.
+bool is_utf8_lead(uint8_t b) {
+  return b >= 0xC2 && b <= 0xF4;
+}
+
+// Decodes one whole well-formed character at p (a lead byte) into `cp`:
+// its length, or 0 when it is cut short by `end` or malformed.
+std::size_t decode_utf8(const uint8_t* p, const uint8_t* end, char32_t& cp) {
+  const uint8_t b0 = *p;
+  const std::size_t len = b0 < 0xE0 ? 2 : b0 < 0xF0 ? 3 : 4;
+  if (static_cast<std::size_t>(end - p) < len) return 0;
+  bool ok = false;
+  if (len == 2) {
+    ok = (p[1] & 0xC0) == 0x80;
+    cp = static_cast<char32_t>((b0 & 0x1F) << 6 | (p[1] & 0x3F));
+  } else if (len == 3) {
+    ok = (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80;
+    cp = static_cast<char32_t>((b0 & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F));
+    ok = ok && cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF);
+  } else {
+    ok = (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80 && (p[3] & 0xC0) == 0x80;
+    cp = static_cast<char32_t>((b0 & 0x07) << 18 | (p[1] & 0x3F) << 12 | (p[2] & 0x3F) << 6 |
+                               (p[3] & 0x3F));
+    ok = ok && cp >= 0x10000 && cp <= 0x10FFFF;
+  }
+  return ok ? len : 0;
 }
 
 }  // namespace
@@ -386,33 +417,21 @@ std::size_t Parser::feed(std::span<const uint8_t> bytes, ParserHandler& h) {
       p += 2;
       continue;
     }
-    if (state_ == State::Ground && utf8_need_ == 0 && *p >= 0xC2 && *p <= 0xF4) {
-      // A whole well-formed UTF-8 character decoded at once; anything cut or
-      // malformed takes the byte-wise path, which knows the error rules.
-      const uint8_t b0 = *p;
-      const std::size_t len = b0 < 0xE0 ? 2 : b0 < 0xF0 ? 3 : 4;
-      if (static_cast<std::size_t>(end - p) >= len) {
-        char32_t cp = 0;
-        bool ok = true;
-        if (len == 2) {
-          ok = (p[1] & 0xC0) == 0x80;
-          cp = static_cast<char32_t>((b0 & 0x1F) << 6 | (p[1] & 0x3F));
-        } else if (len == 3) {
-          ok = (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80;
-          cp = static_cast<char32_t>((b0 & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F));
-          ok = ok && cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF);
-        } else {
-          ok = (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80 && (p[3] & 0xC0) == 0x80;
-          cp = static_cast<char32_t>((b0 & 0x07) << 18 | (p[1] & 0x3F) << 12 | (p[2] & 0x3F) << 6 |
-                                     (p[3] & 0x3F));
-          ok = ok && cp >= 0x10000 && cp <= 0x10FFFF;
-        }
-        if (ok) {
-          p += len;
-          if (cp >= 0xA0) h.print(cp);
-          continue;
-        }
+    if (state_ == State::Ground && utf8_need_ == 0 && is_utf8_lead(*p)) {
+      // Whole well-formed UTF-8 characters decoded at once and handed over in
+      // runs; anything cut or malformed takes the byte-wise path, which knows
+      // the error rules.
+      std::array<char32_t, kTextRunChars> run;
+      std::size_t n = 0;
+      const uint8_t* const first = p;
+      while (n < run.size() && p < end && is_utf8_lead(*p)) {
+        const std::size_t len = decode_utf8(p, end, run[n]);
+        if (len == 0) break;
+        p += len;
+        if (run[n] >= 0xA0) ++n;
       }
+      if (n > 0) h.print_text(std::u32string_view(run.data(), n));
+      if (p != first) continue;
     }
     if (state_ == State::CsiParam || (state_ == State::CsiEntry && *p >= '0' && *p <= ';')) {
       // CSI parameters and the final byte without the general step: most

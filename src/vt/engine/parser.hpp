@@ -4,7 +4,7 @@
 //
 // It knows nothing of a screen. It reports what it recognises to a
 // `ParserHandler`: runs of printable ASCII in one call (the hot path), other
-// characters one by one, C0/C1 controls, and complete ESC, CSI, OSC, DCS and
+// characters in runs, C0/C1 controls, and complete ESC, CSI, OSC, DCS and
 // SOS/PM/APC sequences. Several consumers may each drive their own parser over
 // the same bytes (the engine and a pre-scanner): the state machine is the same,
 // so they agree on where every sequence ends. A handler can stop the feed
@@ -137,6 +137,11 @@ class ParserHandler {
   virtual void print_ascii(std::string_view run) = 0;
   // Any other printable character (including U+FFFD for bad input).
   virtual void print(char32_t ch) = 0;
+  // Printable characters other than ASCII that arrived back to back, never
+  // empty; a handler that gains nothing from runs takes them one by one.
+  virtual void print_text(std::u32string_view run) {
+    for (char32_t ch : run) print(ch);
+  }
   // A C0 control.
   virtual void execute(uint8_t control) = 0;
   virtual Flow esc_dispatch(const Sequence&) { return Flow::Continue; }

@@ -2,6 +2,7 @@
 // their widths, zero-width characters and grapheme clusters, auto-wrap.
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstring>
 
@@ -12,6 +13,9 @@ namespace marlinth::vt::engine::detail {
 namespace {
 
 constexpr char32_t kEmojiSelector = 0xFE0F;
+// The most characters written as one row segment; a wider screen takes more
+// segments.
+constexpr std::size_t kTextSegmentChars = 128;
 
 static_assert(offsetof(Cell, ch) == 0, "the bulk writers store the character first");
 
@@ -151,7 +155,7 @@ void print_ascii(State& s, std::string_view run) {
     Row& row = s.row(s.cursor.row);
     clear_wide_fragments(row, col, col + n, cols);
     if (!row.zero_width_list().empty()) {
-      for (int c = col; c < col + n; ++c) row.clear_zero_width(static_cast<std::size_t>(c));
+      row.clear_zero_width(static_cast<std::size_t>(col), static_cast<std::size_t>(col + n));
     }
     // Every cell of the run shares the 16 bytes after its character: each is
     // one 4-byte and one 16-byte store, with the shared part held in a register.
@@ -210,6 +214,80 @@ void print_char(State& s, char32_t ch) {
     return;
   }
   write_cells(s, ch, width);
+}
+
+// Characters other than ASCII, written a row segment at a time: the cells a
+// segment covers are all overwritten, so only its two ends can split a wide
+// character left on the row, and the pen is prepared once. Zero-width
+// characters join the last written cell between segments; a wide character
+// that meets the right margin, insert mode and grapheme clustering take the
+// one-by-one path.
+void print_text(State& s, std::u32string_view run) {
+  if (s.modes.has(mode::kInsert) || s.modes.has(mode::kGraphemeClustering)) {
+    for (char32_t ch : run) print_char(s, ch);
+    return;
+  }
+  const int cols = s.cols();
+  Cell narrow = s.cursor.pen;
+  narrow.flags &= static_cast<uint16_t>(~(cell_flag::kWidthMask | cell_flag::kHasZeroWidth));
+  Cell wide = narrow;
+  wide.set_width(CellWidth::Wide);
+  Cell spacer = narrow;
+  spacer.ch = U' ';
+  spacer.set_width(CellWidth::Spacer);
+  // Widths of the segment's characters, found before any cell is written as
+  // the segment's far end must be looked at before it is overwritten.
+  std::array<uint8_t, kTextSegmentChars> widths;
+  std::size_t i = 0;
+  while (i < run.size()) {
+    int width = base::char_width(run[i]);
+    if (width == 0) {
+      // A mark joins the last written character, before any pending wrap;
+      // with nothing to join it is dropped.
+      if (s.last_valid) attach(s, run[i]);
+      ++i;
+      continue;
+    }
+    wrap_if_pending(s);
+    const int right = s.right_limit();
+    const int from = s.cursor.col;
+    if (from + width - 1 > right) {
+      // A wide character one column short of the margin.
+      write_cells(s, run[i++], width);
+      continue;
+    }
+    int to = from;
+    std::size_t n = 0;
+    while (true) {
+      widths[n++] = static_cast<uint8_t>(width);
+      to += width;
+      if (i + n == run.size() || n == widths.size()) break;
+      width = base::char_width(run[i + n]);
+      if (width == 0 || to + width - 1 > right) break;
+    }
+    Row& row = s.row(s.cursor.row);
+    clear_wide_fragments(row, from, to, cols);
+    if (!row.zero_width_list().empty()) {
+      row.clear_zero_width(static_cast<std::size_t>(from), static_cast<std::size_t>(to));
+    }
+    Cell* out = row.data() + from;
+    for (std::size_t k = 0; k < n; ++k) {
+      if (widths[k] == 2) {
+        wide.ch = run[i + k];
+        out[0] = wide;
+        out[1] = spacer;
+        out += 2;
+      } else {
+        narrow.ch = run[i + k];
+        *out++ = narrow;
+      }
+    }
+    i += n;
+    s.last_valid = true;
+    s.last_row = s.cursor.row;
+    s.last_col = to - widths[n - 1];
+    advance(s, to - from, right);
+  }
 }
 
 void repeat_last(State& s, const Sequence& seq) {

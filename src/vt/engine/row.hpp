@@ -52,6 +52,8 @@ class Row {
   void clear_zero_width(std::size_t col) {
     if (col < cells_.size() && cells_[col].has_zero_width()) drop_zero_width(col);
   }
+  // Drops the zero-width characters of cells [from, to) in one pass.
+  void clear_zero_width(std::size_t from, std::size_t to);
 
   // Fills [from, to) with `fill`, dropping their zero-width characters.
   void fill(std::size_t from, std::size_t to, const Cell& fill);

@@ -20,6 +20,7 @@ class EngineHandler final : public ParserHandler {
 
   void print_ascii(std::string_view run) override { detail::print_ascii(s_, run); }
   void print(char32_t ch) override { detail::print_char(s_, ch); }
+  void print_text(std::u32string_view run) override { detail::print_text(s_, run); }
   void execute(uint8_t control) override { execute_control(s_, control); }
 
   Flow esc_dispatch(const Sequence& seq) override {
@@ -56,6 +57,7 @@ class SyncEndFinder final : public ParserHandler {
   bool found = false;
   void print_ascii(std::string_view) override {}
   void print(char32_t) override {}
+  void print_text(std::u32string_view) override {}
   void execute(uint8_t) override {}
   Flow csi_dispatch(const Sequence& seq) override {
     if (seq.leader != '?' || seq.final != 'l' || seq.intermediate_count != 0) return Flow::Continue;
