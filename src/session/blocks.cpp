@@ -1,7 +1,6 @@
 #include "session/blocks.hpp"
 
 #include <algorithm>
-#include <ranges>
 #include <variant>
 
 #include "base/trim.hpp"
@@ -68,50 +67,17 @@ std::optional<std::string_view> command_line_param(const std::vector<std::string
   return std::nullopt;
 }
 
-// Whether one screen line shows one line of the reported command. A line
-// after the first may follow a continuation prompt ("> ", or the indent fish
-// gives): text ending in a space. The last line may go on with two spaces and
-// a hint of the prompt's own.
-bool shows_command_line(std::string_view shown, std::string_view typed, bool first, bool last) {
-  shown = base::trim_white_space(shown);
-  typed = base::trim_white_space(typed);
-  auto ends_there = [&](size_t at) {
-    const std::string_view rest = shown.substr(at + typed.size());
-    return rest.empty() || (last && rest.starts_with("  "));
-  };
-  if (first) return shown.starts_with(typed) && ends_there(0);
-  // An empty line shows as the continuation prompt alone.
-  if (typed.empty()) return shown.find_first_of(" \t") == std::string_view::npos;
-  for (size_t at = shown.find(typed); at != std::string_view::npos;
-       at = shown.find(typed, at + 1)) {
-    const bool after_prompt = at == 0 || shown[at - 1] == ' ' || shown[at - 1] == '\t';
-    if (after_prompt && ends_there(at)) return true;
-  }
-  return false;
-}
-
-// The screen shows the reported command line for line.
-bool shows_command(std::string_view screen, std::string_view command) {
-  // A command past the cut is never exact; nor is a screen that much longer.
-  if (command.size() > kMaxCommandBytes || screen.size() > 4 * kMaxCommandBytes) return false;
-  std::vector<std::string_view> shown, typed;
-  for (const auto line : std::views::split(screen, '\n'))
-    shown.emplace_back(line.begin(), line.end());
-  for (const auto line : std::views::split(command, '\n'))
-    typed.emplace_back(line.begin(), line.end());
-  if (shown.size() != typed.size()) return false;
-  for (size_t i = 0; i < shown.size(); ++i)
-    if (!shows_command_line(shown[i], typed[i], i == 0, i + 1 == shown.size())) return false;
-  return true;
-}
-
 // The command as the shell reported it, or as the screen shows it; exact
-// when the two agree.
+// when the two agree (a prompt may show the line followed by two spaces and
+// a hint of its own).
 void set_command(Block& block, std::string screen, const std::vector<std::string>& params) {
   if (auto reported = command_line_param(params)) {
     const std::string decoded = core::percent_decode(*reported);
     const std::string_view text = base::trim_white_space(decoded);
-    block.exact = !text.empty() && shows_command(screen, text);
+    block.exact =
+        !text.empty() &&
+        (text == screen || (screen.size() > text.size() && screen.starts_with(text) &&
+                            std::string_view(screen).substr(text.size()).starts_with("  ")));
     block.command = std::string(text);
   } else {
     block.exact = !screen.empty() && screen.find('\n') == std::string::npos;

@@ -152,29 +152,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "a b\r\n",
                    {{0, "echo a \\\n> b", false, std::nullopt, true}},
                    std::nullopt},
-        BlocksCase{"a_two_line_command_reported_is_exact_after_the_continuation_prompt",
+        BlocksCase{"a_two_line_command_reported_keeps_the_shells_text",
                    "\x1b]133;A\x07$ \x1b]133;B\x07"
                    "for i in 1\r\n> do :; done\r\n"
                    "\x1b]133;C;cmdline_url=for%20i%20in%201%0Ado%20%3A%3B%20done\x07",
-                   {{0, "for i in 1\ndo :; done", true, std::nullopt, true}},
-                   std::nullopt},
-        BlocksCase{"a_continuation_line_indented_under_the_command_is_exact",
-                   "\x1b]133;A\x07$ \x1b]133;B\x07"
-                   "echo one \\\r\n      two\r\n"
-                   "\x1b]133;C;cmdline_url=echo%20one%20%5C%0Atwo\x07",
-                   {{0, "echo one \\\ntwo", true, std::nullopt, true}},
-                   std::nullopt},
-        BlocksCase{"an_empty_continuation_line_and_a_hint_on_the_last_are_exact",
-                   "\x1b]133;A\x07$ \x1b]133;B\x07"
-                   "cat <<E\r\n> \r\n> E  # heredoc\r\n"
-                   "\x1b]133;C;cmdline_url=cat%20<<E%0A%0AE\x07",
-                   {{0, "cat <<E\n\nE", true, std::nullopt, true}},
-                   std::nullopt},
-        BlocksCase{"a_continuation_line_showing_more_than_was_reported_is_not_exact",
-                   "\x1b]133;A\x07$ \x1b]133;B\x07"
-                   "echo a \\\r\n> xb\r\n"
-                   "\x1b]133;C;cmdline_url=echo%20a%20%5C%0Ab\x07",
-                   {{0, "echo a \\\nb", false, std::nullopt, true}},
+                   {{0, "for i in 1\ndo :; done", false, std::nullopt, true}},
                    std::nullopt},
         BlocksCase{"a_reported_command_of_other_lines_than_shown_is_not_exact",
                    "\x1b]133;A\x07$ \x1b]133;B\x07"

@@ -60,10 +60,10 @@ ServeOptions integrated_shell(const std::string& shell, const TempDir& dot) {
 
 class ServeBlocks : public ::testing::TestWithParam<CommandCase> {};
 
-// A command typed on two lines goes on after the shell's continuation prompt.
-// zsh and fish report the command they run, which the screen shows line for
-// line past that prompt. bash reports none: its block holds what the screen
-// shows, continuation prompt and all, and such a text is never exact.
+// A command typed on two lines goes on after the shell's continuation prompt,
+// so the screen never shows exactly the command: zsh and fish report the
+// command they run, which the block keeps; bash reports none, and its block
+// holds what the screen shows, continuation prompt and all.
 TEST_P(ServeBlocks, ACommandBecomesAFinishedBlockWithItsText) {
   const CommandCase& c = GetParam();
   TempDir dot;
@@ -93,10 +93,10 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"bash_two_lines", "bash", "echo one \\\ntwo", 0, "echo one \\\n> two", false},
         CommandCase{"zsh_true", "zsh", "true", 0}, CommandCase{"zsh_false", "zsh", "false", 1},
         CommandCase{"zsh_cd", "zsh", "cd /tmp", 0},
-        CommandCase{"zsh_two_lines", "zsh", "echo one \\\ntwo", 0},
+        CommandCase{"zsh_two_lines", "zsh", "echo one \\\ntwo", 0, "", false},
         CommandCase{"fish_true", "fish", "true", 0}, CommandCase{"fish_false", "fish", "false", 1},
         CommandCase{"fish_cd", "fish", "cd /tmp", 0},
-        CommandCase{"fish_two_lines", "fish", "echo one \\\ntwo", 0}),
+        CommandCase{"fish_two_lines", "fish", "echo one \\\ntwo", 0, "", false}),
     test_support::CaseName());
 
 TEST(ServeBlocks, AFolderChangeReachesTheNextBlockAndAnEmptyLineKeepsTheID) {
