@@ -1,4 +1,4 @@
-# Sourced by the whole-session benchmarks (throughput, notices). Each run
+# Sourced by the whole-session benchmarks (throughput, notices, blocks). Each run
 # starts bash at 80x24 behind one side, types `cat FILE` followed by an end
 # marker, and times from typing until an attached client's screen shows the
 # marker. Ours: a session host with the session client attached, applying
@@ -7,8 +7,11 @@
 #
 # `start_session_runs BUILD_DIR PREFIX` builds what is needed, makes a private
 # sandbox (in $sandbox) and cleans it up on exit; then `run_ours FILE ID` sets
-# ours_s, ours_cpu and ours_peak_kib, and `run_tmux FILE` sets tmux_s and
-# tmux_cpu. TIMEOUT_S bounds every run (default 900).
+# ours_s, ours_cpu, ours_thread_cpu and ours_peak_kib, and `run_tmux FILE`
+# sets tmux_s and tmux_cpu. TIMEOUT_S bounds every run (default 900).
+# Before run_ours, `ours_client_args` may hold more options for our client
+# and `ours_thread` name a thread of the session host whose CPU seconds go in
+# ours_thread_cpu.
 source "$(dirname "${BASH_SOURCE[0]}")/private_folders.sh"
 
 # The prompt both shells show (screens hold no trailing blank, so it is
@@ -20,6 +23,8 @@ awaited='ready$'
 marker='END-42-MARK'
 ticks=$(getconf CLK_TCK)
 timeout_s=${TIMEOUT_S:-900}
+ours_client_args=()
+ours_thread=""
 
 start_session_runs() {
   local build=$1 prefix=$2 built
@@ -55,6 +60,20 @@ cpu_ticks() {
   stat=${stat##*) }
   set -- $stat
   echo $((${12} + ${13}))
+}
+
+# User and system CPU, in clock ticks, of a process's threads of one name.
+thread_ticks() {
+  local file stat name fields total=0
+  for file in /proc/"$1"/task/*/stat; do
+    stat=$(<"$file") || continue
+    name=${stat#*(}
+    name=${name%%)*}
+    [[ "$name" == "$2" ]] || continue
+    read -r -a fields <<<"${stat##*) }"
+    total=$((total + fields[11] + fields[12]))
+  done
+  echo "$total"
 }
 
 # The peak resident memory of a process so far, in KiB.
@@ -109,14 +128,16 @@ EOF
 }
 
 run_ours() {
-  local file=$1 id=$2 fd line result before after
+  local file=$1 id=$2 fd line result before after thread_before=0 thread_after=0
   exec {fd}< <(PS1="$prompt" "$host" serve --id "$id" --rows 24 --cols 80 -- bash --norc --noprofile)
   host_pid=$!
   read -r -t 30 line <&"$fd" && [[ "$line" == ready ]] || { echo "the session host did not start: $line" >&2; exit 1; }
   before=$(cpu_ticks "$host_pid")
+  [[ -z "$ours_thread" ]] || thread_before=$(thread_ticks "$host_pid" "$ours_thread")
   result=$("$client" throughput --session "$id" --ready "$awaited" --timeout-s "$timeout_s" \
-    --type "$(typed_line "$file")" --until "$marker")
+    --type "$(typed_line "$file")" --until "$marker" "${ours_client_args[@]}")
   after=$(cpu_ticks "$host_pid")
+  [[ -z "$ours_thread" ]] || thread_after=$(thread_ticks "$host_pid" "$ours_thread")
   ours_peak_kib=$(peak_kib "$host_pid")
   kill "$host_pid" 2>/dev/null || true
   wait "$host_pid" 2>/dev/null || true
@@ -125,6 +146,8 @@ run_ours() {
   ours_s=${result#seconds=}
   ours_s=${ours_s%% *}
   ours_cpu=$(awk -v t="$((after - before))" -v hz="$ticks" 'BEGIN { printf "%.2f", t / hz }')
+  ours_thread_cpu=$(awk -v t="$((thread_after - thread_before))" -v hz="$ticks" \
+    'BEGIN { printf "%.2f", t / hz }')
 }
 
 run_tmux() {

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "base/error.hpp"
+#include "ipc/session/requests.hpp"
 #include "ipc/session_id.hpp"
 #include "measure.hpp"
 #include "screen_client.hpp"
@@ -31,7 +32,8 @@ constexpr std::string_view kUsage =
     "                  pixels and placement arrived\n"
     "  screen [--until TEXT]\n"
     "                  prints the screen's text once it shows TEXT (or at once)\n"
-    "common: --rows N --cols N (default 24x80), --timeout-s N (default 600)\n";
+    "common: --rows N --cols N (default 24x80), --timeout-s N (default 600),\n"
+    "        --find-errors on|off (off: the session stops finding problems first)\n";
 
 struct Options {
   std::string mode;
@@ -42,6 +44,7 @@ struct Options {
   size_t keys = 1000;
   base::TermSize size{24, 80, 0, 0};
   int timeout_s = 600;
+  bool find_errors = true;
 };
 
 std::optional<unsigned long> number(std::string_view text) {
@@ -80,6 +83,8 @@ std::optional<Options> parse(std::span<char*> args) {
       options.size.cols = static_cast<uint16_t>(*n);
     } else if (name == "--timeout-s" && n && *n > 0) {
       options.timeout_s = static_cast<int>(*n);
+    } else if (name == "--find-errors" && (value == "on" || value == "off")) {
+      options.find_errors = value == "on";
     } else {
       return std::nullopt;
     }
@@ -101,6 +106,11 @@ int run(const Options& options) {
   auto client = bench::ScreenClient::open(*options.session, options.size);
   if (!client) return fail(client.error());
   const auto deadline = bench::Clock::now() + std::chrono::seconds(options.timeout_s);
+  // Requests are handled in order: finding is off before anything is typed.
+  if (!options.find_errors) {
+    if (auto sent = client->send(ipc::session::request::SetFindErrors{false}); !sent)
+      return fail(sent.error());
+  }
   if (options.mode == "throughput" && options.type && options.until) {
     auto result =
         bench::measure_throughput(*client, options.ready, *options.type, *options.until, deadline);

@@ -27,14 +27,6 @@ const core::LineRange* fold_at(Folds folds, uint64_t line) {
   return line < fold.end ? &fold : nullptr;
 }
 
-// The nearest fold ending at or above `line` (the line itself not folded):
-// where the run of visible lines holding `line` begins.
-std::optional<uint64_t> run_start(Folds folds, uint64_t line) {
-  auto after = std::ranges::upper_bound(folds, line, {}, &core::LineRange::start);
-  if (after == folds.begin()) return std::nullopt;
-  return std::prev(after)->end;
-}
-
 // Lines of [a, b) inside folds.
 uint64_t hidden(Folds folds, uint64_t a, uint64_t b) {
   uint64_t sum = 0;
@@ -50,20 +42,28 @@ uint64_t visible_count(Folds folds, uint64_t first, uint64_t last) {
 
 // Moves `line` up by `distance` visible lines, not above `first`. A fold
 // whose header lies above `first` cannot be crossed: the line then moves
-// below the fold (and any fold right after it) and the walk ends.
+// below the fold (and any fold right after it) and the walk ends. The walk
+// only goes up, so the folds starting above it are counted down one by one
+// rather than searched for at every fold it crosses.
 uint64_t move_up(Folds folds, uint64_t line, uint64_t distance, uint64_t first) {
+  if (line == 0) return line;
+  // Folds starting at or above `line - 1`.
+  auto count = static_cast<size_t>(
+      std::ranges::upper_bound(folds, line - 1, {}, &core::LineRange::start) - folds.begin());
   while (distance > 0 && line > first) {
-    if (const core::LineRange* fold = fold_at(folds, line - 1)) {
-      if (fold->start > 0 && fold->start - 1 >= first) {
-        line = fold->start - 1;
+    while (count > 0 && folds[count - 1].start > line - 1) --count;
+    const core::LineRange* before = count > 0 ? &folds[count - 1] : nullptr;
+    if (before && line - 1 < before->end) {
+      if (before->start > 0 && before->start - 1 >= first) {
+        line = before->start - 1;
         --distance;
         continue;
       }
-      line = fold->end;
+      line = before->end;
       while (const core::LineRange* next = fold_at(folds, line)) line = next->end;
       break;
     }
-    const uint64_t floor = std::max(first, run_start(folds, line - 1).value_or(first));
+    const uint64_t floor = std::max(first, before ? before->end : first);
     const uint64_t steps = std::min(distance, line - floor);
     line -= steps;
     distance -= steps;

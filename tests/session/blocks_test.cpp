@@ -158,6 +158,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "\x1b]133;C;cmdline_url=for%20i%20in%201%0Ado%20%3A%3B%20done\x07",
                    {{0, "for i in 1\ndo :; done", false, std::nullopt, true}},
                    std::nullopt},
+        BlocksCase{"a_reported_command_of_other_lines_than_shown_is_not_exact",
+                   "\x1b]133;A\x07$ \x1b]133;B\x07"
+                   "echo a b\r\n"
+                   "\x1b]133;C;cmdline_url=echo%20a%20%5C%0Ab\x07",
+                   {{0, "echo a \\\nb", false, std::nullopt, true}},
+                   std::nullopt},
         BlocksCase{"a_finish_without_a_running_block_changes_nothing",
                    "\x1b]133;D;3\x07" + kPrompt + "\x1b]133;D;4\x07",
                    {},

@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <map>
+#include <ranges>
 
 #include "session_client_support.hpp"
 #include "support/case_name.hpp"
@@ -32,8 +33,10 @@ std::optional<Block> wait_for_current(TestClient& client, uint64_t after_line = 
 struct CommandCase {
   std::string name;
   std::string shell;  // "bash", "zsh" or "fish"
-  std::string typed;
+  std::string typed;  // each line typed with its own Enter
   std::optional<int32_t> exit_code;
+  std::string shown = {};  // the block's command when it is not the typed text
+  bool exact = true;
 };
 
 void PrintTo(const CommandCase& c, std::ostream* out) {
@@ -57,7 +60,11 @@ ServeOptions integrated_shell(const std::string& shell, const TempDir& dot) {
 
 class ServeBlocks : public ::testing::TestWithParam<CommandCase> {};
 
-TEST_P(ServeBlocks, ACommandBecomesAFinishedBlockWithItsExactText) {
+// A command typed on two lines goes on after the shell's continuation prompt,
+// so the screen never shows exactly the command: zsh and fish report the
+// command they run, which the block keeps; bash reports none, and its block
+// holds what the screen shows, continuation prompt and all.
+TEST_P(ServeBlocks, ACommandBecomesAFinishedBlockWithItsText) {
   const CommandCase& c = GetParam();
   TempDir dot;
   auto served = ServedSession::start(integrated_shell(c.shell, dot));
@@ -66,28 +73,31 @@ TEST_P(ServeBlocks, ACommandBecomesAFinishedBlockWithItsExactText) {
   ASSERT_TRUE(client);
   const auto prompt = wait_for_current(*client);
   ASSERT_TRUE(prompt);
-  ASSERT_TRUE(client->type_line(c.typed));
-  const auto block = wait_for_finished(*client, c.typed);
+  for (const auto line : std::views::split(c.typed, '\n'))
+    ASSERT_TRUE(client->type_line(std::string(line.begin(), line.end())));
+  const auto block = wait_for_finished(*client, c.shown.empty() ? c.typed : c.shown);
   ASSERT_TRUE(block) << client->screen_text();
   EXPECT_EQ(block->id, prompt->id);
-  EXPECT_TRUE(block->exact);
+  EXPECT_EQ(block->exact, c.exact);
   EXPECT_EQ(block->exit_code, c.exit_code);
   EXPECT_TRUE(block->command_start && block->output_start);
   EXPECT_TRUE(block->started_at && block->finished_at);
 }
 
-INSTANTIATE_TEST_SUITE_P(Shells, ServeBlocks,
-                         ::testing::Values(CommandCase{"bash_true", "bash", "true", 0},
-                                           CommandCase{"bash_false", "bash", "false", 1},
-                                           CommandCase{"bash_cd", "bash", "cd /tmp", 0},
-                                           CommandCase{"bash_exit_status", "bash", "(exit 7)", 7},
-                                           CommandCase{"zsh_true", "zsh", "true", 0},
-                                           CommandCase{"zsh_false", "zsh", "false", 1},
-                                           CommandCase{"zsh_cd", "zsh", "cd /tmp", 0},
-                                           CommandCase{"fish_true", "fish", "true", 0},
-                                           CommandCase{"fish_false", "fish", "false", 1},
-                                           CommandCase{"fish_cd", "fish", "cd /tmp", 0}),
-                         test_support::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Shells, ServeBlocks,
+    ::testing::Values(
+        CommandCase{"bash_true", "bash", "true", 0}, CommandCase{"bash_false", "bash", "false", 1},
+        CommandCase{"bash_cd", "bash", "cd /tmp", 0},
+        CommandCase{"bash_exit_status", "bash", "(exit 7)", 7},
+        CommandCase{"bash_two_lines", "bash", "echo one \\\ntwo", 0, "echo one \\\n> two", false},
+        CommandCase{"zsh_true", "zsh", "true", 0}, CommandCase{"zsh_false", "zsh", "false", 1},
+        CommandCase{"zsh_cd", "zsh", "cd /tmp", 0},
+        CommandCase{"zsh_two_lines", "zsh", "echo one \\\ntwo", 0, "", false},
+        CommandCase{"fish_true", "fish", "true", 0}, CommandCase{"fish_false", "fish", "false", 1},
+        CommandCase{"fish_cd", "fish", "cd /tmp", 0},
+        CommandCase{"fish_two_lines", "fish", "echo one \\\ntwo", 0, "", false}),
+    test_support::CaseName());
 
 TEST(ServeBlocks, AFolderChangeReachesTheNextBlockAndAnEmptyLineKeepsTheID) {
   auto served = ServedSession::start(integrated_bash());
