@@ -12,6 +12,7 @@
 # runtime directory and a private tmux socket, and is stopped at the end.
 set -euo pipefail
 source "$(dirname "$0")/lib/private_folders.sh"
+source "$(dirname "$0")/lib/coordinator_app.sh"
 
 build=${1:?usage: bash bench/cli_latency.sh BUILD_DIR}
 build=$(cd "$build" && pwd)
@@ -38,12 +39,7 @@ mkdir -p "$sandbox/bin"
 ln "$build/src/daemon/marlinthd" "$sandbox/bin/marlinthd" 2>/dev/null || cp "$build/src/daemon/marlinthd" "$sandbox/bin/"
 ln "$host" "$sandbox/bin/marlinth-session" 2>/dev/null || cp "$host" "$sandbox/bin/marlinth-session"
 
-exec 3< <("$sandbox/bin/marlinthd")
-coordinator_pid=$!
-read -r -t 30 line <&3 && [[ "$line" == ready ]] || { echo "marlinthd did not start" >&2; exit 1; }
-exec 4< <("$build/tests/support/fake_app/marlinth-app")
-app_pid=$!
-read -r -t 30 line <&4 && [[ "$line" == linked ]] || { echo "the test app did not link" >&2; exit 1; }
+start_with_app "$sandbox" "$build"
 
 marlinth="$build/src/cli/marlinth"
 pane=$("$marlinth" new-tab -- /bin/cat)

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "base/channel.hpp"
+#include "daemon/child_exits.hpp"
 #include "daemon/guarded.hpp"
 #include "daemon/stored_state.hpp"
 #include "ipc/layout/layout.hpp"
@@ -78,6 +79,9 @@ struct Coordinator {
   Guarded<PendingAsks> pending;
   std::atomic<uint64_t> next_request_id{1};
   Guarded<Clock::time_point> last_activity{Clock::now()};
+
+  // The session hosts started here, until each ends.
+  ChildExits child_exits;
 };
 
 using CoordinatorRef = std::shared_ptr<Coordinator>;

@@ -199,10 +199,12 @@ base::Result<ipc::SessionInfo> start_session_host(const CoordinatorRef& coordina
     coordinator->sessions.lock()->insert_or_assign(id, SessionEntry{info, std::nullopt, true});
   }
   // Also an unrecorded host is reaped when it ends; its removal finds nothing.
-  start_detached("host-waiter", [child = std::move(child), coordinator, id]() mutable {
-    child.wait();
-    coordinator->sessions.lock()->erase(id);
-  });
+  // The hosts' standard input is null, so on Linux both kinds of child are
+  // waited for alike, by their process ID alone.
+  coordinator->child_exits.watch(child.bundle.child.pid,
+                                 [weak = std::weak_ptr<Coordinator>(coordinator), id](int) {
+                                   if (auto owner = weak.lock()) owner->sessions.lock()->erase(id);
+                                 });
   if (!endpoint) return std::unexpected(endpoint.error().to_error());
   return ipc::SessionInfo{id, endpoint->path(), pid, session_label(args)};
 }

@@ -3,9 +3,10 @@
 // `marlinth-session serve`. A start draws a fresh SessionId, runs the host in
 // a new process session with its standard output on a pipe, waits at most
 // kHostStartTimeout for the first line ("ready", or "error: " and a text),
-// records the session as `fresh` and leaves a waiter thread that removes the
-// record when the host ends. A failed start leaves nothing behind: the child
-// is reaped (killed first when it never answered).
+// records the session as `fresh` and has the coordinator's child waiter
+// (child_exits.hpp) remove the record when the host ends. A failed start
+// leaves nothing behind: the child is reaped (killed first when it never
+// answered).
 
 #include <chrono>
 #include <string>

@@ -176,6 +176,13 @@ TEST(Peers, ClassificationOfRealPeers) {
   const std::string socat = fs::canonical("/usr/bin/socat");
   const std::string own = copy_program(dir, socat, "marlinth-session");
   const std::string coordinator = copy_program(dir, fs::canonical("/bin/bash"), "marlinthd");
+  // The name a process is started under (what its stat line shows) can
+  // differ from its executable's: only the executable counts.
+  fs::create_directory(dir / "links");
+  const std::string renamed_own = dir / "links/pane-shell";
+  fs::create_symlink(coordinator, renamed_own);
+  const std::string named_like_own = dir / "links/marlinthd";
+  fs::create_symlink(fs::canonical("/bin/bash"), named_like_own);
   auto listener = listen(endpoint_for_test(dir / "s.sock"));
   ASSERT_TRUE(listener.has_value());
   const std::string target = "UNIX-CONNECT:" + (dir / "s.sock");
@@ -195,6 +202,14 @@ TEST(Peers, ClassificationOfRealPeers) {
        {"-c", "sh -c 'socat STDIO " + target + "; true'; true"},
        PeerPane{}},
       {"outside", "socat", {"STDIO", target}, PeerOutside{"socat"}},
+      {"in a pane started under another name",
+       renamed_own,
+       {"-c", "socat STDIO " + target + "; true"},
+       PeerPane{}},
+      {"outside, under a shell started as marlinthd",
+       named_like_own,
+       {"-c", "socat STDIO " + target + "; true"},
+       PeerOutside{"socat"}},
   };
   for (const auto& c : cases) {
     Helper peer(c.program, c.args);

@@ -14,16 +14,13 @@
 #include <fmt/format.h>
 
 #include "ipc/platform/peer.hpp"
+#include "ipc/platform/spawn.hpp"
 
 namespace marlinth::ipc {
 namespace {
 
-// Called through syscall(2): the C library's declarations of these lack C
-// linkage in some versions.
-int open_process(pid_t pid) {
-  return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-}
-
+// Called through syscall(2): the C library's declaration lacks C linkage in
+// some versions.
 int signal_process(int process, int signal_number) {
   return static_cast<int>(::syscall(SYS_pidfd_send_signal, process, signal_number, nullptr, 0));
 }
@@ -79,7 +76,7 @@ std::optional<SessionHostProcess> SessionHostProcess::behind(const Connection& c
   // The descriptor first, then the look at /proc: what was looked at is then
   // the process the descriptor holds, or that one has ended and the signal
   // reaches nobody.
-  base::UniqueFd process(open_process(credentials.pid));
+  base::UniqueFd process = open_process_descriptor(credentials.pid);
   if (!process || !serves(credentials.pid, id)) return std::nullopt;
   return SessionHostProcess(credentials.pid, std::move(process));
 }

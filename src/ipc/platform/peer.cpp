@@ -1,6 +1,7 @@
 #include "ipc/platform/peer.hpp"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,30 +21,40 @@ namespace {
 constexpr std::array<std::string_view, 3> kOwnPrograms{"marlinthd", "marlinth-session",
                                                        "marlinth-app"};
 
-// One read usually brings the whole stat line (a few hundred bytes; the
-// command name is at most 64), so a short read is taken as the end: an
-// accept walks several of these and each system call counts.
+// A stat line is at most about 1,300 bytes (a 64-byte command name and some
+// fifty numbers), and the kernel makes the whole line for the first read, so
+// one read into this buffer takes all of it; a line that fills it cannot be a
+// stat line and counts as unreadable. Classifying walks several of these per
+// accepted connection, so each costs one open, one read and no allocation.
 constexpr size_t kStatReadSize = 4096;
 
-std::optional<std::string> read_stat(pid_t pid) {
-  const std::string path = fmt::format("/proc/{}/stat", pid);
-  base::UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!file) return std::nullopt;
-  std::string text;
-  for (;;) {
-    const size_t used = text.size();
-    text.resize(used + kStatReadSize);
-    const ssize_t n = ::read(file.get(), text.data() + used, kStatReadSize);
-    if (n < 0 && errno == EINTR) {
-      text.resize(used);
-      continue;
-    }
-    if (n < 0) return std::nullopt;
-    text.resize(used + static_cast<size_t>(n));
-    if (static_cast<size_t>(n) < kStatReadSize) break;
+// "/proc/{pid}/{entry}" fits this with room to spare.
+constexpr size_t kProcPathSize = 64;
+
+struct ProcPath {
+  std::array<char, kProcPathSize> text{};
+  ProcPath(pid_t pid, std::string_view entry) {
+    fmt::format_to_n(text.data(), text.size() - 1, "/proc/{}/{}", pid, entry);
   }
-  if (!base::is_valid_utf8(text)) return std::nullopt;
-  return text;
+  const char* c_str() const { return text.data(); }
+};
+
+struct StatLine {
+  std::array<char, kStatReadSize> bytes;
+  size_t size = 0;
+  std::string_view text() const { return {bytes.data(), size}; }
+};
+
+bool read_stat(pid_t pid, StatLine& stat) {
+  base::UniqueFd file(::open(ProcPath(pid, "stat").c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file) return false;
+  ssize_t n = -1;
+  do {
+    n = ::read(file.get(), stat.bytes.data(), stat.bytes.size());
+  } while (n < 0 && errno == EINTR);
+  if (n < 0 || static_cast<size_t>(n) == stat.bytes.size()) return false;
+  stat.size = static_cast<size_t>(n);
+  return base::is_valid_utf8(stat.text());
 }
 
 // The parent ID from a stat line, whose command name may hold ")" and blanks.
@@ -76,10 +87,10 @@ template <typename Visit>
 void walk_ancestors(pid_t pid, size_t limit, Visit&& visit) {
   std::vector<pid_t> seen;
   auto current = static_cast<uint32_t>(pid);
+  StatLine stat;
   while (seen.size() < limit) {
-    auto stat = read_stat(static_cast<pid_t>(current));
-    if (!stat) return;
-    auto parent = parent_from_stat(*stat);
+    if (!read_stat(static_cast<pid_t>(current), stat)) return;
+    auto parent = parent_from_stat(stat.text());
     if (!parent || *parent == 0 || *parent == 1 || *parent == current) return;
     const auto parent_pid = static_cast<pid_t>(*parent);
     if (std::find(seen.begin(), seen.end(), parent_pid) != seen.end()) return;
@@ -109,13 +120,12 @@ std::optional<std::string_view> is_own_program(std::string_view name) {
 }
 
 std::optional<std::string> exe_name(pid_t pid) {
-  std::string target(4096, '\0');
-  const std::string link = fmt::format("/proc/{}/exe", pid);
-  const ssize_t n = ::readlink(link.c_str(), target.data(), target.size());
+  std::array<char, PATH_MAX> target;
+  const ssize_t n = ::readlink(ProcPath(pid, "exe").c_str(), target.data(), target.size());
   if (n <= 0) return std::nullopt;
-  target.resize(static_cast<size_t>(n));
-  const size_t slash = target.rfind('/');
-  std::string last = slash == std::string::npos ? target : target.substr(slash + 1);
+  std::string_view last(target.data(), static_cast<size_t>(n));
+  if (const size_t slash = last.rfind('/'); slash != std::string_view::npos)
+    last.remove_prefix(slash + 1);
   if (last.empty()) return std::nullopt;
   return base::utf8_lossy(last);
 }

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -130,6 +131,12 @@ std::expected<int, IoError> wait_child(Child& child) {
     if (errno != EINTR) return std::unexpected(IoError::os(errno));
   }
   return status;
+}
+
+base::UniqueFd open_process_descriptor(pid_t pid) {
+  // Called through syscall(2): the C library's declaration lacks C linkage in
+  // some versions. The kernel always sets close-on-exec on it.
+  return base::UniqueFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
 }
 
 std::expected<void, IoError> kill_bundle_helper(const BundleChild& child) {

@@ -51,6 +51,11 @@ struct BundleChild {
 // Waits for the child to end and reaps it; gives its wait status.
 [[nodiscard]] std::expected<int, IoError> wait_child(Child& child);
 
+// A process descriptor for `pid` (close-on-exec): it polls readable once the
+// process has ended, and a signal sent through it reaches that very process.
+// None where the kernel has none, or the process is gone.
+[[nodiscard]] base::UniqueFd open_process_descriptor(pid_t pid);
+
 [[nodiscard]] std::expected<void, IoError> kill_bundle_helper(const BundleChild& child);
 // Closes the child's standard input, waits for it and reaps it.
 [[nodiscard]] std::expected<void, IoError> wait_bundle_helper(BundleChild& child);
