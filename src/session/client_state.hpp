@@ -73,6 +73,7 @@ struct ClientState {
   std::optional<std::string> name;
   std::optional<ViewersPayload> last_viewers;
   std::optional<LoopClock::time_point> last_replay_info;
+  std::optional<LoopClock::time_point> last_update_at;  // its last update went into its queue
   // Set while a recording for this client is being written ("replay-cast").
   std::shared_ptr<std::atomic<bool>> writing_recording = std::make_shared<std::atomic<bool>>(false);
   OwedEvents owed;

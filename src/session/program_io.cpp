@@ -25,18 +25,27 @@ namespace {
 }
 
 // One pty read never returns more than the line discipline's buffer (4 KiB),
-// so a flood arrives in many small reads; a read that came back at least this
-// full suggests that more is already waiting.
+// so a flood arrives in many small reads; a first read that came back at
+// least this full suggests that more is on its way.
 constexpr size_t kFullRead = 2048;
 // Room kept for another read before the batch is handed over.
 constexpr size_t kReadRoom = 4096;
+// While output streams, the batch waits this long for the next piece instead
+// of waking the loop for every read: the pty refills its 4 KiB in well under
+// this at full speed. A lone short read (an echoed key, a prompt) never waits.
+constexpr auto kStreamWait = std::chrono::microseconds(500);
+// The oldest bytes of a batch wait at most this long, so slowly streaming
+// output still reaches the screen at once to the eye.
+constexpr auto kBatchAge = std::chrono::milliseconds(4);
 
 enum class Readable { Now, NotYet };
 
-Readable readable_now(int fd) {
+// Whether more output arrives within `wait` (zero: already waiting).
+Readable readable_within(int fd, std::chrono::microseconds wait) {
   pollfd p{fd, POLLIN, 0};
+  const timespec limit{0, std::chrono::duration_cast<std::chrono::nanoseconds>(wait).count()};
   int ready = 0;
-  while ((ready = ::poll(&p, 1, 0)) < 0 && errno == EINTR) {
+  while ((ready = ::ppoll(&p, 1, &limit, nullptr)) < 0 && errno == EINTR) {
   }
   return ready > 0 ? Readable::Now : Readable::NotYet;
 }
@@ -82,15 +91,19 @@ void BufferPool::give(std::string buffer) {
 void read_program_output(ProgramSender sender, base::UniqueFd reader) {
   auto pool = std::make_shared<BufferPool>();
   for (;;) {
-    // While a flood goes on, what is already waiting joins the batch, so
-    // the loop is woken once per batch instead of once per read; a lone
-    // read (typing, a prompt) is handed over at once.
+    // While a flood goes on, what follows within a moment joins the batch,
+    // so the loop is woken once per batch instead of once per read; a lone
+    // short read (typing, a prompt) is handed over at once.
     std::string batch = pool->take();
     ReadResult last = read_into(reader.get(), batch);
     const auto read_at = std::chrono::steady_clock::now();  // when the batch's first bytes came
-    while (last.got >= static_cast<ssize_t>(kFullRead) &&
-           batch.size() + kReadRoom <= kReadBufferBytes &&
-           readable_now(reader.get()) == Readable::Now)
+    const auto hand_over_by = read_at + kBatchAge;
+    // Once a batch started full, the reads that follow join it whatever
+    // their size: a flood's reads come back half full as often as not.
+    const bool streaming = last.got >= static_cast<ssize_t>(kFullRead);
+    while (streaming && last.got > 0 && batch.size() + kReadRoom <= kReadBufferBytes &&
+           std::chrono::steady_clock::now() < hand_over_by &&
+           readable_within(reader.get(), kStreamWait) == Readable::Now)
       last = read_into(reader.get(), batch);
     if (!batch.empty()) {
       if (!sender.send(program_message::Output{std::move(batch), read_at, pool})) return;

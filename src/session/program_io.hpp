@@ -2,9 +2,10 @@
 // Moving bytes between the program and the session, and noticing its end.
 //
 // "pty-reader" reads the primary side and sends what it read on the program
-// channel, joining what is already waiting during a flood into one message
-// (bounded to 16 messages, so a flooding program blocks on its full pty
-// instead of growing memory); its last message is `End` or `Failed`.
+// channel, joining what follows within a moment during a flood into one
+// message of at most a few milliseconds' output (the channel is bounded to 16
+// messages, so a flooding program blocks on its full pty instead of growing
+// memory); its last message is `End` or `Failed`.
 // "pty-writer" writes what waits in the bounded input queue
 // (program_input.hpp) in order. "program-exit" waits for the program to end without reaping it, so
 // the session step's `try_wait_program` still finds its status. Each thread
@@ -32,7 +33,7 @@ namespace marlinth::session {
 
 inline constexpr size_t kProgramChannelCapacity = 16;
 // The most one `Output` carries: large enough that a flood arrives in few
-// messages (one pty read gives at most 4 KiB; what is already waiting joins).
+// messages (one pty read gives at most 4 KiB; what follows joins).
 inline constexpr size_t kReadBufferBytes = 65536;
 
 // Output buffers the loop hands back once fed, for "pty-reader" to fill

@@ -18,6 +18,7 @@
 #include "session/serve_broadcasts.hpp"
 #include "session/serve_replay.hpp"
 #include "session/serve_state.hpp"
+#include "session/update_pacing.hpp"
 #include "session/update_queue.hpp"
 
 namespace marlinth::session {
@@ -33,12 +34,15 @@ Duration time_left(LoopClock::time_point until, LoopClock::time_point now) {
   return until > now ? until - now : Duration::zero();
 }
 
-// The wait of the next step: until the endpoint check, a due replay frame,
-// or the next try at a full client queue that holds images back.
+// The wait of the next step: until the endpoint check, a due replay frame, a
+// paced update, or the next try at a full client queue that holds images
+// back.
 Duration turn_timeout(const ServeState& serve, LoopClock::time_point last_check) {
   const auto now = LoopClock::now();
   Duration timeout = time_left(last_check + kEndpointCheck, now);
   if (auto replay = replay_due(serve)) timeout = std::min(timeout, time_left(*replay, now));
+  if (auto paced = paced_update_due(serve, now))
+    timeout = std::min(timeout, time_left(*paced, now));
   if (images_waiting(serve.clients)) timeout = std::min<Duration>(timeout, kImageRetry);
   return timeout;
 }
@@ -137,6 +141,7 @@ base::Result<std::optional<int32_t>> serve_session(SessionState session, ipc::Li
   for (;;) {
     auto changed = session_step(session, turn_timeout(serve, last_check));
     if (!changed) return std::unexpected(base::Error(SessionError::Io).because(changed.error()));
+    note_output(serve, session.output_bytes, LoopClock::now());
     if (*changed) {
       mark_all_changed(serve.clients);
       serve.replay_pending = true;
@@ -159,7 +164,7 @@ base::Result<std::optional<int32_t>> serve_session(SessionState session, ipc::Li
     FinalDeadline deadline;
     if (final_turn) deadline = LoopClock::now() + kFinalDeadline;
     // A synchronized update holds the screen back until it is complete.
-    if (updates_due(serve.clients, deadline) && (final_turn || !session.terminal.tick_deadline())) {
+    if (updates_due(serve, deadline) && (final_turn || !session.terminal.tick_deadline())) {
       const bool queued = queue_updates(serve, folds, deadline);
       if (queued && serve.latency) serve.latency->write_report(LoopClock::now());
     }

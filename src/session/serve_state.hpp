@@ -38,6 +38,8 @@ struct ServeState {
   core::ReplayRing replay;
   bool replay_pending = false;  // the screen changed since the last push
   std::optional<LoopClock::time_point> last_push;
+  std::optional<LoopClock::time_point>
+      last_flood;                         // a flood of output last fed (update_pacing.hpp)
   uint64_t activity_counter = 0;          // the last activity stamp handed out
   std::optional<LatencyTracker> latency;  // with MARLINTH_LATENCY_LOG set
   DescribeData describe;

@@ -222,6 +222,7 @@ bool take_program_output(SessionState& state, ProgramMessage message, vt::FeedOu
     if (reads_logged.fetch_add(1, std::memory_order_relaxed) < kLoggedReads)
       log->debug("read {} bytes from the program", output->bytes.size());
     feed_output(state, output->bytes, out);
+    state.output_bytes += output->bytes.size();
     if (output->recycle) output->recycle->give(std::move(output->bytes));
     return true;
   }
@@ -241,6 +242,7 @@ bool take_program_output(SessionState& state, ProgramMessage message, vt::FeedOu
 base::Result<bool> session_step(SessionState& state, SessionClock::duration wait_limit) {
   vt::FeedOutput out;
   bool changed = false;
+  state.output_bytes = 0;
   TimePoint now = SessionClock::now();
   std::optional<TimePoint> kill_deadline;
   if (state.hung_up_at) kill_deadline = saturating_add(*state.hung_up_at, kHangUpGrace);

@@ -74,6 +74,7 @@ struct SessionState {
   // Read time of the first output chunk since the serve loop last looked,
   // and when the step took it.
   std::optional<std::pair<SessionClock::time_point, SessionClock::time_point>> first_output;
+  size_t output_bytes = 0;  // program output the last step fed
   bool output_ended = false;
   bool exit_watch_started = false;
   bool guess_output_start = false;

@@ -12,6 +12,7 @@
 #include "session/log_targets.hpp"
 #include "session/send_images.hpp"
 #include "session/serve_replay.hpp"
+#include "session/update_pacing.hpp"
 
 namespace marlinth::session {
 
@@ -47,8 +48,10 @@ const std::pair<FoldedView, core::Screen>& folded_view(const ServeState& serve,
   return cache.folded.emplace(anchor, std::pair{std::move(view), std::move(screen)}).first->second;
 }
 
-// None when the client is held back by its update flow this turn.
-std::optional<Counting> take_turn(ClientState& client, bool final_turn) {
+// None when the client is held back by its update flow or its pacing this
+// turn.
+std::optional<Counting> take_turn(ClientState& client, bool final_turn, bool paced) {
+  if (!final_turn && paced) return std::nullopt;
   Counting counting = Counting::Uncounted;
   if (!final_turn && !client.update_requested) {
     if (client.acknowledges_updates || client.unacknowledged_updates == kMaxUnacknowledged)
@@ -122,6 +125,7 @@ Fate queue_one(ClientId id, ClientState& client, ipc::session::event::Update upd
   switch (offer(client.link.sender, std::move(update))) {
     case Offered::Queued:
       record_latency_event(latency_event::kUpdateQueued, number);
+      client.last_update_at = LoopClock::now();
       return Fate::Queued;
     case Offered::Full:
       if (counting == Counting::Counted) {
@@ -140,11 +144,14 @@ Fate queue_one(ClientId id, ClientState& client, ipc::session::event::Update upd
 
 }  // namespace
 
-bool updates_due(const ClientTable& clients, FinalDeadline final_deadline) {
-  return std::ranges::any_of(clients, [&](const auto& entry) {
+bool updates_due(const ServeState& serve, FinalDeadline final_deadline) {
+  const auto now = LoopClock::now();
+  return std::ranges::any_of(serve.clients, [&](const auto& entry) {
     const ClientState& client = entry.second;
     if (!client.changed) return false;
-    if (final_deadline || client.update_requested) return true;
+    if (final_deadline) return true;
+    if (update_paced(serve, client, now)) return false;
+    if (client.update_requested) return true;
     return !client.acknowledges_updates && client.unacknowledged_updates < kMaxUnacknowledged;
   });
 }
@@ -153,9 +160,10 @@ bool queue_updates(ServeState& serve, const FoldState& folds, FinalDeadline fina
   ViewCache cache;
   bool queued = false;
   std::vector<ClientId> dropped;
+  const auto now = LoopClock::now();
   for (auto& [id, client] : serve.clients) {
     if (!client.changed) continue;
-    auto counting = take_turn(client, final_deadline.has_value());
+    auto counting = take_turn(client, final_deadline.has_value(), update_paced(serve, client, now));
     if (!counting) continue;
     const core::Screen& screen = choose_screen(client, serve, folds, cache);
     if (!final_deadline) {

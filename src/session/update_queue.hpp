@@ -9,8 +9,10 @@
 // whenever it changed, at most 255 counted ones; from its first
 // `RequestUpdate` on it gets one per request (uncounted). A counted update
 // that finds the queue full is skipped and replaced by a complete one in a
-// later turn; an uncounted one drops the client. The final turn sends to
-// every changed client and waits for room until its deadline.
+// later turn; an uncounted one drops the client. While output floods, a
+// client waits out its pacing interval between updates (update_pacing.hpp).
+// The final turn sends to every changed client and waits for room until its
+// deadline.
 //
 // Clients with the same view share one snapshot per call.
 
@@ -29,7 +31,8 @@ using FinalDeadline = std::optional<LoopClock::time_point>;
 bool queue_updates(ServeState& serve, const FoldState& folds, FinalDeadline final_deadline);
 
 // Whether `queue_updates` has anything to do: a changed client, in the final
-// turn any, else one not held back by its update flow.
-bool updates_due(const ClientTable& clients, FinalDeadline final_deadline);
+// turn any, else one not held back by its update flow or its pacing
+// (update_pacing.hpp).
+bool updates_due(const ServeState& serve, FinalDeadline final_deadline);
 
 }  // namespace marlinth::session

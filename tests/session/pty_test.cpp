@@ -90,6 +90,7 @@ ProgramExit signaled(int signal) {
 
 TEST(Pty, FloodIsReadCompletelyInOrderInBoundedPieces) {
   constexpr size_t kTotal = 50 * 1024 * 1024;
+  constexpr size_t kOnePtyRead = 4096;  // the line discipline's buffer
   constexpr std::string_view kPattern = "0123456789abcde\n";
   // -opost: the pty passes bytes unchanged, so every byte can be checked.
   auto run =
@@ -97,6 +98,7 @@ TEST(Pty, FloodIsReadCompletelyInOrderInBoundedPieces) {
   size_t received = 0;
   size_t misplaced = 0;
   size_t oversized = 0;
+  size_t joined = 0;  // pieces holding more than one pty read gives
   auto last_read = std::chrono::steady_clock::time_point::min();
   bool backwards = false;
   auto deadline = std::chrono::steady_clock::now() + 4 * kPatience;
@@ -106,6 +108,7 @@ TEST(Pty, FloodIsReadCompletelyInOrderInBoundedPieces) {
     ASSERT_TRUE(message) << "stalled after " << received << " bytes";
     if (auto* piece = std::get_if<program_message::Output>(&*message)) {
       if (piece->bytes.size() > kReadBufferBytes) ++oversized;
+      if (piece->bytes.size() > kOnePtyRead) ++joined;
       if (piece->read_at < last_read) backwards = true;
       last_read = piece->read_at;
       for (char c : piece->bytes) {
@@ -120,6 +123,9 @@ TEST(Pty, FloodIsReadCompletelyInOrderInBoundedPieces) {
   EXPECT_EQ(received, kTotal);
   EXPECT_EQ(misplaced, 0u);
   EXPECT_EQ(oversized, 0u);
+  // The reader joins a flood's reads, so the session is woken far less often
+  // than once per read.
+  EXPECT_GT(joined, 0u);
   EXPECT_FALSE(backwards);
   EXPECT_EQ(run.reap_after_wake(), exited(0));
   EXPECT_TRUE(session_gone(run.handle().pid()));
