@@ -17,22 +17,12 @@ set -euo pipefail
 source "$(dirname "$0")/lib/session_runs.sh"
 
 build=${1:?usage: bash bench/session_throughput.sh BUILD_DIR}
-here=$(cd "$(dirname "$0")" && pwd)
-generator="$here/../../shared/bench/gen_corpora.py"
 runs=${RUNS:-3}
 start_session_runs "$build" mrn-tput
 
 names=(a_ascii b_sgr c_unicode d_tui)
 letters=${ONLY:-a b c d}
-corpora=${CORPORA:-$sandbox/corpora}
-mkdir -p "$corpora"
-corpora=$(cd "$corpora" && pwd)
-missing=()
-for name in "${names[@]}"; do
-  letter=${name%%_*}
-  [[ " $letters " == *" $letter "* && ! -f "$corpora/$name.txt" ]] && missing+=("$letter")
-done
-((${#missing[@]} == 0)) || python3 "$generator" "$corpora" "${missing[@]}" >/dev/null
+prepare_corpora "$letters" "${names[@]}"
 
 echo "== session throughput, bash at 80x24: cat CORPUS; time until the attached client shows the end marker"
 echo "   (median of $runs runs each)"

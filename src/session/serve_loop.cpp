@@ -122,8 +122,11 @@ base::Result<std::optional<int32_t>> serve_session(SessionState session, ipc::Li
   if (auto started = start_acceptor(std::move(listener), open, loop_sender, session.wake_sender);
       !started)
     return std::unexpected(base::Error(ServeError::StartingThread).because(started.error()));
-  if (auto watching = stop_on_signals(endpoint, file, loop_sender, session.wake_sender); !watching)
-    return std::unexpected(base::Error(ServeError::StartingThread).because(watching.error()));
+  // The host's own session takes the stop signals; a tmux pane's ends with it.
+  if (session.program)
+    if (auto watching = stop_on_signals(endpoint, file, loop_sender, session.wake_sender);
+        !watching)
+      return std::unexpected(base::Error(ServeError::StartingThread).because(watching.error()));
 
   auto searcher = Searcher::start();
   if (!searcher)

@@ -12,6 +12,13 @@
 #include "base/utf8.hpp"
 #include "session/tmux_control.hpp"
 
+// The same false positive of g++ 12 as in tmux_control.cpp, once this file
+// is compiled in a batch with the other tmux files.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 namespace marlinth::session::detail {
 namespace {
 
@@ -143,3 +150,7 @@ void handle_tmux_reply(TmuxControl& control, control_line::Reply reply, TmuxOutp
 }
 
 }  // namespace marlinth::session::detail
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
