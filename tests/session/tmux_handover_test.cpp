@@ -278,6 +278,7 @@ TEST(TmuxHandover, AKilledTmuxClientLeavesTheShellItsPrompt) {
   // A capture asked for just before, so tmux may die in the middle of a reply.
   ASSERT_TRUE(run.outer->send(request::Tmux{action::SplitPane{0, true}}));
   ASSERT_EQ(::kill(std::stoi(pids[0]), SIGKILL), 0);
+  EXPECT_TRUE(exited_with_zero(*pane));
   EXPECT_TRUE(run.wait_for_no_view());
   ASSERT_TRUE(run.outer->type_line("echo after-kill-$((3*3))"));
   EXPECT_TRUE(run.outer->wait_for_text("after-kill-9")) << run.outer->screen_text();
