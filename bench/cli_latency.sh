@@ -4,8 +4,9 @@
 # `marlinth list --plain` against `tmux list-panes`, and `true` as the floor
 # of starting a process at all. Goal: each marlinth command at most 0.7x the
 # time of its tmux counterpart. `marlinth --version` touches nothing but the
-# program itself: at most 2x `true`, so the libraries the client links cost
-# its start-up next to nothing (the keychain's are loaded only when used).
+# program itself: at most 1.2x `true`, so the libraries the client carries
+# cost its start-up next to nothing (it loads no shared library but the C
+# library; the keychain's are loaded only when used).
 # usage: bash bench/cli_latency.sh BUILD_DIR   (a Release build is what counts)
 # Needs hyperfine and tmux (Debian packages). Everything runs in a temporary
 # runtime directory and a private tmux socket, and is stopped at the end.
@@ -57,6 +58,7 @@ hyperfine -N --warmup 20 --runs "$runs" --export-json "$json" \
   -n marlinth-list "$marlinth list --plain" \
   -n tmux-list-panes "tmux -L $tmux_socket list-panes" >/dev/null
 
+echo "shared libraries the client loads: $(ldd "$marlinth" | awk '!/linux-vdso|ld-linux/ {print $1}' | tr '\n' ' ')"
 jq -r '
   (.results | map({key: .command, value: .mean}) | from_entries) as $t
   | "command                    mean (ms)   x floor",
@@ -64,5 +66,5 @@ jq -r '
     "",
     "send-text / send-keys:     \($t["marlinth-send-text"] / $t["tmux-send-keys"] | . * 100 | round / 100)  (goal <= 0.7)",
     "list --plain / list-panes: \($t["marlinth-list"] / $t["tmux-list-panes"] | . * 100 | round / 100)  (goal <= 0.7)",
-    "--version / true:          \($t["marlinth-version"] / $t["true"] | . * 100 | round / 100)  (goal <= 2)"
+    "--version / true:          \($t["marlinth-version"] / $t["true"] | . * 100 | round / 100)  (goal <= 1.2)"
 ' "$json"

@@ -10,11 +10,12 @@
 # Goals: (a) plain ASCII ties tmux on time with at most half its CPU;
 # (b) coloured and (d) TUI at least 2x faster than tmux; (c) Unicode 4x.
 # usage: bash bench/session_throughput.sh BUILD_DIR   (a Release build with -DMARLINTH_BENCH=ON)
-# CORPORA=DIR reuses corpora made by gen_corpora.py (else about 270 MB are
+# CORPORA=DIR reuses corpora made by lib/gen_corpora.py (else about 270 MB are
 # generated into a temporary folder); ONLY="a c" picks corpora; RUNS=N
 # runs each side N times (default 3) and shows the median run.
 set -euo pipefail
 source "$(dirname "$0")/lib/session_runs.sh"
+source "$(dirname "$0")/lib/corpora.sh"
 
 build=${1:?usage: bash bench/session_throughput.sh BUILD_DIR}
 runs=${RUNS:-3}
@@ -22,7 +23,10 @@ start_session_runs "$build" mrn-tput
 
 names=(a_ascii b_sgr c_unicode d_tui)
 letters=${ONLY:-a b c d}
-prepare_corpora "$letters" "${names[@]}"
+corpora=${CORPORA:-$sandbox/corpora}
+mkdir -p "$corpora"
+corpora=$(cd "$corpora" && pwd)
+ensure_corpora "$corpora" $letters
 
 echo "== session throughput, bash at 80x24: cat CORPUS; time until the attached client shows the end marker"
 echo "   (median of $runs runs each)"

@@ -15,6 +15,7 @@
 # RUNS=N runs each side N times (default 3) and shows the median run.
 set -euo pipefail
 source "$(dirname "$0")/lib/session_runs.sh"
+source "$(dirname "$0")/lib/corpora.sh"
 
 build=${1:?usage: bash bench/tmux_control.sh BUILD_DIR}
 runs=${RUNS:-3}
@@ -24,7 +25,10 @@ tmux_cmd=(tmux -L "$tmux_socket" -f /dev/null)
 
 names=(a_ascii b_sgr)
 letters=${ONLY:-a b}
-prepare_corpora "$letters" "${names[@]}"
+corpora=${CORPORA:-$sandbox/corpora}
+mkdir -p "$corpora"
+corpora=$(cd "$corpora" && pwd)
+ensure_corpora "$corpora" $letters
 
 now() { date +%s.%N; }
 

@@ -6,16 +6,13 @@
 set -euo pipefail
 
 build=${1:?usage: bash bench/vt_feed.sh BUILD_DIR}
-here=$(cd "$(dirname "$0")" && pwd)
+source "$(dirname "$0")/lib/corpora.sh"
+
 bin="$build/bench/vt_feed/bench_vt_feed"
 corpora="$build/vt_feed_corpora"
-generator="$here/../../shared/bench/gen_corpora.py"
 
 cmake --build "$build" --target bench_vt_feed >/dev/null
-if [[ ! -f "$corpora/d_tui.txt" ]]; then
-  mkdir -p "$corpora"
-  python3 "$generator" "$corpora"
-fi
+ensure_corpora "$corpora" a b c d
 
 echo "== throughput at 80x24, 1000 lines of scrollback (MB/s of feeding-thread CPU time, best of 3 passes; ratio = ours / libvterm)"
 "$bin" "$corpora" --repeat 3

@@ -1,7 +1,32 @@
 # Debian's packages; scripts/install-deps installs each of them.
 find_package(PkgConfig REQUIRED)
+# fmt, spdlog and RE2 are built into each program rather than loaded with
+# it: the dynamic loader finding and relocating their shared libraries was
+# half of what a short client command cost. The compiled parts of fmt and
+# spdlog are made here from their own headers and stand in for the packages'
+# shared libraries behind the packages' own targets, so every file using them
+# builds exactly as before (FMT_SHARED and SPDLOG_SHARED_LIB only set symbol
+# visibility); RE2 comes from its static archive.
 find_package(fmt REQUIRED)
 find_package(spdlog REQUIRED)
+# marlinth_static_stand_in(PACKAGE_TARGET NAME SOURCE): the archive NAME,
+# built from SOURCE with PACKAGE_TARGET's definitions, linked wherever
+# PACKAGE_TARGET is.
+function(marlinth_static_stand_in package_target name source)
+  add_library(${name} STATIC ${source})
+  set_target_properties(${name} PROPERTIES ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/stand_in)
+  get_target_property(definitions ${package_target} INTERFACE_COMPILE_DEFINITIONS)
+  target_compile_definitions(${name} PRIVATE ${definitions})
+  set(archive ${CMAKE_BINARY_DIR}/stand_in/${CMAKE_STATIC_LIBRARY_PREFIX}${name}${CMAKE_STATIC_LIBRARY_SUFFIX})
+  get_target_property(configurations ${package_target} IMPORTED_CONFIGURATIONS)
+  foreach(configuration IN LISTS configurations)
+    set_target_properties(${package_target} PROPERTIES IMPORTED_LOCATION_${configuration} ${archive})
+  endforeach()
+  set_target_properties(${package_target} PROPERTIES IMPORTED_LOCATION ${archive})
+  add_dependencies(${package_target} ${name})
+endfunction()
+marlinth_static_stand_in(fmt::fmt marlinth_fmt ${CMAKE_CURRENT_LIST_DIR}/fmt/format.cpp)
+marlinth_static_stand_in(spdlog::spdlog marlinth_spdlog ${CMAKE_CURRENT_LIST_DIR}/spdlog/spdlog.cpp)
 find_package(nlohmann_json REQUIRED)
 pkg_check_modules(RE2 REQUIRED re2)
 # The Secret Service client (Debian's libsecret-1-dev), for the AI model keys:
@@ -16,9 +41,11 @@ set_target_properties(Libsecret::Libsecret PROPERTIES
                       INTERFACE_LINK_LIBRARIES "${CMAKE_DL_LIBS}")
 # RE2 without its package's -pthread compile flag, which only defines
 # _REENTRANT: clang's precompiled headers need one thread setting for all files.
+find_package(Threads REQUIRED)
+find_library(RE2_ARCHIVE NAMES libre2.a HINTS ${RE2_LIBRARY_DIRS} REQUIRED)
 add_library(RE2::RE2 INTERFACE IMPORTED)
 set_target_properties(RE2::RE2 PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${RE2_INCLUDE_DIRS}"
-                                          INTERFACE_LINK_LIBRARIES "${RE2_LINK_LIBRARIES}")
+                                          INTERFACE_LINK_LIBRARIES "${RE2_ARCHIVE};Threads::Threads")
 # The image decoders: libpng, libjpeg-turbo and giflib; zlib, which comes with
 # libpng, also inflates compressed kitty graphics data.
 find_package(ZLIB REQUIRED)
@@ -33,7 +60,6 @@ if(MARLINTH_BENCH)
 endif()
 # Standalone Asio (Debian's libasio-dev): headers only, no Boost.
 find_path(ASIO_INCLUDE_DIR asio.hpp REQUIRED)
-find_package(Threads REQUIRED)
 add_library(Asio::Asio INTERFACE IMPORTED)
 set_target_properties(Asio::Asio PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${ASIO_INCLUDE_DIR}"
                                             INTERFACE_COMPILE_DEFINITIONS ASIO_STANDALONE

@@ -77,14 +77,14 @@ function(marlinth_program name)
   marlinth_layer_member(${name} "${ARG_DEPS}")
 endfunction()
 
-# marlinth_test(NAME [SERIAL] [UNBATCHED] [DEPS target...]): every .cpp in
+# marlinth_test(NAME [SERIAL] [DEPS target...]): every .cpp in
 # the calling folder is one GoogleTest binary NAME_tests, registered test by
 # test with CTest. SERIAL tests run while no other test does: those that drive
 # a whole stack of our programs and outside peers, which a loaded machine
 # starves. In batched builds the files compile eight at a time, so their
-# file-local names must differ; UNBATCHED folders still repeat some.
+# file-local names must differ.
 function(marlinth_test name)
-  cmake_parse_arguments(ARG "SERIAL;UNBATCHED" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -97,7 +97,7 @@ function(marlinth_test name)
       MARLINTH_BUILD_DIR="${CMAKE_BINARY_DIR}"
       MARLINTH_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   marlinth_use_precompiled_headers(${name}_tests test)
-  if(MARLINTH_UNITY_BUILD AND NOT ARG_UNBATCHED)
+  if(MARLINTH_UNITY_BUILD)
     set_target_properties(${name}_tests PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   endif()
   # Parameterised tests are named by tests/support/case_name.hpp; the value

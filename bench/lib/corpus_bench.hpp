@@ -3,7 +3,7 @@
 // the corpora folder as the first argument, the files as a tty shows them,
 // and the remaining arguments handed to Google Benchmark.
 //
-// The corpora come from gen_corpora.py with LF line endings; a tty's output
+// The corpora come from bench/lib/gen_corpora.py with LF line endings; a tty's output
 // processing turns LF into CRLF, so the programs feed that.
 
 #include <benchmark/benchmark.h>

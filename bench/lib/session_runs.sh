@@ -140,22 +140,5 @@ run_tmux() {
   tmux_cpu=${result##*cpu=}
 }
 
-# Sets $corpora to CORPORA, or else a folder in the sandbox, and makes there
-# with gen_corpora.py each corpus among NAME... (a_ascii, ...) whose letter is
-# in LETTERS and that is not there yet.
-prepare_corpora() {
-  local letters=$1 generator name letter missing=()
-  shift
-  generator="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/../../shared/bench/gen_corpora.py"
-  corpora=${CORPORA:-$sandbox/corpora}
-  mkdir -p "$corpora"
-  corpora=$(cd "$corpora" && pwd)
-  for name in "$@"; do
-    letter=${name%%_*}
-    [[ " $letters " == *" $letter "* && ! -f "$corpora/$name.txt" ]] && missing+=("$letter")
-  done
-  ((${#missing[@]} == 0)) || python3 "$generator" "$corpora" "${missing[@]}" >/dev/null
-}
-
 # The middle of the runs by their first column, with the rest of that run.
 median() { sort -n | awk '{ line[NR] = $0 } END { print line[int((NR + 1) / 2)] }'; }

@@ -6,7 +6,7 @@
 // look at. Goal: at most 1.5 times the bare match.
 //
 // usage: bench_problems CORPORA_DIR [benchmark flags], the folder holding
-// b_sgr.txt of gen_corpora.py.
+// b_sgr.txt of bench/lib/gen_corpora.py.
 
 #include <benchmark/benchmark.h>
 

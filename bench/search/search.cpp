@@ -10,7 +10,7 @@
 // without triggers.
 //
 // usage: bench_search CORPORA_DIR [benchmark flags], the folder holding
-// a_ascii.txt and b_sgr.txt of gen_corpora.py.
+// a_ascii.txt and b_sgr.txt of bench/lib/gen_corpora.py.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>

@@ -4,7 +4,7 @@
 //
 // usage: bench_vt_feed CORPORA_DIR [--only a|b|c|d] [--engine ours|vterm]
 //                      [--limit BYTES] [--repeat N] [--memory]
-// The corpora come from gen_corpora.py (LF line endings); LF becomes CRLF
+// The corpora come from bench/lib/gen_corpora.py (LF line endings); LF becomes CRLF
 // before timing, as a tty's output processing does. Under callgrind
 // (--collect-atstart=no) only the feeding itself is collected. Speeds are
 // measured in the feeding thread's CPU time.

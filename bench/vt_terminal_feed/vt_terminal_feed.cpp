@@ -5,7 +5,7 @@
 // engine.
 //
 // usage: bench_vt_terminal_feed CORPORA_DIR [benchmark flags]
-// The corpora come from gen_corpora.py (LF line endings); LF becomes CRLF
+// The corpora come from bench/lib/gen_corpora.py (LF line endings); LF becomes CRLF
 // first, as a tty's output processing does.
 
 #include <benchmark/benchmark.h>

@@ -2,8 +2,8 @@
 // and forced ends of synchronized updates in between. The byte 0xFE starts a
 // control record: the next byte picks an action and the two after it its
 // arguments. Checks: no crash or sanitizer report, the cursor stays inside the
-// screen, line counts only grow while bytes are fed, history stays within its
-// limit.
+// screen, line counts only grow, through output and resizes alike, history
+// stays within its limit.
 
 #include <cstddef>
 #include <cstdint>
@@ -64,10 +64,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     rest = rest.subspan(4);
     switch (action % 4) {
       case 0:
+        // Line numbers count the lines that left the top: a reflow that
+        // brings lines back from the scrollback never lowers them either.
         t.resize(a % 50, b % 120);
-        // A reflow may renumber lines; the counts start again from here.
-        normal_top = t.normal_grid().top_line();
-        alternate_top = t.alternate_grid().top_line();
+        if (t.normal_grid().top_line() < normal_top ||
+            t.alternate_grid().top_line() < alternate_top)
+          std::abort();
         break;
       case 1:
         t.end_synchronized_update();

@@ -70,25 +70,54 @@ bool is_base64_char(char c) {
 
 bool Base64Stream::append(std::string_view piece, std::string& out) {
   if (!valid_ || ended_) return valid_;
-  for (char c : piece) {
-    if (is_line_space(c)) continue;
-    if (c == '=') {
-      ended_ = true;
-      break;
+  // Written through a pointer into the grown text, four characters at a time
+  // where they are all of the alphabet: an image of megabytes streams in at
+  // the speed of the table lookups, not of a byte appended at a time. Every
+  // 4 characters give at most 3 bytes, and the bits held over at most one.
+  const std::size_t start = out.size();
+  const std::size_t most = start + piece.size() / 4 * 3 + 3;
+  out.resize_and_overwrite(most, [&](char* text, std::size_t) {
+    char* to = text + start;
+    const char* from = piece.data();
+    const char* const end = from + piece.size();
+    while (from < end) {
+      if (bits_ == 0 && end - from >= 4) {
+        const int32_t a = kDecode[static_cast<unsigned char>(from[0])];
+        const int32_t b = kDecode[static_cast<unsigned char>(from[1])];
+        const int32_t c = kDecode[static_cast<unsigned char>(from[2])];
+        const int32_t d = kDecode[static_cast<unsigned char>(from[3])];
+        if ((a | b | c | d) >= 0) {
+          const uint32_t v = static_cast<uint32_t>(a << 18 | b << 12 | c << 6 | d);
+          to[0] = static_cast<char>(v >> 16);
+          to[1] = static_cast<char>((v >> 8) & 0xFF);
+          to[2] = static_cast<char>(v & 0xFF);
+          to += 3;
+          from += 4;
+          characters_ += 4;
+          continue;
+        }
+      }
+      const char ch = *from++;
+      if (is_line_space(ch)) continue;
+      if (ch == '=') {
+        ended_ = true;
+        break;
+      }
+      const int8_t v = kDecode[static_cast<unsigned char>(ch)];
+      if (v < 0) {
+        valid_ = false;
+        break;
+      }
+      ++characters_;
+      acc_ = (acc_ << 6) | static_cast<uint32_t>(v);
+      bits_ += 6;
+      if (bits_ >= 8) {
+        bits_ -= 8;
+        *to++ = static_cast<char>((acc_ >> bits_) & 0xFF);
+      }
     }
-    const int8_t v = kDecode[static_cast<unsigned char>(c)];
-    if (v < 0) {
-      valid_ = false;
-      break;
-    }
-    ++characters_;
-    acc_ = (acc_ << 6) | static_cast<uint32_t>(v);
-    bits_ += 6;
-    if (bits_ >= 8) {
-      bits_ -= 8;
-      out.push_back(static_cast<char>((acc_ >> bits_) & 0xFF));
-    }
-  }
+    return static_cast<std::size_t>(to - text);
+  });
   return valid_;
 }
 

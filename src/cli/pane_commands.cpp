@@ -18,15 +18,16 @@ namespace {
 namespace cmd = ipc::app_command;
 namespace ans = ipc::app_answer;
 
-// The agents of every pane. Older coordinators only know the short form, and
-// a coordinator or application that knows neither leaves the list without
-// agents: `list` never fails for them.
-std::vector<ipc::AgentInfo> agents_or_none() {
-  if (auto answer = coordinator_request(cmd::ListAgents{})) {
+// The agents of every pane, asked on the connection the panes came on. Older
+// coordinators only know the short form, and a coordinator or application
+// that knows neither leaves the list without agents: `list` never fails for
+// them.
+std::vector<ipc::AgentInfo> agents_or_none(ipc::CoordinatorExchanges& coordinator) {
+  if (auto answer = coordinator_request(coordinator, cmd::ListAgents{})) {
     if (auto* agents = std::get_if<ans::Agents>(&*answer)) return std::move(agents->agents);
   }
   std::vector<ipc::AgentInfo> agents;
-  if (auto answer = coordinator_request(cmd::ListAgentStates{})) {
+  if (auto answer = coordinator_request(coordinator, cmd::ListAgentStates{})) {
     if (const auto* states = std::get_if<ans::AgentStates>(&*answer)) {
       for (const auto& [pane, state] : states->states) {
         agents.push_back(ipc::agent_info_from_legacy(pane, state));
@@ -45,11 +46,13 @@ struct FocusArgs {
 };
 
 [[nodiscard]] CommandResult run_list(ListArgs args) {
-  auto answer = coordinator_request(cmd::ListPanes{});
+  auto coordinator = open_coordinator();
+  if (!coordinator) return std::unexpected(std::move(coordinator.error()));
+  auto answer = coordinator_request(*coordinator, cmd::ListPanes{});
   if (!answer) return std::unexpected(std::move(answer.error()));
   const auto* panes = std::get_if<ans::Panes>(&*answer);
   if (panes == nullptr) return std::unexpected(unexpected_answer(*answer));
-  const auto agents = agents_or_none();
+  const auto agents = agents_or_none(*coordinator);
   return print_text(args.plain ? pane_lines_plain(panes->panes, agents)
                                : pane_table(panes->panes, agents));
 }

@@ -31,7 +31,20 @@ std::string pane_session_text(ipc::SessionId pane) {
 }
 
 base::Result<ipc::AppAnswer> coordinator_request(const ipc::AppCommand& command) {
-  auto answer = ipc::coordinator_request(command);
+  auto exchanges = open_coordinator();
+  if (!exchanges) return std::unexpected(std::move(exchanges.error()));
+  return coordinator_request(*exchanges, command);
+}
+
+base::Result<ipc::CoordinatorExchanges> open_coordinator() {
+  auto exchanges = ipc::CoordinatorExchanges::open();
+  if (!exchanges) return std::unexpected(exchanges.error().to_error());
+  return std::move(*exchanges);
+}
+
+base::Result<ipc::AppAnswer> coordinator_request(ipc::CoordinatorExchanges& exchanges,
+                                                 const ipc::AppCommand& command) {
+  auto answer = exchanges.ask(command);
   if (answer) return std::move(*answer);
   if (answer.error().kind == ipc::RequestErrorKind::Failed) {
     return std::unexpected(peer_text_error(answer.error().peer_text));

@@ -4,8 +4,9 @@
 // coordinator's own text made safe for a terminal; `session_request` opens a
 // connection to the session host behind a pane, on which the caller writes
 // its session requests and reads nothing back. Each call opens its own
-// connection and closes it when done; nothing is kept between calls, and the
-// client never starts a coordinator or a session host.
+// connection and closes it when done, except the requests a command asks on
+// one connection it opened with `open_coordinator`; nothing is kept between
+// commands, and the client never starts a coordinator or a session host.
 //
 // Every wait on the peer has a deadline (connect and hello keep the
 // transport's own; a session's first event gets ipc::kReplyPatience), so a
@@ -33,6 +34,12 @@ enum class MayBeRestricted { No, Yes };
 // The coordinator's answer; a failure as users see it, the coordinator's own
 // text with its control characters escaped.
 [[nodiscard]] base::Result<ipc::AppAnswer> coordinator_request(const ipc::AppCommand& command);
+
+// The same for one of several requests on one connection, for a command that
+// needs more than one answer.
+[[nodiscard]] base::Result<ipc::CoordinatorExchanges> open_coordinator();
+[[nodiscard]] base::Result<ipc::AppAnswer> coordinator_request(ipc::CoordinatorExchanges& exchanges,
+                                                               const ipc::AppCommand& command);
 
 [[nodiscard]] base::Result<ipc::Connection> session_request(ipc::SessionId pane,
                                                             uint16_t min_version,

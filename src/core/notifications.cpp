@@ -1,5 +1,7 @@
 #include "core/notifications.hpp"
 
+#include <algorithm>
+
 #include "base/base64.hpp"
 #include "base/trim.hpp"
 #include "base/unicode.hpp"
@@ -160,6 +162,13 @@ std::optional<std::string> notification_query_reply(uint16_t osc, std::string_vi
 }
 
 std::string clean_text(std::string_view text, size_t max_chars, NewlinePolicy newlines) {
+  // Nearly every text is printable ASCII short enough to keep whole: nothing
+  // in it is dropped, swapped or cut, so it is only trimmed. A flood of
+  // notifications is cleaned at the rate the program writes them.
+  const bool printable_ascii = text.size() <= max_chars && std::ranges::all_of(text, [](char c) {
+                                 return c >= 0x20 && c < 0x7F;
+                               });
+  if (printable_ascii) return std::string(base::trim_white_space(text));
   std::string out;
   out.reserve(std::min(text.size(), max_chars * 4));
   size_t kept = 0;

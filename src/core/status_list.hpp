@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <utility>
@@ -52,7 +53,9 @@ struct StatusSummary {
 };
 
 struct ProgramStatusList {
-  std::vector<StatusEntry> entries;
+  // A deque: under a flood of new ids the least recently written entry is
+  // the first, and it goes without moving the other entries down.
+  std::deque<StatusEntry> entries;
   uint64_t last_sequence = 0;
   bool program_reports = false;  // a program reported itself; clients are ignored
 };

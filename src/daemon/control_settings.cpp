@@ -3,7 +3,8 @@
 namespace marlinth::daemon {
 
 config::OutsidePrograms read_outside_programs() {
-  return config::read_outside_programs();
+  static config::KeptOutsidePrograms kept;
+  return kept.current();
 }
 
 }  // namespace marlinth::daemon

@@ -6,7 +6,6 @@
 
 #include "base/utf8.hpp"
 #include "ipc/hello.hpp"
-#include "ipc/platform/connection.hpp"
 #include "ipc/platform/endpoint.hpp"
 #include "ipc/platform/runtime_dir.hpp"
 #include "ipc/protocol/replies.hpp"
@@ -80,7 +79,7 @@ base::Error CoordinatorError::to_error() const {
   return base::Error(kind);
 }
 
-std::expected<AppAnswer, CoordinatorError> coordinator_request(const AppCommand& command) {
+std::expected<CoordinatorExchanges, CoordinatorError> CoordinatorExchanges::open() {
   auto instance = read_instance();
   if (!instance) return transport(instance.error().to_error());
   auto endpoint = coordinator_endpoint(*instance);
@@ -90,14 +89,34 @@ std::expected<AppAnswer, CoordinatorError> coordinator_request(const AppCommand&
     return fail(connection.error().timed_out() ? RequestErrorKind::NoAnswer
                                                : RequestErrorKind::NotRunning);
   }
-  auto version = hello(*connection, kClientName);
-  if (!version) return hello_failed(version.error());
-  if (*version < minimum_version(command)) return fail(RequestErrorKind::TooOld);
-  if (auto sent = send_request(connection->writer, request::AskApp{command}); !sent) {
+  return CoordinatorExchanges(std::move(*connection));
+}
+
+std::expected<AppAnswer, CoordinatorError> CoordinatorExchanges::ask(const AppCommand& command) {
+  if (broken_) return std::unexpected(*broken_);
+  auto answer = exchange(command);
+  if (!answer && answer.error().kind != RequestErrorKind::Failed &&
+      answer.error().kind != RequestErrorKind::TooOld) {
+    broken_ = answer.error();
+  }
+  return answer;
+}
+
+std::expected<AppAnswer, CoordinatorError> CoordinatorExchanges::exchange(
+    const AppCommand& command) {
+  if (!version_) {
+    auto version = hello(connection_, kClientName);
+    if (!version) return hello_failed(version.error());
+    version_ = *version;
+  }
+  // Nothing goes to a coordinator too old to know the command.
+  if (*version_ < minimum_version(command)) return fail(RequestErrorKind::TooOld);
+  if (auto sent = send_request(connection_.writer, request::AskApp{command}); !sent) {
     return transport(sent.error().to_error());
   }
-  connection->reader.set_deadline(Clock::now() + kReplyPatience);
-  auto reply = read_reply(connection->reader);
+  connection_.reader.set_deadline(Clock::now() + kReplyPatience);
+  auto reply = read_reply(connection_.reader);
+  connection_.reader.set_deadline(std::nullopt);
   if (!reply) {
     if (reply.error().timed_out()) return fail(RequestErrorKind::NoAnswer);
     return transport(reply.error().to_error());
@@ -108,6 +127,12 @@ std::expected<AppAnswer, CoordinatorError> coordinator_request(const AppCommand&
         CoordinatorError{RequestErrorKind::Failed, std::move(failed->message), std::nullopt});
   }
   return fail(RequestErrorKind::AnsweredOther);
+}
+
+std::expected<AppAnswer, CoordinatorError> coordinator_request(const AppCommand& command) {
+  auto exchanges = CoordinatorExchanges::open();
+  if (!exchanges) return std::unexpected(std::move(exchanges.error()));
+  return exchanges->ask(command);
 }
 
 std::optional<SessionId> pane_from_env() {

@@ -1,12 +1,16 @@
 #pragma once
-// One AskApp exchange with the coordinator, which hands an application
-// command to the graphical application and brings back its answer. The
-// client's commands and the MCP server's pane tools both go this way.
+// AskApp exchanges with the coordinator, which hands an application command
+// to the graphical application and brings back its answer. The client's
+// commands and the MCP server's pane tools both go this way.
 //
-// Each call opens its own connection, says hello as kClientName, sends the
-// request, reads one reply and closes the connection; nothing is kept between
-// calls, and nothing here starts a coordinator. Every wait on the peer has a
-// deadline (connect and hello keep the transport's own; the reply gets
+// `coordinator_request` opens its own connection, says hello as kClientName,
+// sends the request, reads one reply and closes the connection.
+// `CoordinatorExchanges` keeps one connection for several requests asked one
+// after another (the coordinator serves a connection's requests in order),
+// for a command that needs more than one answer. Either way nothing is sent
+// to a coordinator whose agreed version is too old for the command, and
+// nothing here starts a coordinator. Every wait on the peer has a deadline
+// (connect and hello keep the transport's own; each reply gets
 // kReplyPatience), so a hung coordinator cannot hang the caller.
 //
 // A failure keeps its kind, so a caller can show the coordinator's own text
@@ -20,6 +24,7 @@
 
 #include "base/error.hpp"
 #include "ipc/ipc_error.hpp"
+#include "ipc/platform/connection.hpp"
 #include "ipc/protocol/app_messages.hpp"
 #include "ipc/session_id.hpp"
 
@@ -58,6 +63,29 @@ struct CoordinatorError {
   base::Error to_error() const;
 };
 
+// One connection to the coordinator for several exchanges, saying hello
+// before the first. A request the agreed version is too old for fails as
+// TooOld without being sent, and one the coordinator answers with Failed
+// leaves the connection usable; after any other failure the connection is
+// given up, and every later request fails the same way.
+class CoordinatorExchanges {
+ public:
+  // Connects; nothing is sent until the first `ask`.
+  [[nodiscard]] static std::expected<CoordinatorExchanges, CoordinatorError> open();
+
+  [[nodiscard]] std::expected<AppAnswer, CoordinatorError> ask(const AppCommand& command);
+
+ private:
+  explicit CoordinatorExchanges(Connection connection) : connection_(std::move(connection)) {}
+  [[nodiscard]] std::expected<AppAnswer, CoordinatorError> exchange(const AppCommand& command);
+
+  Connection connection_;
+  // The agreed version, once the hello's reply has been read.
+  std::optional<uint16_t> version_;
+  std::optional<CoordinatorError> broken_;
+};
+
+// One exchange on a connection of its own.
 [[nodiscard]] std::expected<AppAnswer, CoordinatorError> coordinator_request(
     const AppCommand& command);
 

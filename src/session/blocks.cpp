@@ -27,14 +27,6 @@ void note_changed(SessionBlocks& state, uint64_t id) {
   if (state.changed.empty() || state.changed.back() != id) state.changed.push_back(id);
 }
 
-// The text's first `max` bytes, not splitting a character.
-std::string_view cut_utf8(std::string_view text, size_t max) {
-  if (text.size() <= max) return text;
-  size_t cut = max;
-  while (cut > 0 && (static_cast<uint8_t>(text[cut]) & 0xC0) == 0x80) --cut;
-  return text.substr(0, cut);
-}
-
 std::optional<std::string> kept_folder(const std::optional<std::string>& folder) {
   if (!folder || folder->size() > kMaxFolderBytes) return std::nullopt;
   return folder;
@@ -322,6 +314,13 @@ std::optional<std::string> running_block_command(const SessionBlocks& state) {
       return std::string(command.substr(0, at));
   }
   return std::string(command);
+}
+
+std::string_view cut_utf8(std::string_view text, size_t max) {
+  if (text.size() <= max) return text;
+  size_t cut = max;
+  while (cut > 0 && (static_cast<uint8_t>(text[cut]) & 0xC0) == 0x80) --cut;
+  return text.substr(0, cut);
 }
 
 }  // namespace marlinth::session

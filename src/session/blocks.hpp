@@ -40,6 +40,9 @@ inline constexpr size_t kMaxCommandBytes = 16 * 1024;
 // A folder path longer than this is not a path any system opens.
 inline constexpr size_t kMaxFolderBytes = 16 * 1024;
 
+// The text's first `max` bytes, not splitting a character.
+std::string_view cut_utf8(std::string_view text, size_t max);
+
 struct SessionBlocks {
   std::optional<Block> current;   // prompt shown, command being typed
   std::deque<Block> blocks;       // output started; oldest first

@@ -15,6 +15,12 @@ namespace marlinth::session {
 
 namespace {
 
+bool drop_problems_in(std::vector<core::Problem>& problems, const vt::ClearedLines& range) {
+  return std::erase_if(problems, [&](const core::Problem& problem) {
+           return problem.anchor_line >= range.start && problem.anchor_line < range.end;
+         }) > 0;
+}
+
 // Body of "problems": one batch at a time, each request scanned in order.
 void scan_batches(base::Receiver<ScanBatch> batches, base::Sender<std::vector<ScanResult>> results,
                   ProgramSender wake) {
@@ -130,8 +136,12 @@ void take_results(PaneProblems& problems, const SessionBlocks& blocks,
     auto results = problems.results.try_receive();
     if (!results) return;
     problems.in_flight = false;
-    for (ScanResult& result : *results)
+    for (ScanResult& result : *results) {
+      for (const vt::ClearedLines& range : problems.cleared_in_flight)
+        drop_problems_in(result.problems, range);
       take_result(problems, result, blocks, current_folder, convert_path);
+    }
+    problems.cleared_in_flight.clear();
     prune_lists(problems);
   }
 }
@@ -205,7 +215,7 @@ PaneProblems start_problems_thread(ProgramSender wake) {
   auto [request_sender, request_receiver] = base::unbounded_channel<ScanBatch>();
   auto [result_sender, result_receiver] = base::unbounded_channel<std::vector<ScanResult>>();
   PaneProblems problems{
-      std::move(result_receiver), std::nullopt, {}, std::nullopt, {}, 0, true, false, false};
+      std::move(result_receiver), std::nullopt, {}, std::nullopt, {}, 0, true, false, false, {}};
   try {
     logging::start_thread("problems", [batches = std::move(request_receiver),
                                        results = std::move(result_sender),
@@ -272,6 +282,17 @@ void set_find_errors(PaneProblems& problems, bool on, uint64_t cursor_line) {
   }
   if (!problems.lists.empty()) problems.changed = true;
   problems.lists.clear();
+}
+
+void drop_cleared_problems(PaneProblems& problems, std::span<const vt::ClearedLines> cleared) {
+  if (cleared.empty()) return;
+  for (const vt::ClearedLines& range : cleared)
+    for (CommandProblems& list : problems.lists)
+      problems.changed |= drop_problems_in(list.problems, range);
+  if (problems.in_flight)
+    problems.cleared_in_flight.insert(problems.cleared_in_flight.end(), cleared.begin(),
+                                      cleared.end());
+  prune_lists(problems);
 }
 
 void dismiss_problems(PaneProblems& problems, std::optional<uint64_t> block) {

@@ -29,6 +29,7 @@
 #include "ipc/session/event_records.hpp"
 #include "session/blocks.hpp"
 #include "session/program_io.hpp"
+#include "vt/feed_output.hpp"
 #include "vt/text.hpp"
 #include "vt/vt_terminal.hpp"
 
@@ -80,6 +81,8 @@ struct PaneProblems {
   bool on = true;
   bool in_flight = false;
   bool changed = false;  // the lists changed since clients last heard
+  // Lines erased while a batch was in flight: its problems there are stale.
+  std::vector<vt::ClearedLines> cleared_in_flight;
 };
 
 // Starts the thread "problems"; `wake` wakes the serve loop after each batch.
@@ -106,6 +109,9 @@ std::optional<ProblemClock::time_point> problems_deadline(const PaneProblems& pr
 // Turns finding on or off. Output above `cursor_line` when it is turned on
 // is never scanned; turning it off drops every list.
 void set_find_errors(PaneProblems& problems, bool on, uint64_t cursor_line);
+// Lines the program erased take their problems with them; a list left with
+// none goes unless its command still runs.
+void drop_cleared_problems(PaneProblems& problems, std::span<const vt::ClearedLines> cleared);
 // Drops the lists of one command, or all of them.
 void dismiss_problems(PaneProblems& problems, std::optional<uint64_t> block);
 // Drops the lists of other blocks that ran the same command text: a command

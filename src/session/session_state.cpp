@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <span>
 #include <thread>
 #include <variant>
@@ -64,6 +65,21 @@ bool is_output_start(const vt::PlacedMark& placed) {
   return prompt && std::holds_alternative<core::prompt_kind::OutputStart>(prompt->kind);
 }
 
+// The kept marks are for looking at which marks came, not at their payloads:
+// a huge reported command or folder is cut, so that a program's marks cannot
+// make the kept list hold a thousand times megabytes.
+vt::PlacedMark kept_mark(const vt::PlacedMark& placed) {
+  vt::PlacedMark kept = placed;
+  if (auto* prompt = std::get_if<core::mark::Prompt>(&kept.mark)) {
+    for (std::string& param : prompt->params)
+      if (param.size() > kMaxCommandBytes) param = std::string(cut_utf8(param, kMaxCommandBytes));
+  } else if (auto* folder = std::get_if<core::mark::WorkingDirectory>(&kept.mark)) {
+    if (folder->url.size() > kMaxFolderBytes)
+      folder->url = std::string(cut_utf8(folder->url, kMaxFolderBytes));
+  }
+  return kept;
+}
+
 void handle_marks(SessionState& state, const std::vector<vt::PlacedMark>& placed) {
   const auto guessed = guessed_output_start(state);
   // A shell that marks output itself needs no more guessing.
@@ -97,7 +113,7 @@ void handle_marks(SessionState& state, const std::vector<vt::PlacedMark>& placed
   }
   // A flood of marks in one step: only the newest can stay, so only those are copied.
   const auto kept = static_cast<std::ptrdiff_t>(std::min(placed.size(), kKeptMarks));
-  state.marks.insert(state.marks.end(), placed.end() - kept, placed.end());
+  std::transform(placed.end() - kept, placed.end(), std::back_inserter(state.marks), kept_mark);
   while (state.marks.size() > kKeptMarks) state.marks.pop_front();
 }
 
@@ -273,6 +289,7 @@ base::Result<bool> session_step(SessionState& state, SessionClock::duration wait
   take_marks(state, out);
   watch_agent(state, changed, out.title_changed);
   if (out.bell) ring_bell(state.status);
+  drop_cleared_problems(state.problems, out.cleared_lines);
   take_trigger_output(state, out);
   note_problem_output(state.problems, changed);
   if (changed) drop_scrolled_out(state);

@@ -1,7 +1,6 @@
 #include "vt/image_store.hpp"
 
 #include <algorithm>
-#include <cstring>
 #include <tuple>
 #include <unordered_set>
 #include <utility>
@@ -52,13 +51,19 @@ std::optional<uint32_t> ImageStore::add_cell_image(std::span<const uint8_t> sour
   const uint64_t bytes = width * height * 4;
   if (bytes == 0 || bytes > kImageStoreLimit) return std::nullopt;
   if (uint64_t{source_width} * source_height * 4 > source.size()) return std::nullopt;
-  auto pixels = std::make_shared<std::vector<uint8_t>>(bytes);
+  // Each byte is written once: the image's rows, then clear pixels only
+  // where the cells reach past it. Zeroing the whole canvas first would
+  // cost as much again as the copy for every image that fills its cells.
+  auto pixels = std::make_shared<std::vector<uint8_t>>();
+  pixels->reserve(bytes);
   const uint64_t copy_width = std::min<uint64_t>(width, source_width);
   const uint64_t copy_rows = std::min<uint64_t>(height, source_height);
   for (uint64_t y = 0; y < copy_rows; ++y) {
-    std::memcpy(pixels->data() + y * width * 4, source.data() + y * source_width * 4,
-                copy_width * 4);
+    const uint8_t* row = source.data() + y * source_width * 4;
+    pixels->insert(pixels->end(), row, row + copy_width * 4);
+    pixels->resize(pixels->size() + (width - copy_width) * 4);
   }
+  pixels->resize(bytes);
   const uint32_t id = next_cell_id();
   const uint64_t key =
       store(std::move(pixels), static_cast<uint32_t>(width), static_cast<uint32_t>(height), id, 0);

@@ -77,13 +77,24 @@ bool read_rows(png_structp png, png_infop info, uint64_t limit, RgbaImage& image
   png_read_update_info(png, info);
   const std::size_t stride = std::size_t{width} * 4;
   if (png_get_rowbytes(png, info) != stride) return false;
-  image.pixels.resize(*bytes);
   image.width = width;
   image.height = height;
-  // Each pass of an interlaced file fills in more pixels of the same rows.
-  for (int pass = 0; pass < passes; ++pass) {
-    for (png_uint_32 y = 0; y < height; ++y)
+  if (passes == 1) {
+    // Grown a row at a time within the reserved room, so each row is
+    // cleared just before libpng writes it, while it is in the cache,
+    // rather than the whole image cleared first and written again later.
+    image.pixels.reserve(*bytes);
+    for (png_uint_32 y = 0; y < height; ++y) {
+      image.pixels.resize(stride * (y + 1));
       png_read_row(png, image.pixels.data() + stride * y, nullptr);
+    }
+  } else {
+    // Each pass of an interlaced file fills in more pixels of the same rows.
+    image.pixels.resize(*bytes);
+    for (int pass = 0; pass < passes; ++pass) {
+      for (png_uint_32 y = 0; y < height; ++y)
+        png_read_row(png, image.pixels.data() + stride * y, nullptr);
+    }
   }
   png_read_end(png, nullptr);
   return true;

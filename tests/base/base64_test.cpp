@@ -52,6 +52,9 @@ TEST(Base64, DecodesUnderEitherRule) {
       // A lone sixth of a byte is dropped leniently.
       {"a", std::nullopt, ""},
       {"aGkha", std::nullopt, "hi!"},
+      // Spaces off the 4-character grid, and a bad byte after whole groups.
+      {"YW55 IGNh\ncm5h bCBwbGVh c3VyZS4=", "any carnal pleasure.", "any carnal pleasure."},
+      {"YW55IGNhcm5hbCBwbGVh*3VyZS4=", std::nullopt, std::nullopt},
       {"a-b", std::nullopt, std::nullopt},
       {"aGk!", std::nullopt, std::nullopt},
   };

@@ -50,6 +50,8 @@ TEST(List, TableShowsPanesWithTheirAgents) {
             "(starting)          1    2         -\n");
   EXPECT_EQ(asked(coordinator),
             (std::vector<ipc::AppCommand>{cmd::ListPanes{}, cmd::ListAgents{}}));
+  // Panes and agents come on one connection.
+  EXPECT_EQ(coordinator.connections(), 1u);
 }
 
 TEST(List, PlainLinesHaveEightFieldsAndWholeTitles) {
@@ -112,6 +114,9 @@ TEST(List, OlderCoordinatorGivesAgentStatesInstead) {
             "0000000000000007    1    1  sh     /  needs input\n");
   EXPECT_EQ(asked(coordinator),
             (std::vector<ipc::AppCommand>{cmd::ListPanes{}, cmd::ListAgentStates{}}));
+  // The agreed version was known before agents were asked for: the request
+  // the coordinator is too old for is never sent, and the connection stays.
+  EXPECT_EQ(coordinator.connections(), 1u);
 }
 
 TEST(List, AgentRequestsThatFailNeverFailTheList) {
@@ -127,6 +132,7 @@ TEST(List, AgentRequestsThatFailNeverFailTheList) {
   EXPECT_EQ(result.out, "0000000000000007\t1\t1\tsh\t/\t\t0\t\n");
   EXPECT_EQ(asked(coordinator), (std::vector<ipc::AppCommand>{cmd::ListPanes{}, cmd::ListAgents{},
                                                               cmd::ListAgentStates{}}));
+  EXPECT_EQ(coordinator.connections(), 1u);
 }
 
 TEST(PaneCommands, SendTheCommandTheirOptionsDescribe) {

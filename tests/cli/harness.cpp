@@ -204,6 +204,10 @@ FakeCoordinator::~FakeCoordinator() {
 
 void FakeCoordinator::serve(ipc::Connection connection) {
   if (!ipc::accept_hello(connection, "marlinthd 0.9.14", version_)) return;
+  {
+    std::lock_guard lock(mutex_);
+    ++connections_;
+  }
   for (;;) {
     auto request = ipc::read_request(connection.reader);
     if (!request) return;
@@ -219,6 +223,11 @@ void FakeCoordinator::serve(ipc::Connection connection) {
 std::vector<ipc::CoordinatorRequest> FakeCoordinator::requests() const {
   std::lock_guard lock(mutex_);
   return requests_;
+}
+
+size_t FakeCoordinator::connections() const {
+  std::lock_guard lock(mutex_);
+  return connections_;
 }
 
 FakeSession::FakeSession(ipc::SessionId id, uint16_t version,

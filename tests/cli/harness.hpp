@@ -104,6 +104,8 @@ class FakeCoordinator {
   ~FakeCoordinator();
 
   std::vector<ipc::CoordinatorRequest> requests() const;
+  // The connections that said hello.
+  size_t connections() const;
 
  private:
   void serve(ipc::Connection connection);
@@ -115,6 +117,7 @@ class FakeCoordinator {
   std::optional<ipc::Listener> listener_;
   mutable std::mutex mutex_;
   std::vector<ipc::CoordinatorRequest> requests_;
+  size_t connections_ = 0;
   std::thread thread_;
 };
 

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+
+#include "config/load/kept_outside_programs.hpp"
 #include "config/load/outside_programs.hpp"
 #include "config/load_fixtures/scratch.hpp"
 
@@ -77,6 +81,62 @@ TEST(LoadOutsidePrograms, SettingsThatCouldNotBeReadAreNamed) {
     if (c.unread) unread = scratch.path(c.unread->first).string() + c.unread->second;
     EXPECT_EQ(read.unread, unread) << c.name;
   }
+}
+
+// The kept setting follows every file it came from. Kept without a settling
+// time, so only the files' stamps tell it to read them again.
+TEST(LoadOutsidePrograms, TheKeptSettingFollowsItsFiles) {
+  struct Case {
+    const char* name;
+    const char* settings;
+    std::optional<const char*> included;
+    bool before;
+    std::function<void(const Scratch&)> change;
+    bool after;
+  };
+  const auto write = [](const char* name, const char* text) {
+    return [=](const Scratch& scratch) { scratch.write(name, text); };
+  };
+  const Case cases[] = {
+      {"settings rewritten", "control.outside_programs = true\n", std::nullopt, true,
+       write("config.toml", "control.outside_programs = false\n"), false},
+      {"settings replaced", "control.outside_programs = false\n", std::nullopt, false,
+       [](const Scratch& scratch) {
+         scratch.write("next.toml", "control.outside_programs = true\n");
+         std::filesystem::rename(scratch.path("next.toml"), scratch.path("config.toml"));
+       },
+       true},
+      {"settings removed", "control.outside_programs = true\n", std::nullopt, true,
+       [](const Scratch& scratch) { std::filesystem::remove(scratch.path("config.toml")); }, false},
+      {"included file changed", "include = [\"more.toml\"]\n", "control.outside_programs = true\n",
+       true, write("more.toml", "[control]\noutside_programs = false\n"), false},
+      {"included file appears", "include = [\"more.toml\"]\n", std::nullopt, false,
+       write("more.toml", "control.outside_programs = true\n"), true},
+  };
+  for (const Case& c : cases) {
+    Scratch scratch;
+    EnvGuard env;
+    env.set("MARLINTH_CONFIG", scratch.write("config.toml", c.settings).string());
+    if (c.included) scratch.write("more.toml", *c.included);
+    KeptOutsidePrograms kept(std::chrono::seconds{0});
+    EXPECT_EQ(kept.current().allowed, c.before) << c.name;
+    c.change(scratch);
+    EXPECT_EQ(kept.current().allowed, c.after) << c.name;
+    EXPECT_EQ(kept.current().allowed, c.after) << c.name << ", asked again";
+  }
+}
+
+// Another settings file named in the environment is read at once.
+TEST(LoadOutsidePrograms, TheKeptSettingFollowsTheSettingsPath) {
+  Scratch scratch;
+  EnvGuard env;
+  KeptOutsidePrograms kept;
+  env.set("MARLINTH_CONFIG",
+          scratch.write("on.toml", "control.outside_programs = true\n").string());
+  EXPECT_TRUE(kept.current().allowed);
+  env.set("MARLINTH_CONFIG",
+          scratch.write("off.toml", "control.outside_programs = false\n").string());
+  EXPECT_FALSE(kept.current().allowed);
 }
 
 }  // namespace

@@ -84,7 +84,9 @@ TEST(Notifications, CleanText) {
   EXPECT_EQ(clean_text("a\nb", 10, space), "a b");
   EXPECT_EQ(clean_text("a\nb", 10, NewlinePolicy::Keep), "a\nb");
   EXPECT_EQ(clean_text("\u00e9\u00e9\u00e9", 3, space), "\u00e9\u00e9\u00e9");
+  EXPECT_EQ(clean_text("abc", 3, space), "abc");  // plain ASCII that just fits
   EXPECT_EQ(clean_text("abcd", 3, space), "abc\u2026");
+  EXPECT_EQ(clean_text("a\x7fz", 10, space), "az");
   EXPECT_EQ(clean_text("abc\x07", 3, space), "abc\u2026");  // dropped input still cuts
   EXPECT_EQ(clean_text("bad\xff", 10, space), "bad\ufffd");
   EXPECT_EQ(clean_label(7, " tag\there "), (std::pair<std::string, uint64_t>{"tag here", 7}));

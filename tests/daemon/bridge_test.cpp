@@ -25,6 +25,8 @@
 namespace marlinth::daemon::testing {
 namespace {
 
+using test_support::PrintTo;
+
 using ipc::bridge::PlaceCoordinator;
 using ipc::bridge::PlaceInfo;
 

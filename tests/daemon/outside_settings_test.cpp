@@ -1,5 +1,6 @@
 // Whether programs outside Marlinth may drive the coordinator comes from the
-// settings file, read again for each connection: a change needs no restart.
+// settings file, kept loaded and read again when it or a file it includes
+// changes: a change counts from the next connection, without a restart.
 
 #include <gtest/gtest.h>
 
@@ -17,12 +18,12 @@ bool listed(const Sandbox& sandbox) {
   return reply && std::holds_alternative<ipc::reply::SessionList>(*reply);
 }
 
-void write_setting(const Sandbox& sandbox, bool allowed) {
+void write_setting(const Sandbox& sandbox, bool allowed, const char* file = "config.toml") {
   // XDG_CONFIG_HOME is the sandbox's "config" folder.
   const std::filesystem::path folder = sandbox.root() + "/config/marlinth";
   std::filesystem::create_directories(folder);
-  std::ofstream(folder / "config.toml")
-      << "[control]\noutside_programs = " << (allowed ? "true" : "false") << "\n";
+  std::ofstream(folder / file) << "[control]\noutside_programs = " << (allowed ? "true" : "false")
+                               << "\n";
 }
 
 TEST(OutsideSettings, EachConnectionReadsTheSettingsFile) {
@@ -32,6 +33,22 @@ TEST(OutsideSettings, EachConnectionReadsTheSettingsFile) {
   write_setting(sandbox, true);
   EXPECT_TRUE(listed(sandbox));
   write_setting(sandbox, false);
+  EXPECT_FALSE(listed(sandbox));
+  ASSERT_TRUE(ask(sandbox.coordinator_endpoint(), ipc::request::Stop{}));
+  EXPECT_EQ(coordinator.wait_exit(), 0);
+}
+
+TEST(OutsideSettings, AChangedIncludedFileCountsFromTheNextConnection) {
+  Sandbox sandbox(Sandbox::Outside::Refused);
+  auto coordinator = sandbox.start_coordinator();
+  const std::filesystem::path folder = sandbox.root() + "/config/marlinth";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "config.toml") << "include = [\"control.toml\"]\n";
+  write_setting(sandbox, false, "control.toml");
+  EXPECT_FALSE(listed(sandbox));
+  write_setting(sandbox, true, "control.toml");
+  EXPECT_TRUE(listed(sandbox));
+  std::filesystem::remove(folder / "control.toml");
   EXPECT_FALSE(listed(sandbox));
   ASSERT_TRUE(ask(sandbox.coordinator_endpoint(), ipc::request::Stop{}));
   EXPECT_EQ(coordinator.wait_exit(), 0);

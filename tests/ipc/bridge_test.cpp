@@ -143,8 +143,9 @@ TEST(Bridge, ManyPumpsShareOneOutputWithoutInterleaving) {
   std::vector<std::thread> pumps;
   for (int c = 0; c < kChannels; ++c) {
     locals.push_back(std::make_unique<LocalPair>());
-    pumps.emplace_back([&, c] {
-      pump_bridge_out(std::make_unique<FdReader>(locals[c]->ours.get()), shared,
+    // The pair itself, not the vector, which the next push may move.
+    pumps.emplace_back([&, c, local = locals.back().get()] {
+      pump_bridge_out(std::make_unique<FdReader>(local->ours.get()), shared,
                       static_cast<uint32_t>(c));
     });
   }

@@ -249,9 +249,9 @@ void PrintTo(const FoldCase& c, std::ostream* out) {
   *out << c.name;
 }
 
-class Folds : public ::testing::TestWithParam<FoldCase> {};
+class BlockFolds : public ::testing::TestWithParam<FoldCase> {};
 
-TEST_P(Folds, NeedAFinishedBlockOfTwoLinesOrMore) {
+TEST_P(BlockFolds, NeedAFinishedBlockOfTwoLinesOrMore) {
   Model model;
   model.feed(GetParam().output);
   ASSERT_FALSE(model.blocks.blocks.empty());
@@ -260,7 +260,7 @@ TEST_P(Folds, NeedAFinishedBlockOfTwoLinesOrMore) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Blocks, Folds,
+    Blocks, BlockFolds,
     ::testing::Values(FoldCase{"two_lines", command("seq 2", "1\r\n2\r\n", 0), true},
                       FoldCase{"one_line", command("echo", "x\r\n", 0), false},
                       FoldCase{"running", "\x1b]133;C\x07" + std::string("1\r\n2\r\n3\r\n"), false},
@@ -318,7 +318,8 @@ TEST(RunningCommand, IsTheRunningBlocksFirstWord) {
 
 // Forty commands whose output wraps, then many window sizes, some while a
 // full-screen program shows the alternate screen: every block's output start
-// still shows its own output.
+// still shows its own output, and neither the top line's number nor the
+// oldest line's ever goes back.
 TEST(BlockAnchors, FollowTheTextThroughAResizeStorm) {
   Model model({24, 100, 0, 0});
   for (int i = 0; i < 40; ++i) {
@@ -329,6 +330,8 @@ TEST(BlockAnchors, FollowTheTextThroughAResizeStorm) {
   std::mt19937 random(29);
   std::uniform_int_distribution<int> cols(10, 250);
   std::uniform_int_distribution<int> rows(3, 80);
+  uint64_t top_before = 0;
+  uint64_t oldest_before = 0;
   for (int round = 0; round < 300; ++round) {
     const bool alternate = round % 7 == 3;
     if (alternate) model.feed("\x1b[?1049hfull screen");
@@ -339,6 +342,10 @@ TEST(BlockAnchors, FollowTheTextThroughAResizeStorm) {
     if (alternate) model.feed("\x1b[?1049l");
     const auto& grid = model.terminal.engine().normal_grid();
     const uint64_t oldest = grid.top_line() - std::min<uint64_t>(grid.top_line(), grid.history());
+    ASSERT_GE(grid.top_line(), top_before) << "round " << round;
+    ASSERT_GE(oldest, oldest_before) << "round " << round;
+    top_before = grid.top_line();
+    oldest_before = oldest;
     for (const Block& block : model.blocks.blocks) {
       if (block.output_start->line < oldest) continue;
       const std::string tag = "out-" + std::to_string(block.id) + "-";

@@ -4,16 +4,10 @@
 
 #include "run_support.hpp"
 #include "session/demo.hpp"
+#include "support/text_files.hpp"
 
 namespace marlinth::session {
 namespace {
-
-size_t count(std::string_view text, std::string_view piece) {
-  size_t n = 0;
-  for (size_t at = text.find(piece); at != std::string_view::npos; at = text.find(piece, at + 1))
-    ++n;
-  return n;
-}
 
 TEST(Demo, SampleHasEveryRowInOrder) {
   std::string demo = demo_bytes();
@@ -22,8 +16,8 @@ TEST(Demo, SampleHasEveryRowInOrder) {
   auto colors = demo.find("Colors:");
   ASSERT_NE(styles, std::string::npos);
   EXPECT_EQ(colors - styles, 194u);  // with its CR LF CR LF
-  EXPECT_EQ(count(demo, "\x1b[48;5;"), 16u + 72 + 24);
-  EXPECT_EQ(count(demo, "\x1b[48;2;"), 72u);
+  EXPECT_EQ(test_support::count_in(demo, "\x1b[48;5;"), 16u + 72 + 24);
+  EXPECT_EQ(test_support::count_in(demo, "\x1b[48;2;"), 72u);
   EXPECT_NE(demo.find("RGB:     \x1b[48;2;255;0;0m \x1b[0m"), std::string::npos);
   EXPECT_NE(demo.find("\x1b[48;2;130;251;125m \x1b[0m\x1b[48;2;126;252;129m"), std::string::npos);
   EXPECT_NE(demo.find("\x1b[48;2;0;0;255m \x1b[0m\r\n\r\nUnicode: caf\u00e9"), std::string::npos);

@@ -9,18 +9,14 @@
 #include <vector>
 
 #include "run_support.hpp"
+#include "support/text_files.hpp"
 
 namespace marlinth::session {
 namespace {
 
 using testing::TempDir;
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using test_support::lines_of;
 
 bool has_line(const std::string& screen, std::string_view wanted) {
   for (const auto& line : lines_of(screen))

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "session/problem_collection.hpp"
@@ -27,6 +28,7 @@ struct ProblemPane {
       apply_mark_to_blocks(blocks, placed, folder, 0, last_column, terminal);
     note_problem_marks(problems, out.placed_marks);
     note_problem_output(problems, true);
+    drop_cleared_problems(problems, out.cleared_lines);
   }
 
   // One collection turn with the scan due now.
@@ -189,6 +191,55 @@ TEST(ProblemCollection, ProblemLinesMoveWithTheTextOnAResize) {
   set_problem_anchors(pane.problems, anchors);
   const uint64_t after = pane.problems.lists[0].problems[0].anchor_line;
   EXPECT_EQ(pane.terminal.copy_text({{after, 0}, {after, 79}}).text.substr(0, 3), "w.c");
+}
+
+struct ClearCase {
+  std::string_view name;
+  std::string_view bytes;
+  bool while_scanning;  // erased while the scan of both commands is in flight
+  std::vector<uint64_t> lists_left;
+};
+
+// The program erasing lines takes the problems on them: erasing the
+// scrollback takes the first command's (scrolled out of view), erasing the
+// screen the second's, a reset both; a list left empty goes. A scan that was
+// in flight brings back none of the erased lines' problems.
+TEST(ProblemCollection, LinesTheProgramErasesTakeTheirProblems) {
+  const std::vector<ClearCase> kClearCases = {
+      {"scrollback", "\x1b[3J", false, {1}},
+      {"screen", "\x1b[H\x1b[2J", false, {0}},
+      {"reset",
+       "\x1b"
+       "c",
+       false,
+       {}},
+      {"scrollback while scanning", "\x1b[3J", true, {1}},
+      {"screen while scanning", "\x1b[H\x1b[2J", true, {0}},
+  };
+  for (const ClearCase& c : kClearCases) {
+    SCOPED_TRACE(c.name);
+    ProblemPane pane({6, 40, 0, 0});
+    pane.feed(finished_command("cc a", "a.c:1:1: error: old\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n", 1));
+    pane.feed(finished_command("cc b", "b.c:2:1: error: new\r\n", 1));
+    if (c.while_scanning) {
+      pane.collect();
+      ASSERT_TRUE(pane.problems.in_flight);
+    } else {
+      ASSERT_TRUE(pane.settle());
+      ASSERT_TRUE(pane.settle());
+      ASSERT_EQ(pane.list_blocks(), (std::vector<uint64_t>{0, 1}));
+      ASSERT_LT(pane.problems.lists[0].problems[0].anchor_line,
+                pane.terminal.engine().top_line().value);
+      pane.problems.changed = false;
+    }
+    pane.feed(c.bytes);
+    if (c.while_scanning) {
+      ASSERT_TRUE(pane.settle());
+      ASSERT_TRUE(pane.settle());
+    }
+    EXPECT_EQ(pane.list_blocks(), c.lists_left);
+    EXPECT_TRUE(pane.problems.changed);
+  }
 }
 
 }  // namespace

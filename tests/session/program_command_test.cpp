@@ -8,6 +8,7 @@
 #include "env_support.hpp"
 #include "pty_support.hpp"
 #include "session/client_program.hpp"
+#include "support/text_files.hpp"
 
 namespace marlinth::session {
 namespace {
@@ -80,15 +81,10 @@ TEST(ProgramCommand, AddToPath) {
   }
 }
 
-void touch(const std::filesystem::path& path) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path) << "#!/bin/sh\n";
-}
-
 TEST(ClientProgram, BesideTheExecutableOrInTheOuterBundle) {
   TempDir dir;
   auto plain = dir.path() / "plain";
-  touch(plain / "marlinth");
+  test_support::put_file(plain / "marlinth", "#!/bin/sh\n");
   auto plain_command = add_client_program({}, plain / "marlinth-session");
   EXPECT_EQ(program_env(plain_command, "MARLINTH_CLI"),
             (EnvLookup{EnvLookup::Kind::Set, (plain / "marlinth").string()}));
@@ -99,7 +95,7 @@ TEST(ClientProgram, BesideTheExecutableOrInTheOuterBundle) {
 
   auto contents = dir.path() / "Outer.app" / "Contents";
   auto exe = contents / "Helpers" / "Inner.app" / "Contents" / "MacOS" / "marlinth-session";
-  touch(contents / "MacOS" / "marlinth");
+  test_support::put_file(contents / "MacOS" / "marlinth", "#!/bin/sh\n");
   std::filesystem::create_directories(contents / "Resources" / "bin");
   EXPECT_EQ(app_bundle_contents(exe), contents);
   EXPECT_EQ(app_bundle_contents(plain / "marlinth-session"), std::nullopt);

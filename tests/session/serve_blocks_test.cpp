@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 
 #include "session_client_support.hpp"
@@ -30,6 +31,7 @@ std::optional<Block> wait_for_current(TestClient& client, uint64_t after_line = 
 
 struct CommandCase {
   std::string name;
+  std::string shell;  // "bash", "zsh" or "fish"
   std::string typed;
   std::optional<int32_t> exit_code;
 };
@@ -38,11 +40,27 @@ void PrintTo(const CommandCase& c, std::ostream* out) {
   *out << c.name;
 }
 
+// A served shell with the integration loaded and none of the user's start-up
+// files: the host's HOME and XDG_CONFIG_HOME are its own, and zsh's ZDOTDIR
+// is `dot`, holding only a plain prompt.
+ServeOptions integrated_shell(const std::string& shell, const TempDir& dot) {
+  ServeOptions options = integrated_bash();
+  if (shell == "zsh") {
+    options.program = {"/bin/zsh"};
+    std::ofstream(dot.path() / ".zshrc") << "PS1='mrn%% '\n";
+    options.env["ZDOTDIR"] = dot.path().string();
+  } else if (shell == "fish") {
+    options.program = {"/usr/bin/fish"};
+  }
+  return options;
+}
+
 class ServeBlocks : public ::testing::TestWithParam<CommandCase> {};
 
 TEST_P(ServeBlocks, ACommandBecomesAFinishedBlockWithItsExactText) {
   const CommandCase& c = GetParam();
-  auto served = ServedSession::start(integrated_bash());
+  TempDir dot;
+  auto served = ServedSession::start(integrated_shell(c.shell, dot));
   ASSERT_TRUE(served);
   auto client = TestClient::connect(served->socket_path());
   ASSERT_TRUE(client);
@@ -58,11 +76,17 @@ TEST_P(ServeBlocks, ACommandBecomesAFinishedBlockWithItsExactText) {
   EXPECT_TRUE(block->started_at && block->finished_at);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bash, ServeBlocks,
-                         ::testing::Values(CommandCase{"true", "true", 0},
-                                           CommandCase{"false", "false", 1},
-                                           CommandCase{"cd", "cd /tmp", 0},
-                                           CommandCase{"exit_status", "(exit 7)", 7}),
+INSTANTIATE_TEST_SUITE_P(Shells, ServeBlocks,
+                         ::testing::Values(CommandCase{"bash_true", "bash", "true", 0},
+                                           CommandCase{"bash_false", "bash", "false", 1},
+                                           CommandCase{"bash_cd", "bash", "cd /tmp", 0},
+                                           CommandCase{"bash_exit_status", "bash", "(exit 7)", 7},
+                                           CommandCase{"zsh_true", "zsh", "true", 0},
+                                           CommandCase{"zsh_false", "zsh", "false", 1},
+                                           CommandCase{"zsh_cd", "zsh", "cd /tmp", 0},
+                                           CommandCase{"fish_true", "fish", "true", 0},
+                                           CommandCase{"fish_false", "fish", "false", 1},
+                                           CommandCase{"fish_cd", "fish", "cd /tmp", 0}),
                          test_support::CaseName());
 
 TEST(ServeBlocks, AFolderChangeReachesTheNextBlockAndAnEmptyLineKeepsTheID) {
@@ -81,6 +105,32 @@ TEST(ServeBlocks, AFolderChangeReachesTheNextBlockAndAnEmptyLineKeepsTheID) {
   EXPECT_EQ(again->id, after_cd->id);
   ASSERT_TRUE(again->cwd);
   EXPECT_TRUE(again->cwd->ends_with("/tmp")) << *again->cwd;
+}
+
+// A pager paged far down on the alternate screen, then quit: the blocks of
+// the commands before it live on the normal screen's lines and stay.
+TEST(ServeBlocks, BlocksOutliveAPagerPagedFarOnTheAlternateScreen) {
+  auto served = ServedSession::start(integrated_bash());
+  ASSERT_TRUE(served);
+  auto client = TestClient::connect(served->socket_path());
+  ASSERT_TRUE(client);
+  ASSERT_TRUE(wait_for_current(*client));
+  ASSERT_TRUE(client->type_line("echo before-the-pager"));
+  const auto before = wait_for_finished(*client, "echo before-the-pager");
+  ASSERT_TRUE(before);
+  ASSERT_TRUE(client->type_line("seq 1 20000 | less"));
+  ASSERT_TRUE(client->wait_for_text("\n23\n")) << client->screen_text();
+  ASSERT_TRUE(client->send(request::Text{"G"}));
+  ASSERT_TRUE(client->wait_for_text("20000")) << client->screen_text();
+  ASSERT_TRUE(client->send(request::Text{"q"}));
+  ASSERT_TRUE(client->type_line("echo after-the-pager"));
+  ASSERT_TRUE(wait_for_finished(*client, "echo after-the-pager")) << client->screen_text();
+  for (const auto& e : client->events()) {
+    if (const auto* first = std::get_if<event::FirstBlock>(&e)) {
+      EXPECT_LE(first->block, before->id);
+    }
+  }
+  EXPECT_TRUE(client->wait_for_text("before-the-pager")) << client->screen_text();
 }
 
 TEST(ServeBlocks, AskRunningNamesTheRunningCommandsFirstWord) {

@@ -21,6 +21,7 @@
 #include "session_client_support.hpp"
 #include "support/harness/process_status.hpp"
 #include "support/harness/wait_for.hpp"
+#include "support/text_files.hpp"
 
 namespace marlinth::session::testing {
 namespace {
@@ -44,13 +45,6 @@ std::string file_text(const std::filesystem::path& path) {
   std::stringstream text;
   text << file.rdbuf();
   return text.str();
-}
-
-size_t count_of(const std::string& text, const std::string& needle) {
-  size_t count = 0;
-  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
-    ++count;
-  return count;
 }
 
 bool shows_size(TestClient& client, uint16_t rows, uint16_t cols) {
@@ -112,7 +106,7 @@ TEST_P(ServeSizeBound, TheTerminalNeverGrowsBeyondTheBound) {
   // The updates carry the terminal's size: that is how a client learns its
   // size was cut (looked at where the screen is small enough to take in).
   if (test.expected_rows * test.expected_cols <= 200000) {
-    EXPECT_TRUE(shows_size(*client, test.expected_rows, test.expected_cols));
+    EXPECT_TRUE(shows_size(*client, test.expected_rows, test.expected_cols)) << host_log(*served);
   }
   // A full 1000 by 2000 screen with its alternate screen; far from the
   // gigabytes an unbounded size takes.
@@ -162,7 +156,7 @@ TEST(ServeProgramInput, AnswersAProgramNeverReadsAreDroppedBeyondTheBound) {
   const size_t after = resident_bytes(served->pid()).value_or(SIZE_MAX);
   EXPECT_LT(after, before + 40 * kMiB) << "from " << before / kMiB << " MiB";
   const std::string log = host_log(*served);
-  EXPECT_EQ(count_of(log, "terminal answers beyond 64 KiB are dropped"), 1u) << log;
+  EXPECT_EQ(test_support::count_in(log, "terminal answers beyond 64 KiB are dropped"), 1u) << log;
 }
 
 bool refused_notice(const ipc::session::SessionEvent& seen, std::string_view title) {
@@ -191,8 +185,62 @@ TEST(ServeProgramInput, APasteThatDoesNotFitIsRefusedWholeAndTheClientIsTold) {
   // Small input still fits.
   ASSERT_TRUE(client->send(request::Text{"ok\r"}));
   const std::string log = host_log(*served);
-  EXPECT_EQ(count_of(log, "of 20971520 bytes refused"), 2u) << log;
+  EXPECT_EQ(test_support::count_in(log, "of 20971520 bytes refused"), 2u) << log;
 }
+
+struct MarkFloodCase {
+  const char* name;
+  const char* python;  // writes the flood to standard output
+};
+
+void PrintTo(const MarkFloodCase& test, std::ostream* out) {
+  *out << test.name;
+}
+
+class ServeMarkFlood : public ::testing::TestWithParam<MarkFloodCase> {};
+
+// Shell-integration marks a program floods the terminal with: blocks that
+// never scroll out, and huge reported commands, would each keep memory for
+// as long as the session lives.
+TEST_P(ServeMarkFlood, TheHostStaysBounded) {
+  const MarkFloodCase& test = GetParam();
+  auto served = serve_script(
+      fmt::format("read go; python3 -c '{}'; echo; echo flood-done; exec sleep 600", test.python),
+      small_quarantine());
+  ASSERT_TRUE(served);
+  auto client = TestClient::connect(served->socket_path());
+  ASSERT_TRUE(client);
+  ASSERT_TRUE(client->acknowledge_updates());
+  ASSERT_TRUE(client->wait_for(is<event::Update>));
+  const size_t before = resident_bytes(served->pid()).value_or(0);
+  ASSERT_TRUE(client->type_line("go"));
+  ASSERT_TRUE(client->wait_for_text("flood-done", 8 * kPatience)) << client->screen_text();
+
+  // Unbounded, each case holds over 100 MiB: a block for every end, a copy
+  // of every reported command.
+  const size_t after = resident_bytes(served->pid()).value_or(SIZE_MAX);
+  EXPECT_LT(after, before + 48 * kMiB) << "from " << before / kMiB << " MiB";
+  const auto peak_kib = test_support::status_field(served->pid(), "VmHWM");
+  ASSERT_TRUE(peak_kib);
+  RecordProperty("host_peak_kib", std::to_string(*peak_kib));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Floods, ServeMarkFlood,
+    ::testing::Values(
+        MarkFloodCase{
+            "HalfAMillionCommandEndsOnOneLine",
+            "import sys; sys.stdout.write(\"\\033]133;C\\007\\033]133;D;0\\007\" * 500000)"},
+        MarkFloodCase{
+            "HugeReportedCommands",
+            "import sys\n"
+            "url = \"a\" * (4 << 20)\n"
+            "for i in range(25):\n"
+            "    sys.stdout.write(\"\\033]133;A\\007$ \\033]133;B\\007x\\r\\n\"\n"
+            "                     \"\\033]133;C;cmdline_url=\" + url + \"\\007out\\r\\n\"\n"
+            "                     \"\\033]133;D;0\\007\")\n"
+            "    sys.stdout.flush()"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace marlinth::session::testing

@@ -13,11 +13,13 @@
 namespace marlinth::session::testing {
 namespace {
 
+using test_support::PrintTo;
+
 namespace event = ipc::session::event;
 namespace request = ipc::session::request;
 
 // Each ask makes the host write the whole recording: pause between asks.
-constexpr std::chrono::milliseconds kAskPause{20};
+constexpr std::chrono::milliseconds kBroadcastAskPause{20};
 
 struct BroadcastCase {
   const char* name;
@@ -117,7 +119,7 @@ TEST(ServeReplay, TheRecordingIsWrittenAsAnAsciicast) {
         return text && text->starts_with("{\"version\": 2") &&
                text->find("recorded-36") != std::string::npos;
       },
-      kPatience, kAskPause))
+      kPatience, kBroadcastAskPause))
       << "last recording:\n"
       << last;
 }
@@ -139,7 +141,7 @@ TEST(ServeReplay, SeekingShowsAFrameAndLiveReturns) {
         if (info) at = std::get<event::ReplayInfo>(*info).info;
         return at && at->at_time;
       },
-      kPatience, kAskPause));
+      kPatience, kBroadcastAskPause));
   ASSERT_TRUE(at && at->at_time);
   EXPECT_GE(at->count, 1u);
   EXPECT_EQ(at->position + 1, at->count);

@@ -20,6 +20,8 @@
 namespace marlinth::session::testing {
 namespace {
 
+using test_support::PrintTo;
+
 namespace request = ipc::session::request;
 
 // Cells on the client's screen that show part of an image.

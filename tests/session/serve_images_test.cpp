@@ -22,32 +22,9 @@
 namespace marlinth::session::testing {
 namespace {
 
+using test_support::PrintTo;
+
 namespace event = ipc::session::event;
-
-// The pixels a client was sent for one image, and where each chunk began.
-struct ReceivedImage {
-  uint32_t width = 0;
-  uint32_t height = 0;
-  std::vector<uint8_t> pixels;
-  std::vector<uint32_t> offsets;
-};
-
-std::map<uint64_t, ReceivedImage> received_images(const TestClient& client) {
-  std::map<uint64_t, ReceivedImage> images;
-  for (const auto& e : client.events()) {
-    const auto* chunk = std::get_if<event::ImageData>(&e);
-    if (!chunk) continue;
-    ReceivedImage& image = images[chunk->key];
-    image.width = chunk->width;
-    image.height = chunk->height;
-    image.offsets.push_back(chunk->offset);
-    const auto bytes = chunk->bytes.span();
-    if (image.pixels.size() < chunk->offset + bytes.size())
-      image.pixels.resize(chunk->offset + bytes.size());
-    std::copy(bytes.begin(), bytes.end(), image.pixels.begin() + chunk->offset);
-  }
-  return images;
-}
 
 bool has_placements(const ipc::session::SessionEvent& e) {
   const auto* list = std::get_if<event::Placements>(&e);
@@ -88,13 +65,11 @@ TEST(ServeImages, AnInlinePngArrivesAsItsDecodedPixelsWithAPlacement) {
   auto client = TestClient::connect(served->socket_path());
   ASSERT_TRUE(client);
   ASSERT_TRUE(client->type_line("cat " + (folder.path() / "f.seq").string()));
-  const auto list = client->wait_for(has_placements);
-  ASSERT_TRUE(list);
-  const auto& placement = std::get<event::Placements>(*list).placements.at(0);
-  EXPECT_TRUE(std::holds_alternative<ipc::session::placement_kind::Virtual>(placement.kind));
-  const auto images = received_images(*client);
-  ASSERT_TRUE(images.contains(placement.image_key));
-  const ReceivedImage& image = images.at(placement.image_key);
+  const auto placed = wait_for_placed_image(*client);
+  ASSERT_TRUE(placed);
+  EXPECT_TRUE(
+      std::holds_alternative<ipc::session::placement_kind::Virtual>(placed->placement.kind));
+  const ReceivedImage& image = placed->image;
   EXPECT_EQ(image.width, 40u);
   EXPECT_EQ(image.height, 40u);
   EXPECT_EQ(image.offsets, std::vector<uint32_t>{0});
@@ -113,13 +88,11 @@ TEST(ServeImages, Img2sixelOutputArrivesAsImageMagickReadsIt) {
   auto client = TestClient::connect(served->socket_path());
   ASSERT_TRUE(client);
   ASSERT_TRUE(client->type_line("cat " + (folder.path() / "f.six").string()));
-  const auto list = client->wait_for(has_placements);
-  ASSERT_TRUE(list);
-  const auto& placement = std::get<event::Placements>(*list).placements.at(0);
-  EXPECT_TRUE(std::holds_alternative<ipc::session::placement_kind::Virtual>(placement.kind));
-  const auto images = received_images(*client);
-  ASSERT_TRUE(images.contains(placement.image_key));
-  const ReceivedImage& image = images.at(placement.image_key);
+  const auto placed = wait_for_placed_image(*client);
+  ASSERT_TRUE(placed);
+  EXPECT_TRUE(
+      std::holds_alternative<ipc::session::placement_kind::Virtual>(placed->placement.kind));
+  const ReceivedImage& image = placed->image;
   // The cell image holds the sixel in its top-left corner.
   ASSERT_GE(image.width, reading->width);
   ASSERT_GE(image.height, reading->height);

@@ -9,6 +9,8 @@
 namespace marlinth::session::testing {
 namespace {
 
+using test_support::PrintTo;
+
 namespace event = ipc::session::event;
 namespace request = ipc::session::request;
 

@@ -145,6 +145,27 @@ const std::vector<ToolCase> kToolCases = {
      {{"bad.rs", "fn main() {\n    let x: i32 = \"s\";\n}\n"}},
      "{} bad.rs -o /dev/null",
      {{"bad.rs", 2, 0, "mismatched types (E0308)"}}},
+    {"rust panic",
+     "rustc",
+     "",
+     {{"boom.rs", "fn main() {\n    panic!(\"boom\");\n}\n"}},
+     "{} boom.rs -o boom && ./boom",
+     {{"boom.rs", 2, 0, "boom"}}},
+    {"go build",
+     "go",
+     "",
+     {{"go.mod", "module bad\n\ngo 1.19\n"},
+      {"bad.go", "package main\n\nfunc main() {\n\tmissing_name()\n}\n"}},
+     "{} build .",
+     {{"bad.go", 4, 0, "undefined: missing_name"}}},
+    {"go vet",
+     "go",
+     "",
+     {{"go.mod", "module vetted\n\ngo 1.19\n"},
+      {"v.go",
+       "package main\n\nimport \"fmt\"\n\nfunc main() {\n\tfmt.Printf(\"%d\\n\", \"s\")\n}\n"}},
+     "{} vet .",
+     {{"v.go", 6, 0, "%d"}}},
 };
 
 class ServeProblems : public ::testing::TestWithParam<ToolCase> {};
@@ -154,7 +175,7 @@ TEST_P(ServeProblems, AToolsErrorsReachTheClientAsTheCommandsProblems) {
   const auto program = c.program == "python3" && std::filesystem::exists("/usr/bin/python3")
                            ? std::optional<std::string>("/usr/bin/python3")
                            : program_on_path(c.program);
-  if (!program) GTEST_SKIP() << c.program << " is not installed";
+  if (!program) GTEST_SKIP() << c.program << " is not installed, so its output cannot be checked";
   if (!c.python_module.empty() &&
       std::system(("/usr/bin/python3 -c 'import " + c.python_module + "' 2>/dev/null").c_str()) !=
           0)

@@ -33,7 +33,7 @@ using test_support::read_file;
 using test_support::wait_for;
 
 // Each ask makes the host answer at once: pause between asks.
-constexpr std::chrono::milliseconds kAskPause{20};
+constexpr std::chrono::milliseconds kReplayAskPause{20};
 
 std::optional<core::ReplayInfo> seek(TestClient& client, ipc::session::ReplayTarget target) {
   if (!client.send(request::ReplaySeek{target})) return std::nullopt;
@@ -105,7 +105,7 @@ TEST(ServeReplaySeek, EveryKindAndRangeLandsOnAKeptFrameAndCopiesFromIt) {
         return latest && latest->at_time && client->wait_for(is<event::Update>) &&
                first_row(*client) == "frame 6";
       },
-      kPatience, kAskPause));
+      kPatience, kReplayAskPause));
   const uint32_t count = latest->count;
   ASSERT_GE(count, 3u);
   const uint64_t first_time = *latest->first_time;
@@ -170,7 +170,7 @@ TEST(ServeReplayBudget, OffRecordsNothingAndTheLargestStillRecords) {
         auto info = seek(*client, replay_target::Latest{});
         return info && info->count > 0;
       },
-      kPatience, kAskPause));
+      kPatience, kReplayAskPause));
 
   ASSERT_TRUE(client->send(request::SetReplayBudget{0}));
   auto off = seek(*client, replay_target::Latest{});
@@ -193,7 +193,7 @@ TEST(ServeReplayBudget, OffRecordsNothingAndTheLargestStillRecords) {
         auto info = seek(*client, replay_target::Latest{});
         return info && info->at_time && info->count > 0;
       },
-      kPatience, kAskPause));
+      kPatience, kReplayAskPause));
 }
 
 TEST(ServeReplayRecording, EveryRequestOfAFloodIsAnswered) {
@@ -367,7 +367,7 @@ TEST(ServeReplayRecording, CommonPlayersShowWhatTheLastFrameShows) {
         return seek(*client, replay_target::Latest{}) && client->wait_for(is<event::Update>) &&
                client->screen_text().find("resized-25 30 100") != std::string::npos;
       },
-      kPatience, kAskPause));
+      kPatience, kReplayAskPause));
   const auto last_frame = shown_lines(client->screen_text());
   ASSERT_TRUE(client->send(request::WriteRecording{}));
   auto written = client->wait_for(is<event::Recording>);

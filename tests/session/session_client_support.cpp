@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -178,6 +179,36 @@ std::optional<ipc::session::Block> wait_for_finished(TestClient& client,
     return found.has_value();
   });
   return found;
+}
+
+std::map<uint64_t, ReceivedImage> received_images(const TestClient& client) {
+  std::map<uint64_t, ReceivedImage> images;
+  for (const auto& e : client.events()) {
+    const auto* chunk = std::get_if<ipc::session::event::ImageData>(&e);
+    if (!chunk) continue;
+    ReceivedImage& image = images[chunk->key];
+    image.width = chunk->width;
+    image.height = chunk->height;
+    image.offsets.push_back(chunk->offset);
+    const auto bytes = chunk->bytes.span();
+    if (image.pixels.size() < chunk->offset + bytes.size())
+      image.pixels.resize(chunk->offset + bytes.size());
+    std::copy(bytes.begin(), bytes.end(), image.pixels.begin() + chunk->offset);
+  }
+  return images;
+}
+
+std::optional<PlacedImage> wait_for_placed_image(TestClient& client) {
+  const auto listed = client.wait_for([](const ipc::session::SessionEvent& e) {
+    const auto* list = std::get_if<ipc::session::event::Placements>(&e);
+    return list && !list->placements.empty();
+  });
+  if (!listed) return std::nullopt;
+  const auto& placement = std::get<ipc::session::event::Placements>(*listed).placements.front();
+  auto images = received_images(client);
+  const auto image = images.find(placement.image_key);
+  if (image == images.end()) return std::nullopt;
+  return PlacedImage{placement, std::move(image->second)};
 }
 
 ServeOptions integrated_bash() {

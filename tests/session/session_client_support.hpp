@@ -123,6 +123,25 @@ std::map<uint64_t, ipc::session::Block> known_blocks(const TestClient& client);
 std::optional<ipc::session::Block> wait_for_finished(TestClient& client,
                                                      const std::string& command);
 
+// The pixels a client was sent for one image, and where each chunk began.
+struct ReceivedImage {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  std::vector<uint8_t> pixels;
+  std::vector<uint32_t> offsets;
+};
+
+// Every image the client got `ImageData` for, by key, its chunks joined.
+std::map<uint64_t, ReceivedImage> received_images(const TestClient& client);
+
+// The first placement the client is sent and the image it places; none when
+// no placement comes in time or its image never arrived.
+struct PlacedImage {
+  ipc::session::ImagePlacement placement;
+  ReceivedImage image;
+};
+std::optional<PlacedImage> wait_for_placed_image(TestClient& client);
+
 template <typename E>
 bool is(const ipc::session::SessionEvent& event) {
   return std::holds_alternative<E>(event);

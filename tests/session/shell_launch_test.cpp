@@ -91,7 +91,7 @@ class Launch : public ::testing::TestWithParam<LaunchCase> {
 };
 fs::path* Launch::root_ = nullptr;
 
-std::string filled(std::string text, const std::string& folder) {
+std::string with_folder_path(std::string text, const std::string& folder) {
   for (size_t at; (at = text.find("{F}")) != std::string::npos;) text.replace(at, 3, folder);
   return text;
 }
@@ -108,7 +108,7 @@ TEST_P(Launch, BecomesTheExpectedCommand) {
       (runtime / "marlinth" / ("shell-integration-" + shells::integration_version())).string();
 
   ProgramCommand command;
-  command.program = filled(c.program, root_->string());
+  command.program = with_folder_path(c.program, root_->string());
   command.args = c.args;
   command.cwd = c.cwd;
   FakeSystem windows;
@@ -116,13 +116,13 @@ TEST_P(Launch, BecomesTheExpectedCommand) {
   auto result = load_shell_integration(std::move(command), c.options, windows);
 
   std::vector<std::string> args_after;
-  for (const auto& arg : c.args_after) args_after.push_back(filled(arg, folder));
+  for (const auto& arg : c.args_after) args_after.push_back(with_folder_path(arg, folder));
   EXPECT_EQ(result.command.args, args_after);
   std::vector<std::string> env_after;
   for (const auto& change : result.command.env)
     env_after.push_back(change.name + (change.value ? "=" + *change.value : " removed"));
   std::vector<std::string> expected_env;
-  for (const auto& change : c.env_after) expected_env.push_back(filled(change, folder));
+  for (const auto& change : c.env_after) expected_env.push_back(with_folder_path(change, folder));
   EXPECT_EQ(env_after, expected_env);
   EXPECT_EQ(result.command.last_arg, c.last_arg);
   EXPECT_EQ(result.command.cwd, c.cwd_after ? c.cwd_after : c.cwd);

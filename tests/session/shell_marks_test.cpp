@@ -17,6 +17,7 @@
 #include "session/start_program.hpp"
 #include "shells/program_name.hpp"
 #include "support/case_name.hpp"
+#include "support/text_files.hpp"
 
 namespace marlinth::session {
 namespace {
@@ -53,12 +54,6 @@ std::vector<std::string> marks(std::string_view output) {
   return out;
 }
 
-size_t count(std::string_view text, std::string_view part) {
-  size_t n = 0;
-  for (size_t at = 0; (at = text.find(part, at)) != std::string_view::npos; at += part.size()) ++n;
-  return n;
-}
-
 struct MarksCase {
   std::string name;
   std::string program;
@@ -74,7 +69,7 @@ void PrintTo(const MarksCase& c, std::ostream* out) {
 
 class ShellMarks : public ::testing::TestWithParam<MarksCase> {};
 
-std::string filled(std::string text, const std::string& home) {
+std::string with_home_path(std::string text, const std::string& home) {
   for (size_t at; (at = text.find("{HOME}")) != std::string::npos;) text.replace(at, 6, home);
   return text;
 }
@@ -114,9 +109,10 @@ TEST_P(ShellMarks, ExactMarksForEachKindOfCommand) {
   ASSERT_TRUE(started) << started.error().chain();
   Collected seen;
   auto prompts = [&](size_t n) {
-    collect_until(started->program_receiver, seen,
-                  [&](const Collected& got) { return count(got.text, c.prompt_end) >= n; });
-    return count(seen.text, c.prompt_end) >= n;
+    collect_until(started->program_receiver, seen, [&](const Collected& got) {
+      return test_support::count_in(got.text, c.prompt_end) >= n;
+    });
+    return test_support::count_in(seen.text, c.prompt_end) >= n;
   };
   ASSERT_TRUE(prompts(1)) << seen.text;
   const std::vector<std::string> inputs{"", "false", "cd 'a b;#'", "echo 'one", "two'"};
@@ -127,7 +123,8 @@ TEST_P(ShellMarks, ExactMarksForEachKindOfCommand) {
     ASSERT_TRUE(prompts(++expected_prompts)) << input << "\n" << seen.text;
   }
   std::vector<std::string> expected;
-  for (const auto& mark : c.expected) expected.push_back(filled(mark, home.path().string()));
+  for (const auto& mark : c.expected)
+    expected.push_back(with_home_path(mark, home.path().string()));
   EXPECT_EQ(marks(seen.text), expected) << seen.text;
 
   // Programs started from the shell see none of the integration's variables.
@@ -220,9 +217,10 @@ class PromptedShell {
   [[nodiscard]] bool type(const std::optional<std::string>& line) {
     if (line && started_->input_sender.type(*line + "\r") != InputQueued::Yes) return false;
     const size_t wanted = ++prompts_;
-    collect_until(started_->program_receiver, seen_,
-                  [&](const Collected& got) { return count(got.text, "mrn> ") >= wanted; });
-    return count(seen_.text, "mrn> ") >= wanted;
+    collect_until(started_->program_receiver, seen_, [&](const Collected& got) {
+      return test_support::count_in(got.text, "mrn> ") >= wanted;
+    });
+    return test_support::count_in(seen_.text, "mrn> ") >= wanted;
   }
   const std::string& output() const { return seen_.text; }
   ~PromptedShell() {

@@ -40,7 +40,7 @@ void PrintTo(const StartupCase& c, std::ostream* out) {
 class ShellStartup : public ::testing::TestWithParam<StartupCase> {};
 
 // "{HOME}" is the home folder, "{SCRIPTS}" the scripts' folder.
-std::string filled(std::string text, const std::string& home) {
+std::string with_start_paths(std::string text, const std::string& home) {
   for (size_t at; (at = text.find("{HOME}")) != std::string::npos;) text.replace(at, 6, home);
   const std::string scripts =
       home + "/run/marlinth/shell-integration-" + shells::integration_version();
@@ -55,11 +55,11 @@ TEST_P(ShellStartup, ReadsTheUsersSetup) {
   const std::string h = home.path().string();
   for (const auto& [path, text] : c.files) {
     fs::create_directories((home.path() / path).parent_path());
-    std::ofstream(home.path() / path) << filled(text, h);
+    std::ofstream(home.path() / path) << with_start_paths(text, h);
   }
   StartOptions options = start_options({24, 200, 0, 0});
   options.command.program = c.program;
-  for (const auto& arg : c.args) options.command.args.push_back(filled(arg, h));
+  for (const auto& arg : c.args) options.command.args.push_back(with_start_paths(arg, h));
   options.command.cwd = h;
   options.shell_integration = ShellIntegration::On;
   fs::create_directories(home.path() / "run");
@@ -70,7 +70,7 @@ TEST_P(ShellStartup, ReadsTheUsersSetup) {
     remove_env(options.command, std::string(name));
   for (const auto& [name, value] : c.env) {
     if (value)
-      set_env(options.command, name, filled(*value, h));
+      set_env(options.command, name, with_start_paths(*value, h));
     else
       remove_env(options.command, name);
   }
@@ -89,7 +89,7 @@ TEST_P(ShellStartup, ReadsTheUsersSetup) {
   collect_until(started->program_receiver, seen, [](const Collected& got) {
     return got.text.find("<end>\r\n") != std::string::npos;
   });
-  EXPECT_NE(seen.text.find(filled(c.expected, h)), std::string::npos) << seen.text;
+  EXPECT_NE(seen.text.find(with_start_paths(c.expected, h)), std::string::npos) << seen.text;
   EXPECT_EQ(seen.text.find("\x1b]133;A") != std::string::npos, c.marked) << seen.text;
   ASSERT_EQ(started->input_sender.type("exit\r"), InputQueued::Yes);
   collect_until(started->program_receiver, seen, [](const Collected&) { return false; });
@@ -258,7 +258,7 @@ TEST_P(NonInteractiveShell, UndoesTheIntegrationsChangesWithoutMarks) {
   ProgramCommand shell;
   shell.program = c.program;
   set_env(shell, "HOME", h);
-  for (const auto& [name, value] : c.env) set_env(shell, name, filled(value, h));
+  for (const auto& [name, value] : c.env) set_env(shell, name, with_start_paths(value, h));
   LaunchOptions launch;
   launch.integration = ShellIntegration::On;
   auto integrated = load_shell_integration(std::move(shell), launch);
@@ -273,7 +273,8 @@ TEST_P(NonInteractiveShell, UndoesTheIntegrationsChangesWithoutMarks) {
   Collected seen;
   collect_until(started->program_receiver, seen,
                 [](const Collected& got) { return got.text.find("<end>") != std::string::npos; });
-  EXPECT_NE(seen.text.find(filled(c.expected, h) + "\r\n<end>"), std::string::npos) << seen.text;
+  EXPECT_NE(seen.text.find(with_start_paths(c.expected, h) + "\r\n<end>"), std::string::npos)
+      << seen.text;
   EXPECT_EQ(seen.text.find("\x1b]"), std::string::npos) << seen.text;
   collect_until(started->program_receiver, seen, [](const Collected&) { return false; });
 }

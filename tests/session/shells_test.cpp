@@ -23,6 +23,10 @@ struct ShellCase {
   std::vector<std::string> args;
 };
 
+void PrintTo(const ShellCase& c, std::ostream* out) {
+  *out << c.program;
+}
+
 class InteractiveShell : public ::testing::TestWithParam<ShellCase> {};
 
 TEST_P(InteractiveShell, RunsTypedCommandsInTheGivenSize) {

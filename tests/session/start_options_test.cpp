@@ -7,17 +7,13 @@
 #include "pty_support.hpp"
 #include "session/start_program.hpp"
 #include "session/terminfo.hpp"
+#include "support/text_files.hpp"
 
 namespace marlinth::session {
 namespace {
 
 using testing::EnvOverride;
 using testing::TempDir;
-
-void touch(const std::filesystem::path& path) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path) << "entry";
-}
 
 std::optional<std::string> final_value(const ProgramCommand& command, std::string_view name) {
   auto env = program_environment(command, {"WT_SESSION=w", "ConEmuPID=1", "COLORTERM=host"});
@@ -60,8 +56,8 @@ TEST(Term, TerminfoFoldersAndLookup) {
   env.set("TERMINFO", (dir.path() / "own").string());
   EXPECT_EQ(terminfo_dirs().front(), dir.path() / "own");
 
-  touch(dir.path() / "hex" / "6d" / "marlinth");
-  touch(dir.path() / "letter" / "m" / "mine");
+  test_support::put_file(dir.path() / "hex" / "6d" / "marlinth", "entry");
+  test_support::put_file(dir.path() / "letter" / "m" / "mine", "entry");
   std::filesystem::create_directories(dir.path() / "letter" / "m" / "folder");
   std::vector<std::filesystem::path> folders{dir.path() / "missing", dir.path() / "hex",
                                              dir.path() / "letter"};
@@ -81,7 +77,7 @@ TEST(StartOptions, EnvironmentPrecedence) {
   env.set("TERMINFO", std::nullopt);
   env.set("TERMINFO_DIRS", std::nullopt);
   env.set("HOME", dir.path().string());
-  touch(dir.path() / ".terminfo" / "m" / "marlinth");
+  test_support::put_file(dir.path() / ".terminfo" / "m" / "marlinth", "entry");
 
   struct Case {
     std::string_view label;

@@ -10,6 +10,8 @@
 namespace marlinth::session {
 namespace {
 
+using test_support::PrintTo;
+
 using namespace std::chrono_literals;
 
 const ipc::session::NoticeSource kCommand = ipc::session::notice_source::Command{};

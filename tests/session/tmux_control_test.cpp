@@ -8,7 +8,6 @@
 namespace marlinth::session {
 namespace {
 
-using namespace tmux_output;
 namespace action = ipc::session::tmux_action;
 
 const std::string kListWindowsCommand =
@@ -48,7 +47,7 @@ std::vector<Kind> of_kind(const TmuxOutputs& outputs) {
 
 std::vector<std::string> commands_of(const TmuxOutputs& outputs) {
   std::vector<std::string> texts;
-  for (const auto& command : of_kind<Command>(outputs)) texts.push_back(command.text);
+  for (const auto& command : of_kind<tmux_output::Command>(outputs)) texts.push_back(command.text);
   return texts;
 }
 
@@ -65,7 +64,8 @@ TEST(TmuxClient, NewPanesTakeTheirLayoutSizeAndAreCaptured) {
   TmuxClientFixture tmux;
   const auto out = tmux.start({"@1\t1\t8f3c,160x50,0,0{80x50,0,0,1,79x50,81,0,3}\tmain"},
                               {"%3\t@1\t1\t5,2\t1\t1\tvim", "%9\t@1\t0\t0,0\t0\t0\tbash"});
-  EXPECT_EQ(of_kind<NewPane>(out), (std::vector<NewPane>{{3, 79, 50}, {9, 80, 24}}));
+  EXPECT_EQ(of_kind<tmux_output::NewPane>(out),
+            (std::vector<tmux_output::NewPane>{{3, 79, 50}, {9, 80, 24}}));
   EXPECT_EQ(commands_of(out), (std::vector<std::string>{"capture-pane -p -e -t %3 -S -2000",
                                                         "capture-pane -p -e -t %9 -S -2000"}));
   ASSERT_EQ(tmux.control.windows.size(), 1u);
@@ -75,16 +75,19 @@ TEST(TmuxClient, NewPanesTakeTheirLayoutSizeAndAreCaptured) {
   EXPECT_EQ(tmux.control.commands.at(3), "vim");
 
   // Output before the capture is part of it; after, it is passed on.
-  EXPECT_TRUE(of_kind<Output>(tmux.feed("%output %3 early\n")).empty());
+  EXPECT_TRUE(of_kind<tmux_output::Output>(tmux.feed("%output %3 early\n")).empty());
   const auto captured = tmux.feed(tmux.reply({"a", "b"}));
-  EXPECT_EQ(of_kind<Output>(captured), (std::vector<Output>{{3,
-                                                             "\x1b[?1049h"
-                                                             "a\r\nb\x1b[0m\x1b[3;6H\x1b[?1h"}}));
-  EXPECT_EQ(of_kind<Output>(tmux.feed("%output %3 late\n")), (std::vector<Output>{{3, "late"}}));
+  EXPECT_EQ(of_kind<tmux_output::Output>(captured),
+            (std::vector<tmux_output::Output>{{3,
+                                               "\x1b[?1049h"
+                                               "a\r\nb\x1b[0m\x1b[3;6H\x1b[?1h"}}));
+  EXPECT_EQ(of_kind<tmux_output::Output>(tmux.feed("%output %3 late\n")),
+            (std::vector<tmux_output::Output>{{3, "late"}}));
   // A failed capture makes the pane live without a replay.
   const auto failed = tmux.feed(tmux.reply({"x"}, true));
-  EXPECT_TRUE(of_kind<Output>(failed).empty());
-  EXPECT_EQ(of_kind<Output>(tmux.feed("%output %9 now\n")), (std::vector<Output>{{9, "now"}}));
+  EXPECT_TRUE(of_kind<tmux_output::Output>(failed).empty());
+  EXPECT_EQ(of_kind<tmux_output::Output>(tmux.feed("%output %9 now\n")),
+            (std::vector<tmux_output::Output>{{9, "now"}}));
 }
 
 TEST(TmuxClient, CursorFieldsThatDoNotParseGiveTheOrigin) {
@@ -92,7 +95,9 @@ TEST(TmuxClient, CursorFieldsThatDoNotParseGiveTheOrigin) {
     TmuxClientFixture tmux;
     tmux.start({"@1\t1\tb25f,80x24,0,0,4\tw"}, {"%4\t@1\t1\t" + cursor + "\t0\t0\tbash"});
     const auto out = tmux.feed(tmux.reply({"line"}));
-    EXPECT_EQ(of_kind<Output>(out), (std::vector<Output>{{4, "line\x1b[0m\x1b[1;1H"}})) << cursor;
+    EXPECT_EQ(of_kind<tmux_output::Output>(out),
+              (std::vector<tmux_output::Output>{{4, "line\x1b[0m\x1b[1;1H"}}))
+        << cursor;
   }
 }
 
@@ -102,8 +107,8 @@ TEST(TmuxClient, PanesMissingFromAListOrFromEveryLayoutClose) {
              {"%1\t@1\t1\t0,0\t0\t0\tbash", "%2\t@1\t0\t0,0\t0\t0\tbash"});
   // The layout loses pane 2 and gives pane 1 the whole window.
   const auto out = tmux.feed("%layout-change @1 0,80x24,0,0,1 0,80x24,0,0,1 *\n");
-  EXPECT_EQ(of_kind<Resize>(out), (std::vector<Resize>{{1, 80, 24}}));
-  EXPECT_EQ(of_kind<PaneClosed>(out), (std::vector<PaneClosed>{{2}}));
+  EXPECT_EQ(of_kind<tmux_output::Resize>(out), (std::vector<tmux_output::Resize>{{1, 80, 24}}));
+  EXPECT_EQ(of_kind<tmux_output::PaneClosed>(out), (std::vector<tmux_output::PaneClosed>{{2}}));
   EXPECT_TRUE(commands_of(out).empty());  // every pane known: no new lists
   EXPECT_TRUE(tmux.control.commands.contains(2));
 
@@ -115,7 +120,7 @@ TEST(TmuxClient, PanesMissingFromAListOrFromEveryLayoutClose) {
   tmux.feed(tmux.reply({}) + tmux.reply({}));  // the two captures
   tmux.feed(tmux.reply({}, true));             // the window list fails
   const auto listed = tmux.feed(tmux.reply({"%5\t@1\t1\t0,0\t0\t0\tsh"}));
-  EXPECT_EQ(of_kind<PaneClosed>(listed), (std::vector<PaneClosed>{{1}}));
+  EXPECT_EQ(of_kind<tmux_output::PaneClosed>(listed), (std::vector<tmux_output::PaneClosed>{{1}}));
   EXPECT_FALSE(tmux.control.commands.contains(1));
 }
 
@@ -144,7 +149,7 @@ TEST(TmuxClient, NotificationsUpdateThePicture) {
   };
   for (const auto& c : cases) {
     const auto out = tmux.feed(c.line + "\n");
-    EXPECT_EQ(of_kind<Changed>(out).size(), c.changes) << c.line;
+    EXPECT_EQ(of_kind<tmux_output::Changed>(out).size(), c.changes) << c.line;
     EXPECT_EQ(commands_of(out).size(), c.commands) << c.line;
   }
   EXPECT_EQ(tmux.control.windows[0].name, "my window");
@@ -153,7 +158,7 @@ TEST(TmuxClient, NotificationsUpdateThePicture) {
   EXPECT_EQ(tmux.control.commands.at(8), "top");
 
   const auto closed = tmux.feed("%window-close @1\n");
-  EXPECT_EQ(of_kind<PaneClosed>(closed), (std::vector<PaneClosed>{{1}}));
+  EXPECT_EQ(of_kind<tmux_output::PaneClosed>(closed), (std::vector<tmux_output::PaneClosed>{{1}}));
   EXPECT_TRUE(tmux.control.windows.empty());
 }
 
@@ -162,7 +167,8 @@ TEST(TmuxClient, LeavingControlModeClosesEveryPane) {
   tmux.start({"@1\t1\t0,80x24,0,0{40x24,0,0,1,39x24,41,0,2}\tw"},
              {"%1\t@1\t1\t0,0\t0\t0\tbash", "%2\t@1\t0\t0,0\t0\t0\tbash"});
   const auto out = tmux.feed("%exit\n\x1b\\$ ");
-  EXPECT_EQ(out, (TmuxOutputs{PaneClosed{1}, PaneClosed{2}, Ended{"$ "}}));
+  EXPECT_EQ(out, (TmuxOutputs{tmux_output::PaneClosed{1}, tmux_output::PaneClosed{2},
+                              tmux_output::Ended{"$ "}}));
   EXPECT_TRUE(tmux.control.panes.empty());
 }
 

@@ -6,8 +6,13 @@
 //
 //   INSTANTIATE_TEST_SUITE_P(Keys, KeyTable, ::testing::ValuesIn(kKeys),
 //                            test_support::CaseName());
+//
+// gtest prints a case beside a failure as "GetParam() = ...": a file whose
+// cases have a `name` says `using test_support::PrintTo;` in their namespace,
+// so that is the case's name too.
 
 #include <cctype>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -21,6 +26,14 @@ inline std::string case_name(std::string_view text) {
   std::string name;
   for (char ch : text) name.push_back(std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_');
   return name.empty() ? "_" : name;
+}
+
+template <class Case>
+requires requires(const Case& c) {
+  std::string_view(c.name);
+}
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << std::string_view(c.name);
 }
 
 // The name generator: a case's `name` field; else the case itself when it is

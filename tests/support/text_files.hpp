@@ -1,6 +1,6 @@
 #pragma once
 // Files in tests: a private temporary folder removed with everything in it,
-// and whole files read and written as bytes.
+// whole files read and written as bytes, and pieces counted in their text.
 
 #include <stdlib.h>
 
@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace marlinth::test_support {
 
@@ -41,6 +43,22 @@ inline std::string read_file(const std::filesystem::path& path) {
 inline void put_file(const std::filesystem::path& path, const std::string& text) {
   std::filesystem::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << text;
+}
+
+// The lines of `text`, without their line feeds.
+inline std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// How often `piece` appears in `text`, overlaps included.
+inline size_t count_in(std::string_view text, std::string_view piece) {
+  size_t n = 0;
+  for (size_t at = text.find(piece); at != std::string_view::npos; at = text.find(piece, at + 1))
+    ++n;
+  return n;
 }
 
 }  // namespace marlinth::test_support

@@ -11,6 +11,8 @@
 namespace marlinth::vt {
 namespace {
 
+using test_support::PrintTo;
+
 struct AnswerCase {
   const char* name;
   std::string input;

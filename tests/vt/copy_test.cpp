@@ -6,17 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "vt/terminal_support.hpp"
 #include "vt/vt_terminal.hpp"
 
 namespace marlinth::vt {
 namespace {
 
-VtTerminal make(uint16_t rows, uint16_t cols) {
-  return VtTerminal({rows, cols, 0, 0}, TerminalOptions{});
-}
+using testing::make_terminal;
 
 VtTerminal showing(std::string_view output, uint16_t rows = 4, uint16_t cols = 10) {
-  auto t = make(rows, cols);
+  auto t = make_terminal(rows, cols);
   FeedOutput out;
   t.feed(output, out);
   return t;

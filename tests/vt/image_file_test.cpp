@@ -15,6 +15,8 @@
 namespace marlinth::vt {
 namespace {
 
+using test_support::PrintTo;
+
 using test_images::ImageFolder;
 
 // One ImageMagick-made source for every file: a smooth plasma with a

@@ -18,6 +18,8 @@
 namespace marlinth::vt {
 namespace {
 
+using test_support::PrintTo;
+
 constexpr std::string_view kOutputStart = "\x1b]133;C\x07";
 
 std::string text_of(const std::vector<uint8_t>& bytes) {

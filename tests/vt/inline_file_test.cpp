@@ -18,6 +18,8 @@
 namespace marlinth::vt {
 namespace {
 
+using test_support::PrintTo;
+
 using Unit = SizeSpec::Unit;
 
 TEST(InlineFile, SizeSpecs) {

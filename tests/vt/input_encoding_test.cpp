@@ -10,6 +10,8 @@
 namespace marlinth::vt {
 namespace {
 
+using test_support::PrintTo;
+
 using namespace modifier;
 
 KeyEvent chr(std::string produced, uint8_t mods = 0, std::optional<std::string> text = std::nullopt,

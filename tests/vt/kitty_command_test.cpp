@@ -12,6 +12,8 @@
 namespace marlinth::vt {
 namespace {
 
+using test_support::PrintTo;
+
 struct KittyParseCase {
   std::string_view name;
   std::string_view bytes;

@@ -26,6 +26,8 @@
 namespace marlinth::vt {
 namespace {
 
+using test_support::PrintTo;
+
 // ESC _ G control ; Base64 of the data ESC \.
 std::string kitty_apc(std::string_view control, std::string_view data = {}) {
   std::string apc = "\x1b_G" + std::string(control);

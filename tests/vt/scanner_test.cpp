@@ -15,6 +15,8 @@
 namespace marlinth::vt {
 namespace {
 
+using test_support::PrintTo;
+
 std::string join(const std::vector<uint16_t>& values) {
   std::string out;
   for (std::size_t i = 0; i < values.size(); ++i)

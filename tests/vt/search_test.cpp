@@ -11,7 +11,7 @@
 namespace marlinth::vt {
 namespace {
 
-VtTerminal make(uint16_t rows, uint16_t cols, uint64_t scrollback = 10000) {
+VtTerminal searchable_terminal(uint16_t rows, uint16_t cols, uint64_t scrollback = 10000) {
   TerminalOptions options;
   options.scrollback = scrollback;
   return VtTerminal({rows, cols, 0, 0}, std::move(options));
@@ -58,7 +58,7 @@ TEST(LineText, RowsKeepTheWayBackToTheirColumns) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto t = make(3, 20);
+    auto t = searchable_terminal(3, 20);
     feed(t, c.output);
     const TextLines lines = t.text_lines();
     ASSERT_EQ(lines.lines.size(), 3u);
@@ -71,7 +71,7 @@ TEST(LineText, RowsKeepTheWayBackToTheirColumns) {
 TEST(LineText, AWrappedRowKeepsTheSpaceInItsLastColumn) {
   // "Build socket" broken right after the space: joining the rows must not
   // glue the words together.
-  auto t = make(3, 6);
+  auto t = searchable_terminal(3, 6);
   feed(t, "Build socket");
   const TextLines lines = t.text_lines();
   EXPECT_EQ(lines.lines[0]->text, "Build ");
@@ -83,7 +83,7 @@ TEST(LineText, AWrappedRowKeepsTheSpaceInItsLastColumn) {
 }
 
 TEST(TextCache, FollowsTheScrollbackAndKeepsAbsoluteLines) {
-  auto t = make(2, 10, 5);
+  auto t = searchable_terminal(2, 10, 5);
   for (int i = 0; i < 4; ++i) feed(t, "line" + std::to_string(i) + "\r\n");
   TextLines first = t.text_lines();
   EXPECT_EQ(first.first_line, 0u);
@@ -104,7 +104,7 @@ TEST(TextCache, FollowsTheScrollbackAndKeepsAbsoluteLines) {
 }
 
 TEST(TextCache, IsRebuiltAfterAReflow) {
-  auto t = make(2, 10);
+  auto t = searchable_terminal(2, 10);
   feed(t, "0123456789abcdef\r\nx\r\ny\r\nz");
   EXPECT_EQ(texts(t.text_lines()).front(), "0123456789");
   t.resize({2, 20, 0, 0}, {});
@@ -114,7 +114,7 @@ TEST(TextCache, IsRebuiltAfterAReflow) {
 }
 
 TEST(TextCache, TheAlternateScreenShowsOnlyItsRows) {
-  auto t = make(2, 10);
+  auto t = searchable_terminal(2, 10);
   feed(t, "a\r\nb\r\nc\r\n\x1b[?1049h\x1b[Hfull");
   const TextLines lines = t.text_lines();
   EXPECT_EQ(texts(lines), (std::vector<std::string>{"full", ""}));
@@ -132,7 +132,7 @@ struct SearchCase {
 TEST(Search, FindsMatchesAsCells) {
   // Line 0: a, a wide character, b. Line 1: 200 characters over rows 1-3.
   // Line 4: "x ( y" with a real line break before "ABC" on line 5.
-  auto t = make(10, 80);
+  auto t = searchable_terminal(10, 80);
   std::string long_line(200, '.');
   long_line.replace(78, 4, "WRAP");   // crosses the first wrap point
   long_line.replace(158, 4, "more");  // crosses the second
@@ -163,7 +163,7 @@ TEST(Search, FindsMatchesAsCells) {
 }
 
 TEST(Search, BadPatternsGiveAnErrorText) {
-  const TextLines lines = make(2, 10).text_lines();
+  const TextLines lines = searchable_terminal(2, 10).text_lines();
   const struct {
     const char* name;
     std::string pattern;
@@ -183,7 +183,7 @@ TEST(Search, BadPatternsGiveAnErrorText) {
 }
 
 TEST(Search, StopsAtTenThousandMatches) {
-  auto t = make(5, 100, 200);
+  auto t = searchable_terminal(5, 100, 200);
   const std::string row(100, 'x');
   for (int i = 0; i < 105; ++i) feed(t, row);  // 10,500 characters, all wrapped
   feed(t, "\r\n");

@@ -15,6 +15,8 @@
 namespace marlinth::vt {
 namespace {
 
+using test_support::PrintTo;
+
 using SixelRgba = std::array<uint8_t, 4>;
 constexpr SixelRgba kSixelRegister1{0x33, 0x33, 0xCC, 0xFF};
 constexpr SixelRgba kSixelRegister0{0x00, 0x00, 0x00, 0xFF};

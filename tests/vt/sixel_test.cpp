@@ -23,6 +23,8 @@
 namespace marlinth::vt {
 namespace {
 
+using test_support::PrintTo;
+
 using Rgba = std::array<uint8_t, 4>;
 
 Rgba pixel(const SixelImage& image, uint32_t x, uint32_t y) {

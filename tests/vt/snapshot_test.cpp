@@ -12,17 +12,16 @@
 #include <string>
 
 #include "base/utf8.hpp"
+#include "vt/terminal_support.hpp"
 #include "vt/vt_terminal.hpp"
 
 namespace marlinth::vt {
 namespace {
 
-VtTerminal make(uint16_t rows, uint16_t cols) {
-  return VtTerminal({rows, cols, 0, 0}, TerminalOptions{});
-}
+using testing::make_terminal;
 
 VtTerminal fed(uint16_t rows, uint16_t cols, std::string_view bytes) {
-  auto t = make(rows, cols);
+  auto t = make_terminal(rows, cols);
   FeedOutput out;
   t.feed(bytes, out);
   return t;

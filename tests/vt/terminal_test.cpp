@@ -8,21 +8,20 @@
 #include <vector>
 
 #include "base/base64.hpp"
+#include "vt/terminal_support.hpp"
 #include "vt/vt_terminal.hpp"
 
 namespace marlinth::vt {
 namespace {
 
-VtTerminal make(uint16_t rows, uint16_t cols, TerminalOptions options = {}) {
-  return VtTerminal({rows, cols, 0, 0}, std::move(options));
-}
+using testing::make_terminal;
 
 std::string row_text(const VtTerminal& t, int row) {
   return core::row_text(t.snapshot().rows.at(static_cast<std::size_t>(row)));
 }
 
 TEST(Feed, MarkCutBetweenChunksIsPlacedWhereItCompletes) {
-  auto t = make(5, 20);
+  auto t = make_terminal(5, 20);
   FeedOutput out;
   t.feed("ab\x1b]13", out);
   EXPECT_TRUE(out.placed_marks.empty());
@@ -34,7 +33,7 @@ TEST(Feed, MarkCutBetweenChunksIsPlacedWhereItCompletes) {
 }
 
 TEST(Feed, TwoMarksInOneChunkAreEachPlacedInOrder) {
-  auto t = make(3, 20);
+  auto t = make_terminal(3, 20);
   FeedOutput out;
   // Five lines on a three-row screen: the marks' lines are absolute.
   t.feed("1\r\n2\r\n3\r\n4\r\n\x1b]133;A\x07$ \x1b]133;B\x07ls", out);
@@ -58,13 +57,13 @@ TEST(Feed, MarksTakenInBatchesMatchOneFeed) {
     bytes += "line " + std::to_string(n) + "\r\n\x1b]9;4;1;" + std::to_string(n) + "\x07";
     if (n % 7 == 0) bytes += "\x1b]133;A\x07$ \x1b]10;?\x07";
   }
-  auto whole = make(5, 20);
+  auto whole = make_terminal(5, 20);
   FeedOutput expected;
   whole.feed(bytes, expected);
   ASSERT_EQ(expected.placed_marks.size(), 46u);
   for (const std::size_t limit : {1u, 2u, 7u, 45u, 46u, 100u}) {
     SCOPED_TRACE(limit);
-    auto batched = make(5, 20);
+    auto batched = make_terminal(5, 20);
     FeedOutput out;
     std::vector<PlacedMark> marks;
     auto rest = std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
@@ -82,7 +81,7 @@ TEST(Feed, MarksTakenInBatchesMatchOneFeed) {
 }
 
 TEST(Feed, TitleAndBell) {
-  auto t = make(3, 20);
+  auto t = make_terminal(3, 20);
   FeedOutput out;
   t.feed("\x1b]2;hello\x07\x07", out);
   EXPECT_TRUE(out.title_changed);
@@ -92,7 +91,7 @@ TEST(Feed, TitleAndBell) {
 }
 
 TEST(Feed, TitleStackRestoresWhatWasPushed) {
-  auto t = make(3, 20);
+  auto t = make_terminal(3, 20);
   FeedOutput out;
   // vim's start and exit: save window and icon titles, set its own, restore.
   t.feed("\x1b]2;shell\x07\x1b[22;2t\x1b[22;1t\x1b]2;vim\x07", out);
@@ -107,7 +106,7 @@ TEST(Feed, TitleStackRestoresWhatWasPushed) {
 }
 
 TEST(Feed, TitleStackKeepsTheLastTenPushes) {
-  auto t = make(3, 20);
+  auto t = make_terminal(3, 20);
   FeedOutput out;
   std::string input;
   for (int i = 0; i <= 11; ++i) input += "\x1b]2;t" + std::to_string(i) + "\x07\x1b[22t";
@@ -121,7 +120,7 @@ TEST(Feed, TitleStackKeepsTheLastTenPushes) {
 }
 
 TEST(Feed, ClipboardStoreUpToItsLimit) {
-  auto t = make(3, 20);
+  auto t = make_terminal(3, 20);
   const std::string exact(kClipboardStoreLimit, 'x');
   FeedOutput out;
   t.feed("\x1b]52;c;" + base::base64_encode(exact) + "\x07", out);
@@ -133,7 +132,7 @@ TEST(Feed, ClipboardStoreUpToItsLimit) {
 }
 
 TEST(Feed, NinthClipboardReadPushesOutTheFirst) {
-  auto t = make(3, 20);
+  auto t = make_terminal(3, 20);
   FeedOutput out;
   for (int i = 0; i < 9; ++i) t.feed("\x1b]52;c;?\x07", out);
   ASSERT_EQ(out.clipboard_requests.size(), 9u);
@@ -148,7 +147,7 @@ TEST(Feed, NinthClipboardReadPushesOutTheFirst) {
 TEST(Feed, ColourQueriesAnswerFromTheThemeOrTheOverride) {
   TerminalOptions options;
   options.palette.indexed[1] = {0x12, 0x34, 0x56};
-  auto t = make(3, 20, options);
+  auto t = make_terminal(3, 20, options);
   FeedOutput out;
   t.feed("\x1b]4;1;?\x07", out);
   EXPECT_NE(out.replies.find("rgb:1212/3434/5656"), std::string::npos) << out.replies;
@@ -158,7 +157,7 @@ TEST(Feed, ColourQueriesAnswerFromTheThemeOrTheOverride) {
 }
 
 TEST(Feed, PaletteInForceAppliesTheProgramsOverrides) {
-  auto t = make(3, 20);
+  auto t = make_terminal(3, 20);
   FeedOutput out;
   t.feed("\x1b]4;3;rgb:01/02/03\x07\x1b]10;rgb:0a/0b/0c\x07", out);
   const auto p = t.palette();
@@ -168,7 +167,7 @@ TEST(Feed, PaletteInForceAppliesTheProgramsOverrides) {
 }
 
 TEST(Feed, AppearanceReportsOnlyAChangeOfDarkness) {
-  auto t = make(3, 20);
+  auto t = make_terminal(3, 20);
   auto light = core::default_palette();
   light.background = {250, 250, 250};
   auto dark = core::default_palette();
@@ -183,7 +182,7 @@ TEST(Feed, AppearanceReportsOnlyAChangeOfDarkness) {
 }
 
 TEST(Feed, ClearRequestsGiveErasedRanges) {
-  auto t = make(3, 20);
+  auto t = make_terminal(3, 20);
   FeedOutput out;
   t.feed("1\r\n2\r\n3\r\n4\r\n5", out);  // top line 2
   t.feed(
@@ -202,7 +201,7 @@ TEST(Feed, ClearRequestsGiveErasedRanges) {
 }
 
 TEST(Feed, ClearCutsAtTheCursorLine) {
-  auto t = make(4, 10);
+  auto t = make_terminal(4, 10);
   FeedOutput out;
   t.feed("a\r\nb\r\nc\r\nd\r\ne\r\nf", out);  // top 2: c d e f, cursor on f
   EXPECT_EQ(t.engine().top_line().value, 2u);
@@ -223,7 +222,7 @@ TEST(Feed, ClearAtAGivenLineKeepsWhatFollows) {
   // Lines 2-5 are on screen; the cursor is on 5.
   const Case cases[] = {{4, "e"}, {2, "c"}, {1, "f"}, {5, "f"}, {9, "f"}};
   for (const auto& c : cases) {
-    auto t = make(4, 10);
+    auto t = make_terminal(4, 10);
     FeedOutput out;
     t.feed("a\r\nb\r\nc\r\nd\r\ne\r\nf", out);
     t.clear(c.line, out);
@@ -233,7 +232,7 @@ TEST(Feed, ClearAtAGivenLineKeepsWhatFollows) {
 }
 
 TEST(Feed, ClearDoesNothingOnTheAlternateScreen) {
-  auto t = make(4, 10);
+  auto t = make_terminal(4, 10);
   FeedOutput out;
   t.feed("a\r\nb\r\nc\r\nd\r\ne\x1b[?1049h\x1b[HX", out);
   out = {};
@@ -243,7 +242,7 @@ TEST(Feed, ClearDoesNothingOnTheAlternateScreen) {
 }
 
 TEST(Feed, ResizeKeepsAnchorsOnTheirCharacters) {
-  auto t = make(6, 10);
+  auto t = make_terminal(6, 10);
   FeedOutput out;
   t.feed("first\r\nABCDEFGHIJKLMNOPQRSTUVWXY\r\nlast", out);
   // 'N' is at offset 13 of the wrapped line: row 2 (absolute), column 3.
@@ -260,7 +259,7 @@ TEST(Feed, ResizeKeepsAnchorsOnTheirCharacters) {
 }
 
 TEST(Feed, SynchronizedUpdateIsHeldUntilItsEnd) {
-  auto t = make(3, 20);
+  auto t = make_terminal(3, 20);
   FeedOutput out;
   t.feed("\x1b[?2026hheld", out);
   EXPECT_TRUE(t.tick_deadline().has_value());
@@ -276,7 +275,7 @@ TEST(Feed, SynchronizedUpdateIsHeldUntilItsEnd) {
 TEST(Feed, ForcedGraphemeClusteringSurvivesTheProgram) {
   TerminalOptions options;
   options.grapheme_clustering = true;
-  auto t = make(3, 20, options);
+  auto t = make_terminal(3, 20, options);
   EXPECT_TRUE(t.engine().modes() & engine::mode::kGraphemeClustering);
   FeedOutput out;
   t.feed("\x1b[?2027l", out);
@@ -284,7 +283,7 @@ TEST(Feed, ForcedGraphemeClusteringSurvivesTheProgram) {
 }
 
 TEST(Feed, GraphemeClusteringFollowsCommandsWhenNotForced) {
-  auto t = make(3, 20);
+  auto t = make_terminal(3, 20);
   FeedOutput out;
   EXPECT_FALSE(t.engine().modes() & engine::mode::kGraphemeClustering);
   t.feed("\x1b]133;C\x07", out);
@@ -309,7 +308,7 @@ TEST(Feed, GraphemeClusteringDuringACommandFollowsTheProgramsChoice) {
       {"the command's own change ends at the prompt", "\x1b[?2027h", true, "\x1b[?2027l", true},
   };
   for (const auto& c : cases) {
-    auto t = make(3, 20);
+    auto t = make_terminal(3, 20);
     FeedOutput out;
     const auto on = [&] { return (t.engine().modes() & engine::mode::kGraphemeClustering) != 0; };
     t.feed(c.before + "\x1b]133;C\x07", out);
@@ -320,7 +319,7 @@ TEST(Feed, GraphemeClusteringDuringACommandFollowsTheProgramsChoice) {
 }
 
 TEST(Feed, KeyMouseAndPasteFollowTheModes) {
-  auto t = make(3, 20);
+  auto t = make_terminal(3, 20);
   FeedOutput out;
   KeyEvent up;
   up.key = key::Named{NamedKey::Up, 0};
@@ -350,12 +349,12 @@ TEST(Feed, Win32InputModeOnlyWhenFollowed) {
   a.key = key::Character{"a"};
   a.bare_key = a.key;
   FeedOutput out;
-  auto ignored = make(3, 20);
+  auto ignored = make_terminal(3, 20);
   ignored.feed("\x1b[?9001h", out);
   EXPECT_EQ(ignored.key(a), "a");
   TerminalOptions options;
   options.win32_input = true;
-  auto followed = make(3, 20, options);
+  auto followed = make_terminal(3, 20, options);
   followed.feed("\x1b[?9001h", out);
   EXPECT_TRUE(followed.key(a).starts_with("\x1b[")) << followed.key(a);
 }

@@ -119,7 +119,7 @@ TEST(Reflow, NarrowingWrapsAndWideningJoins) {
   EXPECT_EQ(t.history(), 0u);
 }
 
-TEST(Reflow, KeepsTheOldestLineNumber) {
+TEST(Reflow, NarrowingKeepsTheOldestLineNumber) {
   TerminalOptions options;
   options.scrollback = 100;
   Terminal t(3, 10, options);
@@ -131,6 +131,39 @@ TEST(Reflow, KeepsTheOldestLineNumber) {
   Row row;
   ASSERT_TRUE(t.read_line(ScreenLine{-static_cast<int64_t>(t.history())}, row));
   EXPECT_TRUE(row.wrapped());
+}
+
+struct ReflowSize {
+  int rows;
+  int cols;
+};
+
+// Lines that come back from the scrollback (a wider or a taller window) take
+// numbers above the old top: neither the top nor the oldest line's number
+// ever goes back, and the text is the same.
+TEST(Reflow, LineNumbersNeverGoBack) {
+  const std::vector<ReflowSize> kReflowSizes = {{3, 4},  {3, 20}, {8, 20},  {2, 3},  {2, 40},
+                                                {12, 6}, {1, 1},  {20, 80}, {3, 10}, {5, 7}};
+  TerminalOptions options;
+  options.scrollback = 100;
+  Terminal t(3, 10, options);
+  t.feed(lines(1, 9) + "prompt");
+  const std::string text = testing::all_text(t);
+  uint64_t top = t.top_line().value;
+  uint64_t oldest = top - t.history();
+  for (const ReflowSize& size : kReflowSizes) {
+    t.resize(size.rows, size.cols);
+    const std::string at = std::to_string(size.rows) + "x" + std::to_string(size.cols);
+    EXPECT_GE(t.top_line().value, top) << at;
+    EXPECT_GE(t.top_line().value - t.history(), oldest) << at;
+    top = t.top_line().value;
+    oldest = top - t.history();
+    std::string joined = testing::all_text(t);
+    std::erase(joined, '\n');
+    std::string expected = text;
+    std::erase(expected, '\n');
+    EXPECT_EQ(joined, expected) << at;
+  }
 }
 
 TEST(Reflow, WideCharactersDoNotSplit) {
@@ -150,10 +183,13 @@ TEST(Reflow, HeightChangesMoveLinesThroughTheScrollback) {
   EXPECT_EQ(testing::screen_text(t), "c\nd");
   EXPECT_EQ(t.history(), 2u);
   EXPECT_EQ(t.cursor().row, 1);
+  const uint64_t top = t.top_line().value;
   t.resize(4, 10);
   EXPECT_EQ(testing::screen_text(t), "a\nb\nc\nd");
   EXPECT_EQ(t.history(), 0u);
   EXPECT_EQ(t.cursor().row, 3);
+  // The lines back from the scrollback are numbered from the old top on.
+  EXPECT_EQ(t.top_line().value, top);
 }
 
 TEST(Reflow, AlternateScreenIsCutNotReflowed) {

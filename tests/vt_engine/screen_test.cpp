@@ -9,6 +9,8 @@
 namespace marlinth::vt::engine {
 namespace {
 
+using test_support::PrintTo;
+
 struct ScreenCase {
   const char* name;
   int rows;

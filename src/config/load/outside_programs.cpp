@@ -1,4 +1,5 @@
 #include "config/load/outside_programs.hpp"
+#include "config/load/kept_outside_programs.hpp"
 
 #include <algorithm>
 
@@ -18,18 +19,30 @@ bool hides_the_setting(const ConfigProblem& problem) {
   return key == "include" || key == "control" || key.starts_with("control.");
 }
 
+OutsideProgramsRead read_from(const std::optional<std::filesystem::path>& path) {
+  OutsideProgramsRead read;
+  if (!path) return read;
+  const LoadedConfig loaded =
+      load_config(LoadRequest{*path, PolicySource::system(), SafeMode::Off}, nullptr);
+  read.value = OutsidePrograms{loaded.config.control.outside_programs, std::nullopt};
+  if (!read.value.allowed) {
+    const auto hiding = std::ranges::find_if(loaded.problems, hides_the_setting);
+    if (hiding != loaded.problems.end()) read.value.unread = to_string(*hiding);
+  }
+  read.files = loaded.files;
+  read.files.push_back(*path);
+  for (auto& policy : policy_files()) read.files.push_back(std::move(policy));
+  return read;
+}
+
 }  // namespace
 
 OutsidePrograms read_outside_programs() {
-  auto path = config_path();
-  if (!path) return {};
-  const LoadedConfig loaded =
-      load_config(LoadRequest{*path, PolicySource::system(), SafeMode::Off}, nullptr);
-  OutsidePrograms read{loaded.config.control.outside_programs, std::nullopt};
-  if (read.allowed) return read;
-  const auto hiding = std::ranges::find_if(loaded.problems, hides_the_setting);
-  if (hiding != loaded.problems.end()) read.unread = to_string(*hiding);
-  return read;
+  return read_from(config_path()).value;
+}
+
+OutsideProgramsRead read_outside_programs_and_files() {
+  return read_from(config_path());
 }
 
 }  // namespace marlinth::config

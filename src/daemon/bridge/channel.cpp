@@ -103,8 +103,10 @@ void Channel::close_quietly() {
 std::expected<void, ipc::IoError> Channel::close_here(ipc::bridge::SharedWriter& out,
                                                       std::string_view reason) {
   if (!mark_closed()) return {};
-  writer_->abort();
+  // Logged before the socket is shut: the shut socket ends the reading pump,
+  // whose Close can reach the application before this function's own.
   logging::logger("marlinthd::bridge")->warn("closed channel {}: {}", number_, reason);
+  writer_->abort();
   std::lock_guard guard(out.lock);
   return ipc::bridge::write_bridge_frame(out.writer, ipc::bridge::BridgeFrameKind::Close, number_,
                                          {});

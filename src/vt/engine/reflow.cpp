@@ -143,7 +143,10 @@ void Grid::resize_reflow(int rows, int cols, GridPoint& cursor) {
   history_.set_limit(0);
   history_.set_limit(limit);
   for (std::size_t i = 0; i < start; ++i) history_.push(out[i]);
-  top_line_ = oldest + start;
+  // A line's number counts the lines that left the top, so it never goes
+  // back: lines that come back from the scrollback (a wider or taller window)
+  // take numbers above the old top rather than reusing the ones they had.
+  top_line_ = std::max(top_line_, oldest + start);
 
   rows_ring_.clear();
   for (std::size_t i = start; i < total && rows_ring_.size() < static_cast<std::size_t>(rows);

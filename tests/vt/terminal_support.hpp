@@ -1,0 +1,15 @@
+#pragma once
+// The terminal most tests start from: a size, no pixels, default options.
+
+#include <cstdint>
+#include <utility>
+
+#include "vt/vt_terminal.hpp"
+
+namespace marlinth::vt::testing {
+
+inline VtTerminal make_terminal(uint16_t rows, uint16_t cols, TerminalOptions options = {}) {
+  return VtTerminal({rows, cols, 0, 0}, std::move(options));
+}
+
+}  // namespace marlinth::vt::testing
