@@ -139,17 +139,18 @@ ipc::GateHandlers session_gate(const ipc::GateLimits& limits, LoopSender loop, P
 }  // namespace
 
 base::Status start_acceptor(ipc::Listener listener, ipc::OpenConnections open, LoopSender loop,
-                            ProgramSender wake, SharedSessionEnd end) {
+                            ProgramSender wake, SharedSessionEnd end, ipc::GateStop stop) {
   try {
     logging::start_thread("acceptor", [listener = std::move(listener), open = std::move(open),
                                        loop = std::move(loop), wake = std::move(wake),
-                                       end = std::move(end)]() mutable {
+                                       end = std::move(end), stop = std::move(stop)]() mutable {
       const auto limits = ipc::gate_limits(kMaxConnections, kReservedConnections);
       auto handlers = session_gate(limits, std::move(loop), std::move(wake), std::move(end));
-      const ipc::IpcError error =
-          ipc::run_gate(std::move(listener), limits, std::move(open), std::move(handlers));
-      logging::logger(kClientsLog)
-          ->error("accepting clients stopped: {}", error.to_error().chain());
+      const auto error = ipc::run_gate(std::move(listener), limits, std::move(open),
+                                       std::move(handlers), std::move(stop));
+      if (error)
+        logging::logger(kClientsLog)
+            ->error("accepting clients stopped: {}", error->to_error().chain());
     }).detach();
   } catch (const std::system_error& error) {
     return std::unexpected(base::os_error(error.code().value()));

@@ -65,11 +65,12 @@ class SessionEnd {
 using SharedSessionEnd = std::shared_ptr<const SessionEnd>;
 
 // Starts the detached thread "acceptor" on `listener`, counting the session's
-// connections in `open` (shared by every acceptor of the session); the
-// system error of a thread that cannot start.
+// connections in `open` (shared by every acceptor of the session); it ends,
+// closing the listener, once `stop` is signalled. The system error of a
+// thread that cannot start.
 [[nodiscard]] base::Status start_acceptor(ipc::Listener listener, ipc::OpenConnections open,
-                                          LoopSender loop, ProgramSender wake,
-                                          SharedSessionEnd end);
+                                          LoopSender loop, ProgramSender wake, SharedSessionEnd end,
+                                          ipc::GateStop stop);
 
 // Body of "client-{id}-receiver": returns when the connection ends.
 void receive_client(ClientId id, ipc::Arrival arrival, LoopSender loop, ProgramSender wake,

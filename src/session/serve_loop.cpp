@@ -47,8 +47,8 @@ Duration turn_timeout(const ServeState& serve, LoopClock::time_point last_check)
 // A deleted socket file would leave the session unreachable: listen again on
 // the same path. The old acceptor keeps its old listener.
 void check_endpoint(const ipc::Endpoint& endpoint, const ipc::OpenConnections& open,
-                    const LoopSender& loop, const ProgramSender& wake,
-                    const SharedSessionEnd& end) {
+                    const LoopSender& loop, const ProgramSender& wake, const SharedSessionEnd& end,
+                    const ipc::GateStop& stop) {
   if (ipc::is_socket(endpoint)) return;
   auto log = logging::logger(kServerLog);
   log->info("the endpoint {} disappeared; listening again", endpoint.path());
@@ -58,9 +58,15 @@ void check_endpoint(const ipc::Endpoint& endpoint, const ipc::OpenConnections& o
               listener.error().to_error().chain());
     return;
   }
-  if (auto started = start_acceptor(std::move(*listener), open, loop, wake, end); !started)
+  if (auto started = start_acceptor(std::move(*listener), open, loop, wake, end, stop); !started)
     log->warn("starting an acceptor failed: {}", started.error().chain());
 }
+
+// Ends the session's acceptors however serving ends.
+struct AcceptorsStop {
+  ipc::GateStop gate;
+  ~AcceptorsStop() { gate.stop(); }
+};
 
 // A stop signal ends the session as `SessionRequest::End` does, from no
 // client (ID 0 is never given to one): the program is hung up, clients hear
@@ -139,8 +145,15 @@ base::Result<std::optional<int32_t>> serve_session(SessionState session, ipc::Li
   const ipc::SocketFile file = listener.file();
   auto open = std::make_shared<std::atomic<size_t>>(0);
   auto end = std::make_shared<SessionEnd>();
-  if (auto started =
-          start_acceptor(std::move(listener), open, loop_sender, session.wake_sender, end);
+  // Every acceptor of the session ends with it: a tmux pane's session ends
+  // while its host goes on.
+  auto made = ipc::GateStop::make();
+  if (!made)
+    return std::unexpected(
+        base::Error(ServeError::StartingThread).because(made.error().to_error()));
+  const AcceptorsStop stop{std::move(*made)};
+  if (auto started = start_acceptor(std::move(listener), open, loop_sender, session.wake_sender,
+                                    end, stop.gate);
       !started)
     return std::unexpected(base::Error(ServeError::StartingThread).because(started.error()));
   // The host's own session takes the stop signals; a tmux pane's ends with it.
@@ -173,7 +186,7 @@ base::Result<std::optional<int32_t>> serve_session(SessionState session, ipc::Li
       return std::unexpected(base::Error(ServeError::StartingThread).because(handled.error()));
     if (LoopClock::now() - last_check >= kEndpointCheck) {
       last_check = LoopClock::now();
-      check_endpoint(endpoint, open, loop_sender, session.wake_sender, end);
+      check_endpoint(endpoint, open, loop_sender, session.wake_sender, end, stop.gate);
     }
     push_replay(serve);
     const FoldState folds = take_fold_change(serve);

@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -133,14 +135,26 @@ class TmuxHandoverRun {
     return std::nullopt;
   }
 
-  // A client on the session serving `pane`, once the outer session tells it.
-  std::optional<TestClient> connect_pane(uint32_t pane) {
+  // The socket of the session serving `pane`, once the outer session tells it.
+  std::optional<std::filesystem::path> pane_socket(uint32_t pane) {
     if (!wait_for_view([pane](const TmuxView& v) { return pane_session(v, pane).has_value(); }))
       return std::nullopt;
     const uint64_t id = *pane_session(*view(), pane);
-    const auto path = served_->home() / "run" / "marlinth-test" /
-                      (ipc::format_session_id(ipc::SessionId{id}) + ".sock");
-    return TestClient::connect(path.string());
+    return served_->home() / "run" / "marlinth-test" /
+           (ipc::format_session_id(ipc::SessionId{id}) + ".sock");
+  }
+  std::optional<TestClient> connect_pane(uint32_t pane) {
+    const auto path = pane_socket(pane);
+    if (!path) return std::nullopt;
+    return TestClient::connect(path->string());
+  }
+
+  // The session host's threads now.
+  size_t host_threads() const {
+    const auto tasks = std::filesystem::path("/proc") / std::to_string(served_->pid()) / "task";
+    std::error_code error;
+    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(tasks, error),
+                                             std::filesystem::directory_iterator()));
   }
 
   std::string tmux_out(const std::vector<std::string>& args) const {
@@ -230,15 +244,25 @@ TEST(TmuxHandover, WindowsAndLayoutsFollowTmux) {
   EXPECT_TRUE(right->wait_for_text("right-7")) << right->screen_text();
 }
 
-TEST(TmuxHandover, AKilledPaneEndsItsSessionWithExitCodeZero) {
+TEST(TmuxHandover, AKilledPaneEndsItsSessionWithExitCodeZeroAndLeavesNothingBehind) {
   TmuxHandoverRun run;
   ASSERT_TRUE(run.start());
+  const size_t threads_before = run.host_threads();
   ASSERT_TRUE(run.tmux.run({"split-window", "-v", "-t", "%0"}));
-  auto lower = run.connect_pane(1);
+  const auto socket = run.pane_socket(1);
+  ASSERT_TRUE(socket);
+  auto lower = TestClient::connect(socket->string());
   ASSERT_TRUE(lower);
   ASSERT_TRUE(run.tmux.run({"kill-pane", "-t", "%1"}));
   EXPECT_TRUE(exited_with_zero(*lower));
   EXPECT_TRUE(run.wait_for_view([](const TmuxView& view) { return view_panes(view).size() == 1; }));
+  // The pane's session stops listening: its socket and its threads go.
+  lower.reset();
+  EXPECT_TRUE(test_support::wait_for("the pane's socket to go",
+                                     [&] { return !std::filesystem::exists(*socket); }));
+  EXPECT_TRUE(test_support::wait_for("the host's threads to return to their number",
+                                     [&] { return run.host_threads() <= threads_before; }))
+      << run.host_threads() << " threads, " << threads_before << " before the pane";
 }
 
 struct TmuxEndCase {
