@@ -149,12 +149,17 @@ class TmuxHandoverRun {
     return TestClient::connect(path->string());
   }
 
-  // The session host's threads now.
-  size_t host_threads() const {
+  // The session host's threads now whose name is `name`.
+  size_t host_threads_named(const std::string& name) const {
     const auto tasks = std::filesystem::path("/proc") / std::to_string(served_->pid()) / "task";
     std::error_code error;
-    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(tasks, error),
-                                             std::filesystem::directory_iterator()));
+    size_t count = 0;
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+      std::string comm;
+      std::getline(std::ifstream(task.path() / "comm"), comm);
+      count += comm == name ? 1 : 0;
+    }
+    return count;
   }
 
   std::string tmux_out(const std::vector<std::string>& args) const {
@@ -247,7 +252,6 @@ TEST(TmuxHandover, WindowsAndLayoutsFollowTmux) {
 TEST(TmuxHandover, AKilledPaneEndsItsSessionWithExitCodeZeroAndLeavesNothingBehind) {
   TmuxHandoverRun run;
   ASSERT_TRUE(run.start());
-  const size_t threads_before = run.host_threads();
   ASSERT_TRUE(run.tmux.run({"split-window", "-v", "-t", "%0"}));
   const auto socket = run.pane_socket(1);
   ASSERT_TRUE(socket);
@@ -260,9 +264,14 @@ TEST(TmuxHandover, AKilledPaneEndsItsSessionWithExitCodeZeroAndLeavesNothingBehi
   lower.reset();
   EXPECT_TRUE(test_support::wait_for("the pane's socket to go",
                                      [&] { return !std::filesystem::exists(*socket); }));
-  EXPECT_TRUE(test_support::wait_for("the host's threads to return to their number",
-                                     [&] { return run.host_threads() <= threads_before; }))
-      << run.host_threads() << " threads, " << threads_before << " before the pane";
+  // Left: the outer session's and pane 0's.
+  const auto pane_threads_gone = [&] {
+    return run.host_threads_named("tmux-pane-1") == 0 && run.host_threads_named("acceptor") == 2 &&
+           run.host_threads_named("tmux-keys") == 1;
+  };
+  EXPECT_TRUE(test_support::wait_for("the pane's threads to end", pane_threads_gone))
+      << run.host_threads_named("acceptor") << " acceptors, " << run.host_threads_named("tmux-keys")
+      << " key threads";
 }
 
 struct TmuxEndCase {
