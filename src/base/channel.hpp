@@ -6,7 +6,8 @@
 // thread may wait on another without one where the other can stall. Closing
 // is implicit: when the last `Sender` is gone the receiver drains what is
 // queued and then sees `Closed`; when the `Receiver` is gone every send fails
-// with `Closed` and hands its value back. A failed send always returns the
+// with `Closed` and hands its value back; `Receiver::close` refuses later
+// sends in the same way while keeping what is queued. A failed send always returns the
 // value, so a caller can retry or drop it deliberately. A moved-from sender
 // or receiver may only be assigned to or destroyed.
 //
@@ -183,6 +184,17 @@ class Receiver {
     if (core_->queue.empty())
       return std::unexpected(core_->senders == 0 ? ChannelError::Closed : ChannelError::Empty);
     return pop(lock);
+  }
+
+  // Every later send fails with `Closed`, as when the receiver is gone, while
+  // what is already queued stays to be taken: a value whose send succeeded
+  // is then either taken or was refused, never dropped unseen.
+  void close() {
+    {
+      std::lock_guard lock(core_->mutex);
+      core_->receiver_alive = false;
+    }
+    core_->writable.notify_all();
   }
 
  private:

@@ -103,10 +103,12 @@ CoordinatorRef build_coordinator(const SessionHostPath& host, const ipc::Instanc
 // runs; returns only when it cannot (the coordinator then ends).
 int accept_connections(ipc::Listener listener, const CoordinatorRef& coordinator) {
   const auto limits = ipc::gate_limits(kMaxConnections, kReservedConnections);
-  const ipc::IpcError error =
+  // Without a stop the gate returns only with an error.
+  const std::optional<ipc::IpcError> error =
       ipc::run_gate(std::move(listener), limits, std::make_shared<std::atomic<size_t>>(0),
                     control_gate(coordinator, limits));
-  logging::logger("marlinthd")->error("accepting clients stopped: {}", error.text());
+  logging::logger("marlinthd")
+      ->error("accepting clients stopped: {}", error ? error->text() : "stopped");
   return 1;
 }
 

@@ -92,14 +92,26 @@ void refuse_connection(ipc::Connection& connection, size_t limit) {
           limit)});
 }
 
-ipc::GateHandlers session_gate(const ipc::GateLimits& limits, LoopSender loop, ProgramSender wake) {
-  auto serve = [loop = std::move(loop), wake = std::move(wake)](ipc::Arrival arrival) mutable {
+// The loop refused the connection because the session has ended: the
+// client hears the end as the loop's clients did.
+void tell_session_end(ClientId id, ipc::ConnectionWriter& writer, const SessionEnd& end) {
+  const auto code = end.get();
+  if (!code) return;
+  logging::logger(kClientsLog)->debug("client {} came after the end; telling it", id);
+  writer.set_deadline(LoopClock::now() + kWriteDeadline);
+  (void)ipc::session::write_session_event(writer, ipc::session::event::Exited{*code});
+}
+
+ipc::GateHandlers session_gate(const ipc::GateLimits& limits, LoopSender loop, ProgramSender wake,
+                               SharedSessionEnd end) {
+  auto serve = [loop = std::move(loop), wake = std::move(wake),
+                end = std::move(end)](ipc::Arrival arrival) mutable {
     const ClientId id{next_client_id.fetch_add(1)};
     try {
       logging::start_thread(fmt::format("client-{}-receiver", id), [id,
                                                                     arrival = std::move(arrival),
-                                                                    loop, wake]() mutable {
-        receive_client(id, std::move(arrival), std::move(loop), std::move(wake));
+                                                                    loop, wake, end]() mutable {
+        receive_client(id, std::move(arrival), std::move(loop), std::move(wake), *end);
       }).detach();
     } catch (const std::system_error& error) {
       logging::logger(kClientsLog)
@@ -127,16 +139,18 @@ ipc::GateHandlers session_gate(const ipc::GateLimits& limits, LoopSender loop, P
 }  // namespace
 
 base::Status start_acceptor(ipc::Listener listener, ipc::OpenConnections open, LoopSender loop,
-                            ProgramSender wake) {
+                            ProgramSender wake, SharedSessionEnd end, ipc::GateStop stop) {
   try {
     logging::start_thread("acceptor", [listener = std::move(listener), open = std::move(open),
-                                       loop = std::move(loop), wake = std::move(wake)]() mutable {
+                                       loop = std::move(loop), wake = std::move(wake),
+                                       end = std::move(end), stop = std::move(stop)]() mutable {
       const auto limits = ipc::gate_limits(kMaxConnections, kReservedConnections);
-      auto handlers = session_gate(limits, std::move(loop), std::move(wake));
-      const ipc::IpcError error =
-          ipc::run_gate(std::move(listener), limits, std::move(open), std::move(handlers));
-      logging::logger(kClientsLog)
-          ->error("accepting clients stopped: {}", error.to_error().chain());
+      auto handlers = session_gate(limits, std::move(loop), std::move(wake), std::move(end));
+      const auto error = ipc::run_gate(std::move(listener), limits, std::move(open),
+                                       std::move(handlers), std::move(stop));
+      if (error)
+        logging::logger(kClientsLog)
+            ->error("accepting clients stopped: {}", error->to_error().chain());
     }).detach();
   } catch (const std::system_error& error) {
     return std::unexpected(base::os_error(error.code().value()));
@@ -144,7 +158,8 @@ base::Status start_acceptor(ipc::Listener listener, ipc::OpenConnections open, L
   return {};
 }
 
-void receive_client(ClientId id, ipc::Arrival arrival, LoopSender loop, ProgramSender wake) {
+void receive_client(ClientId id, ipc::Arrival arrival, LoopSender loop, ProgramSender wake,
+                    const SessionEnd& end) {
   auto log = logging::logger(kClientsLog);
   ipc::Connection connection = std::move(arrival.connection);
   auto agreed = ipc::accept_hello(connection, kHelloName, kOfferedProtocol);
@@ -166,10 +181,13 @@ void receive_client(ClientId id, ipc::Arrival arrival, LoopSender loop, ProgramS
   }
 
   const int socket = connection.reader.fd();
-  if (!loop_send(
-          loop, wake,
-          loop_message::Connected{id, agreed->version, std::move(connection.writer), socket}))
+  auto sent =
+      loop.send(loop_message::Connected{id, agreed->version, std::move(connection.writer), socket});
+  if (!sent) {
+    tell_session_end(id, std::get<loop_message::Connected>(sent.error().value).writer, end);
     return;
+  }
+  wake_loop(wake);
   for (;;) {
     auto read = ipc::session::read_session_request(connection.reader);
     if (!read) {

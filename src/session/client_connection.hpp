@@ -21,6 +21,9 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string_view>
 
 #include "base/error.hpp"
@@ -41,13 +44,36 @@ inline constexpr size_t kMaxConnections = 128;
 inline constexpr size_t kReservedConnections = 16;
 inline constexpr std::chrono::seconds kRestrictedIdle{60};
 
+// The program's end (its exit code, if it exited), once the loop has stopped
+// taking clients: a connection whose hello was answered too late to join the
+// loop is told the end by its receiver instead.
+class SessionEnd {
+ public:
+  void set(std::optional<int32_t> code) {
+    std::lock_guard lock(mutex_);
+    code_ = code;
+  }
+  std::optional<std::optional<int32_t>> get() const {
+    std::lock_guard lock(mutex_);
+    return code_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::optional<std::optional<int32_t>> code_;
+};
+using SharedSessionEnd = std::shared_ptr<const SessionEnd>;
+
 // Starts the detached thread "acceptor" on `listener`, counting the session's
-// connections in `open` (shared by every acceptor of the session); the
-// system error of a thread that cannot start.
+// connections in `open` (shared by every acceptor of the session); it ends,
+// closing the listener, once `stop` is signalled. The system error of a
+// thread that cannot start.
 [[nodiscard]] base::Status start_acceptor(ipc::Listener listener, ipc::OpenConnections open,
-                                          LoopSender loop, ProgramSender wake);
+                                          LoopSender loop, ProgramSender wake, SharedSessionEnd end,
+                                          ipc::GateStop stop);
 
 // Body of "client-{id}-receiver": returns when the connection ends.
-void receive_client(ClientId id, ipc::Arrival arrival, LoopSender loop, ProgramSender wake);
+void receive_client(ClientId id, ipc::Arrival arrival, LoopSender loop, ProgramSender wake,
+                    const SessionEnd& end);
 
 }  // namespace marlinth::session

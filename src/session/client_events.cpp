@@ -8,6 +8,7 @@
 #include "session/serve_blocks.hpp"
 #include "session/serve_problems.hpp"
 #include "session/serve_statuses.hpp"
+#include "session/serve_tmux.hpp"
 #include "session/update_size.hpp"
 
 namespace marlinth::session {
@@ -16,13 +17,14 @@ namespace {
 
 constexpr uint16_t kViewersVersion = 32;
 
-// The events a client gets before its first update. Tmux state joins them
-// once the session keeps it; highlights come last, when there are any.
+// The events a client gets before its first update; highlights come last,
+// when there are any.
 void send_initial_events(const SessionState& session, ClientState& client) {
   if (session.shell_id) send_event(client, ipc::session::event::ShellId{*session.shell_id});
   send_initial_block_events(session, client);
   send_initial_status_events(session, client);
   send_initial_problem_events(session, client);
+  send_initial_tmux_event(session, client);
   send_initial_label_events(session, client);
   if (!session.highlights.kept.empty())
     send_event(client, ipc::session::event::Highlights{wire_highlights(session.highlights.kept)});

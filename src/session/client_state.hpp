@@ -44,6 +44,7 @@ struct OwedEvents {
   bool progress = false;
   bool blocks = false;    // all blocks again, after the oldest kept one's ID
   bool problems = false;  // every problem list
+  bool tmux = false;      // the tmux state
 };
 
 // What a client (protocol 13 and later) has of the session's images: the

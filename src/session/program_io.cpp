@@ -15,15 +15,6 @@
 namespace marlinth::session {
 namespace {
 
-[[nodiscard]] base::Status start_detached(std::string name, std::move_only_function<void()> body) {
-  try {
-    logging::start_thread(std::move(name), std::move(body)).detach();
-  } catch (const std::system_error& error) {
-    return std::unexpected(base::os_error(error.code().value()));
-  }
-  return {};
-}
-
 // One pty read never returns more than the line discipline's buffer (4 KiB),
 // so a flood arrives in many small reads; a first read that came back at
 // least this full suggests that more is on its way.
@@ -127,6 +118,15 @@ void write_program_input(InputReceiver receiver, base::UniqueFd writer) {
     if (!bytes) return;  // the session is gone
     if (!base::write_all(writer.get(), *bytes)) return;
   }
+}
+
+base::Status start_detached(std::string name, std::move_only_function<void()> body) {
+  try {
+    logging::start_thread(std::move(name), std::move(body)).detach();
+  } catch (const std::system_error& error) {
+    return std::unexpected(base::os_error(error.code().value()));
+  }
+  return {};
 }
 
 base::Status start_program_io(ProgramSender sender, base::UniqueFd reader, InputReceiver receiver,

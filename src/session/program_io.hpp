@@ -81,6 +81,9 @@ void read_program_output(ProgramSender sender, base::UniqueFd reader);
 // Body of "pty-writer".
 void write_program_input(InputReceiver receiver, base::UniqueFd writer);
 
+// Starts a detached thread; the error when it cannot start.
+[[nodiscard]] base::Status start_detached(std::string name, std::move_only_function<void()> body);
+
 // Starts both I/O threads; the error of a thread that cannot start.
 [[nodiscard]] base::Status start_program_io(ProgramSender sender, base::UniqueFd reader,
                                             InputReceiver receiver, base::UniqueFd writer);

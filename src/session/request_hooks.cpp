@@ -1,24 +1,13 @@
-// Requests for parts of a session this host does not keep: tmux. Each is
-// taken and answered as the protocol requires, so a client never waits on it,
-// and is otherwise left alone.
+// A client's tmux pane or window operation, for tmux while the session's
+// program runs tmux in control mode; ignored otherwise.
 
-#include "logging/log_setup.hpp"
-#include "session/log_targets.hpp"
 #include "session/request_handlers.hpp"
+#include "session/tmux_handover.hpp"
 
 namespace marlinth::session {
 
-namespace {
-
-void not_kept(const RequestContext& context, std::string_view what) {
-  logging::logger(kServerLog)
-      ->debug("client {} asked about {}, which this session host does not keep", context.id, what);
-}
-
-}  // namespace
-
-void handle(RequestContext& context, const request::Tmux&) {
-  not_kept(context, "tmux");
+void handle(RequestContext& context, const request::Tmux& tmux) {
+  run_tmux_action(context.serve.session, tmux.action);
 }
 
 }  // namespace marlinth::session

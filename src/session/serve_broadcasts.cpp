@@ -7,6 +7,7 @@
 #include "session/serve_blocks.hpp"
 #include "session/serve_problems.hpp"
 #include "session/serve_statuses.hpp"
+#include "session/serve_tmux.hpp"
 #include "shells/local_host.hpp"
 #include "shells/shell_paths.hpp"
 
@@ -94,6 +95,7 @@ void broadcast_changes(ServeState& serve) {
   broadcast_blocks(serve);
   broadcast_statuses(serve);
   broadcast_problems(serve);
+  broadcast_tmux(serve);
   broadcast_working_directory(serve);
   broadcast_clipboard(serve);
   broadcast_labels(serve);

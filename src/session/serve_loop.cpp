@@ -11,6 +11,7 @@
 #include "logging/log_setup.hpp"
 #include "logging/stop_signals.hpp"
 #include "session/client_connection.hpp"
+#include "session/client_events.hpp"
 #include "session/log_targets.hpp"
 #include "session/request_handling.hpp"
 #include "session/send_images.hpp"
@@ -50,7 +51,8 @@ Duration turn_timeout(const ServeState& serve, LoopClock::time_point last_check)
 // A deleted socket file would leave the session unreachable: listen again on
 // the same path. The old acceptor keeps its old listener.
 void check_endpoint(const ipc::Endpoint& endpoint, const ipc::OpenConnections& open,
-                    const LoopSender& loop, const ProgramSender& wake) {
+                    const LoopSender& loop, const ProgramSender& wake, const SharedSessionEnd& end,
+                    const ipc::GateStop& stop) {
   if (ipc::is_socket(endpoint)) return;
   auto log = logging::logger(kServerLog);
   log->info("the endpoint {} disappeared; listening again", endpoint.path());
@@ -60,9 +62,15 @@ void check_endpoint(const ipc::Endpoint& endpoint, const ipc::OpenConnections& o
               listener.error().to_error().chain());
     return;
   }
-  if (auto started = start_acceptor(std::move(*listener), open, loop, wake); !started)
+  if (auto started = start_acceptor(std::move(*listener), open, loop, wake, end, stop); !started)
     log->warn("starting an acceptor failed: {}", started.error().chain());
 }
+
+// Ends the session's acceptors however serving ends.
+struct AcceptorsStop {
+  ipc::GateStop gate;
+  ~AcceptorsStop() { gate.stop(); }
+};
 
 // A stop signal ends the session as `SessionRequest::End` does, from no
 // client (ID 0 is never given to one): the program is hung up, clients hear
@@ -90,6 +98,23 @@ void check_endpoint(const ipc::Endpoint& endpoint, const ipc::OpenConnections& o
 std::optional<int32_t> exit_code(const ProgramExit& exit) {
   if (!exit.exited) return std::nullopt;
   return exit.code;
+}
+
+// A client whose hello was answered before the end hears it too: sends are
+// refused from here on (a later connection's receiver then tells it), and
+// the connections already queued join the table for the goodbye. Requests
+// come too late to be carried out.
+void admit_last_clients(ServeState& serve, LoopReceiver& messages) {
+  messages.close();
+  while (auto message = messages.try_receive()) {
+    if (auto* connected = std::get_if<loop_message::Connected>(&*message)) {
+      if (auto status = client_connected(serve, std::move(*connected)); !status)
+        logging::logger(kServerLog)
+            ->warn("telling a last client the end failed: {}", status.error().chain());
+    } else if (const auto* gone = std::get_if<loop_message::Disconnected>(&*message)) {
+      client_disconnected(serve, gone->client);
+    }
+  }
 }
 
 // Tells every client the program's end and waits, up to the deadline, for
@@ -123,11 +148,23 @@ base::Result<std::optional<int32_t>> serve_session(SessionState session, ipc::Li
   auto [loop_sender, loop_receiver] = base::unbounded_channel<LoopMessage>();
   const ipc::SocketFile file = listener.file();
   auto open = std::make_shared<std::atomic<size_t>>(0);
-  if (auto started = start_acceptor(std::move(listener), open, loop_sender, session.wake_sender);
+  auto end = std::make_shared<SessionEnd>();
+  // Every acceptor of the session ends with it: a tmux pane's session ends
+  // while its host goes on.
+  auto made = ipc::GateStop::make();
+  if (!made)
+    return std::unexpected(
+        base::Error(ServeError::StartingThread).because(made.error().to_error()));
+  const AcceptorsStop stop{std::move(*made)};
+  if (auto started = start_acceptor(std::move(listener), open, loop_sender, session.wake_sender,
+                                    end, stop.gate);
       !started)
     return std::unexpected(base::Error(ServeError::StartingThread).because(started.error()));
-  if (auto watching = stop_on_signals(endpoint, file, loop_sender, session.wake_sender); !watching)
-    return std::unexpected(base::Error(ServeError::StartingThread).because(watching.error()));
+  // The host's own session takes the stop signals; a tmux pane's ends with it.
+  if (session.program)
+    if (auto watching = stop_on_signals(endpoint, file, loop_sender, session.wake_sender);
+        !watching)
+      return std::unexpected(base::Error(ServeError::StartingThread).because(watching.error()));
 
   auto searcher = Searcher::start();
   if (!searcher)
@@ -154,7 +191,7 @@ base::Result<std::optional<int32_t>> serve_session(SessionState session, ipc::Li
       return std::unexpected(base::Error(ServeError::StartingThread).because(handled.error()));
     if (LoopClock::now() - last_check >= kEndpointCheck) {
       last_check = LoopClock::now();
-      check_endpoint(endpoint, open, loop_sender, session.wake_sender);
+      check_endpoint(endpoint, open, loop_sender, session.wake_sender, end, stop.gate);
     }
     push_replay(serve);
     const FoldState folds = take_fold_change(serve);
@@ -171,6 +208,8 @@ base::Result<std::optional<int32_t>> serve_session(SessionState session, ipc::Li
     if (final_turn) break;
   }
   const auto code = exit_code(*session.exit);
+  end->set(code);
+  admit_last_clients(serve, loop_receiver);
   say_goodbye(serve.clients, code);
   return code;
 }

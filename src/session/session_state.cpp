@@ -11,6 +11,7 @@
 #include "session/agent_watch.hpp"
 #include "session/log_targets.hpp"
 #include "session/serve_broadcasts.hpp"
+#include "session/tmux_handover.hpp"
 
 namespace marlinth::session {
 namespace {
@@ -128,6 +129,8 @@ void take_marks(SessionState& state, vt::FeedOutput& out) {
   out.placed_marks.clear();
 }
 
+}  // namespace
+
 // Program output in batches of marks: a flood of short reports (a progress
 // report is 12 bytes) would otherwise pile up by the ten thousand in one step.
 void feed_output(SessionState& state, std::string_view bytes, vt::FeedOutput& out) {
@@ -137,6 +140,8 @@ void feed_output(SessionState& state, std::string_view bytes, vt::FeedOutput& ou
     if (out.placed_marks.size() >= kMarksPerBatch) take_marks(state, out);
   }
 }
+
+namespace {
 
 // Trigger notices are where notifications will come from: until the session
 // keeps notifications, they are only logged.
@@ -150,11 +155,18 @@ void take_trigger_notices(StatusState& status, std::span<const vt::TriggerNotice
 }
 
 // Stores the program's end once it has come; the only step failure.
+// A tmux pane's session has no program: the pane's end is its exit.
 [[nodiscard]] base::Status check_exit(SessionState& state) {
-  if (state.exit || !state.program) return {};
-  auto ended = try_wait_program(*state.program);
-  if (!ended) return std::unexpected(ended.error());
-  if (*ended) {
+  if (state.exit) return {};
+  std::optional<ProgramExit> ended;
+  if (state.program) {
+    auto waited = try_wait_program(*state.program);
+    if (!waited) return std::unexpected(waited.error());
+    ended = *waited;
+  } else if (state.pane_closed && state.pane_closed->load()) {
+    ended = ProgramExit{.exited = true, .code = 0};
+  }
+  if (ended) {
     state.exit = *ended;
     program_ended(state.status);
   }
@@ -221,7 +233,10 @@ bool take_program_output(SessionState& state, ProgramMessage message, vt::FeedOu
     if (!state.first_output) state.first_output = {{output->read_at, SessionClock::now()}};
     if (reads_logged.fetch_add(1, std::memory_order_relaxed) < kLoggedReads)
       log->debug("read {} bytes from the program", output->bytes.size());
-    feed_output(state, output->bytes, out);
+    if (state.program)
+      take_tmux_output(state, output->bytes, out);
+    else
+      feed_output(state, output->bytes, out);
     state.output_bytes += output->bytes.size();
     if (output->recycle) output->recycle->give(std::move(output->bytes));
     return true;
@@ -246,6 +261,7 @@ base::Result<bool> session_step(SessionState& state, SessionClock::duration wait
   TimePoint now = SessionClock::now();
   std::optional<TimePoint> kill_deadline;
   if (state.hung_up_at) kill_deadline = saturating_add(*state.hung_up_at, kHangUpGrace);
+  drain_tmux_keys(state, out);
 
   // Without a watcher nothing would wake the wait once output has ended, so
   // the step comes straight back to start one.
@@ -256,8 +272,11 @@ base::Result<bool> session_step(SessionState& state, SessionClock::duration wait
     consider(deadline, kill_deadline);
     consider(deadline, core::agent_deadline(state.status.agent_guess));
     consider(deadline, problems_deadline(state.problems));
+    consider(deadline, tmux_check_deadline(state));
     changed |= read_output(state, deadline, out);
+    drain_tmux_keys(state, out);
   }
+  changed |= check_tmux_still_running(state, out);
 
   if (auto tick = state.terminal.tick_deadline(); tick && *tick <= SessionClock::now())
     state.terminal.tick(out);
@@ -296,6 +315,7 @@ void take_trigger_output(SessionState& state, const vt::FeedOutput& out) {
 }
 
 InputQueued write_input(SessionState& state, std::string_view bytes) {
+  if (state.tmux.control) return InputQueued::Yes;
   const auto& engine = state.terminal.engine();
   // Enter at a command line, from a shell that marks no output start: the
   // output will begin on the next line.
@@ -307,6 +327,9 @@ InputQueued write_input(SessionState& state, std::string_view bytes) {
 }
 
 void write_answer(SessionState& state, std::string_view bytes) {
+  // tmux answers its panes' queries itself: a second answer would reach the
+  // pane's program as typed input.
+  if (state.pane_closed) return;
   const AnswersDropped dropped = state.input_sender.answer(std::string(bytes));
   if (dropped.first)
     logging::logger(kSessionLog)

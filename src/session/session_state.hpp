@@ -14,9 +14,11 @@
 // (`hung_up_at`) becomes a kill (`kill_done`) `kHangUpGrace` later when the
 // program runs on.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +34,7 @@
 #include "session/pty.hpp"
 #include "session/start_program.hpp"
 #include "session/status_state.hpp"
+#include "session/tmux_handover_state.hpp"
 #include "shells/shell_paths.hpp"
 #include "vt/feed_output.hpp"
 #include "vt/vt_terminal.hpp"
@@ -78,6 +81,10 @@ struct SessionState {
   bool output_ended = false;
   bool exit_watch_started = false;
   bool guess_output_start = false;
+  TmuxHandover tmux;  // tmux control mode (tmux_handover.hpp)
+  // Only in a tmux pane's session, which has no program: set once the pane is
+  // gone, and then taken as its program's end with exit code 0.
+  std::shared_ptr<std::atomic<bool>> pane_closed;
 };
 
 // Runs one step, waiting at most `wait_limit` for output. True when the
@@ -85,6 +92,10 @@ struct SessionState {
 // has ended failed.
 [[nodiscard]] base::Result<bool> session_step(SessionState& state,
                                               SessionClock::duration wait_limit);
+
+// Program output for the terminal, with what the terminal reports taken in
+// batches.
+void feed_output(SessionState& state, std::string_view bytes, vt::FeedOutput& out);
 
 // Feeds one program message; true when the terminal took output.
 bool take_program_output(SessionState& state, ProgramMessage message, vt::FeedOutput& out);
@@ -103,9 +114,11 @@ void drop_scrolled_out(SessionState& state);
 
 // Typed input for the program (keys, text, pastes, mouse and focus reports):
 // queued whole, or refused whole when it does not fit (program_input.hpp).
-// After the program has ended it goes nowhere.
+// After the program has ended, and while tmux control mode runs (input then
+// goes through tmux), it goes nowhere.
 InputQueued write_input(SessionState& state, std::string_view bytes);
-// A terminal answer for the program: beyond the answers' bound the oldest
+// A terminal answer for the program (none in a tmux pane's session, where
+// tmux answers): beyond the answers' bound the oldest
 // waiting ones are dropped, with one log line each time that starts.
 void write_answer(SessionState& state, std::string_view bytes);
 

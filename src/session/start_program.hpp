@@ -49,7 +49,7 @@ StartOptions start_options(const base::TermSize& size);
 
 // What the session state needs of a started program.
 struct StartedSession {
-  ProgramHandle program;
+  std::optional<ProgramHandle> program;  // none for a tmux pane's session
   InputSender input_sender;
   ProgramReceiver program_receiver;
   ProgramSender wake_sender;

@@ -9,6 +9,13 @@
 
 #include "session/tmux_control.hpp"
 
+// The same false positive of g++ 12 as in tmux_control.cpp, once this file
+// is compiled in a batch with the other tmux files.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 namespace marlinth::session {
 namespace {
 
@@ -108,3 +115,7 @@ TmuxOutputs tmux_command(TmuxControl& control, const ipc::session::TmuxAction& a
 }
 
 }  // namespace marlinth::session
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif

@@ -13,7 +13,12 @@
 // of this client takes the oldest. A pane lives from its first appearance in
 // a pane list (`NewPane`, then a capture of its history) to its absence from
 // a later list or from every layout (`PaneClosed`); it is `live` once its
-// capture has arrived, and only then does tmux's "%output" reach it.
+// capture has arrived, and only then does tmux's "%output" reach it. tmux
+// writes a pane's output and replies in the order it read and ran them, so
+// output before the capture's reply is in the capture and output after it is
+// not. The cursor and modes are asked for on the capture's own line, since
+// tmux runs the commands of one line without reading pane output between
+// them: the list's values may be older than the captured screen.
 
 #include <cstdint>
 #include <deque>
@@ -42,6 +47,10 @@ namespace pending_reply {
 struct Ignore {};
 struct WindowList {};
 struct PaneList {};
+// The cursor and modes of `pane` as its capture, which follows, sees them.
+struct PaneModes {
+  uint32_t pane = 0;
+};
 struct Capture {
   uint32_t pane = 0;
   bool alternate = false;  // the pane shows its alternate screen
@@ -50,8 +59,9 @@ struct Capture {
   uint16_t cursor_y = 0;
 };
 }  // namespace pending_reply
-using PendingReply = std::variant<pending_reply::Ignore, pending_reply::WindowList,
-                                  pending_reply::PaneList, pending_reply::Capture>;
+using PendingReply =
+    std::variant<pending_reply::Ignore, pending_reply::WindowList, pending_reply::PaneList,
+                 pending_reply::PaneModes, pending_reply::Capture>;
 
 struct TmuxWindow {
   uint32_t id = 0;

@@ -7,16 +7,27 @@
 
 #include <algorithm>
 #include <set>
+#include <tuple>
 
 #include "base/parse_number.hpp"
 #include "base/utf8.hpp"
 #include "session/tmux_control.hpp"
+
+// The same false positive of g++ 12 as in tmux_control.cpp, once this file
+// is compiled in a batch with the other tmux files.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 namespace marlinth::session::detail {
 namespace {
 
 constexpr uint16_t kUnlaidPaneCols = 80;  // a pane no layout has yet
 constexpr uint16_t kUnlaidPaneRows = 24;
+// Asked for just before a capture: the same fields as in the pane list.
+constexpr std::string_view kPaneModesFormat =
+    "#{cursor_x},#{cursor_y}\t#{alternate_on}\t#{keypad_cursor_flag}";
 
 std::optional<std::pair<uint16_t, uint16_t>> leaf_size(const TmuxControl& control, uint32_t pane) {
   std::optional<std::pair<uint16_t, uint16_t>> found;
@@ -72,9 +83,28 @@ void new_pane(TmuxControl& control, uint32_t pane, const std::vector<std::string
   const auto [cursor_x, cursor_y] = cursor_of(fields[3]);
   control.panes.emplace(pane, TmuxPaneState{cols, rows, false});
   out.push_back(tmux_output::NewPane{pane, cols, rows});
+  // One line, two replies: the modes, then the screen they belong to. The
+  // list's values stand if the modes cannot be read.
+  control.awaiting.push_back(pending_reply::PaneModes{pane});
   write_tmux_command(
-      control, fmt::format("capture-pane -p -e -t %{} -S -{}", pane, kTmuxCaptureLines),
+      control,
+      fmt::format("display-message -p -t %{} '{}' ; capture-pane -p -e -t %{} -S -{}", pane,
+                  kPaneModesFormat, pane, kTmuxCaptureLines),
       pending_reply::Capture{pane, fields[4] == "1", fields[5] == "1", cursor_x, cursor_y}, out);
+}
+
+// "X,Y\tALTERNATE\tKEYPAD" into the capture of the same pane that follows.
+void take_pane_modes(TmuxControl& control, const pending_reply::PaneModes& modes,
+                     const control_line::Reply& reply) {
+  if (reply.error || reply.lines.empty() || control.awaiting.empty()) return;
+  auto* capture = std::get_if<pending_reply::Capture>(&control.awaiting.front());
+  if (!capture || capture->pane != modes.pane) return;
+  const std::string text = base::utf8_lossy(reply.lines.front());
+  const auto fields = split_tmux_fields(text, '\t', 3);
+  if (fields.size() != 3) return;
+  std::tie(capture->cursor_x, capture->cursor_y) = cursor_of(fields[0]);
+  capture->alternate = fields[1] == "1";
+  capture->keypad = fields[2] == "1";
 }
 
 void pane_list(TmuxControl& control, const std::vector<std::string>& lines, TmuxOutputs& out) {
@@ -138,8 +168,14 @@ void handle_tmux_reply(TmuxControl& control, control_line::Reply reply, TmuxOutp
     window_list(control, reply.lines, out);
   else if (std::holds_alternative<pending_reply::PaneList>(pending) && !reply.error)
     pane_list(control, reply.lines, out);
+  else if (const auto* modes = std::get_if<pending_reply::PaneModes>(&pending))
+    take_pane_modes(control, *modes, reply);
   else if (const auto* pane = std::get_if<pending_reply::Capture>(&pending))
     replay_capture(control, *pane, reply, out);
 }
 
 }  // namespace marlinth::session::detail
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif

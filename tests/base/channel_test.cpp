@@ -65,6 +65,21 @@ TEST(Channel, SendersSeeClosedWhenTheReceiverIsGoneEvenWhileWaiting) {
   EXPECT_EQ(tx.try_send(3).error().reason, ChannelError::Closed);
 }
 
+TEST(Channel, AClosedReceiverRefusesLaterSendsAndKeepsWhatWasQueued) {
+  auto [tx, rx] = unbounded_channel<int>();
+  ASSERT_TRUE(tx.send(1));
+  ASSERT_TRUE(tx.send(2));
+  rx.close();
+  EXPECT_TRUE(tx.closed());
+  auto refused = tx.send(3);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().reason, ChannelError::Closed);
+  EXPECT_EQ(refused.error().value, 3);
+  EXPECT_EQ(rx.try_receive().value(), 1);
+  EXPECT_EQ(rx.try_receive().value(), 2);
+  EXPECT_EQ(rx.try_receive().error(), ChannelError::Empty);
+}
+
 TEST(Channel, ManyProducersKeepEachOnesOrder) {
   constexpr int kProducers = 4;
   constexpr int kEach = 2000;

@@ -49,7 +49,7 @@ TEST_P(InteractiveShell, RunsTypedCommandsInTheGivenSize) {
   }
   auto started = start_program(std::move(options));
   ASSERT_TRUE(started) << started.error().chain();
-  pid_t pid = started->program.pid();
+  pid_t pid = started->program->pid();
 
   Collected seen;
   auto wait_for = [&](std::string_view text) {

@@ -37,6 +37,14 @@ struct TmuxClientFixture {
   }
 };
 
+// The line that captures a new pane, with the cursor and modes it shows.
+std::string capture_command(uint32_t pane) {
+  return "display-message -p -t %" + std::to_string(pane) +
+         " '#{cursor_x},#{cursor_y}\t#{alternate_on}\t#{keypad_cursor_flag}' ; capture-pane -p "
+         "-e -t %" +
+         std::to_string(pane) + " -S -2000";
+}
+
 template <class Kind>
 std::vector<Kind> of_kind(const TmuxOutputs& outputs) {
   std::vector<Kind> out;
@@ -66,38 +74,53 @@ TEST(TmuxClient, NewPanesTakeTheirLayoutSizeAndAreCaptured) {
                               {"%3\t@1\t1\t5,2\t1\t1\tvim", "%9\t@1\t0\t0,0\t0\t0\tbash"});
   EXPECT_EQ(of_kind<tmux_output::NewPane>(out),
             (std::vector<tmux_output::NewPane>{{3, 79, 50}, {9, 80, 24}}));
-  EXPECT_EQ(commands_of(out), (std::vector<std::string>{"capture-pane -p -e -t %3 -S -2000",
-                                                        "capture-pane -p -e -t %9 -S -2000"}));
+  EXPECT_EQ(commands_of(out), (std::vector<std::string>{capture_command(3), capture_command(9)}));
   ASSERT_EQ(tmux.control.windows.size(), 1u);
   EXPECT_EQ(tmux.control.windows[0].name, "main");
   EXPECT_EQ(tmux.control.windows[0].active_pane, 3u);
   EXPECT_EQ(tmux.control.active_window, 1u);
   EXPECT_EQ(tmux.control.commands.at(3), "vim");
 
-  // Output before the capture is part of it; after, it is passed on.
+  // Output before the capture is part of it; after, it is passed on. The
+  // cursor and modes are those read on the capture's line, not the list's.
   EXPECT_TRUE(of_kind<tmux_output::Output>(tmux.feed("%output %3 early\n")).empty());
-  const auto captured = tmux.feed(tmux.reply({"a", "b"}));
+  const auto captured = tmux.feed(tmux.reply({"7,4\t1\t0"}) + tmux.reply({"a", "b"}));
   EXPECT_EQ(of_kind<tmux_output::Output>(captured),
             (std::vector<tmux_output::Output>{{3,
                                                "\x1b[?1049h"
-                                               "a\r\nb\x1b[0m\x1b[3;6H\x1b[?1h"}}));
+                                               "a\r\nb\x1b[0m\x1b[5;8H"}}));
   EXPECT_EQ(of_kind<tmux_output::Output>(tmux.feed("%output %3 late\n")),
             (std::vector<tmux_output::Output>{{3, "late"}}));
   // A failed capture makes the pane live without a replay.
-  const auto failed = tmux.feed(tmux.reply({"x"}, true));
+  const auto failed = tmux.feed(tmux.reply({"x"}, true) + tmux.reply({"x"}, true));
   EXPECT_TRUE(of_kind<tmux_output::Output>(failed).empty());
   EXPECT_EQ(of_kind<tmux_output::Output>(tmux.feed("%output %9 now\n")),
             (std::vector<tmux_output::Output>{{9, "now"}}));
 }
 
-TEST(TmuxClient, CursorFieldsThatDoNotParseGiveTheOrigin) {
-  for (const std::string cursor : {"5", "x,2", "70000,1", ",1", "1,"}) {
+TEST(TmuxClient, CaptureModesThatDoNotParseGiveTheOriginOrTheList) {
+  struct Case {
+    std::string modes;  // the reply read on the capture's line
+    bool error;
+    std::string replay;
+  };
+  const Case cases[] = {
+      {"5\t0\t0", false, "line\x1b[0m\x1b[1;1H"},
+      {"x,2\t0\t0", false, "line\x1b[0m\x1b[1;1H"},
+      {"70000,1\t0\t0", false, "line\x1b[0m\x1b[1;1H"},
+      {",1\t0\t0", false, "line\x1b[0m\x1b[1;1H"},
+      {"1,\t0\t0", false, "line\x1b[0m\x1b[1;1H"},
+      {"4,2\t0\t1", false, "line\x1b[0m\x1b[3;5H\x1b[?1h"},
+      // Cut short or failed: the pane list's cursor stands.
+      {"4,2", false, "line\x1b[0m\x1b[4;4H"},
+      {"4,2\t0\t0", true, "line\x1b[0m\x1b[4;4H"},
+  };
+  for (const auto& c : cases) {
     TmuxClientFixture tmux;
-    tmux.start({"@1\t1\tb25f,80x24,0,0,4\tw"}, {"%4\t@1\t1\t" + cursor + "\t0\t0\tbash"});
-    const auto out = tmux.feed(tmux.reply({"line"}));
-    EXPECT_EQ(of_kind<tmux_output::Output>(out),
-              (std::vector<tmux_output::Output>{{4, "line\x1b[0m\x1b[1;1H"}}))
-        << cursor;
+    tmux.start({"@1\t1\tb25f,80x24,0,0,4\tw"}, {"%4\t@1\t1\t3,3\t0\t0\tbash"});
+    const auto out = tmux.feed(tmux.reply({c.modes}, c.error) + tmux.reply({"line"}));
+    EXPECT_EQ(of_kind<tmux_output::Output>(out), (std::vector<tmux_output::Output>{{4, c.replay}}))
+        << c.modes;
   }
 }
 
@@ -117,8 +140,8 @@ TEST(TmuxClient, PanesMissingFromAListOrFromEveryLayoutClose) {
             (std::vector<std::string>{kListWindowsCommand, kListPanesCommand}));
 
   // A pane list without pane 1 closes it; a failed list closes nothing.
-  tmux.feed(tmux.reply({}) + tmux.reply({}));  // the two captures
-  tmux.feed(tmux.reply({}, true));             // the window list fails
+  tmux.feed(tmux.reply({}) + tmux.reply({}) + tmux.reply({}) + tmux.reply({}));  // two captures
+  tmux.feed(tmux.reply({}, true));  // the window list fails
   const auto listed = tmux.feed(tmux.reply({"%5\t@1\t1\t0,0\t0\t0\tsh"}));
   EXPECT_EQ(of_kind<tmux_output::PaneClosed>(listed), (std::vector<tmux_output::PaneClosed>{{1}}));
   EXPECT_FALSE(tmux.control.commands.contains(1));

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -86,20 +87,24 @@ class Refusals {
 
 class Gate {
  public:
-  Gate(Listener listener, GateLimits limits, OpenConnections open, GateHandlers handlers)
+  Gate(Listener listener, GateLimits limits, OpenConnections open, GateHandlers handlers,
+       std::optional<GateStop> stop)
       : listener_(std::move(listener)),
         limits_(limits),
         open_(std::move(open)),
         serve_(std::move(handlers.serve)),
         failed_(std::move(handlers.failed)),
-        refusals_(std::move(handlers.refuse)) {}
+        refusals_(std::move(handlers.refuse)),
+        stop_(std::move(stop)) {}
 
-  IpcError run() {
+  std::optional<IpcError> run() {
     base::UniqueFd poller(::epoll_create1(EPOLL_CLOEXEC));
     if (!poller) return IpcError::io(IoContext::Accepting, IoError::os(errno));
     const int flags = ::fcntl(listener_.fd(), F_GETFL);
     if (flags < 0 || ::fcntl(listener_.fd(), F_SETFL, flags | O_NONBLOCK) < 0 ||
         !watch(poller.get(), listener_.fd()))
+      return IpcError::io(IoContext::Accepting, IoError::os(errno));
+    if (stop_ && !watch(poller.get(), stop_->fd()))
       return IpcError::io(IoContext::Accepting, IoError::os(errno));
     poller_ = poller.get();
 
@@ -109,6 +114,8 @@ class Gate {
       if (ready < 0 && errno != EINTR)
         return IpcError::io(IoContext::Accepting, IoError::os(errno));
       for (int i = 0; i < ready; ++i) {
+        // Never read, so the signal stays for every gate that shares it.
+        if (stop_ && events[i].data.fd == stop_->fd()) return std::nullopt;
         if (events[i].data.fd == listener_.fd())
           accept_some();
         else
@@ -225,6 +232,7 @@ class Gate {
   std::move_only_function<void(Arrival)> serve_;
   std::move_only_function<void(const IpcError&)> failed_;
   Refusals refusals_;
+  std::optional<GateStop> stop_;
   int poller_ = -1;
   std::unordered_map<int, Waiting> waiting_;
   std::deque<std::pair<uint64_t, int>> order_;
@@ -246,9 +254,21 @@ Peer Arrival::identify() const {
   return classify_peer(pid);
 }
 
-IpcError run_gate(Listener listener, GateLimits limits, OpenConnections open,
-                  GateHandlers handlers) {
-  Gate gate(std::move(listener), limits, std::move(open), std::move(handlers));
+std::expected<GateStop, IpcError> GateStop::make() {
+  auto fd = std::make_shared<base::UniqueFd>(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  if (!*fd) return std::unexpected(IpcError::io(IoContext::Accepting, IoError::os(errno)));
+  return GateStop(std::move(fd));
+}
+
+void GateStop::stop() const {
+  const uint64_t one = 1;
+  // Fails only once the counter is near its top, when it is signalled anyway.
+  (void)!::write(fd_->get(), &one, sizeof one);
+}
+
+std::optional<IpcError> run_gate(Listener listener, GateLimits limits, OpenConnections open,
+                                 GateHandlers handlers, std::optional<GateStop> stop) {
+  Gate gate(std::move(listener), limits, std::move(open), std::move(handlers), std::move(stop));
   return gate.run();
 }
 

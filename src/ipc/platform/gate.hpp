@@ -24,10 +24,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
 
+#include "base/unique_fd.hpp"
 #include "ipc/hello.hpp"
 #include "ipc/ipc_error.hpp"
 #include "ipc/platform/connection.hpp"
@@ -71,9 +73,26 @@ struct GateHandlers {
 // The count of a server's open connections, shared by its gates.
 using OpenConnections = std::shared_ptr<std::atomic<size_t>>;
 
-// Runs the gate on the calling thread. It returns only when it cannot work
-// at all (no descriptor for its wait), with that error.
-IpcError run_gate(Listener listener, GateLimits limits, OpenConnections open,
-                  GateHandlers handlers);
+// Closes gates from another thread: every gate run with it returns (closing
+// its listener and the connections still waiting) once `stop` is called,
+// also when that was before it began. Copies share the signal.
+class GateStop {
+ public:
+  // The system error when no descriptor for the signal can be made.
+  static std::expected<GateStop, IpcError> make();
+  void stop() const;
+  int fd() const { return fd_->get(); }
+
+ private:
+  explicit GateStop(std::shared_ptr<base::UniqueFd> fd) : fd_(std::move(fd)) {}
+  std::shared_ptr<base::UniqueFd> fd_;
+};
+
+// Runs the gate on the calling thread until `stop` (if any) is signalled,
+// then returns none; otherwise it returns only when it cannot work at all
+// (no descriptor for its wait), with that error.
+std::optional<IpcError> run_gate(Listener listener, GateLimits limits, OpenConnections open,
+                                 GateHandlers handlers,
+                                 std::optional<GateStop> stop = std::nullopt);
 
 }  // namespace marlinth::ipc
