@@ -1,14 +1,10 @@
 #include "daemon/session_hosts.hpp"
 
-#include <unistd.h>
-
 #include <chrono>
-#include <random>
 #include <string_view>
 
 #include <fmt/format.h>
 
-#include "base/siphash.hpp"
 #include "base/term_size.hpp"
 #include "base/trim.hpp"
 #include "base/unicode.hpp"
@@ -16,6 +12,7 @@
 #include "daemon/daemon_error.hpp"
 #include "ipc/platform/endpoint.hpp"
 #include "ipc/platform/spawn.hpp"
+#include "ipc/session_id.hpp"
 
 namespace marlinth::daemon {
 namespace {
@@ -41,33 +38,10 @@ struct HostChild {
   }
 };
 
-void append_le(std::vector<uint8_t>& out, uint64_t value, size_t bytes) {
-  for (size_t i = 0; i < bytes; ++i)
-    out.push_back(i < 8 ? static_cast<uint8_t>(value >> (8 * i)) : 0);
-}
-
-// A keyed hash of our pid and the clock, keyed afresh each draw: unguessable
-// and practically never equal to an earlier id.
-ipc::SessionId draw_id_candidate() {
-  std::random_device random;
-  auto word = [&random] { return (uint64_t{random()} << 32) | random(); };
-  base::SipKey key{word(), word()};
-  std::vector<uint8_t> input;
-  append_le(input, static_cast<uint32_t>(::getpid()), 4);
-  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
-  if (since_epoch.count() >= 0) {
-    append_le(input,
-              static_cast<uint64_t>(
-                  std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count()),
-              16);
-  }
-  return ipc::SessionId{base::siphash(key, input, base::SipRounds::R13)};
-}
-
 ipc::SessionId draw_session_id(Coordinator& coordinator) {
   auto sessions = coordinator.sessions.lock();
   for (;;) {
-    ipc::SessionId id = draw_id_candidate();
+    ipc::SessionId id = ipc::draw_session_id();
     if (!sessions->contains(id)) return id;
   }
 }

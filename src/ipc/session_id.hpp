@@ -27,6 +27,11 @@ std::string format_session_id(SessionId id);
 // in 64 bits (leading zeros do not count). Nothing else parses.
 [[nodiscard]] std::expected<SessionId, base::NumberError> parse_session_id(std::string_view text);
 
+// A new ID: a keyed hash of our pid and the clock, keyed afresh each draw, so
+// unguessable and practically never equal to an earlier one (the caller
+// draws again on the rare clash with an ID it knows).
+SessionId draw_session_id();
+
 }  // namespace marlinth::ipc
 
 namespace marlinth::ipc::codec {

@@ -1,17 +1,11 @@
 #include "session/serve_tmux_panes.hpp"
 
-#include <unistd.h>
-
-#include <chrono>
-#include <random>
-#include <vector>
-
 #include <fmt/format.h>
 
-#include "base/siphash.hpp"
 #include "ipc/platform/connection.hpp"
 #include "ipc/platform/endpoint.hpp"
 #include "ipc/platform/runtime_dir.hpp"
+#include "ipc/session_id.hpp"
 #include "logging/log_setup.hpp"
 #include "session/log_targets.hpp"
 #include "session/serve_loop.hpp"
@@ -21,35 +15,6 @@
 namespace marlinth::session {
 
 namespace {
-
-// Drawn once per process, so pane session ids cannot be guessed from the
-// process id and the time they are hashed from.
-const base::SipKey& pane_id_key() {
-  static const base::SipKey key = [] {
-    std::random_device random;
-    auto word = [&random] { return (uint64_t{random()} << 32) | random(); };
-    return base::SipKey{word(), word()};
-  }();
-  return key;
-}
-
-void append_little_endian(std::vector<uint8_t>& out, uint64_t value, size_t bytes) {
-  for (size_t i = 0; i < bytes; ++i)
-    out.push_back(i < 8 ? static_cast<uint8_t>(value >> (8 * i)) : 0);
-}
-
-ipc::SessionId draw_pane_session_id() {
-  std::vector<uint8_t> input;
-  append_little_endian(input, static_cast<uint32_t>(::getpid()), 4);
-  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
-  if (since_epoch.count() > 0)
-    append_little_endian(
-        input,
-        static_cast<uint64_t>(
-            std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count()),
-        16);
-  return ipc::SessionId{base::siphash(pane_id_key(), input, base::SipRounds::R13)};
-}
 
 struct PaneEndpoint {
   ipc::Endpoint endpoint;
@@ -113,7 +78,7 @@ void serve_tmux_pane(TmuxHandover& tmux, uint32_t pane, base::TermSize size,
     log->warn("serving tmux pane %{} failed: {}", pane, "too many panes");
     return;
   }
-  const ipc::SessionId id = draw_pane_session_id();
+  const ipc::SessionId id = ipc::draw_session_id();
   auto bound = listen_for_pane(id);
   if (!bound) {
     log->warn("serving tmux pane %{} failed: {}", pane, bound.error().chain());
