@@ -21,10 +21,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 runs=${RUNS:-3}
 start_session_runs "$build" mrn-blocks
 
-corpora=${CORPORA:-$sandbox/corpora}
-mkdir -p "$corpora"
-corpora=$(cd "$corpora" && pwd)
-ensure_corpora "$corpora" a b
+use_corpora a b
 python3 "$here/lib/gen_blocks.py" "$corpora/a_ascii.txt" "$sandbox/a_marked.txt" \
   "$sandbox/a_unmarked.txt"
 

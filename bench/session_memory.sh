@@ -58,8 +58,7 @@ cleanup() {
 trap cleanup EXIT
 
 use_private_folders "$sandbox"
-corpora=${CORPORA:-$sandbox/corpora}
-ensure_corpora "$corpora" a
+use_corpora a
 corpus="$(cd "$corpora" && pwd)/a_ascii.txt"
 mkdir -p "$sandbox/bin"
 cp "$build/src/daemon/marlinthd" "$build/src/session/marlinth-session" "$sandbox/bin/"

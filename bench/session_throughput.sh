@@ -23,10 +23,7 @@ start_session_runs "$build" mrn-tput
 
 names=(a_ascii b_sgr c_unicode d_tui)
 letters=${ONLY:-a b c d}
-corpora=${CORPORA:-$sandbox/corpora}
-mkdir -p "$corpora"
-corpora=$(cd "$corpora" && pwd)
-ensure_corpora "$corpora" $letters
+use_corpora $letters
 
 echo "== session throughput, bash at 80x24: cat CORPUS; time until the attached client shows the end marker"
 echo "   (median of $runs runs each)"

@@ -25,10 +25,7 @@ tmux_cmd=(tmux -L "$tmux_socket" -f /dev/null)
 
 names=(a_ascii b_sgr)
 letters=${ONLY:-a b}
-corpora=${CORPORA:-$sandbox/corpora}
-mkdir -p "$corpora"
-corpora=$(cd "$corpora" && pwd)
-ensure_corpora "$corpora" $letters
+use_corpora $letters
 
 now() { date +%s.%N; }
 

@@ -30,3 +30,13 @@ ensure_corpora() {
     fi
   done
 }
+
+# Sets `corpora` to $CORPORA, or else to a folder in the benchmark's
+# `sandbox`, as an absolute path, and makes sure it holds the corpora of
+# LETTERS.
+use_corpora() {
+  corpora=${CORPORA:-$sandbox/corpora}
+  mkdir -p "$corpora"
+  corpora=$(cd "$corpora" && pwd)
+  ensure_corpora "$corpora" "$@"
+}
