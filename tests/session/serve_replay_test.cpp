@@ -67,6 +67,12 @@ std::optional<std::string> copy_first_row(TestClient& client, uint32_t id) {
   return trimmed(std::get<event::Copied>(*copied).text);
 }
 
+// Answers to earlier asks, and notes of frames recorded meanwhile, may still
+// be on their way: the answer to a copy asked now comes after all of them.
+bool take_pending_answers(TestClient& client, uint32_t copy_id) {
+  return copy_first_row(client, copy_id).has_value();
+}
+
 struct SeekCase {
   const char* name;
   ipc::session::ReplayTarget target;
@@ -106,6 +112,10 @@ TEST(ServeReplaySeek, EveryKindAndRangeLandsOnAKeptFrameAndCopiesFromIt) {
                first_row(*client) == "frame 6";
       },
       kPatience, kReplayAskPause));
+  uint32_t copy_id = 1;
+  ASSERT_TRUE(take_pending_answers(*client, copy_id++));
+  latest = seek(*client, replay_target::Latest{});
+  ASSERT_TRUE(latest && latest->at_time);
   const uint32_t count = latest->count;
   ASSERT_GE(count, 3u);
   const uint64_t first_time = *latest->first_time;
@@ -131,7 +141,6 @@ TEST(ServeReplaySeek, EveryKindAndRangeLandsOnAKeptFrameAndCopiesFromIt) {
       {"live", replay_target::Live{}, live},
       {"a step back from live starts at the newest", replay_target::Step{-1}, below_newest},
   };
-  uint32_t copy_id = 1;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto info = seek(*client, c.target);
@@ -171,6 +180,7 @@ TEST(ServeReplayBudget, OffRecordsNothingAndTheLargestStillRecords) {
         return info && info->count > 0;
       },
       kPatience, kReplayAskPause));
+  ASSERT_TRUE(take_pending_answers(*client, 1));
 
   ASSERT_TRUE(client->send(request::SetReplayBudget{0}));
   auto off = seek(*client, replay_target::Latest{});
