@@ -38,8 +38,9 @@ std::filesystem::path write_script(const std::filesystem::path& folder, std::str
   return path;
 }
 
-// Generous per step: the shells start slowly under sanitizers on a busy machine.
-const std::vector<std::string> kPatientWaits = {"--idle-ms", "500", "--timeout-ms", "30000"};
+// Generous per step: the shells start slowly under sanitizers on a busy
+// machine, and fish there can be silent for over a second before its prompt.
+const std::vector<std::string> kPatientWaits = {"--idle-ms", "2000", "--timeout-ms", "30000"};
 
 std::vector<std::string> dump_args(std::vector<std::string> args) {
   std::vector<std::string> all = {"dump"};
