@@ -21,7 +21,7 @@ struct PaneEndpoint {
   ipc::Listener listener;
 };
 
-base::Result<PaneEndpoint> listen_for_pane(ipc::SessionId id) {
+[[nodiscard]] base::Result<PaneEndpoint> listen_for_pane(ipc::SessionId id) {
   auto instance = ipc::read_instance();
   if (!instance) return std::unexpected(instance.error().to_error());
   auto endpoint = ipc::session_endpoint(*instance, id);

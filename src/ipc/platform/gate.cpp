@@ -97,7 +97,7 @@ class Gate {
         refusals_(std::move(handlers.refuse)),
         stop_(std::move(stop)) {}
 
-  std::optional<IpcError> run() {
+  [[nodiscard]] std::optional<IpcError> run() {
     base::UniqueFd poller(::epoll_create1(EPOLL_CLOEXEC));
     if (!poller) return IpcError::io(IoContext::Accepting, IoError::os(errno));
     const int flags = ::fcntl(listener_.fd(), F_GETFL);

@@ -79,7 +79,7 @@ using OpenConnections = std::shared_ptr<std::atomic<size_t>>;
 class GateStop {
  public:
   // The system error when no descriptor for the signal can be made.
-  static std::expected<GateStop, IpcError> make();
+  [[nodiscard]] static std::expected<GateStop, IpcError> make();
   void stop() const;
   int fd() const { return fd_->get(); }
 
@@ -91,8 +91,8 @@ class GateStop {
 // Runs the gate on the calling thread until `stop` (if any) is signalled,
 // then returns none; otherwise it returns only when it cannot work at all
 // (no descriptor for its wait), with that error.
-std::optional<IpcError> run_gate(Listener listener, GateLimits limits, OpenConnections open,
-                                 GateHandlers handlers,
-                                 std::optional<GateStop> stop = std::nullopt);
+[[nodiscard]] std::optional<IpcError> run_gate(Listener listener, GateLimits limits,
+                                               OpenConnections open, GateHandlers handlers,
+                                               std::optional<GateStop> stop = std::nullopt);
 
 }  // namespace marlinth::ipc
