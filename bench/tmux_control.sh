@@ -38,6 +38,18 @@ await() {
   done
 }
 
+process_gone() { ! kill -0 "$1" 2>/dev/null; }
+tmux_has_client() { [[ -n "$("${tmux_cmd[@]}" list-clients 2>/dev/null)" ]]; }
+
+# Ends the tmux server and waits until it has gone: a server still shutting
+# down would take the next run's first command and fail it.
+stop_tmux() {
+  local pid
+  pid=$("${tmux_cmd[@]}" display-message -p -t bench '#{pid}' 2>/dev/null) || return 0
+  "${tmux_cmd[@]}" kill-server 2>/dev/null || true
+  await process_gone "$pid"
+}
+
 # The session serving the pane: the one socket besides the host's own.
 pane_session() {
   local socket
@@ -63,7 +75,7 @@ run_control_mode() {
   wait "$host_pid" 2>/dev/null || true
   exec {fd}<&-
   host_pid=""
-  "${tmux_cmd[@]}" kill-server 2>/dev/null || true
+  stop_tmux
   ours_s=${result#seconds=}
   ours_s=${ours_s%% *}
 }
@@ -77,13 +89,13 @@ run_tmux_client() {
   # The clients' input stays open (and quiet) for as long as they run.
   (sleep "$timeout_s" | "$@" >/dev/null 2>&1) &
   client_pid=$!
-  await test -n "$("${tmux_cmd[@]}" list-clients 2>/dev/null)"
+  await tmux_has_client
   await "${tmux_cmd[@]}" capture-pane -p -t bench >/dev/null
   started=$(now)
   "${tmux_cmd[@]}" send-keys -t bench "cat $file; tmux wait-for -S bench-done" Enter
   timeout "$timeout_s" "${tmux_cmd[@]}" wait-for bench-done
   ended=$(now)
-  "${tmux_cmd[@]}" kill-server 2>/dev/null || true
+  stop_tmux
   kill "$client_pid" 2>/dev/null || true
   wait "$client_pid" 2>/dev/null || true
   client_s=$(awk -v a="$started" -v b="$ended" 'BEGIN { printf "%.3f", b - a }')
