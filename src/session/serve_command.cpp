@@ -7,7 +7,7 @@
 #include "base/utf8.hpp"
 #include "ipc/platform/connection.hpp"
 #include "ipc/platform/endpoint.hpp"
-#include "ipc/platform/runtime_dir.hpp"
+#include "session/bind_endpoint.hpp"
 #include "session/serve_loop.hpp"
 #include "session/serve_options.hpp"
 #include "session/session_state.hpp"
@@ -16,23 +16,6 @@
 namespace marlinth::session {
 
 namespace {
-
-struct Bound {
-  ipc::Endpoint endpoint;
-  ipc::Listener listener;
-};
-
-[[nodiscard]] base::Result<Bound> bind_endpoint(ipc::SessionId id) {
-  auto instance = ipc::read_instance();
-  if (!instance) return std::unexpected(instance.error().to_error());
-  auto endpoint = ipc::session_endpoint(*instance, id);
-  if (!endpoint) return std::unexpected(endpoint.error().to_error());
-  auto listener = ipc::listen(*endpoint);
-  if (!listener)
-    return std::unexpected(base::Error(fmt::format("listening on {}", endpoint->path()))
-                               .because(listener.error().to_error()));
-  return Bound{std::move(*endpoint), std::move(*listener)};
-}
 
 // The one line the coordinator reads; a failure to write "ready" is the
 // command's error, a failure to write an error line changes nothing.

@@ -4,9 +4,9 @@
 
 #include "ipc/platform/connection.hpp"
 #include "ipc/platform/endpoint.hpp"
-#include "ipc/platform/runtime_dir.hpp"
 #include "ipc/session_id.hpp"
 #include "logging/log_setup.hpp"
+#include "session/bind_endpoint.hpp"
 #include "session/log_targets.hpp"
 #include "session/serve_loop.hpp"
 #include "shells/shell_paths.hpp"
@@ -15,21 +15,6 @@
 namespace marlinth::session {
 
 namespace {
-
-struct PaneEndpoint {
-  ipc::Endpoint endpoint;
-  ipc::Listener listener;
-};
-
-[[nodiscard]] base::Result<PaneEndpoint> listen_for_pane(ipc::SessionId id) {
-  auto instance = ipc::read_instance();
-  if (!instance) return std::unexpected(instance.error().to_error());
-  auto endpoint = ipc::session_endpoint(*instance, id);
-  if (!endpoint) return std::unexpected(endpoint.error().to_error());
-  auto listener = ipc::listen(*endpoint);
-  if (!listener) return std::unexpected(listener.error().to_error());
-  return PaneEndpoint{std::move(*endpoint), std::move(*listener)};
-}
 
 // Body of "tmux-keys": ends when the pane's session is gone (its input
 // channel closes) or the outer session is (its keys channel closes).
@@ -79,7 +64,7 @@ void serve_tmux_pane(TmuxHandover& tmux, uint32_t pane, base::TermSize size,
     return;
   }
   const ipc::SessionId id = ipc::draw_session_id();
-  auto bound = listen_for_pane(id);
+  auto bound = bind_endpoint(id);
   if (!bound) {
     log->warn("serving tmux pane %{} failed: {}", pane, bound.error().chain());
     return;
