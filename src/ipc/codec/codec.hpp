@@ -58,6 +58,27 @@
     friend bool operator==(const NAME&, const NAME&) = default; \
   }
 
+// A type whose wire form is compiled once, in one file, instead of in every
+// file that sends, reads or nests one: for the protocols' large messages,
+// whose derived forms cost more to build than anything else in their users.
+// The header declaring the type says `MARLINTH_IPC_DECLARE_WIRE(T)` inside
+// namespace codec, before anything encodes a T; one .cpp defines
+// `Wire<T>::encode` and `Wire<T>::decode`, by hand or as the derived form with
+// `MARLINTH_IPC_DEFINE_DERIVED_WIRE(T)`. The bytes are the same either way.
+#define MARLINTH_IPC_DECLARE_WIRE(TYPE)                         \
+  template <>                                                   \
+  struct Wire<TYPE> {                                           \
+    static void encode(BodyEncoder& out, const TYPE& value);    \
+    [[nodiscard]] static Decoded<TYPE> decode(BodyDecoder& in); \
+  }
+#define MARLINTH_IPC_DEFINE_DERIVED_WIRE(TYPE)                   \
+  void Wire<TYPE>::encode(BodyEncoder& out, const TYPE& value) { \
+    DerivedWire<TYPE>::encode(out, value);                       \
+  }                                                              \
+  Decoded<TYPE> Wire<TYPE>::decode(BodyDecoder& in) {            \
+    return DerivedWire<TYPE>::decode(in);                        \
+  }
+
 // g++ 12 at -O2 and above reports the unused bytes of a std::expected that
 // holds an error as "may be used uninitialized" when the whole object is
 // copied out of an inlined decoder: a known false positive of that compiler.
@@ -68,10 +89,16 @@
 
 namespace marlinth::ipc::codec {
 
+// The form the codec derives from a type's shape (a record, an enum, an
+// optional, a list, a pair, a variant, a Box), as mapped above.
+template <typename T>
+struct DerivedWire;
+
 // The wire form of one C++ type: static `encode(BodyEncoder&, const T&)` and
-// `decode(BodyDecoder&) -> Decoded<T>`.
+// `decode(BodyDecoder&) -> Decoded<T>`. The derived form unless a type
+// specializes it.
 template <typename T, typename = void>
-struct Wire;
+struct Wire : DerivedWire<T> {};
 
 template <typename T>
 void encode(BodyEncoder& out, const T& value) {
@@ -166,7 +193,7 @@ struct Wire<std::string> {
 };
 
 template <Record T>
-struct Wire<T> {
+struct DerivedWire<T> {
   static void encode(BodyEncoder& out, const T& value) {
     std::apply(
         [&](const auto&... field) {
@@ -193,7 +220,7 @@ struct Wire<T> {
 };
 
 template <WireEnum E>
-struct Wire<E> {
+struct DerivedWire<E> {
   static void encode(BodyEncoder& out, E value) {
     out.encode_variant(static_cast<uint32_t>(value));
   }
@@ -204,7 +231,7 @@ struct Wire<E> {
 };
 
 template <typename T>
-struct Wire<std::optional<T>> {
+struct DerivedWire<std::optional<T>> {
   static void encode(BodyEncoder& out, const std::optional<T>& value) {
     out.encode_bool(value.has_value());
     if (value) Wire<T>::encode(out, *value);
@@ -223,7 +250,7 @@ struct Wire<std::optional<T>> {
 };
 
 template <typename T>
-struct Wire<std::vector<T>> {
+struct DerivedWire<std::vector<T>> {
   static void encode(BodyEncoder& out, const std::vector<T>& items) {
     out.encode_len(items.size());
     for (const auto& item : items) Wire<T>::encode(out, item);
@@ -254,7 +281,7 @@ struct Wire<std::vector<uint8_t>> {
 };
 
 template <typename A, typename B>
-struct Wire<std::pair<A, B>> {
+struct DerivedWire<std::pair<A, B>> {
   static void encode(BodyEncoder& out, const std::pair<A, B>& value) {
     Wire<A>::encode(out, value.first);
     Wire<B>::encode(out, value.second);
@@ -269,7 +296,7 @@ struct Wire<std::pair<A, B>> {
 };
 
 template <typename... Alternatives>
-struct Wire<std::variant<Alternatives...>> {
+struct DerivedWire<std::variant<Alternatives...>> {
   using V = std::variant<Alternatives...>;
   static void encode(BodyEncoder& out, const V& value) {
     out.encode_variant(static_cast<uint32_t>(value.index()));
@@ -298,7 +325,7 @@ struct Wire<std::variant<Alternatives...>> {
 };
 
 template <typename T>
-struct Wire<Box<T>> {
+struct DerivedWire<Box<T>> {
   static void encode(BodyEncoder& out, const Box<T>& value) {
     if (!out.enter()) return;
     Wire<T>::encode(out, *value);

@@ -1,5 +1,9 @@
 #include "ipc/layout/layout.hpp"
 
+namespace marlinth::ipc::codec {
+MARLINTH_IPC_DEFINE_DERIVED_WIRE(layout::Workspace)
+}  // namespace marlinth::ipc::codec
+
 namespace marlinth::ipc::layout {
 
 namespace {

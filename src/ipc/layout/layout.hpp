@@ -147,4 +147,7 @@ struct Wire<layout::PaneId> {
   }
 };
 
+// Compiled once, in layout.cpp.
+MARLINTH_IPC_DECLARE_WIRE(layout::Workspace);
+
 }  // namespace marlinth::ipc::codec

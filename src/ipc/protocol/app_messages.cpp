@@ -1,5 +1,11 @@
 #include "ipc/protocol/app_messages.hpp"
 
+namespace marlinth::ipc::codec {
+MARLINTH_IPC_DEFINE_DERIVED_WIRE(AppCommand)
+MARLINTH_IPC_DEFINE_DERIVED_WIRE(AppAnswer)
+MARLINTH_IPC_DEFINE_DERIVED_WIRE(AppMessage)
+}  // namespace marlinth::ipc::codec
+
 namespace marlinth::ipc {
 
 uint16_t minimum_version(const AppCommand& command) {

@@ -257,6 +257,17 @@ struct SessionFrom {
 using AppMessage =
     std::variant<app_message::OpenProgram, app_message::Ask, app_message::SessionFrom>;
 
+}  // namespace marlinth::ipc
+
+// Compiled once, in app_messages.cpp.
+namespace marlinth::ipc::codec {
+MARLINTH_IPC_DECLARE_WIRE(AppCommand);
+MARLINTH_IPC_DECLARE_WIRE(AppAnswer);
+MARLINTH_IPC_DECLARE_WIRE(AppMessage);
+}  // namespace marlinth::ipc::codec
+
+namespace marlinth::ipc {
+
 void encode_app_message(codec::BodyEncoder& out, const AppMessage& message);
 [[nodiscard]] codec::Decoded<AppMessage> decode_app_message(codec::BodyDecoder& in);
 void encode_app_command(codec::BodyEncoder& out, const AppCommand& command);

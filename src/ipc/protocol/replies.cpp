@@ -1,5 +1,9 @@
 #include "ipc/protocol/replies.hpp"
 
+namespace marlinth::ipc::codec {
+MARLINTH_IPC_DEFINE_DERIVED_WIRE(CoordinatorReply)
+}  // namespace marlinth::ipc::codec
+
 namespace marlinth::ipc {
 
 void encode_reply(codec::BodyEncoder& out, const CoordinatorReply& reply) {

@@ -84,6 +84,15 @@ using CoordinatorReply =
                  reply::AppLinked, reply::AppAlreadyLinked, reply::Answered, reply::RemotePanes,
                  reply::Projects, reply::Worktree>;
 
+}  // namespace marlinth::ipc
+
+// Compiled once, in replies.cpp.
+namespace marlinth::ipc::codec {
+MARLINTH_IPC_DECLARE_WIRE(CoordinatorReply);
+}  // namespace marlinth::ipc::codec
+
+namespace marlinth::ipc {
+
 void encode_reply(codec::BodyEncoder& out, const CoordinatorReply& reply);
 [[nodiscard]] codec::Decoded<CoordinatorReply> decode_reply(codec::BodyDecoder& in);
 

@@ -1,5 +1,9 @@
 #include "ipc/protocol/requests.hpp"
 
+namespace marlinth::ipc::codec {
+MARLINTH_IPC_DEFINE_DERIVED_WIRE(CoordinatorRequest)
+}  // namespace marlinth::ipc::codec
+
 namespace marlinth::ipc {
 
 std::optional<SessionStart> session_start(const CoordinatorRequest& request) {

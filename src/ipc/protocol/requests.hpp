@@ -109,6 +109,15 @@ using CoordinatorRequest =
                  request::StartSessionShell, request::SaveRemotePanes, request::GetRemotePanes,
                  request::StartSessionFrom, request::ListProjects, request::AddWorktree>;
 
+}  // namespace marlinth::ipc
+
+// Compiled once, in requests.cpp.
+namespace marlinth::ipc::codec {
+MARLINTH_IPC_DECLARE_WIRE(CoordinatorRequest);
+}  // namespace marlinth::ipc::codec
+
+namespace marlinth::ipc {
+
 // Any StartSession form with what it does not carry filled in: shell
 // integration off, no TERM, shell ID, environment, init or origin, Clink auto.
 struct SessionStart {

@@ -43,26 +43,20 @@ struct Wire<core::CursorShape> : IndexWire<core::CursorShape, 4> {};
 template <>
 struct Wire<core::CellWidth> : IndexWire<core::CellWidth, 4> {};
 
-#define MARLINTH_IPC_FOREIGN_WIRE(TYPE)                      \
-  template <>                                                \
-  struct Wire<TYPE> {                                        \
-    static void encode(BodyEncoder& out, const TYPE& value); \
-    static Decoded<TYPE> decode(BodyDecoder& in);            \
-  };
-MARLINTH_IPC_FOREIGN_WIRE(core::CellColor)
-MARLINTH_IPC_FOREIGN_WIRE(core::Hyperlink)
-MARLINTH_IPC_FOREIGN_WIRE(core::CellExtra)
-MARLINTH_IPC_FOREIGN_WIRE(core::Cell)
-MARLINTH_IPC_FOREIGN_WIRE(core::Row)
-MARLINTH_IPC_FOREIGN_WIRE(core::RowUpdate)
-MARLINTH_IPC_FOREIGN_WIRE(core::ScreenCursor)
-MARLINTH_IPC_FOREIGN_WIRE(core::ColorChange)
-MARLINTH_IPC_FOREIGN_WIRE(core::ScreenUpdate)
-MARLINTH_IPC_FOREIGN_WIRE(core::LineRange)
-MARLINTH_IPC_FOREIGN_WIRE(core::StatusSummary)
-MARLINTH_IPC_FOREIGN_WIRE(core::ProgressReport)
-MARLINTH_IPC_FOREIGN_WIRE(core::Problem)
-MARLINTH_IPC_FOREIGN_WIRE(core::ReplayInfo)
-#undef MARLINTH_IPC_FOREIGN_WIRE
+// Written by hand in core_wire.cpp.
+MARLINTH_IPC_DECLARE_WIRE(core::CellColor);
+MARLINTH_IPC_DECLARE_WIRE(core::Hyperlink);
+MARLINTH_IPC_DECLARE_WIRE(core::CellExtra);
+MARLINTH_IPC_DECLARE_WIRE(core::Cell);
+MARLINTH_IPC_DECLARE_WIRE(core::Row);
+MARLINTH_IPC_DECLARE_WIRE(core::RowUpdate);
+MARLINTH_IPC_DECLARE_WIRE(core::ScreenCursor);
+MARLINTH_IPC_DECLARE_WIRE(core::ColorChange);
+MARLINTH_IPC_DECLARE_WIRE(core::ScreenUpdate);
+MARLINTH_IPC_DECLARE_WIRE(core::LineRange);
+MARLINTH_IPC_DECLARE_WIRE(core::StatusSummary);
+MARLINTH_IPC_DECLARE_WIRE(core::ProgressReport);
+MARLINTH_IPC_DECLARE_WIRE(core::Problem);
+MARLINTH_IPC_DECLARE_WIRE(core::ReplayInfo);
 
 }  // namespace marlinth::ipc::codec

@@ -7,6 +7,10 @@
 
 #include "ipc/frame.hpp"
 
+namespace marlinth::ipc::codec {
+MARLINTH_IPC_DEFINE_DERIVED_WIRE(session::SessionEvent)
+}  // namespace marlinth::ipc::codec
+
 namespace marlinth::ipc::session {
 
 namespace {

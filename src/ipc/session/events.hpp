@@ -231,6 +231,15 @@ using SessionEvent = std::variant<
     event::Recording, event::TmuxState>;
 static_assert(std::variant_size_v<SessionEvent> == 31);
 
+}  // namespace marlinth::ipc::session
+
+// Compiled once, in events.cpp.
+namespace marlinth::ipc::codec {
+MARLINTH_IPC_DECLARE_WIRE(session::SessionEvent);
+}  // namespace marlinth::ipc::codec
+
+namespace marlinth::ipc::session {
+
 // Whether a client at the agreed `version` may be sent the event: each kind
 // has a lowest version, and LegacyStatus is only for 21 to 25 (later clients
 // get TopStatus instead).

@@ -3,6 +3,10 @@
 #include "ipc/frame.hpp"
 #include "ipc/hello.hpp"
 
+namespace marlinth::ipc::codec {
+MARLINTH_IPC_DEFINE_DERIVED_WIRE(session::SessionRequest)
+}  // namespace marlinth::ipc::codec
+
 namespace marlinth::ipc::session {
 
 namespace {

@@ -191,6 +191,15 @@ using SessionRequest =
                  request::SetClientName, request::WriteRecording, request::Tmux>;
 static_assert(std::variant_size_v<SessionRequest> == 33);
 
+}  // namespace marlinth::ipc::session
+
+// Compiled once, in requests.cpp.
+namespace marlinth::ipc::codec {
+MARLINTH_IPC_DECLARE_WIRE(session::SessionRequest);
+}  // namespace marlinth::ipc::codec
+
+namespace marlinth::ipc::session {
+
 // The lowest agreed version at which a host understands the request: 4 for
 // Describe, 7 for Notify, 21 for SetStatus, 1 for every other.
 uint16_t request_min_version(const SessionRequest& request);
