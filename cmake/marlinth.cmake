@@ -17,14 +17,23 @@ if(MARLINTH_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "MARLINTH_FUZZ needs clang (libFuzzer): -DCMAKE_CXX_COMPILER=clang++-19")
   endif()
-  # Everything gets the fuzzer's coverage instrumentation, so the libraries,
-  # the tests and the fuzz targets share one build; only the fuzz targets
-  # link the fuzzer's main.
-  add_compile_options(-fsanitize=fuzzer-no-link)
   if(NOT MARLINTH_SANITIZE)
     add_compile_options(${MARLINTH_SANITIZER_FLAGS})
     add_link_options(${MARLINTH_SANITIZER_FLAGS})
   endif()
+endif()
+
+# The fuzzer's coverage instrumentation, for what the fuzz targets run: the
+# libraries of src/ (each linked by some fuzz target) and the targets' own
+# code. The tests, their support code, the programs and the benchmarks go
+# without: in them it would only slow every comparison down and add tables
+# that each of the thousands of test processes loads and the leak checker
+# scans at exit. The libraries and the tests still share one build, as the
+# sanitizers' runtime gives its callbacks to every program that links an
+# instrumented library.
+set(MARLINTH_FUZZ_COVERAGE_FLAGS)
+if(MARLINTH_FUZZ)
+  set(MARLINTH_FUZZ_COVERAGE_FLAGS -fsanitize=fuzzer-no-link)
 endif()
 
 # The sanitized build's programs and tests start thousands of times in a test
@@ -64,7 +73,7 @@ function(marlinth_library name)
     # Every library includes as "folder/file.hpp" from src/; src/layers.txt and
     # scripts/check-includes say which folders each one may name.
     target_include_directories(marlinth_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
-    target_compile_options(marlinth_${name} PRIVATE ${MARLINTH_WARNINGS})
+    target_compile_options(marlinth_${name} PRIVATE ${MARLINTH_WARNINGS} ${MARLINTH_FUZZ_COVERAGE_FLAGS})
     target_link_libraries(marlinth_${name} PUBLIC ${ARG_DEPS})
     marlinth_use_precompiled_headers(marlinth_${name} library)
     if(MARLINTH_UNITY_BUILD)
@@ -81,7 +90,7 @@ function(marlinth_program name)
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${MARLINTH_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
-  marlinth_use_precompiled_headers(${name} library)
+  marlinth_use_precompiled_headers(${name} plain)
   marlinth_layer_member(${name} "${ARG_DEPS}")
 endfunction()
 
@@ -126,16 +135,16 @@ function(marlinth_benchmark name)
   target_compile_options(bench_${name} PRIVATE ${MARLINTH_WARNINGS})
   target_include_directories(bench_${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/bench/lib)
   target_link_libraries(bench_${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
-  marlinth_use_precompiled_headers(bench_${name} library)
+  marlinth_use_precompiled_headers(bench_${name} plain)
 endfunction()
 
 # marlinth_fuzz_target(NAME SOURCE file DEPS target...): compiled like the
-# libraries (their coverage instrumentation is enough), linked with the
-# fuzzer's main.
+# libraries, with their coverage instrumentation, linked with the fuzzer's
+# main.
 function(marlinth_fuzz_target name)
   cmake_parse_arguments(ARG "" "SOURCE" "DEPS" ${ARGN})
   add_executable(fuzz_${name} ${ARG_SOURCE})
-  target_compile_options(fuzz_${name} PRIVATE ${MARLINTH_WARNINGS})
+  target_compile_options(fuzz_${name} PRIVATE ${MARLINTH_WARNINGS} ${MARLINTH_FUZZ_COVERAGE_FLAGS})
   target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
   target_include_directories(fuzz_${name} PRIVATE ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(fuzz_${name} PRIVATE ${ARG_DEPS})
