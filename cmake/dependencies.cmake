@@ -27,6 +27,11 @@ function(marlinth_static_stand_in package_target name source)
 endfunction()
 marlinth_static_stand_in(fmt::fmt marlinth_fmt ${CMAKE_CURRENT_LIST_DIR}/fmt/format.cpp)
 marlinth_static_stand_in(spdlog::spdlog marlinth_spdlog ${CMAKE_CURRENT_LIST_DIR}/spdlog/spdlog.cpp)
+# The packages' targets still say their libraries are shared, so CMake would
+# give every program built here a search path naming the stand-ins' folder
+# (and, with an empty entry, the current directory), through which each start
+# looks for the C library in vain a dozen times; nothing we link is shared.
+set(CMAKE_SKIP_BUILD_RPATH ON)
 find_package(nlohmann_json REQUIRED)
 pkg_check_modules(RE2 REQUIRED re2)
 # The Secret Service client (Debian's libsecret-1-dev), for the AI model keys:

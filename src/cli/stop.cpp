@@ -12,8 +12,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
-#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -79,6 +79,26 @@ std::string session_count_text(size_t count) {
 
 enum class Answer { Yes, No };
 
+// Of an answer longer than this only its start is kept: no answer that
+// counts as yes comes near it, and a pasted flood must not grow the process.
+constexpr size_t kMaxAnswerBytes = 4096;
+
+// One line typed at the terminal, without its newline, read a byte at a time
+// so nothing typed after it is taken; end of input ends the line.
+[[nodiscard]] base::Result<std::string> read_answer_line() {
+  std::string line;
+  char byte = 0;
+  while (true) {
+    const ssize_t got = ::read(STDIN_FILENO, &byte, 1);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      return std::unexpected(cli_error(CliError::ReadingStdin).because(base::os_error(errno)));
+    }
+    if (got == 0 || byte == '\n') return line;
+    if (line.size() < kMaxAnswerBytes) line.push_back(byte);
+  }
+}
+
 [[nodiscard]] base::Result<Answer> ask_first(size_t sessions) {
   if (::isatty(STDIN_FILENO) == 0) {
     return std::unexpected(cli_error(CliError::WouldEnd, session_count_text(sessions)));
@@ -88,11 +108,9 @@ enum class Answer { Yes, No };
       !asked) {
     return std::unexpected(std::move(asked.error()));
   }
-  std::string line;
-  std::getline(std::cin, line);
-  if (std::cin.bad()) {
-    return std::unexpected(cli_error(CliError::ReadingStdin).because(base::os_error(errno)));
-  }
+  auto read = read_answer_line();
+  if (!read) return std::unexpected(std::move(read.error()));
+  const std::string& line = *read;
   const auto first = line.find_first_not_of(" \t\r\n\v\f");
   const auto last = line.find_last_not_of(" \t\r\n\v\f");
   const std::string answer = first == std::string::npos ? "" : line.substr(first, last - first + 1);

@@ -3,13 +3,14 @@
 #include <cxxabi.h>
 #include <dlfcn.h>
 #include <execinfo.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include <fmt/format.h>
 
@@ -22,11 +23,16 @@
 #define MARLINTH_HAS_LIBBACKTRACE 1
 #endif
 
+#include "base/unique_fd.hpp"
 #include "logging/build_info.hpp"
 #include "logging/crash_buffer.hpp"
 
 namespace marlinth::logging {
 namespace {
+
+// The system's release file is a few hundred bytes; of one that is not, the
+// name is looked for in this much of its start.
+constexpr size_t kMaxOsReleaseBytes = 64 * 1024;
 
 #if defined(__x86_64__)
 constexpr std::string_view kArchitecture = "x86_64";
@@ -132,17 +138,28 @@ std::string_view program_label(std::string_view crash_name) {
 }
 
 std::optional<std::string> os_release_name(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
+  // Every program reads this at start-up, so it is read with plain calls:
+  // a file stream would construct the C++ locale, which nothing else there needs.
+  base::UniqueFd in(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
   if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  std::istringstream lines(text.str());
-  for (std::string line; std::getline(lines, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  std::string text;
+  std::array<char, 4096> chunk{};
+  while (text.size() < kMaxOsReleaseBytes) {
+    const ssize_t got = ::read(in.get(), chunk.data(), chunk.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::nullopt;
+    if (got == 0) break;
+    text.append(chunk.data(), static_cast<size_t>(got));
+  }
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    const size_t end = rest.find('\n');
+    std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    if (line.ends_with('\r')) line.remove_suffix(1);
     constexpr std::string_view kKey = "PRETTY_NAME=";
     if (!line.starts_with(kKey)) continue;
-    std::string_view value = std::string_view(line).substr(kKey.size());
+    std::string_view value = line.substr(kKey.size());
     while (value.starts_with('"')) value.remove_prefix(1);
     while (value.ends_with('"')) value.remove_suffix(1);
     return fmt::format("Linux, {}", value);

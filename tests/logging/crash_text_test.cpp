@@ -41,6 +41,7 @@ TEST(CrashText, OsReleaseName) {
       {"only outer quotes go", "PRETTY_NAME=\"\"a \"b\"\"\n", "Linux, a \"b"},
       {"no PRETTY_NAME", "NAME=Debian\npretty_name=x\n PRETTY_NAME=y\n", std::nullopt},
       {"empty value", "PRETTY_NAME=\n", "Linux, "},
+      {"last line without a newline", "NAME=x\nPRETTY_NAME=Fedora", "Linux, Fedora"},
   };
   testing::TempDir dir;
   for (const Case& c : cases) {
@@ -48,6 +49,18 @@ TEST(CrashText, OsReleaseName) {
     EXPECT_EQ(os_release_name(dir.path() / "os-release"), c.name) << c.what;
   }
   EXPECT_EQ(os_release_name(dir.path() / "missing"), std::nullopt);
+  EXPECT_EQ(os_release_name(dir.path()), std::nullopt) << "a folder";
+}
+
+// A release file is read only so far: a name past the first 64 KiB, in a
+// file no system ships, is not looked for.
+TEST(CrashText, OsReleaseNameReadsABoundedStart) {
+  testing::TempDir dir;
+  std::ofstream(dir.path() / "os-release") << std::string(70 * 1024, '#') << "\nPRETTY_NAME=Far\n";
+  EXPECT_EQ(os_release_name(dir.path() / "os-release"), std::nullopt);
+  std::ofstream(dir.path() / "os-release", std::ios::trunc)
+      << std::string(60 * 1024, '#') << "\nPRETTY_NAME=Near\n";
+  EXPECT_EQ(os_release_name(dir.path() / "os-release"), "Linux, Near");
 }
 
 TEST(CrashText, SystemDescriptionEndsWithArchitecture) {
