@@ -3,7 +3,7 @@
 // control record: the next byte picks an action and the two after it its
 // arguments. Checks: no crash or sanitizer report, the cursor stays inside the
 // screen, line counts only grow, through output and resizes alike, history
-// stays within its limit.
+// stays within its limit, each row's used length is where its blanks begin.
 
 #include <cstddef>
 #include <cstdint>
@@ -32,7 +32,13 @@ void check(const Terminal& t) {
   if (t.normal_grid().history() > t.options().scrollback) std::abort();
   if (t.grid().rows() != t.rows() || t.grid().cols() != t.cols()) std::abort();
   for (int r = 0; r < t.rows(); ++r) {
-    if (t.grid().row(r).size() != static_cast<std::size_t>(t.cols())) std::abort();
+    const Row& row = t.grid().row(r);
+    if (row.size() != static_cast<std::size_t>(t.cols())) std::abort();
+    // Rows skip blanking what they know is blank: their used length must
+    // still be where the trailing default blanks begin.
+    std::size_t used = row.size();
+    while (used > 0 && row[used - 1] == Cell{}) --used;
+    if (row.used_length() != used) std::abort();
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include "support/case_name.hpp"
 #include "support/vt_diff/dump.hpp"
+#include "vt_engine/same_lines.hpp"
 
 namespace marlinth::vt::engine {
 namespace {
@@ -174,18 +175,7 @@ TEST(ScreenRuns, RunsLeaveTheSameCellsAsSingleCharacters) {
   whole.feed(input);
   Terminal split(4, 7);
   for (char b : input) split.feed(std::string_view(&b, 1));
-  ASSERT_GT(whole.history(), 0u);
-  ASSERT_EQ(whole.history(), split.history());
-  for (auto line = -static_cast<int64_t>(whole.history()); line < 4; ++line) {
-    Row a;
-    Row b;
-    ASSERT_TRUE(whole.read_line(ScreenLine{line}, a));
-    ASSERT_TRUE(split.read_line(ScreenLine{line}, b));
-    EXPECT_EQ(a, b) << "line " << line << ": " << testing::row_text(a) << " | "
-                    << testing::row_text(b);
-  }
-  EXPECT_EQ(whole.cursor().row, split.cursor().row);
-  EXPECT_EQ(whole.cursor().col, split.cursor().col);
+  testing::expect_same_lines(whole, split);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ScreenTest, ::testing::ValuesIn(kScreenCases),

@@ -2,6 +2,7 @@
 // take the pen's background (back-colour erase, as xterm does).
 
 #include <algorithm>
+#include <utility>
 
 #include "vt/engine/ops.hpp"
 
@@ -14,13 +15,15 @@ int count(const Sequence& seq) {
 
 // Blanks the other half of wide characters cut by an edit at [from, to).
 void split_wide_edges(Row& row, int from, int to, int cols) {
-  if (from > 0 && from < cols && row[static_cast<std::size_t>(from)].width() == CellWidth::Spacer) {
+  if (from > 0 && from < cols &&
+      std::as_const(row)[static_cast<std::size_t>(from)].width() == CellWidth::Spacer) {
     Cell& lead = row[static_cast<std::size_t>(from - 1)];
     row.clear_zero_width(static_cast<std::size_t>(from - 1));
     lead.ch = U' ';
     lead.set_width(CellWidth::Normal);
   }
-  if (to > 0 && to < cols && row[static_cast<std::size_t>(to - 1)].width() == CellWidth::Wide) {
+  if (to > 0 && to < cols &&
+      std::as_const(row)[static_cast<std::size_t>(to - 1)].width() == CellWidth::Wide) {
     Cell& spacer = row[static_cast<std::size_t>(to)];
     spacer.ch = U' ';
     spacer.set_width(CellWidth::Normal);

@@ -365,7 +365,7 @@ void unpack_row(std::string_view packed, std::size_t cols, Row& out) {
   if (out.size() != cols) out.resize(cols, Cell{});
   out.reset(Cell{});
   out.set_wrapped(row_flags & kRowWrapped);
-  Cell* cells = out.data();
+  Cell* cells = out.cells_for_write(0, std::min(n, cols));
   std::size_t i = 0;
   while (i < n && r.p < r.end) {
     const std::size_t len = r.varint();

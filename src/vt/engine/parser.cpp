@@ -433,9 +433,11 @@ std::size_t Parser::feed(std::span<const uint8_t> bytes, ParserHandler& h) {
       if (n > 0) h.print_text(std::u32string_view(run.data(), n));
       if (p != first) continue;
     }
-    if (state_ == State::CsiParam || (state_ == State::CsiEntry && *p >= '0' && *p <= ';')) {
-      // CSI parameters and the final byte without the general step: most
-      // sequences in real output are SGR and cursor moves.
+    if (state_ == State::CsiParam ||
+        (state_ == State::CsiEntry && ((*p >= '0' && *p <= ';') || (*p >= 0x40 && *p <= 0x7E)))) {
+      // CSI parameters and the final byte (also one right after the
+      // introducer) without the general step: most sequences in real output
+      // are SGR, erases and cursor moves.
       state_ = State::CsiParam;
       while (p < end) {
         const uint8_t b = *p;

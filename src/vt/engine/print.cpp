@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 #include "base/unicode.hpp"
 #include "vt/engine/ops.hpp"
@@ -31,13 +32,14 @@ void wrap_if_pending(State& s) {
 
 // Overwriting half of a wide character blanks the other half.
 [[gnu::always_inline]] inline void clear_wide_fragments(Row& row, int from, int to, int cols) {
-  if (from > 0 && row[static_cast<std::size_t>(from)].width() == CellWidth::Spacer) {
+  if (from > 0 && std::as_const(row)[static_cast<std::size_t>(from)].width() == CellWidth::Spacer) {
     Cell& lead = row[static_cast<std::size_t>(from - 1)];
     row.clear_zero_width(static_cast<std::size_t>(from - 1));
     lead.ch = U' ';
     lead.set_width(CellWidth::Normal);
   }
-  if (to < cols && to > 0 && row[static_cast<std::size_t>(to - 1)].width() == CellWidth::Wide) {
+  if (to < cols && to > 0 &&
+      std::as_const(row)[static_cast<std::size_t>(to - 1)].width() == CellWidth::Wide) {
     Cell& spacer = row[static_cast<std::size_t>(to)];
     spacer.ch = U' ';
     spacer.set_width(CellWidth::Normal);
@@ -87,7 +89,8 @@ void write_cells(State& s, char32_t ch, int width) {
   Cell cell = s.cursor.pen;
   cell.ch = ch;
   cell.flags &= static_cast<uint16_t>(~(cell_flag::kWidthMask | cell_flag::kHasZeroWidth));
-  Cell* out = row.data() + col;
+  Cell* out =
+      row.cells_for_write(static_cast<std::size_t>(col), static_cast<std::size_t>(col + width));
   if (width == 2) {
     cell.set_width(CellWidth::Wide);
     out[0] = cell;
@@ -161,7 +164,8 @@ void print_ascii(State& s, std::string_view run) {
     // one 4-byte and one 16-byte store, with the shared part held in a register.
     char tail[sizeof(Cell) - sizeof(char32_t)];
     std::memcpy(tail, reinterpret_cast<const char*>(&cell) + sizeof(char32_t), sizeof tail);
-    auto* out = reinterpret_cast<char*>(row.data() + col);
+    auto* out = reinterpret_cast<char*>(
+        row.cells_for_write(static_cast<std::size_t>(col), static_cast<std::size_t>(col + n)));
     const auto* text = reinterpret_cast<const unsigned char*>(run.data() + i);
     for (int k = 0; k < n; ++k, out += sizeof(Cell)) {
       const char32_t ch = text[k];
@@ -270,7 +274,7 @@ void print_text(State& s, std::u32string_view run) {
     if (!row.zero_width_list().empty()) {
       row.clear_zero_width(static_cast<std::size_t>(from), static_cast<std::size_t>(to));
     }
-    Cell* out = row.data() + from;
+    Cell* out = row.cells_for_write(static_cast<std::size_t>(from), static_cast<std::size_t>(to));
     for (std::size_t k = 0; k < n; ++k) {
       if (widths[k] == 2) {
         wide.ch = run[i + k];

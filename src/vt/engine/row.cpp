@@ -26,6 +26,7 @@ void Row::add_zero_width(std::size_t col, char32_t ch) {
     }
   }
   cell.flags |= cell_flag::kHasZeroWidth;
+  note_written(col + 1);
   zero_width_.push_back(ZeroWidth{static_cast<uint16_t>(col), std::u32string(1, ch)});
 }
 
@@ -34,6 +35,7 @@ void Row::set_zero_width(std::size_t col, std::u32string chars) {
   if (chars.empty() || col >= cells_.size()) return;
   if (chars.size() > kMaxZeroWidthPerCell) chars.resize(kMaxZeroWidthPerCell);
   cells_[col].flags |= cell_flag::kHasZeroWidth;
+  note_written(col + 1);
   zero_width_.push_back(ZeroWidth{static_cast<uint16_t>(col), std::move(chars)});
 }
 
@@ -57,7 +59,15 @@ void Row::fill(std::size_t from, std::size_t to, const Cell& fill) {
     std::erase_if(zero_width_,
                   [&](const ZeroWidth& z) { return z.column >= from && z.column < to; });
   }
+  if (fill == Cell{}) {
+    // Blanking: the cells from blank_from_ on are blank already.
+    if (from >= blank_from_) return;
+    fill_cells(cells_.data() + from, std::min(to, blank_from_) - from, fill);
+    if (to >= blank_from_) blank_from_ = from;
+    return;
+  }
   fill_cells(cells_.data() + from, to - from, fill);
+  note_written(to);
 }
 
 // Default blanks to copy from: blanking cells (the common fill: every
@@ -92,7 +102,13 @@ void fill_cells(Cell* first, std::size_t n, const Cell& fill) {
 }
 
 void Row::reset(const Cell& fill) {
-  fill_cells(cells_.data(), cells_.size(), fill);
+  if (fill == Cell{}) {
+    fill_cells(cells_.data(), blank_from_, fill);
+    blank_from_ = 0;
+  } else {
+    fill_cells(cells_.data(), cells_.size(), fill);
+    blank_from_ = cells_.size();
+  }
   zero_width_.clear();
   wrapped_ = false;
 }
@@ -101,7 +117,9 @@ void Row::resize(std::size_t cols, const Cell& fill) {
   if (cols < cells_.size()) {
     std::erase_if(zero_width_, [cols](const ZeroWidth& z) { return z.column >= cols; });
   }
+  if (cols > cells_.size() && fill != Cell{}) blank_from_ = cols;
   cells_.resize(cols, fill);
+  blank_from_ = std::min(blank_from_, cols);
 }
 
 void Row::shift_zero_width(std::size_t from, std::size_t end, long delta) {
@@ -114,6 +132,7 @@ void Row::insert_cells(std::size_t from, std::size_t end, std::size_t n, const C
   end = std::min(end, cells_.size());
   if (from >= end) return;
   n = std::min(n, end - from);
+  note_written(end);
   // Characters pushed past `end` are lost with their zero-width lists.
   if (!zero_width_.empty()) {
     std::erase_if(zero_width_,
@@ -130,6 +149,7 @@ void Row::delete_cells(std::size_t from, std::size_t end, std::size_t n, const C
   end = std::min(end, cells_.size());
   if (from >= end) return;
   n = std::min(n, end - from);
+  note_written(end);
   if (!zero_width_.empty()) {
     std::erase_if(zero_width_,
                   [&](const ZeroWidth& z) { return z.column >= from && z.column < from + n; });
@@ -174,7 +194,7 @@ std::size_t Row::used_length() const {
   // then four at a time compared as words, then one by one.
   static const std::array<Cell, kWideBlockCells> blank_cells{};
   static const BlankBlock blank_block;
-  std::size_t n = cells_.size();
+  std::size_t n = blank_from_;
   while (n >= kWideBlockCells &&
          std::memcmp(&cells_[n - kWideBlockCells], blank_cells.data(), sizeof blank_cells) == 0) {
     n -= kWideBlockCells;

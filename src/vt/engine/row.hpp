@@ -6,6 +6,13 @@
 // Invariants: `cells().size()` is the grid's column count; a cell flagged
 // `kHasZeroWidth` has exactly one side-list entry and no other cell does; an
 // entry holds at most `kMaxZeroWidthPerCell` characters.
+//
+// The row remembers a column from which every cell is a default blank (an
+// upper bound on its used length): erasing to the end of a row that is already
+// blank there (an erase after every colour change, in coloured output), and
+// recycling a scrolled-off row, then touch only the cells written since. So
+// every write goes through the row: `operator[]` counts the cell it hands out
+// as written, `cells_for_write` a range.
 
 #include <cstdint>
 #include <string>
@@ -31,13 +38,21 @@ void fill_cells(Cell* first, std::size_t n, const Cell& fill);
 class Row {
  public:
   Row() = default;
-  explicit Row(std::size_t cols, const Cell& fill = Cell{}) : cells_(cols, fill) {}
+  explicit Row(std::size_t cols, const Cell& fill = Cell{})
+      : cells_(cols, fill), blank_from_(fill == Cell{} ? 0 : cols) {}
 
   std::size_t size() const { return cells_.size(); }
   const Cell& operator[](std::size_t col) const { return cells_[col]; }
-  Cell& operator[](std::size_t col) { return cells_[col]; }
+  Cell& operator[](std::size_t col) {
+    note_written(col + 1);
+    return cells_[col];
+  }
   const std::vector<Cell>& cells() const { return cells_; }
-  Cell* data() { return cells_.data(); }
+  // Cells [from, to), which the caller is about to overwrite (to <= size()).
+  Cell* cells_for_write(std::size_t from, std::size_t to) {
+    note_written(to);
+    return cells_.data() + from;
+  }
 
   // The line continues on the next row (it was broken by auto-wrap).
   bool wrapped() const { return wrapped_; }
@@ -69,15 +84,24 @@ class Row {
   // Columns used: one past the last cell that is not a default blank.
   std::size_t used_length() const;
 
-  friend bool operator==(const Row&, const Row&) = default;
+  // Same cells, wrap flag and zero-width characters.
+  friend bool operator==(const Row& a, const Row& b) {
+    return a.cells_ == b.cells_ && a.wrapped_ == b.wrapped_ && a.zero_width_ == b.zero_width_;
+  }
 
  private:
+  void note_written(std::size_t end) {
+    if (end > blank_from_) blank_from_ = end;
+  }
   void drop_zero_width(std::size_t col);
   void shift_zero_width(std::size_t from, std::size_t end, long delta);
 
   std::vector<Cell> cells_;
   std::vector<ZeroWidth> zero_width_;
   bool wrapped_ = false;
+  // Cells [blank_from_, size()) are default blanks without zero-width
+  // characters; blank_from_ <= size().
+  std::size_t blank_from_ = 0;
 };
 
 }  // namespace marlinth::vt::engine
