@@ -3,12 +3,9 @@
 #include <cxxabi.h>
 #include <dlfcn.h>
 #include <execinfo.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdlib>
 #include <memory>
 
@@ -23,15 +20,15 @@
 #define MARLINTH_HAS_LIBBACKTRACE 1
 #endif
 
-#include "base/unique_fd.hpp"
+#include "base/read_file.hpp"
 #include "logging/build_info.hpp"
 #include "logging/crash_buffer.hpp"
 
 namespace marlinth::logging {
 namespace {
 
-// The system's release file is a few hundred bytes; of one that is not, the
-// name is looked for in this much of its start.
+// The system's release file is a few hundred bytes; one larger than this is
+// not one, and is not read.
 constexpr size_t kMaxOsReleaseBytes = 64 * 1024;
 
 #if defined(__x86_64__)
@@ -140,18 +137,9 @@ std::string_view program_label(std::string_view crash_name) {
 std::optional<std::string> os_release_name(const std::filesystem::path& file) {
   // Every program reads this at start-up, so it is read with plain calls:
   // a file stream would construct the C++ locale, which nothing else there needs.
-  base::UniqueFd in(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!in) return std::nullopt;
-  std::string text;
-  std::array<char, 4096> chunk{};
-  while (text.size() < kMaxOsReleaseBytes) {
-    const ssize_t got = ::read(in.get(), chunk.data(), chunk.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return std::nullopt;
-    if (got == 0) break;
-    text.append(chunk.data(), static_cast<size_t>(got));
-  }
-  std::string_view rest = text;
+  auto text = base::read_regular_file(file, kMaxOsReleaseBytes);
+  if (!text) return std::nullopt;
+  std::string_view rest = *text;
   while (!rest.empty()) {
     const size_t end = rest.find('\n');
     std::string_view line = rest.substr(0, end);

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "base/read_file.hpp"
 #include "base/unique_fd.hpp"
 #include "base/write_all.hpp"
 #include "ipc/platform/runtime_dir.hpp"
@@ -22,21 +23,8 @@ std::atomic<uint64_t> temporary_counter{0};
 // Whether the file holds exactly `text`. Links are not followed: the runtime
 // directory is ours alone, and a link there is nothing we wrote.
 bool holds_exactly(const std::string& path, std::string_view text) {
-  base::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-  if (!fd) return false;
-  struct stat status {};
-  if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
-      static_cast<uint64_t>(status.st_size) != text.size())
-    return false;
-  std::string content(text.size() + 1, '\0');
-  size_t have = 0;
-  while (have < content.size()) {
-    ssize_t got = ::read(fd.get(), content.data() + have, content.size() - have);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    have += static_cast<size_t>(got);
-  }
-  return have == text.size() && std::string_view(content.data(), have) == text;
+  auto content = base::read_regular_file(path, text.size(), base::Links::Keep);
+  return content && *content == text;
 }
 
 [[nodiscard]] base::Status make_folders(const std::string& path) {

@@ -1,42 +1,14 @@
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <climits>
 #include <cstdlib>
 
-#include "base/unique_fd.hpp"
+#include "base/read_file.hpp"
 #include "base/utf8.hpp"
 #include "shells/child_output.hpp"
 #include "shells/shell_system.hpp"
 
 namespace marlinth::shells {
-namespace {
-
-std::optional<std::string> read_regular_file(const std::string& path, size_t max_bytes) {
-  // Not a FIFO or a device: opening one for reading could block for ever.
-  base::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-  if (!fd) return std::nullopt;
-  struct stat status {};
-  if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
-  if (static_cast<uint64_t>(status.st_size) > max_bytes) return std::nullopt;
-  std::string text;
-  char chunk[16 * 1024];
-  while (true) {
-    ssize_t got = ::read(fd.get(), chunk, sizeof chunk);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return std::nullopt;
-    if (got == 0) break;
-    // The file may grow while it is read; the bound holds all the same.
-    if (text.size() + static_cast<size_t>(got) > max_bytes) return std::nullopt;
-    text.append(chunk, static_cast<size_t>(got));
-  }
-  return text;
-}
-
-}  // namespace
 
 std::optional<std::string> OsShellSystem::env_var(std::string_view name) const {
   const char* value = std::getenv(std::string(name).c_str());
@@ -67,9 +39,9 @@ bool OsShellSystem::dir_has_entries(std::string_view path) const {
 // Bounded and for regular files only: /etc/shells and an fstab are short,
 // and a FIFO in their place must not block discovery.
 std::optional<std::string> OsShellSystem::read_text(std::string_view path) const {
-  auto text = read_regular_file(std::string(path), kMaxTextFile);
+  auto text = base::read_regular_file(std::string(path), kMaxTextFile);
   if (!text || !base::is_valid_utf8(*text)) return std::nullopt;
-  return text;
+  return std::move(*text);
 }
 
 std::optional<std::string> OsShellSystem::canonicalize(std::string_view path) const {

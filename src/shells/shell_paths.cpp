@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "base/ascii.hpp"
+#include "base/read_file.hpp"
 #include "base/utf8.hpp"
 #include "shells/program_name.hpp"
+#include "shells/shell_system.hpp"
 
 namespace marlinth::shells {
 namespace {
@@ -32,15 +32,11 @@ std::string replace_all(std::string_view text, std::string_view from, std::strin
   return out;
 }
 
+// Bounded and for regular files only, as the host's other small text files.
 std::optional<std::string> read_text_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  std::string out = std::move(text).str();
-  if (!base::is_valid_utf8(out)) return std::nullopt;
-  return out;
+  auto text = base::read_regular_file(path, kMaxTextFile);
+  if (!text || !base::is_valid_utf8(*text)) return std::nullopt;
+  return std::move(*text);
 }
 
 std::optional<std::string> utf8_env(const char* name) {

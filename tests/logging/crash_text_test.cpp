@@ -52,9 +52,9 @@ TEST(CrashText, OsReleaseName) {
   EXPECT_EQ(os_release_name(dir.path()), std::nullopt) << "a folder";
 }
 
-// A release file is read only so far: a name past the first 64 KiB, in a
-// file no system ships, is not looked for.
-TEST(CrashText, OsReleaseNameReadsABoundedStart) {
+// A release file is read only up to 64 KiB: one larger, which no system
+// ships, gives no name.
+TEST(CrashText, OsReleaseNameReadsOnlyABoundedFile) {
   testing::TempDir dir;
   std::ofstream(dir.path() / "os-release") << std::string(70 * 1024, '#') << "\nPRETTY_NAME=Far\n";
   EXPECT_EQ(os_release_name(dir.path() / "os-release"), std::nullopt);

@@ -14,10 +14,11 @@
 #include <system_error>
 #include <utility>
 
+#include "base/file_sync.hpp"
+#include "base/read_file.hpp"
 #include "base/unique_fd.hpp"
 #include "base/utf8.hpp"
 #include "base/write_all.hpp"
-#include "config/load/text_file.hpp"
 
 namespace marlinth::config::edit {
 namespace {
@@ -35,18 +36,10 @@ std::unexpected<base::Error> failure(int errnum) {
   return std::unexpected(base::os_error(errnum));
 }
 
-int fsync_retrying(int fd) {
-  int result;
-  do {
-    result = ::fsync(fd);
-  } while (result != 0 && errno == EINTR);
-  return result;
-}
-
 // Reading the mask through umask(2) means setting it for a moment, which
 // races with other threads creating files; /proc shows it without a change.
 mode_t process_umask() {
-  if (auto status = read_regular_file("/proc/self/status", kMaxStatusBytes)) {
+  if (auto status = base::read_regular_file("/proc/self/status", kMaxStatusBytes)) {
     const std::string_view text = *status;
     const size_t at = text.find("\nUmask:");
     if (at != std::string_view::npos) {
@@ -130,13 +123,6 @@ base::UniqueFd create_exclusive(const fs::path& path) {
   return failure(EEXIST);
 }
 
-[[nodiscard]] base::Status flush_folder(const fs::path& folder) {
-  base::UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!fd) return failure(errno);
-  if (fsync_retrying(fd.get()) != 0) return failure(errno);
-  return {};
-}
-
 // Everything up to the rename: the folders, the temporary file with its final
 // bits and the whole text, flushed and closed.
 [[nodiscard]] base::Result<Temporary> write_temporary(const fs::path& target,
@@ -148,7 +134,8 @@ base::UniqueFd create_exclusive(const fs::path& path) {
   if (!temporary) return std::unexpected(temporary.error());
   if (::fchmod(temporary->fd(), final_mode(target)) != 0) return failure(errno);
   if (!text.empty() && !base::write_all(temporary->fd(), text)) return failure(errno);
-  if (fsync_retrying(temporary->fd()) != 0) return failure(errno);
+  if (auto synced = base::sync_file(temporary->fd()); !synced)
+    return std::unexpected(synced.error());
   if (auto closed = temporary->close(); !closed) return std::unexpected(closed.error());
   return temporary;
 }
@@ -181,7 +168,7 @@ base::Status write_file(const fs::path& path, std::string_view text) {
   if (!temporary) return std::unexpected(temporary.error());
   if (::rename(temporary->path().c_str(), path.c_str()) != 0) return failure(errno);
   temporary->placed();
-  return flush_folder(folder_of(path));
+  return base::sync_folder(folder_of(path));
 }
 
 base::Result<Placed> write_new_file(const fs::path& path, std::string_view text) {
@@ -191,7 +178,7 @@ base::Result<Placed> write_new_file(const fs::path& path, std::string_view text)
   if (!renamed) return std::unexpected(renamed.error());
   if (!*renamed) return Placed::No;
   temporary->placed();
-  if (auto flushed = flush_folder(folder_of(path)); !flushed) {
+  if (auto flushed = base::sync_folder(folder_of(path)); !flushed) {
     return std::unexpected(flushed.error());
   }
   return Placed::Yes;

@@ -1,12 +1,8 @@
 #include "config/themes/theme_file_read.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 
-#include "base/unique_fd.hpp"
+#include "base/read_file.hpp"
 #include "base/utf8.hpp"
 #include "config/themes/theme_file.hpp"
 #include "config/themes/theme_store.hpp"
@@ -14,31 +10,19 @@
 namespace marlinth::config::detail {
 
 base::Result<std::string> read_bounded_file(const std::filesystem::path& path) {
-  // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
-  base::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (!fd) return std::unexpected(base::os_error(errno));
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return std::unexpected(base::os_error(errno));
-  if (!S_ISREG(st.st_mode)) return std::unexpected(ThemeError::NotRegularFile);
-  if (static_cast<uintmax_t>(st.st_size) > kMaxThemeFileBytes)
-    return std::unexpected(ThemeError::TooBig);
-
-  // The size may change between fstat and read: read one byte past the cap to
-  // tell a file that grew from one that fits exactly.
-  constexpr size_t kReadLimit = kMaxThemeFileBytes + 1;
-  std::string text(static_cast<size_t>(st.st_size) + 1, '\0');
-  size_t filled = 0;
-  while (filled < kReadLimit) {
-    if (filled == text.size()) text.resize(kReadLimit);
-    ssize_t n = ::read(fd.get(), text.data() + filled, text.size() - filled);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::unexpected(base::os_error(errno));
-    if (n == 0) break;
-    filled += static_cast<size_t>(n);
+  auto text = base::read_regular_file(path, kMaxThemeFileBytes);
+  if (text) return std::move(*text);
+  const base::FileReadFailure& failure = text.error();
+  switch (failure.error) {
+    case base::FileReadError::System:
+      if (failure.errnum == EISDIR) return std::unexpected(ThemeError::NotRegularFile);
+      return std::unexpected(base::os_error(failure.errnum));
+    case base::FileReadError::NotRegularFile:
+      return std::unexpected(ThemeError::NotRegularFile);
+    case base::FileReadError::TooLarge:
+      return std::unexpected(ThemeError::TooBig);
   }
-  if (filled > kMaxThemeFileBytes) return std::unexpected(ThemeError::TooBig);
-  text.resize(filled);
-  return text;
+  return std::unexpected(base::Error(std::string(describe(failure.error))));
 }
 
 base::Result<std::string> read_theme_file(const std::filesystem::path& path) {

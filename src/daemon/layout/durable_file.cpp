@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "base/error.hpp"
+#include "base/file_sync.hpp"
 #include "base/unique_fd.hpp"
 #include "base/write_all.hpp"
 
@@ -18,12 +19,9 @@ std::unexpected<std::string> system_failure(int errnum) {
   return std::unexpected(base::os_error(errnum).text());
 }
 
-int fsync_retrying(int fd) {
-  int result;
-  do {
-    result = ::fsync(fd);
-  } while (result != 0 && errno == EINTR);
-  return result;
+std::expected<void, std::string> as_text(base::Status status) {
+  if (!status) return std::unexpected(status.error().chain());
+  return {};
 }
 
 [[nodiscard]] std::expected<void, std::string> write_flushed(const std::filesystem::path& path,
@@ -39,16 +37,9 @@ int fsync_retrying(int fd) {
   // A temporary file left by an older writer keeps its mode through O_CREAT.
   if ((info.st_mode & 07777) != 0600 && ::fchmod(fd.get(), 0600) != 0) return system_failure(errno);
   if (!bytes.empty() && !base::write_all(fd.get(), bytes)) return system_failure(errno);
-  if (fsync_retrying(fd.get()) != 0) return system_failure(errno);
+  if (auto synced = base::sync_file(fd.get()); !synced) return as_text(synced);
   // close() reports a delayed write error on some file systems (NFS).
   if (::close(fd.release()) != 0) return system_failure(errno);
-  return {};
-}
-
-[[nodiscard]] std::expected<void, std::string> flush_folder(const std::filesystem::path& folder) {
-  base::UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!fd) return system_failure(errno);
-  if (fsync_retrying(fd.get()) != 0) return system_failure(errno);
   return {};
 }
 
@@ -64,7 +55,7 @@ std::expected<void, std::string> replace_file(const std::filesystem::path& targe
   if (error) return system_failure(error.value());
   if (auto written = write_flushed(temporary, bytes); !written) return written;
   if (::rename(temporary.c_str(), target.c_str()) != 0) return system_failure(errno);
-  return flush_folder(folder);
+  return as_text(base::sync_folder(folder));
 }
 
 }  // namespace marlinth::daemon
