@@ -143,8 +143,8 @@ void feed_output(SessionState& state, std::string_view bytes, vt::FeedOutput& ou
 
 namespace {
 
-// Trigger notices are where notifications will come from: until the session
-// keeps notifications, they are only logged.
+// A notifying trigger's match becomes a notification, unless the same trigger
+// notified too recently: that match is only logged.
 void take_trigger_notices(StatusState& status, std::span<const vt::TriggerNotice> notices) {
   const auto now = StatusClock::now();
   for (const auto& notice : notices) {
