@@ -441,6 +441,7 @@ class BridgeStuckPeer : public BridgeOverPipes, public ::testing::WithParamInter
 TEST_P(BridgeStuckPeer, OtherChannelsKeepFlowingAndTheStuckOneIsClosed) {
   StandinPeer stuck(sandbox_session_endpoint(0x400), never_read);
   StandinPeer echoing(sandbox_session_endpoint(0x401), echo);
+  StandinPeer echoing_again(sandbox_session_endpoint(0x403), echo);
   auto bridge = start_bridge();
   bridge->open(6, session_place(0x400));
   bridge->open(7, session_place(0x401));
@@ -460,6 +461,14 @@ TEST_P(BridgeStuckPeer, OtherChannelsKeepFlowingAndTheStuckOneIsClosed) {
   EXPECT_NE(bridge_log().find("closed channel 6: " + GetParam().logged), std::string::npos)
       << bridge_log();
   round_trip(*bridge, 7, "and after");
+
+  // That Close was the channel's only word after it gave up: the number opened
+  // again serves the new peer, with no late frame of the old one in between.
+  bridge->open(6, session_place(0x403));
+  auto reopened = bridge->next(6);
+  ASSERT_TRUE(reopened);
+  EXPECT_EQ(reopened->kind, BridgeFrameKind::Opened);
+  round_trip(*bridge, 6, "the number again");
 }
 
 // Below the bound only the writer sees the peer stall; above it the relay

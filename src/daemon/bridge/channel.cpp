@@ -1,6 +1,7 @@
 #include "daemon/bridge/channel.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "logging/log_setup.hpp"
 #include "logging/thread.hpp"
@@ -56,7 +57,9 @@ void Channel::start(const std::shared_ptr<Channel>& channel,
   logging::start_thread("bridge-in", [channel, out] { channel->write_queue(*out); }).detach();
   logging::start_thread("bridge-out", [channel, out,
                                        reader = std::move(channel->reader_)]() mutable {
-    ipc::bridge::pump_bridge_out(std::move(reader), *out, channel->number_);
+    ipc::bridge::pump_bridge_out(
+        std::move(reader), *out, channel->number_,
+        [&channel](ipc::bridge::BridgeFrameKind kind) { return channel->pump_may_send(kind); });
   }).detach();
 }
 
@@ -96,6 +99,18 @@ bool Channel::mark_closed() {
   return true;
 }
 
+bool Channel::claim_close() {
+  std::lock_guard guard(mutex_);
+  return !std::exchange(close_sent_, true);
+}
+
+bool Channel::pump_may_send(ipc::bridge::BridgeFrameKind kind) {
+  std::lock_guard guard(mutex_);
+  if (closed_ || close_sent_) return false;
+  if (kind == ipc::bridge::BridgeFrameKind::Close) close_sent_ = true;
+  return true;
+}
+
 void Channel::close_quietly() {
   if (mark_closed()) writer_->abort();
 }
@@ -108,6 +123,8 @@ std::expected<void, ipc::IoError> Channel::close_here(ipc::bridge::SharedWriter&
   logging::logger("marlinthd::bridge")->warn("closed channel {}: {}", number_, reason);
   writer_->abort();
   std::lock_guard guard(out.lock);
+  // The pump may have sent the Close already, when the peer ended first.
+  if (!claim_close()) return {};
   return ipc::bridge::write_bridge_frame(out.writer, ipc::bridge::BridgeFrameKind::Close, number_,
                                          {});
 }

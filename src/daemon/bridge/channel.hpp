@@ -19,6 +19,9 @@
 //    failed, the queue stayed full for kFullQueuePatience, or the peer took
 //    nothing for kStuckPeerPatience): the queue is dropped, both directions are shut, a
 //    warning is logged and a Close frame is sent for the channel.
+// Whichever way it ends, the application gets one Close for the channel and
+// nothing after it: once the channel is closed here (or quietly, replaced by a
+// new Open of its number), its pump sends no more frames.
 // The channel lives until the table and both threads have let go of it; its
 // LiveChannels count goes down then.
 
@@ -99,6 +102,10 @@ class Channel {
   [[nodiscard]] std::expected<void, ipc::IoError> write_making_room(std::span<const uint8_t> chunk);
   // Marks the channel closed; false when it already was.
   bool mark_closed();
+  // Whether the pump may send a frame of `kind`; see ipc::bridge::FrameGate.
+  bool pump_may_send(ipc::bridge::BridgeFrameKind kind);
+  // Records that the channel's Close goes out now; false when one already did.
+  bool claim_close();
 
   const uint32_t number_;
   std::unique_ptr<ipc::ByteReader> reader_;  // handed to the pump by `start`
@@ -112,6 +119,7 @@ class Channel {
   size_t queued_ = 0;  // also counts what is left of the chunk being written
   bool finishing_ = false;
   bool closed_ = false;
+  bool close_sent_ = false;
 };
 
 }  // namespace marlinth::daemon::bridge

@@ -74,16 +74,20 @@ std::expected<void, IoError> write_bridge_frame(ByteWriter& writer, BridgeFrameK
   return writer.flush();
 }
 
-void pump_bridge_out(std::unique_ptr<ByteReader> local, SharedWriter& out, uint32_t channel) {
+void pump_bridge_out(std::unique_ptr<ByteReader> local, SharedWriter& out, uint32_t channel,
+                     const FrameGate& gate) {
+  const auto open_for = [&](BridgeFrameKind kind) { return !gate || gate(kind); };
   std::vector<uint8_t> buffer(BRIDGE_CHUNK);
   for (;;) {
     auto got = local->read_some(buffer);
     if (!got || *got == 0) {
       std::lock_guard guard(out.lock);
-      (void)write_bridge_frame(out.writer, BridgeFrameKind::Close, channel, {});
+      if (open_for(BridgeFrameKind::Close))
+        (void)write_bridge_frame(out.writer, BridgeFrameKind::Close, channel, {});
       return;
     }
     std::lock_guard guard(out.lock);
+    if (!open_for(BridgeFrameKind::Data)) return;
     if (!write_bridge_frame(out.writer, BridgeFrameKind::Data, channel,
                             std::span(buffer).first(*got)))
       return;

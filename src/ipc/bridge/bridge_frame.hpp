@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -68,9 +69,17 @@ struct SharedWriter {
   ByteWriter& writer;
 };
 
+// Asked under the shared writer's lock before each frame a pump sends: false
+// once the channel was closed elsewhere, so nothing more goes out for a number
+// the application may already have opened again. A true answer for Close also
+// records that the channel's one Close is on its way.
+using FrameGate = std::function<bool(BridgeFrameKind)>;
+
 // Copies one channel's local connection to the shared writer as Data frames
 // (one per read, at most BRIDGE_CHUNK bytes) until it ends, then sends one
-// Close. Stops silently when the shared writer fails.
-void pump_bridge_out(std::unique_ptr<ByteReader> local, SharedWriter& out, uint32_t channel);
+// Close. Stops silently when the shared writer fails or `gate` (when given)
+// says no.
+void pump_bridge_out(std::unique_ptr<ByteReader> local, SharedWriter& out, uint32_t channel,
+                     const FrameGate& gate = {});
 
 }  // namespace marlinth::ipc::bridge
