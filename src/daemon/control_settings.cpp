@@ -3,8 +3,7 @@
 namespace marlinth::daemon {
 
 config::OutsidePrograms read_outside_programs() {
-  static config::KeptOutsidePrograms kept;
-  return kept.current();
+  return config::kept_outside_programs();
 }
 
 }  // namespace marlinth::daemon

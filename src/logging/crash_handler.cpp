@@ -90,8 +90,9 @@ void install_crash_handler(std::string_view crash_name, std::optional<std::strin
     if (!base::thread_name()) base::set_thread_name("main", base::SystemName::Keep);
     ensure_signal_stack();
 
+    // Named here, made by the first report: most runs never write one.
     std::optional<std::filesystem::path> folder = crash_dir(instance);
-    if (folder && create_private_folders(*folder)) {
+    if (folder) {
       set_report_header(report_header_text(crash_name), std::string(crash_name));
       install_signal_handlers(*folder);
     }

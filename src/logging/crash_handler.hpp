@@ -2,12 +2,13 @@
 // The crash handler every program installs before anything else, under its
 // crash name ("cli", "session", "marlinthd", "marlinthd-bridge", "app").
 //
-// It creates the crash folder (logging/crash_files.hpp), renders the report
-// header once, installs the fatal-signal handlers (logging/crash_signal.hpp),
-// puts a panic hook in front of the ones installed so far that saves a crash
-// report of every panic (logging/panic.hpp), and routes std::terminate through
-// the panic hooks. The calling thread gets the name "main" unless it has one,
-// and an alternate signal stack.
+// It names the crash folder (logging/crash_files.hpp: made when the first
+// report is written, not at start), renders the report header once, installs
+// the fatal-signal handlers (logging/crash_signal.hpp), puts a panic hook in
+// front of the ones installed so far that saves a crash report of every panic
+// (logging/panic.hpp), and routes std::terminate through the panic hooks.
+// The calling thread gets the name "main" unless it has one, and an alternate
+// signal stack.
 //
 // Test hooks, for tests of the real programs:
 //   MARLINTH_TEST_PANIC={crash name}  panics with

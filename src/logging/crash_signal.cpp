@@ -1,6 +1,7 @@
 #include "logging/crash_signal.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -47,8 +48,26 @@ bool sent_from_outside(const siginfo_t* info) {
   return info != nullptr && info->si_code <= 0 && info->si_pid != ::getpid();
 }
 
+// The folder and its missing parents, each made 0700 by mkdir alone: made
+// when a first report needs it, so a program that never crashes spends no
+// calls on it at start. What cannot be made shows when the report's open fails.
+void make_report_folder(std::string_view folder) {
+  std::array<char, PathBuffer::kCapacity> path{};
+  if (folder.size() >= path.size()) return;
+  for (size_t i = 0; i < folder.size(); ++i) {
+    if (folder[i] == '/' && i > 0) {
+      path[i] = '\0';
+      ::mkdir(path.data(), 0700);
+    }
+    path[i] = folder[i];
+  }
+  path[folder.size()] = '\0';
+  ::mkdir(path.data(), 0700);
+}
+
 void write_signal_report(std::string_view folder, const ReportHeader& header, int index,
                          int64_t now) {
+  make_report_folder(folder);
   PathBuffer path;
   path.append(folder);
   path.append("/");

@@ -1,12 +1,14 @@
 #pragma once
 // Fatal-signal reports. For SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT and
 // SIGTRAP a handler writes one short crash report per process into the crash
-// folder, then hands the signal back to the action that was installed before.
+// folder (made then, with its missing parents), then hands the signal back to
+// the action that was installed before.
 //
-// The handler is async-signal-safe: it uses only time, getpid, open, write,
-// close, sigaction and raise, fixed buffers on its own stack (about 3 KiB),
-// and atomics; it runs on the thread's alternate signal stack where there is
-// one (logging/thread.hpp), so a stack overflow still gets its report.
+// The handler is async-signal-safe: it uses only time, getpid, mkdir, open,
+// write, close, sigaction and raise, fixed buffers on its own stack (about
+// 4 KiB), and atomics; it runs on the thread's alternate signal stack where
+// there is one (logging/thread.hpp), so a stack overflow still gets its
+// report.
 //
 // A report is written only when no panic was reported in the last 10 seconds
 // (the abort that ends a panic is not a second crash) and no signal report was

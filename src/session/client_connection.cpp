@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "config/load/outside_programs.hpp"
+#include "config/load/kept_outside_programs.hpp"
 #include "ipc/hello.hpp"
 #include "ipc/platform/peer.hpp"
 #include "ipc/session/events.hpp"
@@ -171,7 +171,9 @@ void receive_client(ClientId id, ipc::Arrival arrival, LoopSender loop, ProgramS
 
   const ipc::Peer peer = arrival.identify();
   if (std::holds_alternative<ipc::PeerOutside>(peer)) {
-    const config::OutsidePrograms setting = config::read_outside_programs();
+    // Kept loaded: an unchanged settings file costs a stat per file, not a
+    // parse, before the client hears its first event.
+    const config::OutsidePrograms setting = config::kept_outside_programs();
     if (!setting.allowed) {
       if (setting.unread) log->warn("the settings couldn't be read: {}", *setting.unread);
       serve_restricted(id, connection, agreed->version, peer,

@@ -1,8 +1,11 @@
 // The client's pure pieces: agent labels, the application's start command,
-// and the escaping of peers' texts.
+// the escaping of peers' texts, and the command table's words.
 
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "cli/client_main.hpp"
 #include "cli/open_here.hpp"
 #include "cli/output.hpp"
 #include "cli/pane_list.hpp"
@@ -75,6 +78,17 @@ TEST(PeerText, ControlCharactersAreEscaped) {
                             "31m"),
             "\\u{9b}31m");
   EXPECT_EQ(escape_controls("bad \xff"), "bad \xef\xbf\xbd");
+}
+
+// A command line runs the first row that takes its word, found without
+// making the rows after it: that is the whole table's choice only while no
+// word belongs to two rows.
+TEST(ClientCommands, NoTwoRowsShareAWord) {
+  std::set<std::string_view> seen;
+  for (const Command& row : client_commands().commands)
+    for (std::string_view word : row.words) EXPECT_TRUE(seen.insert(word).second) << word;
+  EXPECT_TRUE(seen.contains("send-text"));
+  EXPECT_TRUE(seen.contains("--version"));
 }
 
 }  // namespace

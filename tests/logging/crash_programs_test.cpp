@@ -187,11 +187,13 @@ TEST(CrashPrograms, FolderThatCannotBeMade) {
       << panicked.err;
   EXPECT_NE(panicked.err.find("MARLINTH_TEST_PANIC asked marlinthd to panic\n"), std::string::npos);
 
-  // Without a folder there are no signal handlers: SIGABRT takes its default course.
+  // A signal report that finds no folder is not written; the hook's SIGABRT
+  // is handed back to its earlier action and the hook exits as it always does.
   testing::Finished crashed =
       testing::run(kPrograms[2].path, {},
                    {{"MARLINTH_LOG_DIR", blocker.string()}, {"MARLINTH_TEST_CRASH", "marlinthd"}});
-  EXPECT_TRUE(crashed.killed_by(SIGABRT)) << crashed.status << crashed.err;
+  EXPECT_TRUE(crashed.exited_with(134)) << crashed.status << crashed.err;
+  EXPECT_EQ(read_file(blocker), "not a folder");
 }
 
 TEST(CrashPrograms, KeepsTheNewestTwentyReports) {

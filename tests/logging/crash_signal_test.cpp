@@ -2,6 +2,8 @@
 // each case runs it again with MARLINTH_CRASH_SCENARIO naming what to do,
 // which it does before the tests start.
 
+#include <sys/stat.h>
+
 #include <climits>
 #include <cstdio>
 #include <ctime>
@@ -52,6 +54,7 @@ volatile int recursion_limit = INT_MAX;
     // Every name the report could take in the next minute is in use already.
     const char* folder = std::getenv("MARLINTH_LOG_DIR");
     const int64_t now = ::time(nullptr);
+    fs::create_directories(fmt::format("{}/crashes", folder));
     for (int64_t second = now; second < now + 60; ++second)
       std::ofstream(fmt::format("{}/crashes/session-{}-{}.txt", folder, second, ::getpid()))
           << "earlier";
@@ -112,6 +115,25 @@ TEST(CrashSignals, SignalFromOutsideIsReportedAndEndsTheProgram) {
   std::string report = only_report(dir, done);
   EXPECT_NE(report.find("\nCrash: SIGSEGV, memory it may not touch\n"), std::string::npos)
       << report;
+}
+
+TEST(CrashSignals, TheFirstReportMakesTheFolder) {
+  TempDir dir;
+  const fs::path logs = dir.path() / "state" / "logs";
+  testing::Process process(
+      this_program(), {},
+      {{"MARLINTH_LOG_DIR", logs.string()}, {"MARLINTH_CRASH_SCENARIO", "wait-for-kill"}});
+  ASSERT_TRUE(process.wait_for_output("ready\n"));
+  EXPECT_FALSE(fs::exists(dir.path() / "state"));  // nothing made at start
+  ASSERT_EQ(::kill(process.pid(), SIGSEGV), 0);
+  testing::Finished done = process.finish();
+  EXPECT_TRUE(done.killed_by(SIGSEGV)) << done.status << done.err;
+  EXPECT_EQ(files_in(logs / "crashes").size(), 1u) << done.err;
+  for (const fs::path& made : {dir.path() / "state", logs, logs / "crashes"}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(made.c_str(), &st), 0) << made;
+    EXPECT_EQ(st.st_mode & 07777, 0700u) << made;
+  }
 }
 
 TEST(CrashSignals, OnlyTheFirstSignalIsReported) {

@@ -94,9 +94,9 @@ TEST_F(LogSetup, NothingLoggedCreatesNothing) {
     setup_logging("session", std::nullopt);
     logger("t")->info("filtered out");
   });
-  // The crash handler that setup installs makes its own folder, x/crashes.
+  // The crash handler that setup installs makes its folder only for a report.
   EXPECT_FALSE(fs::exists(dir_ / "x" / "session.log"));
-  EXPECT_TRUE(fs::is_directory(dir_ / "x" / "crashes"));
+  EXPECT_FALSE(fs::exists(dir_ / "x" / "crashes"));
 }
 
 TEST_F(LogSetup, FilterDirectives) {

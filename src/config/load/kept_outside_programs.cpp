@@ -52,4 +52,9 @@ OutsidePrograms KeptOutsidePrograms::current() {
   return kept_->value;
 }
 
+OutsidePrograms kept_outside_programs() {
+  static KeptOutsidePrograms kept;
+  return kept.current();
+}
+
 }  // namespace marlinth::config

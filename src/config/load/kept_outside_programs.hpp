@@ -1,7 +1,8 @@
 #pragma once
 // control.outside_programs kept loaded, for a program that asks at every
-// connection (the coordinator): read as read_outside_programs does, then
-// kept while the files it came from are as they were.
+// connection (the coordinator, the session host): read as
+// read_outside_programs does, then kept while the files it came from are as
+// they were.
 
 #include <sys/types.h>
 
@@ -66,5 +67,9 @@ class KeptOutsidePrograms {
   std::mutex mutex_;
   std::optional<Kept> kept_;
 };
+
+// The one KeptOutsidePrograms of this process, for the programs that ask at
+// every connection (the coordinator and the session host).
+OutsidePrograms kept_outside_programs();
 
 }  // namespace marlinth::config

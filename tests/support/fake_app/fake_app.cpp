@@ -76,6 +76,9 @@ ipc::AppAnswer FakeApp::answer(const ipc::AppCommand& command) {
     }
     return list;
   }
+  // As the application answers today: its panes run no agents, so a client's
+  // list asks once and does not fall back to the older short form.
+  if (std::holds_alternative<cmd::ListAgents>(command)) return ipc::app_answer::Agents{};
   if (const auto* tab = std::get_if<cmd::NewTab>(&command))
     return open_pane(tab->launch, std::nullopt, next_tab_++);
   if (const auto* tab = std::get_if<cmd::NewTabWithShell>(&command)) {
