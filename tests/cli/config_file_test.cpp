@@ -17,13 +17,16 @@
 
 #include "child_process.hpp"
 #include "harness.hpp"
+#include "support/case_name.hpp"
 #include "support/text_files.hpp"
+#include "tomllib_read.hpp"
 
 namespace marlinth::cli::testing {
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+using test_support::PrintTo;
 using test_support::put_file;
 using test_support::read_file;
 
@@ -40,15 +43,6 @@ std::string output_of(const std::string& command) {
   for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
   EXPECT_EQ(::pclose(pipe), 0) << command;
   return out;
-}
-
-// The file as Python's standard TOML reader reads it, as JSON.
-json toml_as_json(const fs::path& file) {
-  const std::string out = output_of(
-      "python3 -c 'import sys, json, tomllib; print(json.dumps(tomllib.load(open(sys.argv[1], "
-      "\"rb\"))))' '" +
-      file.string() + "'");
-  return json::parse(out.empty() ? "null" : out);
 }
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -118,50 +112,79 @@ json ajv_results(const fs::path& schema, const json& instances, const fs::path& 
   return out.empty() ? json() : json::parse(out)["results"];
 }
 
-TEST(ConfigFile, SetAndResetOfEachKindChangeOnlyTheirLine) {
-  for (const bool crlf : {false, true}) {
-    Sandbox sandbox;
-    const fs::path file = fs::path(sandbox.root()) / "config/marlinth/config.toml";
-    const std::string original = users_file(sandbox, crlf);
-    put_file(file, original);
-    const json original_read = toml_as_json(file);
-    json instances = json::array();
-    for (const KindCase& c : kKinds) {
-      SCOPED_TRACE(c.kind + (crlf ? " CRLF" : " LF"));
-      const RunResult set = sandbox.run({"config", "set", c.key, c.value});
-      ASSERT_EQ(set.status, 0) << set.err;
-      const std::string after = read_file(file);
-      const auto changed = one_changed_line(original, after);
-      ASSERT_TRUE(changed.has_value());
-      const std::string name = c.key.substr(c.key.find('.') + 1);
-      const std::string line = lines_of(after)[*changed];
-      EXPECT_TRUE(line.starts_with(name + " = ")) << line;
-      EXPECT_EQ(line.ends_with('\r'), crlf) << line;
-      EXPECT_TRUE(
-          after.starts_with("#:schema ./config.schema.json" + std::string(crlf ? "\r\n" : "\n")));
+struct LineEndCase {
+  const char* name;
+  bool crlf;
+};
 
-      const json read = toml_as_json(file);
-      EXPECT_EQ(read[c.key.substr(0, c.key.find('.'))][name], c.expected) << read.dump();
-      instances.push_back({{"name", c.kind}, {"instance", read}});
+class ConfigFileKinds : public ::testing::TestWithParam<LineEndCase> {};
 
-      const RunResult reset = sandbox.run({"config", "reset", c.key});
-      ASSERT_EQ(reset.status, 0) << reset.err;
-      EXPECT_EQ(read_file(file), original);
-      EXPECT_EQ(toml_as_json(file), original_read);
-    }
+// LF and CRLF files are independent cases, each long (a few dozen runs of the
+// client under the sanitizers), so they run side by side.
+TEST_P(ConfigFileKinds, SetAndResetOfEachKindChangeOnlyTheirLine) {
+  const bool crlf = GetParam().crlf;
+  Sandbox sandbox;
+  const fs::path file = fs::path(sandbox.root()) / "config/marlinth/config.toml";
+  const fs::path copies = fs::path(sandbox.root()) / "work";
+  const std::string original = users_file(sandbox, crlf);
+  put_file(file, original);
+  // The file as it is after each step, for Python to read all at once at the
+  // end: the original, then after each kind's set and its reset.
+  std::vector<std::string> written{(copies / "original.toml").string()};
+  fs::copy_file(file, written.back());
+  for (const KindCase& c : kKinds) {
+    SCOPED_TRACE(c.kind + (crlf ? " CRLF" : " LF"));
+    const RunResult set = sandbox.run({"config", "set", c.key, c.value});
+    ASSERT_EQ(set.status, 0) << set.err;
+    const std::string after = read_file(file);
+    const auto changed = one_changed_line(original, after);
+    ASSERT_TRUE(changed.has_value());
+    const std::string name = c.key.substr(c.key.find('.') + 1);
+    const std::string line = lines_of(after)[*changed];
+    EXPECT_TRUE(line.starts_with(name + " = ")) << line;
+    EXPECT_EQ(line.ends_with('\r'), crlf) << line;
+    EXPECT_TRUE(
+        after.starts_with("#:schema ./config.schema.json" + std::string(crlf ? "\r\n" : "\n")));
+    written.push_back((copies / ("set-" + c.kind + ".toml")).string());
+    fs::copy_file(file, written.back());
 
-    // The schema the first line names, resolved from the file's folder as an
-    // editor does, is the one written, and accepts every file written.
-    const fs::path named = file.parent_path() / "./config.schema.json";
-    ASSERT_TRUE(fs::exists(named));
-    EXPECT_EQ(read_file(named), sandbox.run({"config", "schema"}).out);
-    const json results = ajv_results(named, instances, fs::path(sandbox.root()) / "work");
-    ASSERT_EQ(results.size(), kKinds.size()) << results.dump();
-    for (const json& result : results) {
-      EXPECT_TRUE(result["valid"].get<bool>()) << result.dump();
-    }
+    const RunResult reset = sandbox.run({"config", "reset", c.key});
+    ASSERT_EQ(reset.status, 0) << reset.err;
+    EXPECT_EQ(read_file(file), original);
+    written.push_back((copies / ("reset-" + c.kind + ".toml")).string());
+    fs::copy_file(file, written.back());
+  }
+
+  const std::vector<json> read = test_support::tomllib_read(written);
+  ASSERT_EQ(read.size(), 1 + 2 * kKinds.size());
+  const json& original_read = read[0];
+  json instances = json::array();
+  for (size_t i = 0; i < kKinds.size(); ++i) {
+    const KindCase& c = kKinds[i];
+    SCOPED_TRACE(c.kind + (crlf ? " CRLF" : " LF"));
+    const json& after_set = read[1 + 2 * i];
+    const std::string section = c.key.substr(0, c.key.find('.'));
+    EXPECT_EQ(after_set[section][c.key.substr(c.key.find('.') + 1)], c.expected)
+        << after_set.dump();
+    instances.push_back({{"name", c.kind}, {"instance", after_set}});
+    EXPECT_EQ(read[2 + 2 * i], original_read);
+  }
+
+  // The schema the first line names, resolved from the file's folder as an
+  // editor does, is the one written, and accepts every file written.
+  const fs::path named = file.parent_path() / "./config.schema.json";
+  ASSERT_TRUE(fs::exists(named));
+  EXPECT_EQ(read_file(named), sandbox.run({"config", "schema"}).out);
+  const json results = ajv_results(named, instances, copies);
+  ASSERT_EQ(results.size(), kKinds.size()) << results.dump();
+  for (const json& result : results) {
+    EXPECT_TRUE(result["valid"].get<bool>()) << result.dump();
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(LineEnds, ConfigFileKinds,
+                         ::testing::Values(LineEndCase{"LF", false}, LineEndCase{"CRLF", true}),
+                         test_support::CaseName());
 
 TEST(ConfigFile, KilledMidWriteLeavesTheOldBytesOrTheNew) {
   Sandbox sandbox;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -35,43 +36,50 @@ const std::string kImgcatUsage =
     "Over SSH, the remote host needs a tool of its own: iTerm2's imgcat script works there,\n"
     "as do chafa and kitten icat.\n";
 
-// Reads the output as a terminal (and tmux) would: every byte must belong to
-// a sequence; tmux's wrapper is taken off and its doubled ESC made single.
-// Prints what it found as JSON; "data" tells whether the Base64 decodes to
-// the image file.
+// Reads each output as a terminal (and tmux) would: every byte must belong
+// to a sequence; tmux's wrapper is taken off and its doubled ESC made single.
+// Prints what it found as a line of JSON per output; "data" tells whether the
+// Base64 decodes to the image file, "refused" why the output is not one a
+// terminal reads. The arguments are pairs of an output and its image, all
+// read in one run, as starting Python costs more than most readings.
 constexpr const char* kParser = R"PY(
 import base64, json, re, sys
-out = open(sys.argv[1], 'rb').read()
-image = open(sys.argv[2], 'rb').read()
-assert out.endswith(b'\n'), 'no final newline'
-body = out[:-1]
-wrapped = body.startswith(b'\x1bPtmux;')
-if wrapped:
-    pieces = re.findall(rb'\x1bPtmux;((?:\x1b\x1b|[^\x1b])*)\x1b\\', body)
-    assert b''.join(b'\x1bPtmux;' + p + b'\x1b\\' for p in pieces) == body, 'stray bytes'
-    pieces = [p.replace(b'\x1b\x1b', b'\x1b') for p in pieces]
-else:
-    pieces = re.findall(rb'\x1b\]1337;[^\x07]*\x07', body)
-    assert b''.join(pieces) == body, 'stray bytes'
-texts = []
-for p in pieces:
-    assert p.startswith(b'\x1b]1337;') and p.endswith(b'\x07') and p.count(b'\x1b') == 1
-    texts.append(p[len(b'\x1b]1337;'):-1].decode('ascii'))
-if len(texts) == 1 and texts[0].startswith('File='):
-    form, (args, data), parts = 'whole', texts[0][5:].split(':', 1), []
-else:
-    assert texts[0].startswith('MultipartFile=') and texts[-1] == 'FileEnd'
-    form, args = 'multipart', texts[0][len('MultipartFile='):]
-    parts = [t[len('FilePart='):] for t in texts[1:-1]]
-    assert all(t.startswith('FilePart=') for t in texts[1:-1])
-    data = ''.join(parts)
-keys = [a.split('=', 1)[0] for a in args.split(';')]
-values = dict(a.split('=', 1) for a in args.split(';'))
-if 'name' in values:
-    values['name'] = base64.b64decode(values['name'], validate=True).decode()
-print(json.dumps({'form': form, 'wrapped': wrapped, 'keys': keys, 'values': values,
-                  'parts': [len(p) for p in parts],
-                  'data': base64.b64decode(data, validate=True) == image}))
+def read(out, image):
+    assert out.endswith(b'\n'), 'no final newline'
+    body = out[:-1]
+    wrapped = body.startswith(b'\x1bPtmux;')
+    if wrapped:
+        pieces = re.findall(rb'\x1bPtmux;((?:\x1b\x1b|[^\x1b])*)\x1b\\', body)
+        assert b''.join(b'\x1bPtmux;' + p + b'\x1b\\' for p in pieces) == body, 'stray bytes'
+        pieces = [p.replace(b'\x1b\x1b', b'\x1b') for p in pieces]
+    else:
+        pieces = re.findall(rb'\x1b\]1337;[^\x07]*\x07', body)
+        assert b''.join(pieces) == body, 'stray bytes'
+    texts = []
+    for p in pieces:
+        assert p.startswith(b'\x1b]1337;') and p.endswith(b'\x07') and p.count(b'\x1b') == 1
+        texts.append(p[len(b'\x1b]1337;'):-1].decode('ascii'))
+    if len(texts) == 1 and texts[0].startswith('File='):
+        form, (args, data), parts = 'whole', texts[0][5:].split(':', 1), []
+    else:
+        assert texts[0].startswith('MultipartFile=') and texts[-1] == 'FileEnd'
+        form, args = 'multipart', texts[0][len('MultipartFile='):]
+        parts = [t[len('FilePart='):] for t in texts[1:-1]]
+        assert all(t.startswith('FilePart=') for t in texts[1:-1])
+        data = ''.join(parts)
+    keys = [a.split('=', 1)[0] for a in args.split(';')]
+    values = dict(a.split('=', 1) for a in args.split(';'))
+    if 'name' in values:
+        values['name'] = base64.b64decode(values['name'], validate=True).decode()
+    return {'form': form, 'wrapped': wrapped, 'keys': keys, 'values': values,
+            'parts': [len(p) for p in parts],
+            'data': base64.b64decode(data, validate=True) == image}
+for out_file, image_file in zip(sys.argv[1::2], sys.argv[2::2]):
+    try:
+        found = read(open(out_file, 'rb').read(), open(image_file, 'rb').read())
+    except Exception as refusal:
+        found = {'refused': repr(refusal)}
+    print(json.dumps(found), flush=True)
 )PY";
 
 std::string random_bytes(size_t count) {
@@ -88,16 +96,43 @@ std::vector<size_t> pieces(size_t full, size_t last) {
   return lengths;
 }
 
+// An output of the client, and the image it should carry, as files.
+struct ShownFiles {
+  std::string output;
+  std::string image;
+};
+
+// What Python reads from each output, in one run; an output it refuses
+// fails the test and reads as null.
+std::vector<json> parsed(const std::vector<ShownFiles>& shown) {
+  std::vector<std::string> args{"-c", kParser};
+  for (const ShownFiles& files : shown) {
+    args.push_back(files.output);
+    args.push_back(files.image);
+  }
+  std::vector<json> read(shown.size());
+  const auto ran = shells::run_for_output("python3", args, {kPatience, 1 << 20});
+  if (!ran || !ran->exited_zero) {
+    ADD_FAILURE() << "python could not read the outputs";
+    return read;
+  }
+  const std::vector<std::string> lines = test_support::lines_of(ran->output);
+  EXPECT_EQ(lines.size(), shown.size()) << ran->output;
+  for (size_t i = 0; i < std::min(lines.size(), shown.size()); ++i) {
+    const json found = json::parse(lines[i]);
+    if (found.contains("refused")) {
+      ADD_FAILURE() << shown[i].output << ": " << found["refused"];
+      continue;
+    }
+    read[i] = found;
+  }
+  return read;
+}
+
 json parsed(const Sandbox& sandbox, const std::string& output, const std::string& image) {
   const std::string out_file = sandbox.root() + "/work/out.bin";
   put_file(out_file, output);
-  const std::vector<std::string> args{"-c", kParser, out_file, image};
-  const auto ran = shells::run_for_output("python3", args, {kPatience, 1 << 20});
-  if (!ran || !ran->exited_zero) {
-    ADD_FAILURE() << "python could not read the output";
-    return json();
-  }
-  return json::parse(ran->output);
+  return parsed({{out_file, image}})[0];
 }
 
 TEST(Imgcat, WritesSequencesATerminalReadsBack) {
@@ -200,6 +235,10 @@ TEST(Imgcat, WritesSequencesATerminalReadsBack) {
        json::object(),
        pieces(96, 4)},
   };
+  // The outputs and images stay here for one reading of them all, each case
+  // run in a sandbox of its own.
+  Sandbox kept;
+  std::vector<ShownFiles> shown;
   for (const Case& c : cases) {
     Sandbox sandbox;
     const std::string image = sandbox.root() + "/work/a.png";
@@ -216,12 +255,20 @@ TEST(Imgcat, WritesSequencesATerminalReadsBack) {
     const auto result = sandbox.run(args, options);
     ASSERT_EQ(result.status, 0) << c.what << ": " << result.err;
     EXPECT_EQ(result.err, "") << c.what;
-    const json got = parsed(sandbox, result.out, image);
+    const std::string kept_as = kept.root() + "/work/" + std::to_string(shown.size());
+    shown.push_back({kept_as + ".out", kept_as + ".png"});
+    put_file(shown.back().output, result.out);
+    put_file(shown.back().image, bytes);
+  }
+  const std::vector<json> read = parsed(shown);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    const json& got = read[i];
     EXPECT_EQ(got["form"], c.form) << c.what;
     EXPECT_EQ(got["wrapped"], c.wrapped) << c.what;
     EXPECT_EQ(got["keys"], json(c.keys)) << c.what;
     EXPECT_EQ(got["values"]["size"], std::to_string(c.bytes)) << c.what;
-    if (!from_stdin) {
+    if (std::ranges::find(c.args, "FILE") != c.args.end()) {
       EXPECT_EQ(got["values"]["name"], "a.png") << c.what;
     }
     for (const auto& [key, value] : c.values.items())
@@ -238,13 +285,19 @@ TEST(Imgcat, LargeImagesGoInPiecesWithAndWithoutTmux) {
   put_file(image, random_bytes(bytes));
   const size_t base64 = (bytes + 2) / 3 * 4;
   const std::vector<size_t> parts = pieces(base64 / 65536, base64 % 65536);
-  for (const std::optional<std::string>& tmux :
-       {std::optional<std::string>(), std::optional<std::string>("x")}) {
+  const std::vector<std::optional<std::string>> tmuxes{std::nullopt, "x"};
+  std::vector<ShownFiles> shown;
+  for (const std::optional<std::string>& tmux : tmuxes) {
     const auto result = sandbox.run({"imgcat", image}, RunOptions().with_env({{"TMUX", tmux}}));
     ASSERT_EQ(result.status, 0) << result.err;
-    const json got = parsed(sandbox, result.out, image);
+    shown.push_back({sandbox.root() + "/work/shown-" + std::to_string(shown.size()), image});
+    put_file(shown.back().output, result.out);
+  }
+  const std::vector<json> read = parsed(shown);
+  for (size_t i = 0; i < tmuxes.size(); ++i) {
+    const json& got = read[i];
     EXPECT_EQ(got["form"], "multipart");
-    EXPECT_EQ(got["wrapped"], tmux.has_value());
+    EXPECT_EQ(got["wrapped"], tmuxes[i].has_value());
     EXPECT_EQ(got["parts"], json(parts));
     EXPECT_EQ(got["data"], true);
   }
@@ -346,6 +399,8 @@ TEST(Imgcat, ShowsUpToTheLimitHoweverTheImageComes) {
       {"exec \"$0\" imgcat < \"$1\"", over, kStdinTooLarge},
       {"cat \"$1\" | \"$0\" imgcat", over, kStdinTooLarge},
   };
+  std::vector<std::string> shown_by;
+  std::vector<ShownFiles> shown;
   for (const Case& c : cases) {
     const std::string what = c.script + " " + c.image;
     const auto result = sandbox.run({"-c", c.script, kClient, c.image}, RunOptions().as("/bin/sh"));
@@ -356,9 +411,15 @@ TEST(Imgcat, ShowsUpToTheLimitHoweverTheImageComes) {
       continue;
     }
     EXPECT_EQ(result.status, 0) << what;
-    const json got = parsed(sandbox, result.out, at_limit);
-    EXPECT_EQ(got["values"]["size"], std::to_string(48u << 20)) << what;
-    EXPECT_EQ(got["data"], true) << what;
+    shown_by.push_back(what);
+    shown.push_back({sandbox.root() + "/work/shown-" + std::to_string(shown.size()), at_limit});
+    put_file(shown.back().output, result.out);
+  }
+  const std::vector<json> read = parsed(shown);
+  for (size_t i = 0; i < shown.size(); ++i) {
+    const json& got = read[i];
+    EXPECT_EQ(got["values"]["size"], std::to_string(48u << 20)) << shown_by[i];
+    EXPECT_EQ(got["data"], true) << shown_by[i];
   }
 }
 

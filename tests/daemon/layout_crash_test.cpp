@@ -18,6 +18,7 @@
 #include "daemon/layout_json.hpp"
 #include "ipc/client.hpp"
 #include "layout_samples.hpp"
+#include "tomllib_read.hpp"
 #include "wait_for.hpp"
 
 namespace marlinth::daemon::testing {
@@ -100,7 +101,7 @@ TEST_P(LayoutCrash, KilledDuringSavesLeavesAConfirmedOrTheNextLayout) {
 
   std::vector<std::string> paths;
   for (const Round& round : rounds) paths.push_back(round.copy);
-  const std::vector<nlohmann::json> read = tomllib_read(paths);
+  const std::vector<nlohmann::json> read = test_support::tomllib_read(paths);
   std::array<std::string, 3> expected;
   for (size_t i = 0; i < 3; ++i) expected[i] = layout_json(layouts[i]).dump();
   for (int round = 0; round < kRoundsPerShard; ++round) {

@@ -1,9 +1,8 @@
 #include "daemon/layout_json.hpp"
 
 #include <cmath>
-#include <stdexcept>
 
-#include "daemon/harness.hpp"
+#include "ipc/session_id.hpp"
 
 namespace marlinth::daemon::testing {
 namespace {
@@ -60,26 +59,6 @@ json window_json(const WindowLayout& window) {
   return out;
 }
 
-// Floats that JSON cannot carry become texts, as number() makes them.
-constexpr const char* kTomllibScript = R"(
-import json, math, sys, tomllib
-sys.setrecursionlimit(100000)
-def plain(v):
-    if isinstance(v, float) and not math.isfinite(v):
-        return "nan" if math.isnan(v) else ("inf" if v > 0 else "-inf")
-    if isinstance(v, dict):
-        return {k: plain(x) for k, x in v.items()}
-    if isinstance(v, list):
-        return [plain(x) for x in v]
-    return v
-for path in sys.argv[1:]:
-    try:
-        with open(path, "rb") as f:
-            print(json.dumps(plain(tomllib.load(f))), flush=True)
-    except tomllib.TOMLDecodeError as e:
-        print(json.dumps({"tomllib refused": str(e)}), flush=True)
-)";
-
 }  // namespace
 
 json layout_json(const Workspace& workspace) {
@@ -97,20 +76,6 @@ json remote_panes_json(std::span<const RemotePane> panes) {
     list.push_back(out);
   }
   return {{"panes", list}};
-}
-
-std::vector<json> tomllib_read(const std::vector<std::string>& paths) {
-  std::vector<std::string> args{"-c", kTomllibScript};
-  args.insert(args.end(), paths.begin(), paths.end());
-  ChildProcess python("/usr/bin/python3", args, {}, ChildProcess::Stderr::Inherit);
-  std::vector<json> read;
-  for (size_t i = 0; i < paths.size(); ++i) {
-    auto line = python.read_line();
-    if (!line) throw std::runtime_error("python3 gave no answer for " + paths[i]);
-    read.push_back(json::parse(*line));
-  }
-  if (python.wait_exit() != 0) throw std::runtime_error("python3 failed");
-  return read;
 }
 
 }  // namespace marlinth::daemon::testing

@@ -18,8 +18,4 @@ namespace marlinth::daemon::testing {
 nlohmann::json layout_json(const ipc::layout::Workspace& workspace);
 nlohmann::json remote_panes_json(std::span<const ipc::layout::RemotePane> panes);
 
-// Each file as tomllib reads it (Debian's python3, one run for all), in the
-// same form; a file tomllib refuses gives {"tomllib refused": message}.
-std::vector<nlohmann::json> tomllib_read(const std::vector<std::string>& paths);
-
 }  // namespace marlinth::daemon::testing

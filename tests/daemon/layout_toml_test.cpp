@@ -16,6 +16,7 @@
 #include "daemon/layout_json.hpp"
 #include "isolated_folder.hpp"
 #include "layout_samples.hpp"
+#include "tomllib_read.hpp"
 
 namespace marlinth::daemon::testing {
 namespace {
@@ -528,7 +529,7 @@ TEST(LayoutToml, TomllibReadsTheWrittenFilesToTheSameValues) {
     expected.push_back(remote_panes_json(panes));
   }
 
-  const std::vector<nlohmann::json> read = tomllib_read(paths);
+  const std::vector<nlohmann::json> read = test_support::tomllib_read(paths);
   for (size_t i = 0; i < paths.size(); ++i) {
     // Dumps compare types too: 800 and 800.0 differ.
     EXPECT_EQ(read[i].dump(), expected[i].dump()) << paths[i];
