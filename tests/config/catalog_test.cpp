@@ -11,6 +11,7 @@
 #include "config/catalog/catalog.hpp"
 #include "config/catalog/catalog_walk.hpp"
 #include "config/settings/config.hpp"
+#include "config/settings/config_fields.hpp"
 #include "config/settings/keys.hpp"
 #include "config/settings/toml_form.hpp"
 #include "toml/parser.hpp"

@@ -2,6 +2,17 @@
 
 #include <string>
 
+#include "config/settings/config_fields.hpp"
+
+namespace marlinth::config {
+
+#define MARLINTH_SETTINGS_SCHEMA_DEFINITION(Type) \
+  template nlohmann::json json_schema<Type>(const SchemaContext& context);
+MARLINTH_SETTINGS_RECORDS(MARLINTH_SETTINGS_SCHEMA_DEFINITION)
+#undef MARLINTH_SETTINGS_SCHEMA_DEFINITION
+
+}  // namespace marlinth::config
+
 namespace marlinth::config::detail {
 
 using nlohmann::json;

@@ -26,6 +26,7 @@
 
 #include "config/schema/schema_context.hpp"
 #include "config/schema/theme_name_schema.hpp"
+#include "config/settings/config.hpp"
 #include "config/settings/descriptor.hpp"
 #include "config/settings/json_form.hpp"
 
@@ -140,5 +141,11 @@ nlohmann::json json_schema(const SchemaContext& context) {
     return nullable_node(json_schema<typename T::value_type>(context));
   }
 }
+
+// The records' nodes are compiled once, in type_schema.cpp.
+#define MARLINTH_SETTINGS_SCHEMA_DECLARATION(Type) \
+  extern template nlohmann::json json_schema<Type>(const SchemaContext& context);
+MARLINTH_SETTINGS_RECORDS(MARLINTH_SETTINGS_SCHEMA_DECLARATION)
+#undef MARLINTH_SETTINGS_SCHEMA_DECLARATION
 
 }  // namespace marlinth::config

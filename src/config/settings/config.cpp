@@ -2,7 +2,14 @@
 
 #include <algorithm>
 
+#include "config/settings/config_fields.hpp"
+
 namespace marlinth::config {
+
+#define MARLINTH_SETTINGS_DEFAULTS_DEFINITION(Type) \
+  template Type defaults_for<Type>(Platform platform);
+MARLINTH_SETTINGS_RECORDS(MARLINTH_SETTINGS_DEFAULTS_DEFINITION)
+#undef MARLINTH_SETTINGS_DEFAULTS_DEFINITION
 
 Config Config::defaults() {
   return for_platform(kBuildPlatform);

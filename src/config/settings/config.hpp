@@ -76,105 +76,55 @@ struct Config {
       {.title = "Marlinth configuration", .description = "All settings."}};
 
   MARLINTH_SETTINGS_READERS(Config);
-  static const auto& fields() {
-    static const auto table = std::tuple{
-        field("include", &Config::include)
-            .omitted_when_empty()
-            .notes({.title = "Include",
-                    .description = "Other config files to read first, relative to this one. "
-                                   "Settings in this file win.",
-                    .category = "Advanced",
-                    .hidden = true}),
-        field("appearance", &Config::appearance).notes({.group = "Theme"}),
-        field("font", &Config::font).notes({.group = "Text"}),
-        field("window", &Config::window).notes({.group = "Window"}),
-        field("cursor", &Config::cursor).notes({.group = "Cursor"}),
-        field("scrollbar", &Config::scrollbar).notes({.group = "Window"}),
-        field("mouse", &Config::mouse).notes({.group = "Mouse"}),
-        field("paste", &Config::paste).notes({.group = "Clipboard and paste"}),
-        field("clipboard", &Config::clipboard).notes({.group = "Clipboard and paste"}),
-        field("toasts", &Config::toasts).notes({.group = "Info messages"}),
-        field("terminal", &Config::terminal).notes({.group = "Shell"}),
-        field("blocks", &Config::blocks).notes({.group = "Window"}),
-        field("notifications", &Config::notifications).notes({.group = "Notifications"}),
-        field("replay", &Config::replay).notes({.group = "Instant Replay"}),
-        field("sessions", &Config::sessions).notes({.group = "Sessions and tabs"}),
-        field("control", &Config::control).notes({.group = "Automation"}),
-        field("keyboard", &Config::keyboard).notes({.group = "Keyboard"}),
-        field("tabs", &Config::tabs).notes({.group = "Sessions and tabs"}),
-        field("git", &Config::git).notes({.group = "Git"}),
-        field("quick_terminal", &Config::quick_terminal).notes({.group = "Window"}),
-        field("keys", &Config::keys).notes({.group = "Keys"}),
-        field("editor", &Config::editor).notes({.group = "Editor"}),
-        field("updates", &Config::updates).notes({.group = "Updates"}),
-        field("ai", &Config::ai).notes({.group = "AI"}),
-        field("sync", &Config::sync).notes({.group = "Sync"}),
-        field("profiles", &Config::profiles)
-            .omitted_when_empty()
-            .notes({.title = "Profiles",
-                    .description =
-                        "Profiles: settings for some panes, chosen by the host, folder or shell "
-                        "(D44). Read\non their own, not as one setting (see `profiles`).",
-                    .category = "Profiles",
-                    .hidden = true}),
-        field("shells", &Config::shells)
-            .omitted_when_empty()
-            .notes({.title = "Shells",
-                    .description = "Shells to start: changes to the ones Marlinth finds, and your "
-                                   "own (D49). Read on\ntheir own, like profiles (see `shells`).",
-                    .category = "Shells",
-                    .hidden = true}),
-        field("ai_models", &Config::ai_models)
-            .omitted_when_empty()
-            .notes({.title = "AI models",
-                    .description = "Models AI features can ask (D52). Read on their own, like "
-                                   "profiles (see\n`models`).",
-                    .category = "AI",
-                    .hidden = true}),
-        field("mcp_servers", &Config::mcp_servers)
-            .omitted_when_empty()
-            .notes({.title = "MCP servers",
-                    .description = "MCP servers whose tools the chat's agent mode can use (D53). "
-                                   "Read on their own, like\nprofiles (see `mcp`).",
-                    .category = "AI",
-                    .hidden = true}),
-        field("triggers", &Config::triggers)
-            .omitted_when_empty()
-            .notes({.title = "Triggers",
-                    .description =
-                        "Triggers: patterns looked for in the output, with what to do on a "
-                        "match (D72).\nRead on their own, like profiles (see `triggers`).",
-                    .category = "Triggers",
-                    .hidden = true}),
-        field("hosts", &Config::hosts)
-            .omitted_when_empty()
-            .notes({.title = "Hosts",
-                    .description = "Saved hosts: computers reached over SSH by a name of their "
-                                   "own, with what `ssh`\nneeds to reach them (D139). Read on "
-                                   "their own, like profiles (see `hosts`).",
-                    .category = "Hosts",
-                    .hidden = true}),
-        field("snippets", &Config::snippets)
-            .omitted_when_empty()
-            .notes({.title = "Snippets",
-                    .description = "Snippets: commands kept to type again, with blanks to fill "
-                                   "(D139). Read on their own,\nlike profiles (see `snippets`).",
-                    .category = "Snippets",
-                    .hidden = true}),
-        field("workspaces", &Config::workspaces)
-            .omitted_when_empty()
-            .notes({.title = "Workspaces",
-                    .description =
-                        "Workspaces kept to start in one step: their tabs and splits, each "
-                        "with a folder and a\ncommand to run once its shell is ready "
-                        "(D144). Read on their own, like profiles (see\n`workspaces`).",
-                    .category = "Workspaces",
-                    .hidden = true}),
-    };
-    return table;
-  }
+  static const auto& fields();  // config_fields.hpp
   friend bool operator==(const Config&, const Config&) = default;
 };
+
+// Every settings record, as X(Type) for each: the library compiles what is
+// made per record (its readers, defaults, written forms and schema node) once
+// for all of them, and the headers declare those copies so that no other file
+// builds its own.
+#define MARLINTH_SETTINGS_RECORDS(X) \
+  X(Appearance)                      \
+  X(Font)                            \
+  X(Window)                          \
+  X(Cursor)                          \
+  X(Scrollbar)                       \
+  X(Mouse)                           \
+  X(Paste)                           \
+  X(Clipboard)                       \
+  X(Toasts)                          \
+  X(Terminal)                        \
+  X(Blocks)                          \
+  X(Notifications)                   \
+  X(Replay)                          \
+  X(Sessions)                        \
+  X(Control)                         \
+  X(Keyboard)                        \
+  X(Tabs)                            \
+  X(Git)                             \
+  X(QuickTerminal)                   \
+  X(Keys)                            \
+  X(Editor)                          \
+  X(Updates)                         \
+  X(Ai)                              \
+  X(Syncing)                         \
+  X(Profile)                         \
+  X(ShellEntry)                      \
+  X(AiModel)                         \
+  X(McpServer)                       \
+  X(Trigger)                         \
+  X(SavedHost)                       \
+  X(Snippet)                         \
+  X(TemplatePane)                    \
+  X(TemplateTab)                     \
+  X(WorkspaceTemplate)               \
+  X(Config)
+
+#define MARLINTH_SETTINGS_DEFAULTS_DECLARATION(Type) \
+  extern template Type defaults_for<Type>(Platform platform);
+MARLINTH_SETTINGS_RECORDS(MARLINTH_SETTINGS_DEFAULTS_DECLARATION)
+#undef MARLINTH_SETTINGS_DEFAULTS_DECLARATION
 
 // `ai_models`, or the one built-in model when the list is empty.
 std::vector<AiModel> ai_models_or_default(const Config& config);

@@ -10,20 +10,27 @@
 // its empty value), the bounds, whether the key is left out while empty, and
 // room for the schema's texts. An example, the `cursor` section:
 //
-//   struct Cursor {
+//   struct Cursor {                                  // sections_look.hpp
 //     CursorStyle style{};
 //     bool blink = false;
 //     uint32_t blink_fade = 0;
 //     static constexpr RecordInfo info{"Cursor", UnknownKeys::Skip};
-//     static const auto& fields() {
-//       static const auto table = std::tuple{
-//           field("style", &Cursor::style, CursorStyle::Flame),
-//           field("blink", &Cursor::blink, false),
-//           field("blink_fade", &Cursor::blink_fade, 900U).range(0, 2000),
-//       };
-//       return table;
-//     }
+//     static const auto& fields();
 //   };
+//
+//   inline const auto& Cursor::fields() {            // sections_look_fields.hpp
+//     static const auto table = std::tuple{
+//         field("style", &Cursor::style, CursorStyle::Flame),
+//         field("blink", &Cursor::blink, false),
+//         field("blink_fade", &Cursor::blink_fade, 900U).range(0, 2000),
+//     };
+//     return table;
+//   }
+//
+// The tables are defined in headers of their own, gathered by
+// config_fields.hpp, as building their types is most of what including a
+// record costs: only the library's walkers include them, and every walk over
+// a record is compiled once there (config.hpp's MARLINTH_SETTINGS_RECORDS).
 //
 // Schema texts are added to a row with `.notes({.title = "...", ...})`. Every
 // row, `Field` or the key actions' `KeyField`, offers `name`, `get(record)`,
@@ -31,8 +38,8 @@
 //
 // A value-initialised record (`Cursor{}`) is its empty value, which is what a
 // list entry starts from; a section's defaults come from `defaults_for<T>()`.
-// `fields()` has a deduced type, so code that walks a record's table is
-// defined outside that record's class body. Enumerations describe their words
+// `fields()` has a deduced type, so code that walks a record's table sees its
+// definition first. Enumerations describe their words
 // with an `EnumTable` specialisation.
 
 #include <array>
@@ -147,10 +154,11 @@ constexpr std::optional<E> enum_from_word(std::string_view word) {
   return std::nullopt;
 }
 
+// Known by its `info` alone, so that the files without the tables tell records
+// from other values the same way as those with them.
 template <typename T>
 concept SettingsRecord = requires {
   { T::info } -> std::convertible_to<RecordInfo>;
-  T::fields();
 };
 
 // One row of a record's table: a member of type T of record R.

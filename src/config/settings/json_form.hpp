@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 
+#include "config/settings/config.hpp"
 #include "config/settings/descriptor.hpp"
 
 namespace marlinth::config {
@@ -61,5 +62,11 @@ nlohmann::json to_json(const T& value) {
     return to_json(*value);
   }
 }
+
+// Compiled once, in json_form.cpp.
+#define MARLINTH_SETTINGS_JSON_DECLARATION(Type) \
+  extern template nlohmann::json to_json<Type>(const Type& value);
+MARLINTH_SETTINGS_RECORDS(MARLINTH_SETTINGS_JSON_DECLARATION)
+#undef MARLINTH_SETTINGS_JSON_DECLARATION
 
 }  // namespace marlinth::config

@@ -1,10 +1,16 @@
 #include "config/settings/toml_form.hpp"
 
+#include "config/settings/config_fields.hpp"
 #include "logging/panic.hpp"
 #include "toml/layout.hpp"
 #include "toml/writer.hpp"
 
 namespace marlinth::config {
+
+#define MARLINTH_SETTINGS_TOML_DEFINITION(Type) \
+  template std::optional<toml::Value> to_toml_value<Type>(const Type& value);
+MARLINTH_SETTINGS_RECORDS(MARLINTH_SETTINGS_TOML_DEFINITION)
+#undef MARLINTH_SETTINGS_TOML_DEFINITION
 
 base::Result<toml::Document> to_document(const Config& config) {
   toml::Document document;

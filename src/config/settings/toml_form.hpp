@@ -74,6 +74,12 @@ std::optional<toml::Value> to_toml_value(const T& value) {
   }
 }
 
+// Compiled once, in toml_form.cpp.
+#define MARLINTH_SETTINGS_TOML_DECLARATION(Type) \
+  extern template std::optional<toml::Value> to_toml_value<Type>(const Type& value);
+MARLINTH_SETTINGS_RECORDS(MARLINTH_SETTINGS_TOML_DECLARATION)
+#undef MARLINTH_SETTINGS_TOML_DECLARATION
+
 // The inline table of a record (a section, an entry, `Keys`, `Config`).
 template <SettingsRecord R>
 toml::InlineTable to_toml(const R& record) {
