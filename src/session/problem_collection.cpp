@@ -39,6 +39,26 @@ void scan_batches(base::Receiver<ScanBatch> batches, base::Sender<std::vector<Sc
   }
 }
 
+// Starts "problems" the first time a batch is to be sent; tried once.
+void start_problems_thread(PaneProblems& problems) {
+  if (!problems.thread_start) return;
+  ProblemsThreadStart start = std::move(*problems.thread_start);
+  problems.thread_start.reset();
+  auto [request_sender, request_receiver] = base::unbounded_channel<ScanBatch>();
+  try {
+    logging::start_thread("problems", [batches = std::move(request_receiver),
+                                       results = std::move(start.results),
+                                       wake = std::move(start.wake)]() mutable {
+      scan_batches(std::move(batches), std::move(results), std::move(wake));
+    }).detach();
+    problems.requests = std::move(request_sender);
+  } catch (const std::system_error& error) {
+    logging::logger(kProblemsLog)
+        ->warn("starting the problems thread failed: {}",
+               base::os_error(error.code().value()).chain());
+  }
+}
+
 std::optional<std::string> command_text(const Block& block) {
   const std::string_view trimmed = base::trim_white_space(block.command);
   if (trimmed.empty()) return std::nullopt;
@@ -211,24 +231,19 @@ ScanWindow scan_window(const vt::VtTerminal& terminal) {
 
 }  // namespace
 
-PaneProblems start_problems_thread(ProgramSender wake) {
-  auto [request_sender, request_receiver] = base::unbounded_channel<ScanBatch>();
+PaneProblems pane_problems(ProgramSender wake) {
   auto [result_sender, result_receiver] = base::unbounded_channel<std::vector<ScanResult>>();
-  PaneProblems problems{
-      std::move(result_receiver), std::nullopt, {}, std::nullopt, {}, 0, true, false, false, {}};
-  try {
-    logging::start_thread("problems", [batches = std::move(request_receiver),
-                                       results = std::move(result_sender),
-                                       wake = std::move(wake)]() mutable {
-      scan_batches(std::move(batches), std::move(results), std::move(wake));
-    }).detach();
-    problems.requests = std::move(request_sender);
-  } catch (const std::system_error& error) {
-    logging::logger(kProblemsLog)
-        ->warn("starting the problems thread failed: {}",
-               base::os_error(error.code().value()).chain());
-  }
-  return problems;
+  return PaneProblems{std::move(result_receiver),
+                      ProblemsThreadStart{std::move(result_sender), std::move(wake)},
+                      std::nullopt,
+                      {},
+                      std::nullopt,
+                      {},
+                      0,
+                      true,
+                      false,
+                      false,
+                      {}};
 }
 
 void collect_problems(PaneProblems& problems, vt::VtTerminal& terminal, const SessionBlocks& blocks,
@@ -244,7 +259,9 @@ void collect_problems(PaneProblems& problems, vt::VtTerminal& terminal, const Se
     return;
   problems.due.reset();
   std::vector<ScanRequest> requests = plan_scans(problems, blocks, scan_window(terminal));
-  if (requests.empty() || !problems.requests) return;
+  if (requests.empty()) return;
+  start_problems_thread(problems);
+  if (!problems.requests) return;
   problems.in_flight =
       problems.requests->send(ScanBatch{terminal.text_lines(), std::move(requests)}).has_value();
 }

@@ -70,9 +70,19 @@ struct ScanResult {
   bool has_output = false;
 };
 
+// What the thread "problems" is started with.
+struct ProblemsThreadStart {
+  base::Sender<std::vector<ScanResult>> results;
+  ProgramSender wake;
+};
+
 struct PaneProblems {
   base::Receiver<std::vector<ScanResult>> results;
-  // None when the thread could not be started: nothing is ever scanned.
+  // Most panes never print a line worth scanning, so the thread starts with
+  // the first batch: until then this holds what it needs.
+  std::optional<ProblemsThreadStart> thread_start;
+  // None before the first batch and when the thread could not be started
+  // (then nothing is ever scanned).
   std::optional<base::Sender<ScanBatch>> requests;
   std::vector<CommandProblems> lists;  // oldest first
   std::optional<ProblemClock::time_point> due;
@@ -85,9 +95,10 @@ struct PaneProblems {
   std::vector<vt::ClearedLines> cleared_in_flight;
 };
 
-// Starts the thread "problems"; `wake` wakes the serve loop after each batch.
-// A thread that cannot start leaves finding silent, with one warning.
-PaneProblems start_problems_thread(ProgramSender wake);
+// A pane's problems, finding on; `wake` wakes the serve loop after each
+// batch. Its thread "problems" starts when the first batch is sent; a thread
+// that cannot start leaves finding silent, with one warning.
+PaneProblems pane_problems(ProgramSender wake);
 
 // The shell's spelling of a folder turned into this machine's; none when it
 // has none.

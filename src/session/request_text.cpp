@@ -82,10 +82,16 @@ void handle(RequestContext& context, const request::Copy& copy) {
 
 void handle(RequestContext& context, const request::Search& search) {
   if (!context.client) return;
-  context.serve.searcher->submit(
+  auto submitted = context.serve.searcher.submit(
       SearchJob{context.id, context.client->link.sender, search.id,
                 vt::SearchQuery{search.pattern, search.regex, search.case_sensitive},
                 context.serve.session.terminal.text_lines()});
+  if (!submitted) {
+    const auto cause = submitted.error().chain();
+    logging::logger(kServerLog)->warn("starting the searcher failed: {}", cause);
+    send_event(*context.client, ipc::session::event::SearchResults{
+                                    search.id, {}, false, "searching is not available: " + cause});
+  }
 }
 
 void handle(RequestContext& context, const request::SetTriggers& set) {

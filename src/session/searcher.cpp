@@ -63,15 +63,16 @@ ipc::session::event::SearchResults run_search(const SearchJob& job) {
   return answer;
 }
 
-base::Result<std::unique_ptr<Searcher>> Searcher::start() {
-  std::unique_ptr<Searcher> searcher(new Searcher);
-  try {
-    searcher->thread_ =
-        logging::start_thread("searcher", [queue = searcher->queue_] { search_worker(*queue); });
-  } catch (const std::system_error& error) {
-    return std::unexpected(base::os_error(error.code().value()));
+base::Status Searcher::submit(SearchJob job) {
+  if (!thread_.joinable()) {
+    try {
+      thread_ = logging::start_thread("searcher", [queue = queue_] { search_worker(*queue); });
+    } catch (const std::system_error& error) {
+      return std::unexpected(base::os_error(error.code().value()));
+    }
   }
-  return searcher;
+  queue_->submit(std::move(job));
+  return {};
 }
 
 Searcher::~Searcher() {

@@ -56,21 +56,23 @@ class SearchQueue {
 // The answer to one job: matches or the pattern's error text.
 ipc::session::event::SearchResults run_search(const SearchJob& job);
 
-// The searcher thread with its queue; dropping it closes the queue and waits
+// The searcher thread with its queue. Most sessions are never searched, so
+// the thread starts with the first job. Dropping it closes the queue and waits
 // for the thread, which ends after the search it is running (its answer
 // waits at most `kSearchAnswerDeadline`).
 class Searcher {
  public:
-  [[nodiscard]] static base::Result<std::unique_ptr<Searcher>> start();
+  Searcher() = default;
   ~Searcher();
   Searcher(const Searcher&) = delete;
   Searcher& operator=(const Searcher&) = delete;
 
-  void submit(SearchJob job) { queue_->submit(std::move(job)); }
+  // Queues the job, starting the thread first if it is not running; the
+  // error of a thread that cannot start, with the job dropped (the next job
+  // tries again).
+  [[nodiscard]] base::Status submit(SearchJob job);
 
  private:
-  Searcher() = default;
-
   std::shared_ptr<SearchQueue> queue_ = std::make_shared<SearchQueue>();
   std::thread thread_;
 };

@@ -166,12 +166,7 @@ base::Result<std::optional<int32_t>> serve_session(SessionState session, ipc::Li
         !watching)
       return std::unexpected(base::Error(ServeError::StartingThread).because(watching.error()));
 
-  auto searcher = Searcher::start();
-  if (!searcher)
-    return std::unexpected(base::Error(ServeError::StartingThread).because(searcher.error()));
-
-  ServeState serve(session, std::move(*searcher),
-                   {static_cast<uint32_t>(::getpid()), std::move(labels.program)},
+  ServeState serve(session, {static_cast<uint32_t>(::getpid()), std::move(labels.program)},
                    std::move(labels.from));
   serve.latency = LatencyTracker::from_environment();
   auto last_check = LoopClock::now();

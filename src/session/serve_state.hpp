@@ -25,15 +25,11 @@ struct DescribeData {
 };
 
 struct ServeState {
-  ServeState(SessionState& session_in, std::unique_ptr<Searcher> searcher_in,
-             DescribeData describe_in, std::optional<std::string> from_in)
-      : session(session_in),
-        searcher(std::move(searcher_in)),
-        describe(std::move(describe_in)),
-        from(std::move(from_in)) {}
+  ServeState(SessionState& session_in, DescribeData describe_in, std::optional<std::string> from_in)
+      : session(session_in), describe(std::move(describe_in)), from(std::move(from_in)) {}
 
   SessionState& session;
-  std::unique_ptr<Searcher> searcher;  // never null
+  Searcher searcher;
   ClientTable clients;
   core::ReplayRing replay;
   bool replay_pending = false;  // the screen changed since the last push

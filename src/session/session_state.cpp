@@ -222,7 +222,7 @@ SessionState::SessionState(vt::VtTerminal terminal_in, StartedSession started)
       wake_sender(std::move(started.wake_sender)),
       shell_paths(std::move(started.shell_paths)),
       terminal(std::move(terminal_in)),
-      problems(start_problems_thread(std::move(started.problems_sender))),
+      problems(pane_problems(std::move(started.problems_sender))),
       shell_id(std::move(started.shell_id)),
       program(std::move(started.program)),
       guess_output_start(started.guess_output_start) {}

@@ -18,7 +18,7 @@ namespace {
 // A terminal, its blocks and their problems, as the session step drives them.
 struct ProblemPane {
   explicit ProblemPane(base::TermSize size = {24, 80, 0, 0})
-      : terminal(size, {}), problems(start_problems_thread(std::move(wake.first))) {}
+      : terminal(size, {}), problems(pane_problems(std::move(wake.first))) {}
 
   void feed(std::string_view bytes) {
     vt::FeedOutput out;

@@ -323,9 +323,7 @@ TEST(ServeProblemsQueue, AClientWithAFullQueueGetsTheListsLater) {
   auto started = start_program(std::move(options));
   ASSERT_TRUE(started) << started.error().chain();
   SessionState session(vt::VtTerminal(started->size, {}), std::move(*started));
-  auto searcher = Searcher::start();
-  ASSERT_TRUE(searcher);
-  ServeState serve(session, std::move(*searcher), {}, std::nullopt);
+  ServeState serve(session, {}, std::nullopt);
   auto [sender, receiver] = base::bounded_channel<ipc::session::SessionEvent>(kClientQueueEvents);
   auto& client =
       serve.clients

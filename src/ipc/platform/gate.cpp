@@ -57,14 +57,27 @@ bool own_program(pid_t pid) {
   return name && is_own_program(*name);
 }
 
-// "refusals": answers the connections turned away, a few at a time.
+// "refusals": answers the connections turned away, a few at a time. Most
+// gates never turn one away, so the thread starts with the first.
 class Refusals {
  public:
-  explicit Refusals(std::move_only_function<void(Connection&)> refuse) {
+  explicit Refusals(std::move_only_function<void(Connection&)> refuse)
+      : refuse_(std::move(refuse)) {}
+
+  // Closes the connection when the queue is full or the thread cannot start.
+  void offer(base::UniqueFd fd) {
+    if (!sender_ && refuse_) start();
+    if (sender_) (void)sender_->try_send(std::move(fd));
+  }
+
+ private:
+  // Tried once: without the thread every connection turned away is just
+  // closed.
+  void start() {
     auto [sender, receiver] = base::bounded_channel<base::UniqueFd>(kRefusalQueue);
     try {
       logging::start_thread("refusals", [receiver = std::move(receiver),
-                                         refuse = std::move(refuse)]() mutable {
+                                         refuse = std::exchange(refuse_, nullptr)]() mutable {
         while (auto fd = receiver.receive()) {
           Connection connection = server_connection(std::move(*fd), ConnectionSlot());
           refuse(connection);
@@ -72,16 +85,11 @@ class Refusals {
       }).detach();
       sender_.emplace(std::move(sender));
     } catch (const std::system_error&) {
-      // Without the thread every connection turned away is just closed.
+      refuse_ = nullptr;
     }
   }
 
-  // Closes the connection when the queue is full.
-  void offer(base::UniqueFd fd) {
-    if (sender_) (void)sender_->try_send(std::move(fd));
-  }
-
- private:
+  std::move_only_function<void(Connection&)> refuse_;
   std::optional<base::Sender<base::UniqueFd>> sender_;
 };
 

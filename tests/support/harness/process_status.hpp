@@ -13,6 +13,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace marlinth::test_support {
 
@@ -57,6 +58,19 @@ inline std::optional<size_t> resident_bytes(pid_t pid) {
 
 inline std::optional<size_t> thread_count(pid_t pid) {
   return status_field(pid, "Threads");
+}
+
+// The system names of its threads (cut to 15 bytes), in no set order.
+inline std::vector<std::string> thread_names(pid_t pid) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it("/proc/" + std::to_string(pid) + "/task", error), end;
+       !error && it != end; it.increment(error)) {
+    std::ifstream comm(it->path() / "comm");
+    std::string name;
+    if (std::getline(comm, name)) names.push_back(name);
+  }
+  return names;
 }
 
 inline size_t open_descriptors(pid_t pid) {
