@@ -94,12 +94,13 @@ function(marlinth_program name)
   marlinth_layer_member(${name} "${ARG_DEPS}")
 endfunction()
 
-# marlinth_test(NAME [SERIAL] [DEPS target...]): every .cpp in
-# the calling folder is one GoogleTest binary NAME_tests, registered test by
-# test with CTest. SERIAL tests run while no other test does: those that drive
-# a whole stack of our programs and outside peers, which a loaded machine
-# starves. In batched builds the files compile eight at a time, so their
-# file-local names must differ.
+# marlinth_test(NAME [SERIAL] [DEPS target...]): every .cpp in the calling
+# folder is one GoogleTest binary NAME_tests, registered with CTest a test
+# suite per entry by cmake/test_entries.cmake (tests/test_costs.txt names the
+# long tests that get entries of their own). SERIAL tests run while no other
+# test does: those that drive a whole stack of our programs and outside peers,
+# which a loaded machine starves. In batched builds the files compile eight at
+# a time, so their file-local names must differ.
 function(marlinth_test name)
   cmake_parse_arguments(ARG "SERIAL" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -117,14 +118,30 @@ function(marlinth_test name)
   if(MARLINTH_UNITY_BUILD)
     set_target_properties(${name}_tests PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   endif()
-  # Parameterised tests are named by tests/support/case_name.hpp; the value
-  # gtest prints beside a name is not part of it.
-  set(properties TIMEOUT 300)
-  if(ARG_SERIAL)
-    list(APPEND properties RUN_SERIAL TRUE)
-  endif()
-  gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-                       PROPERTIES ${properties})
+  marlinth_register_test_entries(${name} ${ARG_SERIAL})
+endfunction()
+
+# The entries are written as the binary is linked, from its own listing; the
+# binary is linked again when the cost table or the script changes, so the
+# entries follow them too.
+function(marlinth_register_test_entries name serial)
+  set(costs ${CMAKE_SOURCE_DIR}/tests/test_costs.txt)
+  set(script ${CMAKE_SOURCE_DIR}/cmake/test_entries.cmake)
+  set(entries ${CMAKE_CURRENT_BINARY_DIR}/${name}_tests_entries.cmake)
+  add_custom_command(TARGET ${name}_tests POST_BUILD
+                     COMMAND ${CMAKE_COMMAND} -D BINARY=$<TARGET_FILE:${name}_tests> -D FOLDER=${name}
+                             -D COSTS=${costs} -D WORKING_DIRECTORY=${CMAKE_CURRENT_BINARY_DIR}
+                             -D SERIAL=${serial} -D OUTPUT=${entries} -P ${script}
+                     BYPRODUCTS ${entries} VERBATIM)
+  set_property(TARGET ${name}_tests APPEND PROPERTY LINK_DEPENDS ${costs} ${script})
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_tests_include.cmake)
+  file(WRITE ${include_file}
+       "if(EXISTS [==[${entries}]==])\n"
+       "  include([==[${entries}]==])\n"
+       "else()\n"
+       "  add_test(${name}_tests_NOT_BUILT ${name}_tests_NOT_BUILT)\n"
+       "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
 # marlinth_benchmark(NAME [DEPS target...]): every .cpp in the calling folder.

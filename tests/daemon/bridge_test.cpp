@@ -538,6 +538,12 @@ TEST_F(BridgeOverPipes, AnOpenBeyond1024LiveChannelsIsRefused) {
   rlimit files{};
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
   if (files.rlim_max < 4096) GTEST_SKIP() << "the descriptor limit is below 4096";
+  // The tests after this one in the process, and what they start, keep the
+  // limit they had.
+  struct RestoreLimit {
+    rlimit limit;
+    ~RestoreLimit() { ::setrlimit(RLIMIT_NOFILE, &limit); }
+  } restore{files};
   files.rlim_cur = files.rlim_max;
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &files), 0);
 

@@ -27,7 +27,14 @@ std::string read_all(int fd) {
 }
 
 TEST(Spawn, ChildIsDetachedWithDefaultSigpipe) {
+  // The tests after this one in the process keep the disposition they had.
+  struct sigaction before {};
+  ::sigaction(SIGPIPE, nullptr, &before);
   ::signal(SIGPIPE, SIG_IGN);
+  struct RestoreSigpipe {
+    struct sigaction disposition;
+    ~RestoreSigpipe() { ::sigaction(SIGPIPE, &disposition, nullptr); }
+  } restore{before};
   Command command;
   command.program = "sh";
   // pid, then the stat fields after the command name, then the ignored-signal mask.
