@@ -19,7 +19,7 @@ std::unexpected<std::string> system_failure(int errnum) {
   return std::unexpected(base::os_error(errnum).text());
 }
 
-std::expected<void, std::string> as_text(base::Status status) {
+[[nodiscard]] std::expected<void, std::string> as_text(base::Status status) {
   if (!status) return std::unexpected(status.error().chain());
   return {};
 }
