@@ -125,8 +125,25 @@ ipc::AppAnswer FakeApp::open_pane(const ipc::LaunchSpec& launch, std::optional<s
   return ipc::app_answer::PaneOpened{started->session.id};
 }
 
+// An application answers many asks over its life; a connection each would
+// cost every ask a connect, a hello and a peer check in the coordinator.
 void FakeApp::send_answer(uint64_t ask_id, ipc::AppAnswer answer) {
-  (void)round_trip(coordinator_, ipc::request::AppAnswered{ask_id, std::move(answer)});
+  const ipc::CoordinatorRequest answered = ipc::request::AppAnswered{ask_id, std::move(answer)};
+  if (answer_on_kept_connection(answered)) return;
+  // The kept connection was closed while idle: the coordinator takes the
+  // same answer twice without harm, so it goes again on a new one.
+  answers_.reset();
+  (void)answer_on_kept_connection(answered);
+}
+
+bool FakeApp::answer_on_kept_connection(const ipc::CoordinatorRequest& answered) {
+  if (!answers_) {
+    auto opened = ipc::Client::open(coordinator_, kAppName);
+    if (!opened) return false;
+    answers_.emplace(std::move(*opened));
+  }
+  if (!answers_->send(answered)) return false;
+  return answers_->receive<ipc::CoordinatorReply>(kReplyTimeout).has_value();
 }
 
 const FakePane* FakeApp::find(ipc::SessionId session) const {

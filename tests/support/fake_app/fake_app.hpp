@@ -7,8 +7,8 @@
 // ListCommands, ReadOutput, RunCommand and RunState are answered from a
 // script (app_script.hpp): the same commands for every pane, and a run the
 // script lets happen is typed into the pane's real session, as the
-// application does once its user presses Run. Every answer goes back with
-// AppAnswered on a connection of its own.
+// application does once its user presses Run. Answers go back with
+// AppAnswered on one connection beside the link, kept for the next answer.
 
 #include <cstdint>
 #include <optional>
@@ -16,8 +16,10 @@
 #include <vector>
 
 #include "app_script.hpp"
+#include "ipc/client.hpp"
 #include "ipc/platform/endpoint.hpp"
 #include "ipc/protocol/app_messages.hpp"
+#include "ipc/protocol/requests.hpp"
 
 namespace marlinth::testing {
 
@@ -59,6 +61,7 @@ class FakeApp {
   ipc::AppAnswer open_pane(const ipc::LaunchSpec& launch, std::optional<std::string> shell,
                            uint32_t tab);
   void send_answer(uint64_t ask_id, ipc::AppAnswer answer);
+  [[nodiscard]] bool answer_on_kept_connection(const ipc::CoordinatorRequest& answered);
   // The scripted answers (fake_app_runs.cpp).
   ipc::AppAnswer list_commands(const ipc::app_command::ListCommands& ask) const;
   ipc::AppAnswer read_output(const ipc::app_command::ReadOutput& ask) const;
@@ -67,6 +70,9 @@ class FakeApp {
   const FakePane* find(ipc::SessionId session) const;
 
   ipc::Endpoint coordinator_;
+  // Where answers go; opened by the first and again after the coordinator
+  // closed it for being idle.
+  std::optional<ipc::Client> answers_;
   AskHandling asks_;
   std::vector<FakePane> panes_;
   std::optional<ipc::SessionId> focused_;
