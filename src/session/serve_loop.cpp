@@ -174,6 +174,7 @@ base::Result<std::optional<int32_t>> serve_session(SessionState session, ipc::Li
     auto changed = session_step(session, turn_timeout(serve, last_check));
     if (!changed) return std::unexpected(base::Error(SessionError::Io).because(changed.error()));
     note_output(serve, session.output_bytes, LoopClock::now());
+    serve.memory_return.note_output(session.output_bytes, LoopClock::now());
     if (*changed) {
       mark_all_changed(serve.clients);
       serve.replay_pending = true;
@@ -187,6 +188,7 @@ base::Result<std::optional<int32_t>> serve_session(SessionState session, ipc::Li
     if (LoopClock::now() - last_check >= kEndpointCheck) {
       last_check = LoopClock::now();
       check_endpoint(endpoint, open, loop_sender, session.wake_sender, end, stop.gate);
+      serve.memory_return.return_when_due(last_check);
     }
     push_replay(serve);
     const FoldState folds = take_fold_change(serve);

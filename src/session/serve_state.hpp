@@ -13,6 +13,7 @@
 #include "core/replay.hpp"
 #include "session/client_state.hpp"
 #include "session/latency_tracker.hpp"
+#include "session/memory_return.hpp"
 #include "session/searcher.hpp"
 #include "session/session_state.hpp"
 
@@ -38,6 +39,7 @@ struct ServeState {
       last_flood;                         // a flood of output last fed (update_pacing.hpp)
   uint64_t activity_counter = 0;          // the last activity stamp handed out
   std::optional<LatencyTracker> latency;  // with MARLINTH_LATENCY_LOG set
+  MemoryReturn memory_return;
   DescribeData describe;
   std::optional<std::string> from;  // the computer the session was started from
 };

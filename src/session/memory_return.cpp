@@ -1,0 +1,25 @@
+#include "session/memory_return.hpp"
+
+#include <malloc.h>
+
+namespace marlinth::session {
+
+void MemoryReturn::note_output(size_t bytes, LoopClock::time_point now) {
+  if (bytes == 0) return;
+  bytes_since_return_ += bytes;
+  last_output_ = now;
+}
+
+bool MemoryReturn::due(LoopClock::time_point now) const {
+  return bytes_since_return_ >= kReturnAfterBytes && now - last_output_ >= kQuietBeforeReturn;
+}
+
+void MemoryReturn::return_when_due(LoopClock::time_point now) {
+  if (!due(now)) return;
+  // Every arena's free pages, not only the top of the main heap: the reader
+  // thread allocates from an arena of its own.
+  ::malloc_trim(0);
+  bytes_since_return_ = 0;
+}
+
+}  // namespace marlinth::session

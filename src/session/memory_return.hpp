@@ -1,0 +1,35 @@
+#pragma once
+// Handing freed memory back once output has gone quiet. A burst of output
+// leaves the heap of the pty reader, the terminal and the screen updates
+// larger than an idle session needs, and the allocator keeps those pages for
+// reuse: a host that printed a build log would hold them for the rest of its
+// life. The serve loop asks at its regular endpoint check, so an idle host
+// wakes no more often than before.
+
+#include <chrono>
+#include <cstdint>
+
+#include "session/loop_message.hpp"
+
+namespace marlinth::session {
+
+// Output under this much since the last return leaves too little to matter.
+inline constexpr uint64_t kReturnAfterBytes = 1024 * 1024;
+// Quiet for this long: the burst is over, not paused between two reads.
+inline constexpr std::chrono::seconds kQuietBeforeReturn{2};
+
+class MemoryReturn {
+ public:
+  // Notes the output the session took in this turn.
+  void note_output(size_t bytes, LoopClock::time_point now);
+  // Whether enough output came since the last return and none for a while.
+  [[nodiscard]] bool due(LoopClock::time_point now) const;
+  // Hands the allocator's free pages back when `due`, and counts afresh.
+  void return_when_due(LoopClock::time_point now);
+
+ private:
+  uint64_t bytes_since_return_ = 0;
+  LoopClock::time_point last_output_{};
+};
+
+}  // namespace marlinth::session
