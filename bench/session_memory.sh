@@ -8,7 +8,9 @@
 # and the test application are counted on neither side.
 # RSS counts every page a process maps, so shared libraries count again in
 # each host; PSS divides a shared page among the processes that map it, which
-# is what a hundred hosts really cost together. Both are summed from
+# is what a hundred hosts really cost together; anonymous memory (heap,
+# stacks, the screen and history) is what no other process shares and no
+# file backs, the memory a host truly adds. All three are summed from
 # /proc/PID/smaps_rollup once the processes' CPU time stops moving. The
 # ratios compare the hosts with tmux's server; the coordinator's memory and
 # threads are shown apart (its threads must not grow with the sessions).
@@ -100,11 +102,12 @@ settle() {
   done
 }
 
-# "RSS PSS" in KiB, summed over the given processes.
+# "RSS PSS ANONYMOUS" in KiB, summed over the given processes.
 memory_kib() {
   local pid
   for pid in "$@"; do cat "/proc/$pid/smaps_rollup"; done |
-    awk '/^Rss:/ { rss += $2 } /^Pss:/ { pss += $2 } END { print rss, pss }'
+    awk '/^Rss:/ { rss += $2 } /^Pss:/ { pss += $2 } /^Anonymous:/ { anon += $2 }
+         END { print rss, pss, anon }'
 }
 
 run_ours() {
@@ -117,8 +120,8 @@ run_ours() {
   mapfile -t host_pids < <(pgrep -P "$coordinator_pid" -x marlinth-sessio)
   ((${#host_pids[@]} == panes)) || { echo "found ${#host_pids[@]} hosts, not $panes" >&2; exit 1; }
   settle "$coordinator_pid" "${host_pids[@]}"
-  read -r ours_rss ours_pss <<<"$(memory_kib "${host_pids[@]}")"
-  read -r coordinator_rss coordinator_pss <<<"$(memory_kib "$coordinator_pid")"
+  read -r ours_rss ours_pss ours_anon <<<"$(memory_kib "${host_pids[@]}")"
+  read -r coordinator_rss coordinator_pss _ <<<"$(memory_kib "$coordinator_pid")"
   ours_threads=$(awk '/^Threads:/ { print $2 }' "/proc/$coordinator_pid/status")
   stop_ours
   exec 3<&- 4<&-
@@ -133,14 +136,15 @@ run_tmux() {
   done
   server=$(tmux -L "$tmux_socket" display-message -p '#{pid}')
   settle "$server"
-  read -r tmux_rss tmux_pss <<<"$(memory_kib "$server")"
+  read -r tmux_rss tmux_pss tmux_anon <<<"$(memory_kib "$server")"
   tmux -L "$tmux_socket" kill-server 2>/dev/null || true
 }
 
 echo "== memory of bash panes at 80x24, $scrollback lines of scrollback on both sides"
 echo "   KiB, summed: the session hosts against tmux's server; the coordinator apart"
-printf '%-6s %-7s %9s %9s %6s  %9s %9s %6s  %9s %9s %7s  %s\n' panes state "host rss" "tmux rss" \
-  ratio "host pss" "tmux pss" ratio "coord rss" "coord pss" threads goal
+printf '%-6s %-7s %9s %9s %6s  %9s %9s %6s  %9s %9s %6s  %9s %9s %7s  %s\n' panes state \
+  "host rss" "tmux rss" ratio "host pss" "tmux pss" ratio "host anon" "tmux anon" ratio \
+  "coord rss" "coord pss" threads goal
 for panes in $pane_counts; do
   for kind in idle output; do
     run_ours "$panes" "$kind"
@@ -148,10 +152,10 @@ for panes in $pane_counts; do
     goal=""
     [[ $panes == 1 ]] && goal="rss ratio <= 1"
     awk -v p="$panes" -v k="$kind" -v or="$ours_rss" -v tr="$tmux_rss" -v op="$ours_pss" \
-      -v tp="$tmux_pss" -v cr="$coordinator_rss" -v cp="$coordinator_pss" -v th="$ours_threads" \
-      -v g="$goal" 'BEGIN {
-        printf "%-6s %-7s %9d %9d %5.2fx  %9d %9d %5.2fx  %9d %9d %7d  %s\n",
-          p, k, or, tr, or / tr, op, tp, op / tp, cr, cp, th, g }'
+      -v tp="$tmux_pss" -v oa="$ours_anon" -v ta="$tmux_anon" -v cr="$coordinator_rss" \
+      -v cp="$coordinator_pss" -v th="$ours_threads" -v g="$goal" 'BEGIN {
+        printf "%-6s %-7s %9d %9d %5.2fx  %9d %9d %5.2fx  %9d %9d %5.2fx  %9d %9d %7d  %s\n",
+          p, k, or, tr, or / tr, op, tp, op / tp, oa, ta, oa / ta, cr, cp, th, g }'
   done
 done
 echo "state 'output': each pane printed $lines lines of corpus (a) first"
