@@ -44,6 +44,17 @@ if(MARLINTH_SANITIZE OR MARLINTH_FUZZ)
   add_link_options(-no-pie)
 endif()
 
+# Release programs linked by lld place the functions of their common work
+# side by side (marlinth_hot_symbols below): a client command is over in a
+# few milliseconds, most of them page faults on code scattered over the
+# program, and an idle session host keeps every page it touched. Only a
+# function in a section of its own can be moved.
+if(MARLINTH_LLD AND CMAKE_BUILD_TYPE STREQUAL "Release" AND NOT MARLINTH_SANITIZE
+   AND NOT MARLINTH_FUZZ)
+  set(MARLINTH_ORDERED_LINK ON)
+  add_compile_options(-ffunction-sections)
+endif()
+
 # A full build reads the same standard and library headers once per file;
 # compiling a library's files in batches reads them once per batch, which
 # roughly halves a cold build. Incremental work is better off without it (a
@@ -92,6 +103,17 @@ function(marlinth_program name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
   marlinth_use_precompiled_headers(${name} plain)
   marlinth_layer_member(${name} "${ARG_DEPS}")
+endfunction()
+
+# marlinth_hot_symbols(PROGRAM LIST): PROGRAM's link places the functions
+# named in LIST (one mangled name a line, written by bench/hot_symbols.sh)
+# first and side by side. A name the program no longer has is passed over.
+function(marlinth_hot_symbols program list)
+  if(MARLINTH_ORDERED_LINK)
+    target_link_options(${program} PRIVATE -Wl,--symbol-ordering-file=${list}
+                        -Wl,--no-warn-symbol-ordering)
+    set_property(TARGET ${program} APPEND PROPERTY LINK_DEPENDS ${list})
+  endif()
 endfunction()
 
 # marlinth_test(NAME [SERIAL] [DEPS target...]): every .cpp in the calling
