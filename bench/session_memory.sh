@@ -87,16 +87,17 @@ cpu_ticks() {
   echo "$total"
 }
 
-# Waits until the processes used no CPU over a whole second (the output has
-# been taken in and nothing is left to do).
+# Waits until the processes used no CPU over three whole seconds in a row:
+# the output has been taken in, nothing is left to do, and a host has handed
+# back the memory the burst left (two seconds after output stops).
 settle() {
-  local before after waited=0
+  local before after waited=0 quiet=0
   after=$(cpu_ticks "$@")
-  while :; do
+  while ((quiet < 3)); do
     before=$after
     sleep 1
     after=$(cpu_ticks "$@")
-    ((after == before)) && return
+    if ((after == before)); then quiet=$((quiet + 1)); else quiet=0; fi
     waited=$((waited + 1))
     ((waited < settle_limit_s)) || { echo "the processes never settled" >&2; exit 1; }
   done

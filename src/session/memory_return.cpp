@@ -10,8 +10,14 @@ void MemoryReturn::note_output(size_t bytes, LoopClock::time_point now) {
   last_output_ = now;
 }
 
+std::optional<LoopClock::time_point> MemoryReturn::due_at() const {
+  if (bytes_since_return_ < kReturnAfterBytes) return std::nullopt;
+  return last_output_ + kQuietBeforeReturn;
+}
+
 bool MemoryReturn::due(LoopClock::time_point now) const {
-  return bytes_since_return_ >= kReturnAfterBytes && now - last_output_ >= kQuietBeforeReturn;
+  const auto at = due_at();
+  return at && now >= *at;
 }
 
 void MemoryReturn::return_when_due(LoopClock::time_point now) {

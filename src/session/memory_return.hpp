@@ -3,11 +3,11 @@
 // leaves the heap of the pty reader, the terminal and the screen updates
 // larger than an idle session needs, and the allocator keeps those pages for
 // reuse: a host that printed a build log would hold them for the rest of its
-// life. The serve loop asks at its regular endpoint check, so an idle host
-// wakes no more often than before.
+// life. The serve loop wakes once when a return falls due, once per burst.
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 #include "session/loop_message.hpp"
 
@@ -22,6 +22,8 @@ class MemoryReturn {
  public:
   // Notes the output the session took in this turn.
   void note_output(size_t bytes, LoopClock::time_point now);
+  // When a return falls due: once output stops, after enough of it.
+  [[nodiscard]] std::optional<LoopClock::time_point> due_at() const;
   // Whether enough output came since the last return and none for a while.
   [[nodiscard]] bool due(LoopClock::time_point now) const;
   // Hands the allocator's free pages back when `due`, and counts afresh.

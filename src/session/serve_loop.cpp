@@ -36,12 +36,14 @@ Duration time_left(LoopClock::time_point until, LoopClock::time_point now) {
 }
 
 // The wait of the next step: until the endpoint check, a due replay frame, a
-// paced update, or the next try at a full client queue that holds images
-// back.
+// paced update, the next try at a full client queue that holds images back,
+// or handing memory back after a burst of output.
 Duration turn_timeout(const ServeState& serve, LoopClock::time_point last_check) {
   const auto now = LoopClock::now();
   Duration timeout = time_left(last_check + kEndpointCheck, now);
   if (auto replay = replay_due(serve)) timeout = std::min(timeout, time_left(*replay, now));
+  if (auto memory = serve.memory_return.due_at())
+    timeout = std::min(timeout, time_left(*memory, now));
   if (auto paced = paced_update_due(serve, now))
     timeout = std::min(timeout, time_left(*paced, now));
   if (images_waiting(serve.clients)) timeout = std::min<Duration>(timeout, kImageRetry);
@@ -188,8 +190,8 @@ base::Result<std::optional<int32_t>> serve_session(SessionState session, ipc::Li
     if (LoopClock::now() - last_check >= kEndpointCheck) {
       last_check = LoopClock::now();
       check_endpoint(endpoint, open, loop_sender, session.wake_sender, end, stop.gate);
-      serve.memory_return.return_when_due(last_check);
     }
+    serve.memory_return.return_when_due(LoopClock::now());
     push_replay(serve);
     const FoldState folds = take_fold_change(serve);
     broadcast_changes(serve);

@@ -54,6 +54,11 @@ TEST(MemoryReturn, DueAfterEnoughOutputAndAQuietSpell) {
     MemoryReturn memory;
     for (const auto& output : c.output) memory.note_output(output.bytes, kQuietStart + output.at);
     EXPECT_EQ(memory.due(kQuietStart + c.asked_at), c.due) << c.name;
+    // The loop wakes when it falls due, never before.
+    if (const auto at = memory.due_at()) {
+      EXPECT_TRUE(memory.due(*at)) << c.name;
+      EXPECT_FALSE(memory.due(*at - milliseconds(1))) << c.name;
+    }
   }
 }
 
@@ -64,6 +69,7 @@ TEST(MemoryReturn, CountsAfreshAfterReturning) {
   ASSERT_TRUE(memory.due(later));
   memory.return_when_due(later);
   EXPECT_FALSE(memory.due(later + kQuietBeforeReturn * 10));
+  EXPECT_FALSE(memory.due_at());
 
   memory.note_output(kReturnAfterBytes, later);
   EXPECT_TRUE(memory.due(later + kQuietBeforeReturn));
