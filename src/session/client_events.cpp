@@ -44,10 +44,13 @@ ViewersPayload viewers_for(const ClientTable& clients, ClientId id,
 }  // namespace
 
 base::Status client_connected(ServeState& serve, loop_message::Connected connected) {
-  auto link = start_sender(connected.client, std::move(connected.writer), connected.socket);
-  if (!link) return std::unexpected(link.error());
-  ClientState client(std::move(*link), connected.protocol);
+  OpenedQueue queue = open_client_queue();
+  ClientState client(queue.link, connected.protocol);
   send_initial_events(serve.session, client);
+  if (auto started = start_sender(connected.client, std::move(connected.writer), connected.socket,
+                                  std::move(queue));
+      !started)
+    return std::unexpected(started.error());
   serve.clients.insert_or_assign(connected.client, std::move(client));
   logging::logger(kClientsLog)
       ->debug("client {} connected; {} now", connected.client, serve.clients.size());

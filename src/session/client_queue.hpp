@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <vector>
 
 #include "base/channel.hpp"
 #include "base/error.hpp"
@@ -43,20 +44,38 @@ Offered offer(EventSender& sender, ipc::session::SessionEvent event);
 bool offer_until(EventSender& sender, ipc::session::SessionEvent event,
                  LoopClock::time_point deadline);
 
-// The sending side of a started client: its queue and whether its thread ended.
+// The sending side of a client: its queue and whether its thread ended.
 struct ClientLink {
   EventSender sender;
   std::shared_ptr<const std::atomic<bool>> finished;
 };
 
-// Starts "client-{id}-sender" on the connection's write half; the error of a
-// thread that cannot start.
-[[nodiscard]] base::Result<ClientLink> start_sender(ClientId id, ipc::ConnectionWriter writer,
-                                                    int socket);
+// A client's queue before its sender starts, so that the loop can queue the
+// client's first events in it.
+struct OpenedQueue {
+  ClientLink link;
+  EventReceiver events;
+  std::shared_ptr<std::atomic<bool>> finished;
+};
+OpenedQueue open_client_queue();
 
-// Body of the sender thread: writes queued events in order until the queue is
-// closed and empty (then closes the write half, so the client sees the end) or
-// a write fails or misses its deadline (then shuts the connection down).
-void send_client(ClientId id, ipc::ConnectionWriter writer, int socket, EventReceiver queue);
+// Writes the events queued so far as far as the socket takes them at once,
+// then starts "client-{id}-sender" for the rest: a client's first events do
+// not wait for a thread to start, and one that only sends a request and
+// leaves is answered before the thread runs. The error of a thread that
+// cannot start (the queue is then closed, as if its sender had ended).
+[[nodiscard]] base::Status start_sender(ClientId id, ipc::ConnectionWriter writer, int socket,
+                                        OpenedQueue queue);
+
+// What the loop began writing but left to the sender: the tail of a frame
+// the socket took in part.
+using UnsentBytes = std::vector<uint8_t>;
+
+// Body of the sender thread: writes `unsent`, then the queued events in order
+// until the queue is closed and empty (then closes the write half, so the
+// client sees the end) or a write fails or misses its deadline (then shuts the
+// connection down).
+void send_client(ClientId id, ipc::ConnectionWriter writer, int socket, EventReceiver queue,
+                 UnsentBytes unsent = {});
 
 }  // namespace marlinth::session

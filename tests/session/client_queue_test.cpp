@@ -23,7 +23,9 @@ struct Linked {
   std::optional<ClientLink> link;
 };
 
-std::unique_ptr<Linked> link_client() {
+// `first` is queued before the sender starts, as a client's first events are.
+std::unique_ptr<Linked> link_client(std::vector<ipc::session::SessionEvent> first = {},
+                                    bool client_gone = false) {
   auto linked = std::make_unique<Linked>();
   auto listener = ipc::listen(ipc::endpoint_for_test((linked->dir.path() / "q.sock").string()));
   if (!listener) return nullptr;
@@ -31,12 +33,30 @@ std::unique_ptr<Linked> link_client() {
       ipc::connect_path((linked->dir.path() / "q.sock").string(), ipc::ReadBuffering::Buffered);
   auto accepted = ipc::accept(*listener);
   if (!client || !accepted) return nullptr;
+  if (client_gone) ipc::Connection gone = std::move(*client);  // closed here
   const int socket = accepted->connection.reader.fd();
-  auto link = start_sender(ClientId{7}, std::move(accepted->connection.writer), socket);
-  if (!link) return nullptr;
-  linked->client.emplace(std::move(*client));
-  linked->link.emplace(std::move(*link));
+  OpenedQueue queue = open_client_queue();
+  for (auto& event : first)
+    if (offer(queue.link.sender, std::move(event)) != Offered::Queued) return nullptr;
+  linked->link.emplace(queue.link);
+  if (!start_sender(ClientId{7}, std::move(accepted->connection.writer), socket, std::move(queue)))
+    return nullptr;
+  if (!client_gone) linked->client.emplace(std::move(*client));
   return linked;
+}
+
+// Reads events up to the end of the stream.
+std::vector<ipc::session::SessionEvent> read_to_end(ipc::Connection& client) {
+  std::vector<ipc::session::SessionEvent> events;
+  client.reader.set_deadline(LoopClock::now() + kPatience);
+  for (;;) {
+    auto read = ipc::session::read_session_event(client.reader);
+    if (!read) {
+      EXPECT_EQ(read.error().kind, ipc::FrameErrorKind::Closed);
+      return events;
+    }
+    events.push_back(std::move(*read));
+  }
 }
 
 TEST(ClientQueue, EventsLeaveInOrderAndAClosedQueueEndsTheStream) {
@@ -50,15 +70,36 @@ TEST(ClientQueue, EventsLeaveInOrderAndAClosedQueueEndsTheStream) {
   linked->link.reset();
   ASSERT_TRUE(test_support::wait_for("the sender to end", [&] { return finished->load(); }));
 
-  linked->client->reader.set_deadline(LoopClock::now() + kPatience);
-  for (uint32_t id = 1; id <= 3; ++id) {
-    auto read = ipc::session::read_session_event(linked->client->reader);
-    ASSERT_TRUE(read);
-    EXPECT_EQ(std::get<event::Copied>(*read).id, id);
-  }
-  auto end = ipc::session::read_session_event(linked->client->reader);
-  ASSERT_FALSE(end);
-  EXPECT_EQ(end.error().kind, ipc::FrameErrorKind::Closed);
+  const auto events = read_to_end(*linked->client);
+  ASSERT_EQ(events.size(), 3U);
+  for (uint32_t id = 1; id <= 3; ++id) EXPECT_EQ(std::get<event::Copied>(events[id - 1]).id, id);
+}
+
+// The first events are written before the sender runs, as far as the socket
+// takes them; one too big for its buffer is finished by the sender, and what
+// was queued after it, or later, follows in order.
+TEST(ClientQueue, FirstEventsGoFirstAlsoWhenTheSocketTakesThemInPart) {
+  const std::string big(4 * 1024 * 1024, 'x');
+  auto linked =
+      link_client({event::Copied{1, "t", "h"}, event::Recording{big}, event::Copied{2, "t", "h"}});
+  ASSERT_TRUE(linked);
+  ASSERT_EQ(offer(linked->link->sender, event::Copied{3, "t", "h"}), Offered::Queued);
+  linked->link.reset();
+
+  const auto events = read_to_end(*linked->client);
+  ASSERT_EQ(events.size(), 4U);
+  EXPECT_EQ(std::get<event::Copied>(events[0]).id, 1U);
+  EXPECT_EQ(std::get<event::Recording>(events[1]).asciicast, big);
+  EXPECT_EQ(std::get<event::Copied>(events[2]).id, 2U);
+  EXPECT_EQ(std::get<event::Copied>(events[3]).id, 3U);
+}
+
+TEST(ClientQueue, AClientGoneBeforeItsFirstEventsEndsItsSender) {
+  auto linked = link_client({event::Copied{1, "t", "h"}}, /*client_gone=*/true);
+  ASSERT_TRUE(linked);
+  ASSERT_TRUE(
+      test_support::wait_for("the sender to end", [&] { return linked->link->finished->load(); }));
+  EXPECT_EQ(offer(linked->link->sender, event::Exited{0}), Offered::Gone);
 }
 
 TEST(ClientQueue, AClientThatStopsReadingIsDroppedAndOffersNeverWait) {

@@ -147,6 +147,23 @@ std::expected<void, IoError> ConnectionWriter::write_all(std::span<const uint8_t
   return {};
 }
 
+std::expected<size_t, IoError> ConnectionWriter::write_now(std::span<const uint8_t> bytes) {
+  const int fd = core_->fd.get();
+  size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n =
+        ::send(fd, bytes.data() + written, bytes.size() - written, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n >= 0) {
+      written += static_cast<size_t>(n);
+      continue;
+    }
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN) break;
+    return std::unexpected(IoError::os(errno));
+  }
+  return written;
+}
+
 void ConnectionWriter::release() {
   if (!core_) return;
   if (shutdown_ == ShutdownOnRelease::Yes) {

@@ -104,6 +104,9 @@ class ConnectionWriter final : public ByteWriter {
   ~ConnectionWriter() override { release(); }
 
   [[nodiscard]] std::expected<void, IoError> write_all(std::span<const uint8_t> bytes) override;
+  // Writes what the socket takes without waiting: how many bytes went, 0
+  // when its buffer is full.
+  [[nodiscard]] std::expected<size_t, IoError> write_now(std::span<const uint8_t> bytes);
   void set_deadline(Deadline deadline) { deadline_ = deadline; }
   // Gives up the write half (a client's also ends its reader).
   void release();
