@@ -1,6 +1,11 @@
 # Build helpers: one static library per source folder, one test binary per library.
 
 set(MARLINTH_WARNINGS -Wall -Wextra -Werror)
+# Nothing here reads errno after a math function or turns floating-point
+# traps on. Without either, g++ computes sqrt, round and lround inline, and
+# the programs need no math library: one library fewer to load and relocate
+# at every command's start and to map in every session host.
+add_compile_options(-fno-math-errno -fno-trapping-math)
 # GNU ld takes three times as long as lld over the sanitized test and fuzz
 # binaries, and linking them is a good part of a build from a warm cache.
 find_program(MARLINTH_LLD ld.lld)
@@ -101,6 +106,9 @@ function(marlinth_program name)
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${MARLINTH_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  # The compiler names the math library for every C++ program; a program
+  # that calls nothing in it need not load it.
+  target_link_options(${name} PRIVATE -Wl,--as-needed)
   marlinth_use_precompiled_headers(${name} plain)
   marlinth_layer_member(${name} "${ARG_DEPS}")
 endfunction()

@@ -122,9 +122,8 @@ json nullable_node(json node) {
 }
 
 json number_value(double value) {
-  double whole = 0;
-  if (std::modf(value, &whole) == 0.0 && std::abs(whole) < 9.0e15) {
-    return json(static_cast<int64_t>(whole));
+  if (std::abs(value) < 9.0e15 && std::trunc(value) == value) {
+    return json(static_cast<int64_t>(value));
   }
   return json(value);
 }

@@ -4,7 +4,6 @@
 #include <re2/re2.h>
 
 #include <clocale>
-#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -44,8 +43,12 @@ uint32_t component_value(const std::string& text) {
   if (end != text.c_str() + text.size()) number = 0;
   if (!(number > 0)) number = 0;  // negative, or NaN (never produced, but kept out)
   if (number > 1) number = 1;
-  // std::round takes halves away from zero: 0.5 of 255 gives 128.
-  return static_cast<uint32_t>(std::round(number * 255));
+  // Halves go up: 0.5 of 255 gives 128. Worked out here rather than by
+  // std::round, which g++ leaves to the math library in a path it thinks
+  // rare, and the client loads none.
+  const double scaled = number * 255;
+  const auto whole = static_cast<uint32_t>(scaled);
+  return scaled - whole >= 0.5 ? whole + 1 : whole;
 }
 
 // The colour of a dictionary body with all three components; a later one of

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include <cmath>
+#include <array>
 
 #include "base/utf8.hpp"
 #include "toml/writer.hpp"
@@ -30,9 +30,34 @@ std::string comment_safe(std::string_view text) {
   return out;
 }
 
+// x to the power 2.4, the fifth root of x^12, by Newton's method from 1 (above
+// the root, where each step falls towards it), for a table made when
+// compiling: a call to the math library would make every client command load
+// it, for the sake of theme import.
+constexpr double power_2_4(double x) {
+  double x12 = 1;
+  for (int i = 0; i < 12; ++i) x12 *= x;
+  double root = 1;
+  for (int i = 0; i < 64; ++i) {
+    const double fourth = root * root * root * root;
+    root -= (fourth * root - x12) / (5 * fourth);
+  }
+  return root;
+}
+
+// Each sRGB component's linear light.
+constexpr std::array<float, 256> kLinearLight = [] {
+  std::array<float, 256> table{};
+  for (size_t component = 0; component < table.size(); ++component) {
+    const double c = static_cast<double>(component) / 255.0;
+    table[component] =
+        static_cast<float>(c <= 0.03928 ? c / 12.92 : power_2_4((c + 0.055) / 1.055));
+  }
+  return table;
+}();
+
 float linear(uint8_t component) {
-  const float c = static_cast<float>(component) / 255.0F;
-  return c <= 0.03928F ? c / 12.92F : std::pow((c + 0.055F) / 1.055F, 2.4F);
+  return kLinearLight[component];
 }
 
 std::string ansi_row(const ImportedColors& colors, size_t first) {
