@@ -3,6 +3,7 @@
 // what comes back.
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <string>
 
@@ -18,12 +19,13 @@ namespace {
 namespace cmd = ipc::app_command;
 namespace ans = ipc::app_answer;
 
-// The agents of every pane, asked on the connection the panes came on. Older
-// coordinators only know the short form, and a coordinator or application
-// that knows neither leaves the list without agents: `list` never fails for
-// them.
-std::vector<ipc::AgentInfo> agents_or_none(ipc::CoordinatorExchanges& coordinator) {
-  if (auto answer = coordinator_request(coordinator, cmd::ListAgents{})) {
+// The agents of every pane, from the answer to ListAgents, asked with the
+// panes. Older coordinators only know the short form, asked next on the same
+// connection, and a coordinator or application that knows neither leaves the
+// list without agents: `list` never fails for them.
+std::vector<ipc::AgentInfo> agents_or_none(ipc::CoordinatorExchanges& coordinator,
+                                           base::Result<ipc::AppAnswer> answer) {
+  if (answer) {
     if (auto* agents = std::get_if<ans::Agents>(&*answer)) return std::move(agents->agents);
   }
   std::vector<ipc::AgentInfo> agents;
@@ -48,11 +50,13 @@ struct FocusArgs {
 [[nodiscard]] CommandResult run_list(ListArgs args) {
   auto coordinator = open_coordinator();
   if (!coordinator) return std::unexpected(std::move(coordinator.error()));
-  auto answer = coordinator_request(*coordinator, cmd::ListPanes{});
+  const std::array<ipc::AppCommand, 2> asks{cmd::ListPanes{}, cmd::ListAgents{}};
+  auto answers = coordinator_requests(*coordinator, asks);
+  auto& answer = answers[0];
   if (!answer) return std::unexpected(std::move(answer.error()));
   const auto* panes = std::get_if<ans::Panes>(&*answer);
   if (panes == nullptr) return std::unexpected(unexpected_answer(*answer));
-  const auto agents = agents_or_none(*coordinator);
+  const auto agents = agents_or_none(*coordinator, std::move(answers[1]));
   return print_text(args.plain ? pane_lines_plain(panes->panes, agents)
                                : pane_table(panes->panes, agents));
 }

@@ -24,6 +24,15 @@ base::Error peer_text_error(const std::string& text) {
   return std::move(*endpoint);
 }
 
+// An answer, or its failure as users see it.
+base::Result<ipc::AppAnswer> as_user_result(ipc::CoordinatorExchanges::Answer answer) {
+  if (answer) return std::move(*answer);
+  if (answer.error().kind == ipc::RequestErrorKind::Failed) {
+    return std::unexpected(peer_text_error(answer.error().peer_text));
+  }
+  return std::unexpected(answer.error().to_error());
+}
+
 }  // namespace
 
 std::string pane_session_text(ipc::SessionId pane) {
@@ -44,12 +53,15 @@ base::Result<ipc::CoordinatorExchanges> open_coordinator() {
 
 base::Result<ipc::AppAnswer> coordinator_request(ipc::CoordinatorExchanges& exchanges,
                                                  const ipc::AppCommand& command) {
-  auto answer = exchanges.ask(command);
-  if (answer) return std::move(*answer);
-  if (answer.error().kind == ipc::RequestErrorKind::Failed) {
-    return std::unexpected(peer_text_error(answer.error().peer_text));
-  }
-  return std::unexpected(answer.error().to_error());
+  return as_user_result(exchanges.ask(command));
+}
+
+std::vector<base::Result<ipc::AppAnswer>> coordinator_requests(
+    ipc::CoordinatorExchanges& exchanges, std::span<const ipc::AppCommand> commands) {
+  std::vector<base::Result<ipc::AppAnswer>> results;
+  for (auto& answer : exchanges.ask_all(commands))
+    results.push_back(as_user_result(std::move(answer)));
+  return results;
 }
 
 base::Result<ipc::Connection> session_request(ipc::SessionId pane, uint16_t min_version,

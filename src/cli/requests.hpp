@@ -14,8 +14,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/error.hpp"
 #include "ipc/coordinator_request.hpp"
@@ -40,6 +42,9 @@ enum class MayBeRestricted { No, Yes };
 [[nodiscard]] base::Result<ipc::CoordinatorExchanges> open_coordinator();
 [[nodiscard]] base::Result<ipc::AppAnswer> coordinator_request(ipc::CoordinatorExchanges& exchanges,
                                                                const ipc::AppCommand& command);
+// Several at once, sent before the first answer is read; the answers in order.
+[[nodiscard]] std::vector<base::Result<ipc::AppAnswer>> coordinator_requests(
+    ipc::CoordinatorExchanges& exchanges, std::span<const ipc::AppCommand> commands);
 
 [[nodiscard]] base::Result<ipc::Connection> session_request(ipc::SessionId pane,
                                                             uint16_t min_version,

@@ -92,28 +92,54 @@ std::expected<CoordinatorExchanges, CoordinatorError> CoordinatorExchanges::open
   return CoordinatorExchanges(std::move(*connection));
 }
 
-std::expected<AppAnswer, CoordinatorError> CoordinatorExchanges::ask(const AppCommand& command) {
-  if (broken_) return std::unexpected(*broken_);
-  auto answer = exchange(command);
-  if (!answer && answer.error().kind != RequestErrorKind::Failed &&
-      answer.error().kind != RequestErrorKind::TooOld) {
-    broken_ = answer.error();
-  }
-  return answer;
+CoordinatorExchanges::Answer CoordinatorExchanges::ask(const AppCommand& command) {
+  return std::move(ask_all(std::span(&command, 1)).front());
 }
 
-std::expected<AppAnswer, CoordinatorError> CoordinatorExchanges::exchange(
-    const AppCommand& command) {
-  if (!version_) {
-    auto version = hello(connection_, kClientName);
-    if (!version) return hello_failed(version.error());
-    version_ = *version;
+std::vector<CoordinatorExchanges::Answer> CoordinatorExchanges::ask_all(
+    std::span<const AppCommand> commands) {
+  if (!broken_ && !version_) {
+    if (auto said = say_hello(); !said) broken_ = said.error();
   }
-  // Nothing goes to a coordinator too old to know the command.
-  if (*version_ < minimum_version(command)) return fail(RequestErrorKind::TooOld);
-  if (auto sent = send_request(connection_.writer, request::AskApp{command}); !sent) {
-    return transport(sent.error().to_error());
+  // Nothing goes to a coordinator too old to know a command. A failed send
+  // gives up the connection from that command on; those sent before it are
+  // still answered.
+  enum class Fate { Unsent, Sent, TooOld };
+  std::vector<Fate> fates(commands.size(), Fate::Unsent);
+  std::optional<CoordinatorError> send_failure;
+  for (size_t i = 0; i < commands.size() && !broken_ && !send_failure; ++i) {
+    if (*version_ < minimum_version(commands[i])) {
+      fates[i] = Fate::TooOld;
+    } else if (auto sent = send_request(connection_.writer, request::AskApp{commands[i]}); !sent) {
+      send_failure = CoordinatorError{RequestErrorKind::Transport, {}, sent.error().to_error()};
+    } else {
+      fates[i] = Fate::Sent;
+    }
   }
+  std::vector<Answer> answers;
+  for (const Fate fate : fates) {
+    if (fate == Fate::TooOld) {
+      answers.emplace_back(fail(RequestErrorKind::TooOld));
+    } else if (fate == Fate::Sent && !broken_) {
+      Answer answer = read_answer();
+      if (!answer && answer.error().kind != RequestErrorKind::Failed) broken_ = answer.error();
+      answers.push_back(std::move(answer));
+    } else {
+      if (!broken_) broken_ = send_failure;
+      answers.emplace_back(std::unexpected(*broken_));
+    }
+  }
+  return answers;
+}
+
+std::expected<void, CoordinatorError> CoordinatorExchanges::say_hello() {
+  auto version = hello(connection_, kClientName);
+  if (!version) return hello_failed(version.error());
+  version_ = *version;
+  return {};
+}
+
+CoordinatorExchanges::Answer CoordinatorExchanges::read_answer() {
   connection_.reader.set_deadline(Clock::now() + kReplyPatience);
   auto reply = read_reply(connection_.reader);
   connection_.reader.set_deadline(std::nullopt);

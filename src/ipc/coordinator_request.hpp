@@ -19,8 +19,10 @@
 
 #include <chrono>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/error.hpp"
 #include "ipc/ipc_error.hpp"
@@ -73,11 +75,18 @@ class CoordinatorExchanges {
   // Connects; nothing is sent until the first `ask`.
   [[nodiscard]] static std::expected<CoordinatorExchanges, CoordinatorError> open();
 
-  [[nodiscard]] std::expected<AppAnswer, CoordinatorError> ask(const AppCommand& command);
+  using Answer = std::expected<AppAnswer, CoordinatorError>;
+
+  [[nodiscard]] Answer ask(const AppCommand& command);
+  // Sends all the commands before reading the first answer, and gives the
+  // answers in the same order: the coordinator serves a connection's requests
+  // in order, so the only change is the round trips saved between them.
+  [[nodiscard]] std::vector<Answer> ask_all(std::span<const AppCommand> commands);
 
  private:
   explicit CoordinatorExchanges(Connection connection) : connection_(std::move(connection)) {}
-  [[nodiscard]] std::expected<AppAnswer, CoordinatorError> exchange(const AppCommand& command);
+  [[nodiscard]] std::expected<void, CoordinatorError> say_hello();
+  [[nodiscard]] Answer read_answer();
 
   Connection connection_;
   // The agreed version, once the hello's reply has been read.
