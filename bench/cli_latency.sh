@@ -10,6 +10,8 @@
 # usage: bash bench/cli_latency.sh BUILD_DIR   (a Release build is what counts)
 # Needs hyperfine and tmux (Debian packages). Everything runs in a temporary
 # runtime directory and a private tmux socket, and is stopped at the end.
+# Times are medians: on a busy or virtual machine a few slow runs move a
+# mean by more than the differences measured.
 set -euo pipefail
 source "$(dirname "$0")/lib/private_folders.sh"
 source "$(dirname "$0")/lib/coordinator_app.sh"
@@ -56,9 +58,9 @@ hyperfine -N --warmup 20 --runs "$runs" --export-json "$json" \
 
 echo "shared libraries the client loads: $(ldd "$marlinth" | awk '!/linux-vdso|ld-linux/ {print $1}' | tr '\n' ' ')"
 jq -r '
-  (.results | map({key: .command, value: .mean}) | from_entries) as $t
-  | "command                    mean (ms)   x floor",
-    (.results[] | "\(.command | . + (" " * (26 - length)))\(.mean * 1000 | . * 1000 | round / 1000 | tostring | . + (" " * (12 - length)))\(.mean / $t["true"] | . * 100 | round / 100)"),
+  (.results | map({key: .command, value: .median}) | from_entries) as $t
+  | "command                    median (ms) x floor",
+    (.results[] | "\(.command | . + (" " * (26 - length)))\(.median * 1000 | . * 1000 | round / 1000 | tostring | . + (" " * (12 - length)))\(.median / $t["true"] | . * 100 | round / 100)"),
     "",
     "send-text / send-keys:     \($t["marlinth-send-text"] / $t["tmux-send-keys"] | . * 100 | round / 100)  (goal <= 0.7)",
     "list --plain / list-panes: \($t["marlinth-list"] / $t["tmux-list-panes"] | . * 100 | round / 100)  (goal <= 0.7)",
