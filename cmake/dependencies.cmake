@@ -9,6 +9,17 @@ find_package(PkgConfig REQUIRED)
 # visibility); RE2 comes from its static archive.
 find_package(fmt REQUIRED)
 find_package(spdlog REQUIRED)
+# marlinth_link_archive(PACKAGE_TARGET ARCHIVE): ARCHIVE is linked wherever
+# PACKAGE_TARGET is, in every configuration the package names.
+function(marlinth_link_archive package_target archive)
+  get_target_property(configurations ${package_target} IMPORTED_CONFIGURATIONS)
+  if(configurations)
+    foreach(configuration IN LISTS configurations)
+      set_target_properties(${package_target} PROPERTIES IMPORTED_LOCATION_${configuration} ${archive})
+    endforeach()
+  endif()
+  set_target_properties(${package_target} PROPERTIES IMPORTED_LOCATION ${archive})
+endfunction()
 # marlinth_static_stand_in(PACKAGE_TARGET NAME SOURCE): the archive NAME,
 # built from SOURCE with PACKAGE_TARGET's definitions, linked wherever
 # PACKAGE_TARGET is.
@@ -17,12 +28,7 @@ function(marlinth_static_stand_in package_target name source)
   set_target_properties(${name} PROPERTIES ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/stand_in)
   get_target_property(definitions ${package_target} INTERFACE_COMPILE_DEFINITIONS)
   target_compile_definitions(${name} PRIVATE ${definitions})
-  set(archive ${CMAKE_BINARY_DIR}/stand_in/${CMAKE_STATIC_LIBRARY_PREFIX}${name}${CMAKE_STATIC_LIBRARY_SUFFIX})
-  get_target_property(configurations ${package_target} IMPORTED_CONFIGURATIONS)
-  foreach(configuration IN LISTS configurations)
-    set_target_properties(${package_target} PROPERTIES IMPORTED_LOCATION_${configuration} ${archive})
-  endforeach()
-  set_target_properties(${package_target} PROPERTIES IMPORTED_LOCATION ${archive})
+  marlinth_link_archive(${package_target} ${CMAKE_BINARY_DIR}/stand_in/${CMAKE_STATIC_LIBRARY_PREFIX}${name}${CMAKE_STATIC_LIBRARY_SUFFIX})
   add_dependencies(${package_target} ${name})
 endfunction()
 marlinth_static_stand_in(fmt::fmt marlinth_fmt ${CMAKE_CURRENT_LIST_DIR}/fmt/format.cpp)
@@ -52,11 +58,27 @@ add_library(RE2::RE2 INTERFACE IMPORTED)
 set_target_properties(RE2::RE2 PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${RE2_INCLUDE_DIRS}"
                                           INTERFACE_LINK_LIBRARIES "${RE2_ARCHIVE};Threads::Threads")
 # The image decoders: libpng, libjpeg-turbo and giflib; zlib, which comes with
-# libpng, also inflates compressed kitty graphics data.
+# libpng, also inflates compressed kitty graphics data. Linked from their
+# static archives like RE2: a session host that loaded them as shared
+# libraries found, mapped and relocated four of them at every start, a fifth
+# of its start-up time.
 find_package(ZLIB REQUIRED)
 find_package(PNG REQUIRED)
 find_package(JPEG REQUIRED)
 find_package(GIF REQUIRED)
+# marlinth_use_archive(PACKAGE_TARGET FILE_NAME...): the package's first
+# archive found, linked wherever PACKAGE_TARGET is.
+function(marlinth_use_archive package_target)
+  string(MAKE_C_IDENTIFIER "${package_target}_ARCHIVE" variable)
+  find_library(${variable} NAMES ${ARGN} REQUIRED)
+  marlinth_link_archive(${package_target} ${${variable}})
+endfunction()
+marlinth_use_archive(ZLIB::ZLIB libz.a)
+marlinth_use_archive(PNG::PNG libpng16.a libpng.a)
+marlinth_use_archive(JPEG::JPEG libjpeg.a)
+marlinth_use_archive(GIF::GIF libgif.a)
+# libpng's gamma tables call pow; with the archive nothing else names libm.
+set_property(TARGET PNG::PNG APPEND PROPERTY INTERFACE_LINK_LIBRARIES m)
 if(MARLINTH_TESTS)
   find_package(GTest REQUIRED)
 endif()
