@@ -11,11 +11,12 @@
 #include "daemon/control_settings.hpp"
 #include "daemon/requests.hpp"
 #include "ipc/hello.hpp"
+#include "ipc/platform/peer.hpp"
 #include "ipc/protocol/replies.hpp"
 #include "ipc/protocol/requests.hpp"
 #include "logging/build_info.hpp"
 #include "logging/log_setup.hpp"
-#include "logging/thread.hpp"
+#include "logging/reused_threads.hpp"
 
 namespace marlinth::daemon {
 namespace {
@@ -75,14 +76,19 @@ void refuse_connection(ipc::Connection& connection, size_t limit) {
 
 }  // namespace
 
-void serve_control_client(CoordinatorRef coordinator, ipc::Peer peer, ipc::Connection connection) {
+void serve_control_client(CoordinatorRef coordinator, ipc::Arrival arrival) {
   auto log = logging::logger("marlinthd");
+  ipc::Connection& connection = arrival.connection;
   auto agreed = ipc::accept_hello(
       connection, fmt::format("marlinthd {}", logging::kBuildInfo.version), ipc::PROTOCOL_NEWEST);
   if (!agreed) {
     log->warn("control handshake failed: {}", agreed.error().text());
     return;
   }
+  // Looked up once the hello is answered: walking the peer's ancestors in
+  // /proc then overlaps the client's reading that answer and writing its
+  // first request, instead of delaying both. Nothing is served before it.
+  const ipc::Peer peer = arrival.identify();
   const uint64_t connection_id = next_connection_id.fetch_add(1);
   const std::optional<std::string> refusal = decide_refusal(peer);
 
@@ -116,14 +122,14 @@ void serve_control_client(CoordinatorRef coordinator, ipc::Peer peer, ipc::Conne
 }
 
 ipc::GateHandlers control_gate(CoordinatorRef coordinator, const ipc::GateLimits& limits) {
-  auto serve = [coordinator](ipc::Arrival arrival) {
+  auto serve = [coordinator,
+                threads = logging::ReusedThreads(kKeptClientThreads, kClientThreadIdle)](
+                   ipc::Arrival arrival) mutable {
     note_activity(*coordinator);
     try {
-      logging::start_thread("control-client", [coordinator,
-                                               arrival = std::move(arrival)]() mutable {
-        const ipc::Peer peer = arrival.identify();
-        serve_control_client(coordinator, peer, std::move(arrival.connection));
-      }).detach();
+      threads.run("control-client", [coordinator, arrival = std::move(arrival)]() mutable {
+        serve_control_client(coordinator, std::move(arrival));
+      });
     } catch (const std::system_error& failure) {
       logging::logger("marlinthd")
           ->warn("starting a client thread failed: {}",

@@ -25,7 +25,6 @@
 #include "daemon/coordinator.hpp"
 #include "ipc/platform/connection.hpp"
 #include "ipc/platform/gate.hpp"
-#include "ipc/platform/peer.hpp"
 
 namespace marlinth::daemon {
 
@@ -36,8 +35,14 @@ inline constexpr std::chrono::seconds kIdleBetweenRequests{60};
 // need a few dozen at a time.
 inline constexpr size_t kMaxConnections = 256;
 inline constexpr size_t kReservedConnections = 32;
+// A connection's thread waits this long for the next connection when it is
+// done, and at most this many wait: the commands of a script or an agent's
+// burst then connect without starting a thread, and a quiet coordinator
+// soon keeps none.
+inline constexpr size_t kKeptClientThreads = 4;
+inline constexpr std::chrono::seconds kClientThreadIdle{2};
 
-void serve_control_client(CoordinatorRef coordinator, ipc::Peer peer, ipc::Connection connection);
+void serve_control_client(CoordinatorRef coordinator, ipc::Arrival arrival);
 
 // What the coordinator's gate does with connections: a "control-client"
 // thread for each, the log lines of those that fail, the refusal of those

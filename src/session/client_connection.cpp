@@ -12,6 +12,7 @@
 #include "ipc/platform/peer.hpp"
 #include "ipc/session/events.hpp"
 #include "logging/log_setup.hpp"
+#include "logging/reused_threads.hpp"
 #include "logging/thread.hpp"
 #include "session/client_queue.hpp"
 #include "session/latency_events.hpp"
@@ -104,15 +105,15 @@ void tell_session_end(ClientId id, ipc::ConnectionWriter& writer, const SessionE
 
 ipc::GateHandlers session_gate(const ipc::GateLimits& limits, LoopSender loop, ProgramSender wake,
                                SharedSessionEnd end) {
-  auto serve = [loop = std::move(loop), wake = std::move(wake),
-                end = std::move(end)](ipc::Arrival arrival) mutable {
+  auto serve = [loop = std::move(loop), wake = std::move(wake), end = std::move(end),
+                threads = logging::ReusedThreads(kKeptReceivers, kReceiverIdle)](
+                   ipc::Arrival arrival) mutable {
     const ClientId id{next_client_id.fetch_add(1)};
     try {
-      logging::start_thread(fmt::format("client-{}-receiver", id), [id,
-                                                                    arrival = std::move(arrival),
-                                                                    loop, wake, end]() mutable {
-        receive_client(id, std::move(arrival), std::move(loop), std::move(wake), *end);
-      }).detach();
+      threads.run(fmt::format("client-{}-receiver", id),
+                  [id, arrival = std::move(arrival), loop, wake, end]() mutable {
+                    receive_client(id, std::move(arrival), std::move(loop), std::move(wake), *end);
+                  });
     } catch (const std::system_error& error) {
       logging::logger(kClientsLog)
           ->warn("starting a client thread failed: {}",

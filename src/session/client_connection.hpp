@@ -1,7 +1,8 @@
 #pragma once
 // Between the session's socket and the serve loop: the acceptor thread, and
-// one receiver thread per connection that says hello, applies the rule for
-// programs outside the system, and turns request frames into loop messages.
+// one receiver thread per connection (kept a while for the next one) that
+// says hello, applies the rule for programs outside the system, and turns
+// request frames into loop messages.
 //
 // The acceptor is the session's gate (ipc/platform/gate.hpp): a connection
 // gets its receiver only once it has sent something, and the session keeps
@@ -43,6 +44,11 @@ inline constexpr uint16_t kOfferedProtocol = 36;
 inline constexpr size_t kMaxConnections = 128;
 inline constexpr size_t kReservedConnections = 16;
 inline constexpr std::chrono::seconds kRestrictedIdle{60};
+// A receiver whose client went waits this long for the next connection, and
+// at most this many wait: a command's connection then starts without
+// starting a thread, and an idle session keeps none for long.
+inline constexpr size_t kKeptReceivers = 2;
+inline constexpr std::chrono::seconds kReceiverIdle{2};
 
 // The program's end (its exit code, if it exited), once the loop has stopped
 // taking clients: a connection whose hello was answered too late to join the
