@@ -11,13 +11,13 @@
 
 namespace marlinth::logging {
 
-struct Job {
-  std::string name;
-  std::move_only_function<void()> body;
-};
-
 // Outlives the ReusedThreads that made it while any of its threads runs.
 struct ReusedThreads::Shared {
+  struct Job {
+    std::string name;
+    std::move_only_function<void()> body;
+  };
+
   size_t kept;
   std::chrono::milliseconds idle_for;
   mutable std::mutex mutex;
@@ -49,7 +49,7 @@ void ReusedThreads::run(std::string name, std::move_only_function<void()> body) 
     std::lock_guard lock(shared_->mutex);
     // Every job queued already has a waiting thread of its own.
     if (shared_->waiting > shared_->jobs.size()) {
-      shared_->jobs.push_back(Job{std::move(name), std::move(body)});
+      shared_->jobs.push_back(Shared::Job{std::move(name), std::move(body)});
       shared_->job_waiting.notify_one();
       return;
     }
