@@ -1,8 +1,9 @@
 // How much the transport adds to a Unix-socket round trip: framed request and
 // reply on one connection, and a whole connect + hello + one request, each
 // beside its floor measured in the same run (raw socket ping-pong of the same
-// sizes; raw connect + accept + one round trip). Absolute times depend on the
-// machine; the ratios printed at the end are the figures that matter.
+// sizes; raw connect + accept + one round trip, and + two: a request waits for
+// the hello's answer). Absolute times depend on the machine; the ratios
+// printed at the end are the figures that matter.
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -22,8 +23,10 @@
 #include "ipc/frame.hpp"
 #include "ipc/hello.hpp"
 #include "ipc/platform/connection.hpp"
+#include "ipc/platform/gate.hpp"
 #include "ipc/platform/peer.hpp"
 #include "ipc/platform/spawn.hpp"
+#include "logging/reused_threads.hpp"
 #include "times_reporter.hpp"
 
 namespace {
@@ -96,7 +99,9 @@ void BM_FramedPingPong(benchmark::State& state) {
   ::rmdir(dir.c_str());
 }
 
-void BM_RawConnectRoundTrip(benchmark::State& state) {
+// A raw server that answers `round_trips` messages on each connection it
+// accepts, and its client's loop: connect, that many round trips, close.
+void raw_connect_round_trips(benchmark::State& state, int round_trips) {
   const std::string dir = temp_dir();
   const std::string path = dir + "/r.sock";
   const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -111,7 +116,8 @@ void BM_RawConnectRoundTrip(benchmark::State& state) {
     while (!stop) {
       const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
       if (fd < 0) break;
-      if (read_exact(fd, buffer, 32)) ::send(fd, buffer, 32, MSG_NOSIGNAL);
+      for (int i = 0; i < round_trips && read_exact(fd, buffer, 32); ++i)
+        ::send(fd, buffer, 32, MSG_NOSIGNAL);
       ::close(fd);
     }
   });
@@ -119,8 +125,10 @@ void BM_RawConnectRoundTrip(benchmark::State& state) {
   for (auto _ : state) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    ::send(fd, buffer, 32, MSG_NOSIGNAL);
-    read_exact(fd, buffer, 32);
+    for (int i = 0; i < round_trips; ++i) {
+      ::send(fd, buffer, 32, MSG_NOSIGNAL);
+      read_exact(fd, buffer, 32);
+    }
     ::close(fd);
   }
   stop = true;
@@ -131,23 +139,41 @@ void BM_RawConnectRoundTrip(benchmark::State& state) {
   ::rmdir(dir.c_str());
 }
 
+void BM_RawConnectRoundTrip(benchmark::State& state) {
+  raw_connect_round_trips(state, 1);
+}
+
+// The floor of any connection that opens with a hello: nothing else may be
+// sent before its answer, so a request costs a second round trip.
+void BM_RawConnectTwoRoundTrips(benchmark::State& state) {
+  raw_connect_round_trips(state, 2);
+}
+
+// Served as the coordinator serves its clients: the gate hands over a
+// connection once its first bytes arrive, a kept thread answers the hello,
+// looks up the peer (an outside program: this benchmark) and answers the
+// request.
 void BM_ConnectHelloRequest(benchmark::State& state) {
   const std::string dir = temp_dir();
   const std::string path = dir + "/h.sock";
   auto listener = listen(endpoint_for_test(path));
-  std::atomic<bool> stop{false};
-  std::thread server([&] {
-    while (!stop) {
-      auto accepted = accept(*listener);
-      if (!accepted) {
-        if (accepted.error().kind == IpcErrorKind::Io) break;
-        continue;
-      }
-      auto& connection = accepted->connection;
-      if (!accept_hello(connection, "marlinthd 0.9.14", PROTOCOL_NEWEST)) continue;
+  auto stop = GateStop::make();
+  GateHandlers handlers;
+  handlers.serve = [threads = marlinth::logging::ReusedThreads(4, std::chrono::seconds(2))](
+                       Arrival arrival) mutable {
+    threads.run("client", [arrival = std::move(arrival)]() mutable {
+      auto& connection = arrival.connection;
+      if (!accept_hello(connection, "marlinthd 0.9.14", PROTOCOL_NEWEST)) return;
+      benchmark::DoNotOptimize(arrival.identify());
       if (auto request = read_frame<Payload>(connection.reader))
         (void)write_frame(connection.writer, *request);
-    }
+    });
+  };
+  handlers.failed = [](const IpcError&) {};
+  handlers.refuse = [](Connection&) {};
+  std::thread gate([&] {
+    (void)run_gate(std::move(*listener), gate_limits(256, 32),
+                   std::make_shared<std::atomic<size_t>>(0), std::move(handlers), *stop);
   });
   const Payload request{"list"};
   for (auto _ : state) {
@@ -156,9 +182,8 @@ void BM_ConnectHelloRequest(benchmark::State& state) {
     auto reply = client->receive<Payload>(std::chrono::seconds(5));
     benchmark::DoNotOptimize(reply);
   }
-  stop = true;
-  ::shutdown(listener->fd(), SHUT_RDWR);
-  server.join();
+  stop->stop();
+  gate.join();
   ::unlink(path.c_str());
   ::rmdir(dir.c_str());
 }
@@ -205,6 +230,7 @@ void BM_ClassifyPanePeer(benchmark::State& state) {
 BENCHMARK(BM_RawPingPong)->Arg(64)->Arg(1024)->UseRealTime();
 BENCHMARK(BM_FramedPingPong)->Arg(64)->Arg(1024)->UseRealTime();
 BENCHMARK(BM_RawConnectRoundTrip)->UseRealTime();
+BENCHMARK(BM_RawConnectTwoRoundTrips)->UseRealTime();
 BENCHMARK(BM_ConnectHelloRequest)->UseRealTime();
 BENCHMARK(BM_ClassifyOutsidePeer);
 BENCHMARK(BM_ClassifyPanePeer);
@@ -221,6 +247,7 @@ void print_ratios(marlinth::bench::RunTimes& times) {
           std::string("BM_RawPingPong/") + size + "/real_time");
   }
   ratio("BM_ConnectHelloRequest/real_time", "BM_RawConnectRoundTrip/real_time");
+  ratio("BM_ConnectHelloRequest/real_time", "BM_RawConnectTwoRoundTrips/real_time");
 }
 
 }  // namespace
