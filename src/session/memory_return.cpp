@@ -20,8 +20,9 @@ bool MemoryReturn::due(LoopClock::time_point now) const {
   return at && now >= *at;
 }
 
-void MemoryReturn::return_when_due(LoopClock::time_point now) {
+void MemoryReturn::return_when_due(LoopClock::time_point now, BufferPool* output_buffers) {
   if (!due(now)) return;
+  if (output_buffers != nullptr) output_buffers->release_spares();
   // Every arena's free pages, not only the top of the main heap: the reader
   // thread allocates from an arena of its own.
   ::malloc_trim(0);

@@ -2,14 +2,16 @@
 // Handing freed memory back once output has gone quiet. A burst of output
 // leaves the heap of the pty reader, the terminal and the screen updates
 // larger than an idle session needs, and the allocator keeps those pages for
-// reuse: a host that printed a build log would hold them for the rest of its
-// life. The serve loop wakes once when a return falls due, once per burst.
+// reuse, as the pty reader's pool keeps its buffers: a host that printed a
+// build log would hold them for the rest of its life. The serve loop wakes
+// once when a return falls due, once per burst.
 
 #include <chrono>
 #include <cstdint>
 #include <optional>
 
 #include "session/loop_message.hpp"
+#include "session/program_io.hpp"
 
 namespace marlinth::session {
 
@@ -26,8 +28,9 @@ class MemoryReturn {
   [[nodiscard]] std::optional<LoopClock::time_point> due_at() const;
   // Whether enough output came since the last return and none for a while.
   [[nodiscard]] bool due(LoopClock::time_point now) const;
-  // Hands the allocator's free pages back when `due`, and counts afresh.
-  void return_when_due(LoopClock::time_point now);
+  // Hands the allocator's free pages back when `due`, the output buffers
+  // kept for reuse first (when there are any), and counts afresh.
+  void return_when_due(LoopClock::time_point now, BufferPool* output_buffers);
 
  private:
   uint64_t bytes_since_return_ = 0;

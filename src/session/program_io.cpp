@@ -79,6 +79,15 @@ void BufferPool::give(std::string buffer) {
   if (spare_.size() < kProgramChannelCapacity + 2) spare_.push_back(std::move(buffer));
 }
 
+void BufferPool::release_spares() {
+  // Freed once the lock is let go: the reader may be waiting to take one.
+  std::vector<std::string> released;
+  {
+    std::lock_guard lock(mutex_);
+    released.swap(spare_);
+  }
+}
+
 void read_program_output(ProgramSender sender, base::UniqueFd reader) {
   auto pool = std::make_shared<BufferPool>();
   for (;;) {

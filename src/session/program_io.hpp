@@ -47,6 +47,9 @@ class BufferPool {
   std::string take();
   // Keeps `buffer` for a later `take`, or frees it when enough are kept.
   void give(std::string buffer);
+  // Frees the kept buffers: once a burst is over they only hold memory (up
+  // to a megabyte), and the next burst soon fills the pool again.
+  void release_spares();
 
  private:
   std::mutex mutex_;

@@ -191,7 +191,7 @@ base::Result<std::optional<int32_t>> serve_session(SessionState session, ipc::Li
       last_check = LoopClock::now();
       check_endpoint(endpoint, open, loop_sender, session.wake_sender, end, stop.gate);
     }
-    serve.memory_return.return_when_due(LoopClock::now());
+    serve.memory_return.return_when_due(LoopClock::now(), session.output_buffers.get());
     push_replay(serve);
     const FoldState folds = take_fold_change(serve);
     broadcast_changes(serve);

@@ -238,7 +238,10 @@ bool take_program_output(SessionState& state, ProgramMessage message, vt::FeedOu
     else
       feed_output(state, output->bytes, out);
     state.output_bytes += output->bytes.size();
-    if (output->recycle) output->recycle->give(std::move(output->bytes));
+    if (output->recycle) {
+      if (state.output_buffers != output->recycle) state.output_buffers = output->recycle;
+      output->recycle->give(std::move(output->bytes));
+    }
     return true;
   }
   if (auto* resize = std::get_if<program_message::Resize>(&message)) {

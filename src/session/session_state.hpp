@@ -78,6 +78,8 @@ struct SessionState {
   // and when the step took it.
   std::optional<std::pair<SessionClock::time_point, SessionClock::time_point>> first_output;
   size_t output_bytes = 0;  // program output the last step fed
+  // Where the pty reader keeps its spare output buffers, once output came.
+  std::shared_ptr<BufferPool> output_buffers;
   bool output_ended = false;
   bool exit_watch_started = false;
   bool guess_output_start = false;

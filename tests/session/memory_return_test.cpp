@@ -1,12 +1,15 @@
 // When a host hands freed memory back: after enough output, once it has
-// been quiet long enough, and then not again until more output came.
+// been quiet long enough, and then not again until more output came; and
+// that the pty reader's kept buffers go with it.
 // Instants are made up, so every quiet spell is known.
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "session/memory_return.hpp"
+#include "session/program_io.hpp"
 
 namespace marlinth::session {
 namespace {
@@ -67,12 +70,46 @@ TEST(MemoryReturn, CountsAfreshAfterReturning) {
   memory.note_output(kReturnAfterBytes, kQuietStart);
   const auto later = kQuietStart + kQuietBeforeReturn;
   ASSERT_TRUE(memory.due(later));
-  memory.return_when_due(later);
+  memory.return_when_due(later, nullptr);
   EXPECT_FALSE(memory.due(later + kQuietBeforeReturn * 10));
   EXPECT_FALSE(memory.due_at());
 
   memory.note_output(kReturnAfterBytes, later);
   EXPECT_TRUE(memory.due(later + kQuietBeforeReturn));
+}
+
+// A pool holding `count` buffers of 64 KiB, as a flood leaves it.
+void fill_pool(BufferPool& pool, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    std::string buffer;
+    buffer.reserve(kReadBufferBytes);
+    pool.give(std::move(buffer));
+  }
+}
+
+// How many buffers the pool kept (taking them out).
+size_t kept_buffers(BufferPool& pool) {
+  size_t kept = 0;
+  while (pool.take().capacity() >= kReadBufferBytes) ++kept;
+  return kept;
+}
+
+TEST(MemoryReturn, ReleasesTheKeptOutputBuffersWhenDue) {
+  BufferPool pool;
+  MemoryReturn memory;
+  memory.note_output(kReturnAfterBytes, kQuietStart);
+
+  fill_pool(pool, 4);
+  memory.return_when_due(kQuietStart + kQuietBeforeReturn - milliseconds(1), &pool);
+  EXPECT_EQ(kept_buffers(pool), 4u) << "still streaming: the buffers are about to be used";
+
+  fill_pool(pool, 4);
+  memory.return_when_due(kQuietStart + kQuietBeforeReturn, &pool);
+  EXPECT_EQ(kept_buffers(pool), 0u);
+
+  // The next burst fills the pool again.
+  fill_pool(pool, 2);
+  EXPECT_EQ(kept_buffers(pool), 2u);
 }
 
 }  // namespace
