@@ -2,6 +2,8 @@
 
 #include <malloc.h>
 
+#include "session/program_io.hpp"
+
 namespace marlinth::session {
 
 void MemoryReturn::note_output(size_t bytes, LoopClock::time_point now) {

@@ -11,9 +11,10 @@
 #include <optional>
 
 #include "session/loop_message.hpp"
-#include "session/program_io.hpp"
 
 namespace marlinth::session {
+
+class BufferPool;
 
 // Output under this much since the last return leaves too little to matter.
 inline constexpr uint64_t kReturnAfterBytes = 1024 * 1024;
