@@ -1,6 +1,13 @@
 # Build helpers: one static library per source folder, one test binary per library.
 
-set(MARLINTH_WARNINGS -Wall -Wextra -Werror)
+# Warnings are errors where the project's own scripts and CI build; a plain
+# configure leaves them warnings, so that a compiler newer or older than the
+# ones CI knows cannot stop a user's build.
+option(MARLINTH_WERROR "Treat compiler warnings as errors" OFF)
+set(MARLINTH_WARNINGS -Wall -Wextra)
+if(MARLINTH_WERROR)
+  list(APPEND MARLINTH_WARNINGS -Werror)
+endif()
 # Nothing here reads errno after a math function or turns floating-point
 # traps on. Without either, g++ computes sqrt, round and lround inline, and
 # the programs need no math library: one library fewer to load and relocate

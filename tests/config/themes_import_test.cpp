@@ -340,7 +340,9 @@ TEST_F(ImportFolder, CollisionsNeverReplaceOrShadowATheme) {
 
 TEST_F(ImportFolder, SourcesThatAreNoThemeFiles) {
   std::string exact = testing::kitty_text(kSample);
-  exact += "#" + std::string(1024 * 1024 - exact.size() - 2, 'x') + "\n";
+  exact += '#';
+  exact.append(1024 * 1024 - exact.size() - 1, 'x');
+  exact += '\n';
   ASSERT_EQ(exact.size(), 1024u * 1024u);
   auto imported = import_theme(source("exact.conf", exact), themes());
   EXPECT_TRUE(imported) << imported.error().chain();

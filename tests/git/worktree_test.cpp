@@ -2,6 +2,7 @@
 // refused before git can misread them, git's own messages, and a hook that
 // never ends.
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -76,7 +77,7 @@ TEST_F(AddWorktree, BaseStartsANewBranchOnly) {
   git(app(), {"commit", "--quiet", "--allow-empty", "--message", "second"});
   git(app(), {"branch", "existing", first});
 
-  EXPECT_EQ(add_worktree(app(), "from-first", " " + first.substr(0, 12) + " "),
+  EXPECT_EQ(add_worktree(app(), "from-first", fmt::format(" {} ", first.substr(0, 12))),
             place("from-first"));
   EXPECT_EQ(commit_of(place("from-first")), first);
 

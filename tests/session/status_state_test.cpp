@@ -3,6 +3,7 @@
 
 #include "session/status_state.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "support/case_name.hpp"
@@ -18,7 +19,7 @@ const ipc::session::NoticeSource kCommand = ipc::session::notice_source::Command
 
 TEST(StatusState, TheThirtyThirdNotificationPushesOutTheFirstAndIdsKeepGrowing) {
   StatusState state;
-  for (int i = 1; i <= 33; ++i) notify_from_client(state, "n" + std::to_string(i), "", kCommand);
+  for (int i = 1; i <= 33; ++i) notify_from_client(state, fmt::format("n{}", i), "", kCommand);
   ASSERT_EQ(state.notifications.size(), kKeptNotifications);
   EXPECT_EQ(state.notifications.front().title, "n2");
   EXPECT_EQ(state.notifications.front().id, 2u);
@@ -105,7 +106,7 @@ TEST(TriggerNotices, ANoticeIsTitledWithTheTriggersName) {
 TEST(TriggerNotices, NamesOlderThanTheGapAreForgotten) {
   StatusState state;
   const auto start = StatusClock::now();
-  for (int i = 0; i < 100; ++i) (void)trigger_notice(state, "t" + std::to_string(i), "x", start);
+  for (int i = 0; i < 100; ++i) (void)trigger_notice(state, fmt::format("t{}", i), "x", start);
   (void)trigger_notice(state, "late", "x", start + kTriggerNoticeGap);
   EXPECT_EQ(state.notice_times.size(), 1u);
 }
