@@ -120,6 +120,11 @@ std::string status_string_reply(std::string_view setting, const engine::Terminal
   } else if (setting == "r") {
     const auto region = terminal.scroll_region();
     body = fmt::format("{};{}r", region.top + 1, region.bottom);
+  } else if (setting == "s") {
+    const auto region = terminal.scroll_region();
+    body = fmt::format("{};{}s", region.left + 1, region.right + 1);
+  } else if (setting == "\"q") {
+    body = fmt::format("{}\"q", terminal.character_protection() ? 1 : 0);
   } else if (setting == "m") {
     namespace f = engine::cell_flag;
     static constexpr std::array<std::pair<uint16_t, std::string_view>, 11> kCodes{{
@@ -216,6 +221,7 @@ std::string cursor_report_reply(const engine::Terminal& terminal) {
   const auto region = terminal.scroll_region();
   const int row = std::max(cursor.row - (origin ? region.top : 0) + 1, 1);
   const int col = std::max(cursor.col - (origin ? region.left : 0) + 1, 1);
+  // Without the page field that xterm adds: a screen has one page.
   return fmt::format("\x1b[?{};{}R", row, col);
 }
 

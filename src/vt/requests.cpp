@@ -38,6 +38,11 @@ void VtTerminal::answer_request(Request request, FeedOutput& out) {
             const auto cursor = engine_->cursor();
             engine_->feed(std::string(kSoftReset) +
                           fmt::format("\x1b[{};{}H", std::max(cursor.row + 1, 1), cursor.col + 1));
+            // The cursor goes back with its pending wrap, which the move
+            // home cancelled: DECSTR leaves it, as xterm does.
+            auto back = engine_->owner_cursor();
+            back.position.pending_wrap = cursor.pending_wrap;
+            engine_->restore_owner_cursor(back, engine::Terminal::Position::Restore);
           },
           [&](request::StatusString& r) { out.replies += status_string_reply(r.bytes, *engine_); },
           [&](request::CapabilityQuery& r) { out.replies += capability_reply(r.bytes); },

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <unordered_map>
@@ -215,10 +216,166 @@ const XtermCase kFaultCases[] = {
     {"a small screen", "0123456789abcdef\r\n\x1b[?69h\x1b[2;4s\x1b[5;5Hxyz", 6, 12},
 };
 
+// Controls right after a full row, so with a wrap pending. Each gets a row of
+// its own, three apart, of a screen 48 × 20; the Z after it shows where the
+// cursor went and whether the wrap still pends.
+constexpr int kWrapRows = 48;
+constexpr int kWrapCols = 20;
+constexpr std::string_view kRowOfLetters = "abcdefghijklmnopqrst";
+
+std::string at_pending_wrap(std::initializer_list<std::string_view> controls) {
+  std::string out;
+  int row = 2;
+  for (std::string_view control : controls) {
+    out += "\x1b[" + std::to_string(row) + ";1H" + std::string(kRowOfLetters);
+    out += std::string(control) + "Z";
+    row += 3;
+  }
+  return out;
+}
+
+// A tab backward is left out: xterm moves the cursor back but leaves the wrap
+// pending, so the next character lands on the next row; the engine cancels it.
+const XtermCase kPendingWrapCases[] = {
+    {"TAB after a full row", std::string(80, 'a') + "\tZ"},
+    {"tabs forward at a pending wrap",
+     "\x1b[?69h\x1b[5;10s\x1b[30;5Habcdef\tZ\x1b[33;5Habcdef\x1b[3IY\x1b[36;15Habcdef\tX"
+     "\x1b[?69l" +
+         at_pending_wrap({"\t", "\x1b[I", "\x1b[3I", "\x1b[4h\t\x1b[4l", "\x1b[?7l\t\x1b[?7h"}),
+     kWrapRows, kWrapCols},
+    {"horizontal controls at a pending wrap",
+     at_pending_wrap({"\b", "\r", "\x1b[C", "\x1b[D", "\x1b[20G", "\x1b[20`", "\x1b[a", "\x1b[@",
+                      "\x1b[P", "\x1b[X", "\x1b[K", "\x1b[1K", "\x1b[2K", "\x1b[b", "\x1bH",
+                      "\x1b[g"}),
+     kWrapRows, kWrapCols},
+    {"vertical controls at a pending wrap",
+     at_pending_wrap({"\n", "\v", "\f",
+                      "\x1b"
+                      "D",
+                      "\x1b"
+                      "E",
+                      "\x1bM", "\x1b[A", "\x1b[B", "\x1b[E", "\x1b[F", "\x1b[5;20H", "\x1b[5;20f",
+                      "\x1b[5d", "\x1b[e", "\x1b[L", "\x1b[M"}),
+     kWrapRows, kWrapCols},
+    {"state controls at a pending wrap",
+     at_pending_wrap({"\x07", "\x0e\x0f", "\x18", "\x7f", "\x1b[1m",
+                      "\x1b"
+                      "7\x1b"
+                      "8",
+                      "\x1b[s\x1b[u", "\x1b[?7l\x1b[?7h", "\x1b[?6l", "\x1b[2 q", "\x1b(0\x1b(B",
+                      "\x1b=\x1b>", "\x1b]2;title\x07", "\x1b[5n\x1b[6n", "\x1b[?7$p", "\x1b[4h"}),
+     kWrapRows, kWrapCols},
+    {"screen controls at a pending wrap",
+     at_pending_wrap({"\x1b#8", "\x1b[1J", "\x1b[!p", "\x1b[?7l\x1b[?7h", "\x1b[J", "\x1b[S",
+                      "\x1b[T", "\x1b[r", "\x1b[?69h\x1b[s\x1b[?69l", "\x1b[?1049h\x1b[?1049l"}),
+     kWrapRows, kWrapCols},
+};
+
+// Edits on either half of a wide character: a row of letters, a wide
+// character over it at a column, the cursor on its left or right half, the
+// edit, and a cursor report. Columns at the start, inside and at the right
+// edge of a 20-column screen, with auto-wrap on (rows 1-8) and off (10-17).
+struct WideSpot {
+  int col;
+  int half;  // 0 left, 1 right
+  bool wrap;
+};
+
+// Where the engine departs from xterm at the right edge (its own tests pin
+// these): xterm shows the left half of a wide character that ICH or insert
+// mode pushes half past the margin, where the engine blanks it; it loses the
+// last column's character when DCH deletes a wide character from the end;
+// and a wide character that wraps from the right half of one at the last
+// column leaves that one standing, where the engine blanks the column.
+struct WideEdit {
+  std::string_view op;
+  std::vector<WideSpot> departures;
+};
+
+constexpr std::string_view kWide = "\u6f22";
+
+std::string wide_edits(const WideEdit& edit) {
+  std::string out;
+  int row = 1;
+  for (bool wrap : {true, false}) {
+    out += wrap ? "\x1b[?7h" : "\x1b[?7l";
+    for (int col : {0, 5, kWrapCols - 3, kWrapCols - 2}) {
+      for (int half : {0, 1}) {
+        const auto departs = std::ranges::any_of(edit.departures, [&](const WideSpot& d) {
+          return d.col == col && d.half == half && d.wrap == wrap;
+        });
+        if (departs) continue;
+        const std::string at = "\x1b[" + std::to_string(row) + ";";
+        out += at + "1H" + std::string(kRowOfLetters) + at + std::to_string(col + 1) + "H" +
+               std::string(kWide) + at + std::to_string(col + 1 + half) + "H" +
+               std::string(edit.op) + "\x1b[6n";
+        ++row;
+      }
+    }
+    ++row;
+  }
+  return out + "\x1b[?7h";
+}
+
+constexpr int kEdge = kWrapCols - 2;
+
+const WideEdit kIch{"\x1b[@", {{kEdge, 0, true}, {kEdge, 0, false}}};
+const WideEdit kIch2{"\x1b[2@", {}};
+const WideEdit kDch{"\x1b[P", {}};
+const WideEdit kDch2{"\x1b[2P", {{kEdge - 1, 0, true}, {kEdge - 1, 0, false}}};
+const WideEdit kEch{"\x1b[X", {}};
+const WideEdit kEch2{"\x1b[2X", {}};
+const WideEdit kEl{"\x1b[K", {}};
+const WideEdit kEl1{"\x1b[1K", {}};
+const WideEdit kNarrow{"Z", {}};
+const WideEdit kNarrowTwo{"YZ", {}};
+const WideEdit kWideOver{"\u5b57", {{kEdge, 1, true}}};
+const WideEdit kInsertNarrow{"\x1b[4hZ\x1b[4l", {{kEdge, 0, true}, {kEdge, 0, false}}};
+const WideEdit kInsertWide{"\x1b[4h\u5b57\x1b[4l", {{kEdge, 1, true}}};
+const WideEdit kRepeat{"Z\x1b[b", {}};
+
+const std::pair<const char*, const WideEdit*> kWideEdits[] = {
+    {"ICH on either half of a wide character", &kIch},
+    {"ICH 2 on either half of a wide character", &kIch2},
+    {"DCH on either half of a wide character", &kDch},
+    {"DCH 2 on either half of a wide character", &kDch2},
+    {"ECH on either half of a wide character", &kEch},
+    {"ECH 2 on either half of a wide character", &kEch2},
+    {"EL on either half of a wide character", &kEl},
+    {"EL 1 on either half of a wide character", &kEl1},
+    {"a narrow character over either half of a wide one", &kNarrow},
+    {"two narrow characters over either half of a wide one", &kNarrowTwo},
+    {"a wide character over either half of a wide one", &kWideOver},
+    {"insert mode on either half of a wide character", &kInsertNarrow},
+    {"insert mode with a wide character on either half of a wide one", &kInsertWide},
+    {"REP over either half of a wide character", &kRepeat},
+};
+
+const XtermCase kAnswerCases[] = {
+    {"wide character at the last column without auto-wrap",
+     "\x1b[?7l" + std::string(79, 'x') + "\u6f22\x1b[6n\r\n" + std::string(80, 'y') +
+         "\u6f22\x1b[6nZ\r\n\x1b[?69h\x1b[5;10s\x1b[3;9Hab\u5b57\x1b[6n\x1b[?69l"
+         "\x1b[4;79Hq\u6f22\u0301\x1b[?7h"},
+    {"mode reports of modes never supported",
+     "\x1b[1$p\x1b[2$p\x1b[3$p\x1b[5$p\x1b[7$p\x1b[10$p\x1b[11$p\x1b[12$p\x1b[13$p\x1b[14$p"
+     "\x1b[15$p\x1b[16$p\x1b[17$p\x1b[18$p\x1b[19$p\x1b[?3$p\x1b[?4$p\x1b[?18$p\x1b[?19$p"
+     "\x1b[?35$p\x1b[?42$p\x1b[?60$p\x1b[?67$p"},
+    {"status strings of protection and margins",
+     "\x1bP$q\"q\x1b\\\x1b[1\"q\x1b[0m\x1bP$q\"q\x1b\\\x1b"
+     "7\x1b[2\"q\x1bP$q\"q\x1b\\\x1b"
+     "8\x1bP$q\"q\x1b\\\x1b[!p\x1bP$q\"q\x1b\\"
+     "\x1bP$qs\x1b\\\x1b[?69h\x1b[5;10s\x1bP$qs\x1b\\\x1b[?69l\x1bP$qs\x1b\\"},
+};
+
 std::vector<XtermCase> all_cases() {
   std::vector<XtermCase> cases;
   for (const auto& c : testing::shared_diff_cases()) cases.push_back({c.name, c.input});
   for (const auto& c : kFaultCases) cases.push_back(c);
+  for (const auto& c : kPendingWrapCases) cases.push_back(c);
+  for (const auto& [name, edit] : kWideEdits) {
+    cases.push_back({name, wide_edits(*edit), kWrapRows / 2, kWrapCols});
+  }
+  for (const auto& c : kAnswerCases) cases.push_back(c);
   return cases;
 }
 

@@ -90,9 +90,13 @@ TEST(Modes, RequestsReportWhatWasSetAndReset) {
       // No state of its own, not followed (9001 without the owner), or unknown.
       {"?", {1048, 9001, 9999}, "0", "0"},
       {"", {6, 21}, "0", "0"},
-      // Known and never supported.
-      {"?", {3, 67}, "4", "4"},
-      {"", {2, 12}, "4", "4"},
+      // Never supported: the fixed state xterm reports.
+      {"?", {3, 4, 18, 19, 42}, "2", "2"},
+      {"?", {35, 67}, "1", "1"},
+      {"?", {60}, "0", "0"},
+      {"", {2, 3}, "2", "2"},
+      {"", {12}, "1", "1"},
+      {"", {1, 5, 7, 10, 11, 13, 14, 15, 16, 17, 18, 19}, "4", "4"},
   };
   for (const auto& group : groups) {
     for (int number : group.numbers) {

@@ -116,6 +116,9 @@ void backspace(State& s) {
 
 // Tabs forward stop at the right margin even from right of it (xterm moves
 // such a cursor back to the margin); tabs backward ignore the margins.
+// A pending wrap outlives a tab forward, as in xterm: the cursor is already at
+// the margin, and the text after a TAB that follows a full row starts the next
+// row instead of overwriting the row's last character.
 void horizontal_tab(State& s, int n) {
   const int right = s.margin_right;
   for (int i = 0; i < n; ++i) {
@@ -125,13 +128,15 @@ void horizontal_tab(State& s, int n) {
     }
     s.cursor.col = s.tabs.next(s.cursor.col, right);
   }
-  s.cursor.pending_wrap = false;
 }
 
 void tab_forward(State& s, const Sequence& seq) {
   horizontal_tab(s, clamp_count(seq.params.count_at(0)));
 }
 
+// Unlike xterm, which leaves the wrap pending after moving the cursor back
+// (the next character then lands on the next row, away from the cursor that
+// reports give), a tab backward cancels it.
 void tab_backward(State& s, const Sequence& seq) {
   const int n = clamp_count(seq.params.count_at(0));
   for (int i = 0; i < n && s.cursor.col > 0; ++i) s.cursor.col = s.tabs.previous(s.cursor.col, 0);
@@ -165,6 +170,7 @@ void restore_cursor(State& s, const Sequence&) {
     // Nothing saved: xterm restores the power-on state.
     s.cursor.pen = Cell{};
     s.cursor.charsets = Charsets{};
+    s.cursor.protect = false;
     s.modes.set(mode::kOrigin, false);
     move_to(s, 0, 0);
     return;

@@ -99,20 +99,28 @@ void erase_chars(State& s, const Sequence& seq) {
   r.fill(static_cast<std::size_t>(from), static_cast<std::size_t>(to), s.erase_cell());
 }
 
-void insert_chars(State& s, const Sequence& seq) {
-  if (s.cursor.col < s.margin_left || s.cursor.col > s.margin_right) return;
-  s.cursor.pending_wrap = false;
+void insert_blanks(State& s, int col, int end, int n) {
   Row& r = s.row(s.cursor.row);
-  const int end = s.margin_right + 1;
-  split_wide_edges(r, s.cursor.col, s.cursor.col, s.cols());
+  // Inserting inside a wide character erases it, as xterm does: both halves
+  // become blanks, and the inserted cells go between them.
+  if (col > 0 && r[static_cast<std::size_t>(col)].width() == CellWidth::Spacer) {
+    split_wide_edges(r, col, col, s.cols());
+    r[static_cast<std::size_t>(col)].set_width(CellWidth::Normal);
+  }
+  n = std::min(n, end - col);
   // The character pushed across the right margin may be half of a wide one.
-  const int n = std::min(count(seq), end - s.cursor.col);
   if (end - n > 0 && r[static_cast<std::size_t>(end - n - 1)].width() == CellWidth::Wide) {
     r[static_cast<std::size_t>(end - n - 1)].ch = U' ';
     r[static_cast<std::size_t>(end - n - 1)].set_width(CellWidth::Normal);
   }
-  r.insert_cells(static_cast<std::size_t>(s.cursor.col), static_cast<std::size_t>(end),
+  r.insert_cells(static_cast<std::size_t>(col), static_cast<std::size_t>(end),
                  static_cast<std::size_t>(n), s.erase_cell());
+}
+
+void insert_chars(State& s, const Sequence& seq) {
+  if (s.cursor.col < s.margin_left || s.cursor.col > s.margin_right) return;
+  s.cursor.pending_wrap = false;
+  insert_blanks(s, s.cursor.col, s.margin_right + 1, count(seq));
 }
 
 void delete_chars(State& s, const Sequence& seq) {

@@ -154,18 +154,43 @@ constexpr ModeRow kAnsiRows[] = {
     {20, mode::kLineFeedNewLine},
 };
 
-// Standard modes the engine knows but never supports: DECRQM answers
-// "permanently reset" for them, as xterm does for the modes it lacks.
-constexpr uint32_t kDecNeverSupported[] = {3, 4, 18, 19, 35, 42, 60, 67};
-constexpr uint32_t kAnsiNeverSupported[] = {1, 2, 5, 7, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19};
+// Standard modes the engine never supports, with the fixed state DECRQM
+// answers for each: the state xterm reports for it, so a program learns what
+// it would from the reference terminal. Modes not listed (DEC 60 among them)
+// report unknown.
+struct FixedMode {
+  uint32_t number;
+  int state;
+};
+
+constexpr FixedMode kDecFixed[] = {
+    {3, kReset}, {4, kReset}, {18, kReset}, {19, kReset}, {35, kSet}, {42, kReset}, {67, kSet},
+};
+constexpr FixedMode kAnsiFixed[] = {
+    {1, kPermanentlyReset},
+    {2, kReset},
+    {3, kReset},
+    {5, kPermanentlyReset},
+    {7, kPermanentlyReset},
+    {10, kPermanentlyReset},
+    {11, kPermanentlyReset},
+    {12, kSet},
+    {13, kPermanentlyReset},
+    {14, kPermanentlyReset},
+    {15, kPermanentlyReset},
+    {16, kPermanentlyReset},
+    {17, kPermanentlyReset},
+    {18, kPermanentlyReset},
+    {19, kPermanentlyReset},
+};
 
 struct ModeTable {
   std::span<const ModeRow> rows;
-  std::span<const uint32_t> never_supported;
+  std::span<const FixedMode> fixed;
 };
 
-constexpr ModeTable kPrivateModes{kPrivateRows, kDecNeverSupported};
-constexpr ModeTable kAnsiModes{kAnsiRows, kAnsiNeverSupported};
+constexpr ModeTable kPrivateModes{kPrivateRows, kDecFixed};
+constexpr ModeTable kAnsiModes{kAnsiRows, kAnsiFixed};
 
 const ModeRow* find_mode(const ModeTable& table, uint32_t number) {
   const auto row = std::ranges::find(table.rows, number, &ModeRow::number);
@@ -190,9 +215,8 @@ void set_modes(State& s, const ModeTable& table, const Sequence& seq, bool on) {
 int mode_state(const State& s, const ModeTable& table, uint32_t number) {
   const ModeRow* row = find_mode(table, number);
   if (row == nullptr) {
-    const bool known =
-        std::ranges::find(table.never_supported, number) != table.never_supported.end();
-    return known ? kPermanentlyReset : kUnknown;
+    const auto fixed = std::ranges::find(table.fixed, number, &FixedMode::number);
+    return fixed == table.fixed.end() ? kUnknown : fixed->state;
   }
   if (row->state != nullptr) return row->state(s);
   if (row->bit != 0) return state_of(s.modes.has(row->bit));
@@ -268,7 +292,24 @@ void soft_reset(State& s, const Sequence&) {
   home.cursor.row = 0;
   home.cursor.col = 0;
   s.saved[s.alt_active ? 1 : 0] = home;
-  s.cursor.pending_wrap = false;
+  s.cursor.protect = false;
+  // The cursor stays, a pending wrap with it, as in xterm; the margins are
+  // gone, so only one at the last column still stands.
+  s.cursor.pending_wrap = s.cursor.pending_wrap && s.cursor.col == s.cols() - 1;
+}
+
+void select_character_protection(State& s, const Sequence& seq) {
+  switch (seq.params.get(0)) {
+    case 1:
+      s.cursor.protect = true;
+      break;
+    case 0:
+    case 2:
+      s.cursor.protect = false;
+      break;
+    default:
+      break;
+  }
 }
 
 void full_reset(State& s, const Sequence&) {

@@ -62,6 +62,9 @@ void insert_lines(State& s, const Sequence& seq);
 void delete_lines(State& s, const Sequence& seq);
 void screen_alignment(State& s, const Sequence& seq);   // DECALN
 void erase_cells(State& s, int row, int from, int to);  // [from, to) with the erase cell
+// Inserts n erase cells at `col` of the cursor's row, shifting cells up to
+// column `end` (exclusive) right; those pushed past it are lost (ICH, IRM).
+void insert_blanks(State& s, int col, int end, int n);
 
 // scroll_ops.cpp
 // Copies columns [left, right] of `src` over `dst`, zero-width characters too.
@@ -86,9 +89,10 @@ void request_ansi_mode(State& s, const Sequence& seq);     // DECRQM
 void request_private_mode(State& s, const Sequence& seq);  // DECRQM ?
 void keypad_application(State& s, const Sequence& seq);
 void keypad_numeric(State& s, const Sequence& seq);
-void set_modify_other_keys(State& s, const Sequence& seq);  // CSI > 4 ; n m
-void soft_reset(State& s, const Sequence& seq);             // DECSTR
-void full_reset(State& s, const Sequence& seq);             // RIS
+void set_modify_other_keys(State& s, const Sequence& seq);        // CSI > 4 ; n m
+void soft_reset(State& s, const Sequence& seq);                   // DECSTR
+void select_character_protection(State& s, const Sequence& seq);  // DECSCA
+void full_reset(State& s, const Sequence& seq);                   // RIS
 void set_alternate_screen(State& s, bool on, bool clear_on_switch);
 
 // sgr.cpp

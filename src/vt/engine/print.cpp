@@ -72,15 +72,17 @@ void write_cells(State& s, char32_t ch, int width) {
       wrap_if_pending(s);
       right = s.right_limit();
     } else {
-      s.cursor.col = right - 1;
+      // Without auto-wrap a wide character that does not fit is dropped, as
+      // xterm drops it, rather than written over the column before. (Within
+      // one run of text xterm may instead put it over a wide character just
+      // written there; that depends on where its reads split the output, so
+      // the engine does not follow it.)
+      return;
     }
   }
-  Row& row = s.row(s.cursor.row);
   const int col = s.cursor.col;
-  if (s.modes.has(mode::kInsert)) {
-    row.insert_cells(static_cast<std::size_t>(col), static_cast<std::size_t>(right + 1),
-                     static_cast<std::size_t>(width), s.erase_cell());
-  }
+  if (s.modes.has(mode::kInsert)) insert_blanks(s, col, right + 1, width);
+  Row& row = s.row(s.cursor.row);
   clear_wide_fragments(row, col, col + width, cols);
   if (!row.zero_width_list().empty()) {
     row.clear_zero_width(static_cast<std::size_t>(col));

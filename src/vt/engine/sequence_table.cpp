@@ -111,6 +111,7 @@ constexpr auto kTable = [] {
       Entry{key(C, 0, 0, 'u'), op_restore},  // SCORC
       Entry{key(C, 0, ' ', 'q'), set_cursor_style},
       Entry{key(C, 0, '!', 'p'), soft_reset},
+      Entry{key(C, 0, '"', 'q'), select_character_protection},
       Entry{key(C, 0, '$', 'p'), request_ansi_mode},
       // CSI sequences with a private marker.
       Entry{key(C, '<', 0, 'u'), kitty_pop},

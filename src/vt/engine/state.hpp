@@ -49,11 +49,14 @@ struct Cursor {
   bool pending_wrap = false;
   Cell pen;  // attributes new text gets (its `ch` is unused)
   Charsets charsets;
+  // DECSCA: new text is to be protected from selective erase. Kept and
+  // reported only: no erase keeps protected cells apart.
+  bool protect = false;
 };
 
 // DECSC, SCOSC and mode 1049 save the position with its pending wrap, the
-// pen, the character sets and origin mode; auto-wrap is not saved, as in
-// xterm, so a restore never turns it back on.
+// pen, the character sets, the protection choice and origin mode; auto-wrap
+// is not saved, as in xterm, so a restore never turns it back on.
 struct SavedCursor {
   Cursor cursor;
   bool origin = false;

@@ -232,6 +232,10 @@ const Cell& Terminal::pen() const {
   return state_->cursor.pen;
 }
 
+bool Terminal::character_protection() const {
+  return state_->cursor.protect;
+}
+
 ScrollRegion Terminal::scroll_region() const {
   return ScrollRegion{state_->scroll_top, state_->scroll_bottom, state_->margin_left,
                       state_->margin_right};

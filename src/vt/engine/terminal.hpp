@@ -127,6 +127,9 @@ class Terminal {
   std::optional<CursorStyle> program_cursor_style() const;
   // The attributes and colours new text gets (for DECRQSS answers).
   const Cell& pen() const;
+  // Whether the program asked that new text be protected (DECSCA), for
+  // DECRQSS answers; the engine keeps no cells apart for it.
+  bool character_protection() const;
   ScrollRegion scroll_region() const;
   OwnerCursor owner_cursor() const;
   // Puts the pen and character sets back, and the position when `position`
