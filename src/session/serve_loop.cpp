@@ -76,25 +76,29 @@ struct AcceptorsStop {
 
 // A stop signal ends the session as `SessionRequest::End` does, from no
 // client (ID 0 is never given to one): the program is hung up, clients hear
-// that it ended, and the endpoint goes with the host. Should the loop not get
-// there in time, the endpoint is removed and the process ends anyway.
+// that it ended, and the endpoint goes with the host. The loop stops waiting
+// for tmux pane sessions to take their messages, so slow panes cannot hold it
+// back. Should the loop not get there in time, the endpoint is removed and
+// the process ends anyway.
 [[nodiscard]] base::Status stop_on_signals(const ipc::Endpoint& endpoint, ipc::SocketFile file,
-                                           LoopSender loop, ProgramSender wake) {
-  return logging::start_stop_watch(
-      [endpoint, file, loop = std::move(loop), wake = std::move(wake)](int signal) mutable {
-        auto log = logging::logger(kServerLog);
-        log->info("ending the session on signal {}", signal);
-        (void)loop.send(
-            loop_message::Request{ClientId{0}, ipc::session::request::End{}, LoopClock::now()});
-        wake_loop(wake);
-        std::this_thread::sleep_for(kStopGrace);
-        log->warn("the session did not end within {}s of the signal; leaving now",
-                  std::chrono::duration_cast<std::chrono::seconds>(kStopGrace).count());
-        ipc::remove_own_endpoint(endpoint, file);
-        std::fflush(stdout);
-        std::fflush(stderr);
-        ::_exit(1);
-      });
+                                           LoopSender loop, ProgramSender wake,
+                                           std::shared_ptr<std::atomic<bool>> tmux_stopping) {
+  return logging::start_stop_watch([endpoint, file, loop = std::move(loop), wake = std::move(wake),
+                                    tmux_stopping = std::move(tmux_stopping)](int signal) mutable {
+    auto log = logging::logger(kServerLog);
+    log->info("ending the session on signal {}", signal);
+    tmux_stopping->store(true);
+    (void)loop.send(
+        loop_message::Request{ClientId{0}, ipc::session::request::End{}, LoopClock::now()});
+    wake_loop(wake);
+    std::this_thread::sleep_for(kStopGrace);
+    log->warn("the session did not end within {}s of the signal; leaving now",
+              std::chrono::duration_cast<std::chrono::seconds>(kStopGrace).count());
+    ipc::remove_own_endpoint(endpoint, file);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    ::_exit(1);
+  });
 }
 
 std::optional<int32_t> exit_code(const ProgramExit& exit) {
@@ -164,7 +168,8 @@ base::Result<std::optional<int32_t>> serve_session(SessionState session, ipc::Li
     return std::unexpected(base::Error(ServeError::StartingThread).because(started.error()));
   // The host's own session takes the stop signals; a tmux pane's ends with it.
   if (session.program)
-    if (auto watching = stop_on_signals(endpoint, file, loop_sender, session.wake_sender);
+    if (auto watching = stop_on_signals(endpoint, file, loop_sender, session.wake_sender,
+                                        session.tmux.stopping);
         !watching)
       return std::unexpected(base::Error(ServeError::StartingThread).because(watching.error()));
 

@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <optional>
+#include <string>
+
 #include "ipc/platform/connection.hpp"
 #include "ipc/platform/endpoint.hpp"
 #include "ipc/session_id.hpp"
@@ -15,6 +18,20 @@
 namespace marlinth::session {
 
 namespace {
+
+uint64_t pane_cells(base::TermSize size) {
+  return uint64_t{size.rows} * size.cols;
+}
+
+// Why a new pane of `size` may not be served now; none when it may.
+std::optional<std::string> serving_refusal(const TmuxHandover& tmux, base::TermSize size) {
+  if (tmux.served.size() >= kMaxServedTmuxPanes)
+    return fmt::format("{} panes are served already", tmux.served.size());
+  if (served_tmux_cells(tmux) + pane_cells(size) > kMaxServedTmuxCells)
+    return fmt::format("its {}x{} cells would take the served panes past {} cells", size.cols,
+                       size.rows, kMaxServedTmuxCells);
+  return std::nullopt;
+}
 
 // Body of "tmux-keys": ends when the pane's session is gone (its input
 // channel closes) or the outer session is (its keys channel closes).
@@ -50,17 +67,20 @@ TmuxPaneSession start_tmux_keys(uint32_t pane, base::TermSize size, base::Sender
                               false,
                               size};
   auto closed = std::make_shared<std::atomic<bool>>(false);
-  SessionState session(vt::VtTerminal(size, vt::TerminalOptions{}), std::move(pane_started));
+  vt::TerminalOptions options;
+  options.scrollback = kTmuxPaneScrollback;
+  SessionState session(vt::VtTerminal(size, options), std::move(pane_started));
   session.pane_closed = closed;
   return TmuxPaneSession{std::move(session), std::move(messages), std::move(closed)};
 }
 
-void serve_tmux_pane(TmuxHandover& tmux, uint32_t pane, base::TermSize size,
+void serve_tmux_pane(TmuxHandover& tmux, uint32_t pane, base::TermSize announced,
                      const ProgramSender& wake) {
   if (tmux.served.contains(pane)) return;
   auto log = logging::logger(kSessionLog);
-  if (tmux.served.size() >= kMaxServedTmuxPanes) {
-    log->warn("serving tmux pane %{} failed: {}", pane, "too many panes");
+  const base::TermSize size = base::bounded(announced);
+  if (auto refused = serving_refusal(tmux, size)) {
+    log->warn("serving tmux pane %{} failed: {}", pane, *refused);
     return;
   }
   const ipc::SessionId id = ipc::draw_session_id();
@@ -72,7 +92,7 @@ void serve_tmux_pane(TmuxHandover& tmux, uint32_t pane, base::TermSize size,
   const ipc::Endpoint endpoint = bound->endpoint;
   const ipc::SocketFile file = bound->listener.file();
   TmuxPaneSession built = start_tmux_keys(pane, size, tmux.keys_sender, wake);
-  ServedTmuxPane served{built.messages, built.closed, id.value};
+  ServedTmuxPane served{built.messages, built.closed, id.value, pane_cells(size), tmux.stopping};
   auto started = start_detached(fmt::format("tmux-pane-{}", pane), [pane,
                                                                     session =
                                                                         std::move(built.session),
@@ -91,6 +111,29 @@ void serve_tmux_pane(TmuxHandover& tmux, uint32_t pane, base::TermSize size,
   }
   log->debug("tmux pane %{} served as session {}", pane, ipc::format_session_id(id));
   tmux.served.emplace(pane, std::move(served));
+}
+
+void resize_tmux_pane(TmuxHandover& tmux, uint32_t pane, base::TermSize announced) {
+  const auto served = tmux.served.find(pane);
+  if (served == tmux.served.end()) return;
+  const base::TermSize size = base::bounded(announced);
+  const uint64_t others = served_tmux_cells(tmux) - served->second.cells;
+  if (others + pane_cells(size) > kMaxServedTmuxCells) {
+    logging::logger(kSessionLog)
+        ->warn(
+            "resizing tmux pane %{} failed: its {}x{} cells would take the served panes past {} "
+            "cells",
+            pane, size.cols, size.rows, kMaxServedTmuxCells);
+    return;
+  }
+  served->second.cells = pane_cells(size);
+  send_to_served_pane(served->second, program_message::Resize{size});
+}
+
+uint64_t served_tmux_cells(const TmuxHandover& tmux) {
+  uint64_t cells = 0;
+  for (const auto& [pane, served] : tmux.served) cells += served.cells;
+  return cells;
 }
 
 }  // namespace marlinth::session

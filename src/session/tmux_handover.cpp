@@ -27,7 +27,7 @@ base::TermSize pane_size(const SessionState& state, uint16_t cols, uint16_t rows
 void send_to_pane(SessionState& state, uint32_t pane, ProgramMessage message) {
   const auto served = state.tmux.served.find(pane);
   if (served == state.tmux.served.end()) return;
-  (void)served->second.messages.send(std::move(message));
+  send_to_served_pane(served->second, std::move(message));
 }
 
 void end_control_mode(SessionState& state, std::string_view bytes, vt::FeedOutput& out) {
@@ -108,8 +108,7 @@ void apply_tmux_outputs(SessionState& state, TmuxOutputs outputs, vt::FeedOutput
       send_to_pane(state, data->pane,
                    program_message::Output{std::move(data->data), SessionClock::now(), nullptr});
     } else if (const auto* resize = std::get_if<tmux_output::Resize>(&output)) {
-      send_to_pane(state, resize->pane,
-                   program_message::Resize{pane_size(state, resize->cols, resize->rows)});
+      resize_tmux_pane(state.tmux, resize->pane, pane_size(state, resize->cols, resize->rows));
     } else if (const auto* closed = std::get_if<tmux_output::PaneClosed>(&output)) {
       if (auto served = state.tmux.served.extract(closed->pane)) close_served_pane(served.mapped());
     } else if (std::holds_alternative<tmux_output::Changed>(output)) {
@@ -163,9 +162,18 @@ TmuxHandover::~TmuxHandover() {
   for (auto& [pane, pane_served] : served) close_served_pane(pane_served);
 }
 
+void send_to_served_pane(ServedTmuxPane& pane, ProgramMessage message) {
+  while (!pane.host_stopping->load()) {
+    auto sent = pane.messages.send_until(std::move(message), SessionClock::now() + kPaneSendSlice);
+    if (sent || sent.error().reason != base::ChannelError::TimedOut) return;
+    message = std::move(sent.error().value);
+  }
+  (void)pane.messages.try_send(std::move(message));
+}
+
 void close_served_pane(ServedTmuxPane& pane) {
   pane.closed->store(true);
-  (void)pane.messages.send(program_message::End{});
+  send_to_served_pane(pane, program_message::End{});
 }
 
 }  // namespace marlinth::session
