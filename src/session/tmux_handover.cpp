@@ -84,7 +84,10 @@ bool runs_tmux(std::string_view foreground_name) {
 void take_tmux_output(SessionState& state, std::string_view bytes, vt::FeedOutput& out) {
   TmuxHandover& tmux = state.tmux;
   if (tmux.control) {
-    apply_tmux_outputs(state, feed_tmux_output(*tmux.control, bytes), out);
+    // Once the host is stopping, reading what tmux still writes for its
+    // panes would only hold the end back.
+    if (!tmux.stopping->load())
+      apply_tmux_outputs(state, feed_tmux_output(*tmux.control, bytes), out);
     return;
   }
   if (tmux.carry.empty()) {

@@ -55,7 +55,8 @@ struct TmuxHandover {
   // When the program in the foreground is next looked at while control mode runs.
   std::chrono::steady_clock::time_point next_foreground_check;
   // Set by the stop-signal thread once the host is asked to stop: from then
-  // on no message waits for a pane session, however slowly it takes them.
+  // on no message waits for a pane session, however slowly it takes them,
+  // and what tmux still writes is dropped unread.
   std::shared_ptr<std::atomic<bool>> stopping = std::make_shared<std::atomic<bool>>(false);
 
  private:
