@@ -177,6 +177,13 @@ TEST_P(TmuxPaneBounds, PanesPastTheBoundAreRefusedAndTheOthersGoOn) {
     ASSERT_TRUE(pane);
     EXPECT_TRUE(pane->wait_for_text(fmt::format("line-{}-", test.lines - 1)))
         << pane->screen_text();
+    // Each line takes three rows of the pane: past the history's length, the
+    // history is full.
+    ASSERT_TRUE(pane->shown());
+    if (size_t{3} * test.lines > kTmuxPaneScrollback + test.height)
+      EXPECT_EQ(pane->shown()->screen.history, kTmuxPaneScrollback);
+    else
+      EXPECT_LT(pane->shown()->screen.history, kTmuxPaneScrollback);
   }
   ASSERT_TRUE(
       test_support::wait_for("the fake tmux to flood its panes", [&] { return host.flooded(); }));
@@ -199,8 +206,9 @@ TEST_P(TmuxPaneBounds, PanesPastTheBoundAreRefusedAndTheOthersGoOn) {
   EXPECT_EQ(host_log(*host.served).find("did not end within"), std::string::npos);
 }
 
-// A little output to every pane shows the served ones go on: the largest
-// are slow to scroll under the sanitizers, and many are slow to feed.
+// A little output to every pane shows the served ones go on (the largest
+// are slow to scroll under the sanitizers, and many are slow to feed); one
+// pane takes more than its history keeps.
 constexpr size_t kLargestPanesServed =
     kMaxServedTmuxCells / (size_t{base::kMaxTermCols} * base::kMaxTermRows);
 
@@ -212,7 +220,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PaneBoundCase{"BeyondTheLargestTerminal", 8, 60000, 60000, 20,
                                     kLargestPanesServed, "cells would take the served panes past"},
                       PaneBoundCase{"TooMany", kMaxServedTmuxPanes + 16, 40, 10, 20,
-                                    kMaxServedTmuxPanes, "panes are served already", true}),
+                                    kMaxServedTmuxPanes, "panes are served already", true},
+                      PaneBoundCase{"LongHistory", 1, 40, 10, 1000, 1, "serving tmux pane", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
