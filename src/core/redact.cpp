@@ -1,6 +1,8 @@
 #include "core/redact.hpp"
 
 #include <algorithm>
+#include <iterator>
+#include <optional>
 #include <vector>
 
 #include <fmt/format.h>
@@ -104,9 +106,70 @@ size_t start_of_last_chars(std::string_view text, size_t count) {
   return 0;
 }
 
-}  // namespace
+// Characters that show nothing and join or split nothing a reader sees:
+// zero-width space, non-joiner and joiner, word joiner, byte-order mark. Put
+// inside a secret they would hide it from every pattern, so the patterns
+// search the text without them.
+bool is_invisible_at(std::string_view text, size_t pos, size_t& length) {
+  const std::string_view rest = text.substr(pos);
+  for (const std::string_view invisible : {"\u200B", "\u200C", "\u200D", "\u2060", "\uFEFF"}) {
+    if (rest.starts_with(invisible)) {
+      length = invisible.size();
+      return true;
+    }
+  }
+  return false;
+}
 
-std::string redact(std::string_view text) {
+// The text without its invisible characters, and where they were: each
+// removal's place in the stripped text and the bytes removed up to it, in
+// order. Positions in the stripped text map back through them.
+struct Stripped {
+  std::string text;
+  struct Removal {
+    size_t at;       // in the stripped text
+    size_t removed;  // bytes removed up to and including this one
+  };
+  std::vector<Removal> removals;
+
+  // The original place of the stripped text's byte `pos`: invisible
+  // characters just before it belong before it.
+  size_t original(size_t pos) const {
+    const auto after = std::upper_bound(removals.begin(), removals.end(), pos,
+                                        [](size_t p, const Removal& r) { return p < r.at; });
+    return pos + (after == removals.begin() ? 0 : std::prev(after)->removed);
+  }
+  // A span's original bytes: from its first byte's place to just after its
+  // last byte's, taking the invisible characters inside, none around it.
+  Span original(const Span& span) const {
+    return Span{original(span.begin), original(span.end - 1) + 1};
+  }
+};
+
+// Nothing when the text has no invisible characters, the usual case, which
+// costs one scan for their first bytes.
+std::optional<Stripped> without_invisibles(std::string_view text) {
+  constexpr std::string_view kFirstBytes = "\xE2\xEF";
+  std::optional<Stripped> stripped;
+  size_t copied = 0;
+  size_t removed = 0;
+  size_t length = 0;
+  for (size_t pos = text.find_first_of(kFirstBytes); pos != std::string_view::npos;
+       pos = text.find_first_of(kFirstBytes, pos + 1)) {
+    if (!is_invisible_at(text, pos, length)) continue;
+    if (!stripped) stripped.emplace().text.reserve(text.size());
+    stripped->text.append(text.substr(copied, pos - copied));
+    removed += length;
+    stripped->removals.push_back({stripped->text.size(), removed});
+    copied = pos + length;
+    pos = copied - 1;
+  }
+  if (stripped) stripped->text.append(text.substr(copied));
+  return stripped;
+}
+
+// The spans of every secret in `text`, in no order.
+std::vector<Span> find_secrets(std::string_view text) {
   const auto& patterns = detail::redaction_patterns();
   std::vector<Span> spans;
   // A key block spans lines; its BEGIN marker, which lies within one, is what
@@ -125,6 +188,19 @@ std::string redact(std::string_view text) {
     from += block.size();
   }
   if (key_block) find_spans(text, 0, patterns.list[kKeyBlockPattern], spans);
+  return spans;
+}
+
+}  // namespace
+
+std::string redact(std::string_view text) {
+  std::vector<Span> spans;
+  if (const auto stripped = without_invisibles(text)) {
+    spans = find_secrets(stripped->text);
+    for (Span& span : spans) span = stripped->original(span);
+  } else {
+    spans = find_secrets(text);
+  }
   if (spans.empty()) return std::string(text);
 
   std::string out;

@@ -3,7 +3,8 @@
 //
 // `redact` replaces likely secrets (private-key blocks, Authorization
 // headers, bearer tokens, URL passwords, provider API keys, secret
-// assignments and options) with kRedactedMarker; `truncate_output` keeps the
+// assignments and options, curl's and the MySQL client's passwords) with
+// kRedactedMarker; `truncate_output` keeps the
 // end of a command's output: its last kMaxOutputLines lines, then its last
 // kMaxOutputChars characters. The two compose into the result texts of the
 // MCP server's output tools.
@@ -11,6 +12,10 @@
 // Redaction runs on the whole text before it is cut, so a secret whose start
 // falls outside the kept end (the BEGIN line of a long key block) is still
 // found; a BEGIN marker without its END redacts to the end of the text.
+//
+// Characters that show nothing (zero-width spaces and joiners, the word
+// joiner, the byte-order mark) do not hide a secret: the patterns look at the
+// text without them, and a secret's marker replaces those inside it too.
 //
 // Positions are bytes; the character limit counts Unicode scalar values and
 // always cuts on a character boundary. The patterns are compiled once per

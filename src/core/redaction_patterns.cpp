@@ -50,6 +50,19 @@ constexpr PatternSource kSources[kRedactionPatternCount] = {
      1},
     {"secret_flag",
      "(?i)--?(?:password|passwd|secret|token|api-?key)(?:=|[ \\t]+)([^" MARLINTH_SPACE "]+)", 1},
+    // curl's USER:PASSWORD after -u (or -U for a proxy), alone or last of a
+    // run of short flags, or after --user. Only on a curl line: other tools
+    // take USER:GROUP there ("docker run -u 1000:1000").
+    {"curl_user_password",
+     "(?i)\\bcurl\\b[^\\r\\n]*?[ \\t](?:-[A-Za-z]*u[ \\t]*|--(?:proxy-)?user[ \\t]+)['\"]?"
+     "[^" MARLINTH_SPACE ":'\"]*:([^" MARLINTH_SPACE "'\"]+)",
+     1},
+    // The MySQL and MariaDB clients take the password joined to -p; "-p"
+    // alone asks for it, and -P is the port.
+    {"mysql_password_flag",
+     "\\b(?:mysql|mariadb)[A-Za-z_-]*[^\\r\\n]*?[ \\t]-p"
+     "('[^'\\r\\n]*'|\"[^\"\\r\\n]*\"|[^" MARLINTH_SPACE "]+)",
+     1},
 };
 
 #undef MARLINTH_SPACE

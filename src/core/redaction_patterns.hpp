@@ -12,7 +12,7 @@
 
 namespace marlinth::core::detail {
 
-inline constexpr size_t kRedactionPatternCount = 16;
+inline constexpr size_t kRedactionPatternCount = 18;
 
 struct RedactionPattern {
   std::string_view name;
@@ -23,7 +23,7 @@ struct RedactionPattern {
 struct RedactionPatterns {
   std::array<RedactionPattern, kRedactionPatternCount> list;
   // All patterns at once, to skip those that cannot match a text with one
-  // scan instead of sixteen.
+  // scan instead of one per pattern.
   const re2::RE2::Set* prescan;
 };
 

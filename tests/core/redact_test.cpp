@@ -126,6 +126,69 @@ TEST(Redact, ReplacesEachKindOfSecret) {
   for (const auto& c : cases) EXPECT_EQ(redact(c.input), c.expected) << c.name;
 }
 
+TEST(Redact, FindsSecretsOfClientCommandLines) {
+  struct Case {
+    std::string name;
+    std::string input;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"curl user and password", "curl -u alice:hunter2 https://example.com",
+       "curl -u alice:[redacted] https://example.com"},
+      {"curl joined", "curl -ualice:hunter2 https://example.com",
+       "curl -ualice:[redacted] https://example.com"},
+      {"curl long option", "curl -s --user 'alice:hunter2' https://example.com",
+       "curl -s --user 'alice:[redacted]' https://example.com"},
+      {"curl among short flags", "curl -fsSu alice:hunter2 -o out https://example.com",
+       "curl -fsSu alice:[redacted] -o out https://example.com"},
+      {"curl token without user", "curl -u :tok123 https://example.com",
+       "curl -u :[redacted] https://example.com"},
+      {"curl user alone kept", "curl -u alice https://example.com",
+       "curl -u alice https://example.com"},
+      {"docker user and group kept", "docker run -u 1000:1000 image",
+       "docker run -u 1000:1000 image"},
+      {"mysql joined password", "mysql -uroot -pS3cret db", "mysql -uroot -p[redacted] db"},
+      {"mysqldump quoted password", "mysqldump -h db -p'S3 cret' shop",
+       "mysqldump -h db -p[redacted] shop"},
+      {"mariadb password", "mariadb -pS3cret", "mariadb -p[redacted]"},
+      {"mysql asks for the password", "mysql -u root -p shop", "mysql -u root -p shop"},
+      {"mysql port kept", "mysql -P3306 -h db", "mysql -P3306 -h db"},
+      {"other tool's -p kept", "mkdir -pv build", "mkdir -pv build"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(redact(c.input), c.expected) << c.name;
+}
+
+// Characters that show nothing (zero-width spaces and joiners, the word
+// joiner, the byte-order mark) put inside a secret do not hide it: the
+// secret is found as if they were not there, and its marker takes them too.
+TEST(Redact, InvisibleCharactersDoNotHideASecret) {
+  struct Case {
+    std::string name;
+    std::string input;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"zero-width space in a token", "ghp_abcdefghijklmno\u200Bpqrstuvwxyz0123456789 ok",
+       "[redacted] ok"},
+      {"zero-width non-joiner in a key", "key sk-ant-abcdefghij\u200Cklmnopqrstu1234",
+       "key [redacted]"},
+      {"zero-width joiner in an aws id", "AKIAIOSF\u200DODNN7EXAMPLE", "[redacted]"},
+      {"word joiner in a flag", "mysql --pass\u2060word=hunter2 db",
+       "mysql --pass\u2060word=[redacted] db"},
+      {"byte-order mark in a jwt",
+       "eyJhbGciOiJIUzI1NiJ9.\uFEFFeyJzdWIiOiIxMjM0NTY3ODkwIn0.dozjgNryP4J3jVmNHl0w5N",
+       "[redacted]"},
+      {"several between characters", "glpat-\u200Babcdefghij\u200B\u200B0123456789\uFEFF end",
+       "[redacted]\uFEFF end"},
+      {"invisible around a secret kept", "\u200Bghp_abcdefghijklmnopqrstuvwxyz0123456789\u200B",
+       "\u200B[redacted]\u200B"},
+      {"invisible text without secrets kept", "a\u200Bb\uFEFFc\u2060", "a\u200Bb\uFEFFc\u2060"},
+      {"other text kept", "\u00e9t\u00e9 \u200B caf\u00e9 --token=t\u200Bk \u3000x",
+       "\u00e9t\u00e9 \u200B caf\u00e9 --token=[redacted] \u3000x"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(redact(c.input), c.expected) << c.name;
+}
+
 TEST(Redact, MergesTouchingFindsAndLeavesMarkersAlone) {
   // Two keys with nothing between them: touching spans, one marker.
   EXPECT_EQ(redact("AKIAIOSFODNN7EXAMPLE sk-abcdefghijklmnopqrstuvwx"), "[redacted] [redacted]");
