@@ -25,10 +25,14 @@ bool MemoryReturn::due(LoopClock::time_point now) const {
 void MemoryReturn::return_when_due(LoopClock::time_point now, BufferPool* output_buffers) {
   if (!due(now)) return;
   if (output_buffers != nullptr) output_buffers->release_spares();
-  // Every arena's free pages, not only the top of the main heap: the reader
-  // thread allocates from an arena of its own.
-  ::malloc_trim(0);
+  return_free_memory();
   bytes_since_return_ = 0;
+}
+
+void return_free_memory() {
+  // Every arena's free pages, not only the top of the main heap: the reader
+  // and searcher threads allocate from arenas of their own.
+  ::malloc_trim(0);
 }
 
 }  // namespace marlinth::session

@@ -4,7 +4,9 @@
 // larger than an idle session needs, and the allocator keeps those pages for
 // reuse, as the pty reader's pool keeps its buffers: a host that printed a
 // build log would hold them for the rest of its life. The serve loop wakes
-// once when a return falls due, once per burst.
+// once when a return falls due, once per burst. A search does the same on
+// its own thread (searcher.hpp): compiling a pattern and joining long lines
+// takes memory an idle host does not need.
 
 #include <chrono>
 #include <cstdint>
@@ -20,6 +22,9 @@ class BufferPool;
 inline constexpr uint64_t kReturnAfterBytes = 1024 * 1024;
 // Quiet for this long: the burst is over, not paused between two reads.
 inline constexpr std::chrono::seconds kQuietBeforeReturn{2};
+
+// Hands the allocator's free pages back to the system.
+void return_free_memory();
 
 class MemoryReturn {
  public:

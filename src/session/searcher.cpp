@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "logging/thread.hpp"
+#include "session/memory_return.hpp"
 #include "vt/vt_terminal.hpp"
 
 namespace marlinth::session {
@@ -23,6 +24,8 @@ void search_worker(SearchQueue& queue) {
       auto answer = run_search(job);
       (void)offer_until(job.sender, std::move(answer), LoopClock::now() + kSearchAnswerDeadline);
     }
+    // Once per run of searches, as a client types a pattern key by key.
+    if (queue.stays_quiet(kQuietBeforeReturn)) return_free_memory();
   }
 }
 
@@ -40,6 +43,11 @@ std::deque<SearchJob> SearchQueue::take_all() {
   std::unique_lock lock(mutex_);
   ready_.wait(lock, [&] { return closed_ || !jobs_.empty(); });
   return std::exchange(jobs_, {});
+}
+
+bool SearchQueue::stays_quiet(std::chrono::milliseconds quiet) {
+  std::unique_lock lock(mutex_);
+  return !ready_.wait_for(lock, quiet, [&] { return closed_ || !jobs_.empty(); });
 }
 
 void SearchQueue::close() {

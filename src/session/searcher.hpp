@@ -9,7 +9,11 @@
 // worth running: each client has at most one waiting job, and a newer one
 // replaces it (the older goes unanswered), so jobs and their snapshots cannot
 // pile up behind a slow search.
+//
+// Once searches stop for a while (kQuietBeforeReturn, as for output), the
+// searcher hands the memory they freed back to the system.
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -43,7 +47,11 @@ class SearchQueue {
   // Every waiting job, in order; waits while there are none. Empty once
   // closed.
   std::deque<SearchJob> take_all();
-  // Drops the waiting jobs; `take_all` returns at once from now on.
+  // Waits up to `quiet` for a job; true when none came and the queue is
+  // still open.
+  bool stays_quiet(std::chrono::milliseconds quiet);
+  // Drops the waiting jobs; `take_all` and `stays_quiet` return at once from
+  // now on.
   void close();
 
  private:

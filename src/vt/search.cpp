@@ -3,6 +3,7 @@
 
 #include "vt/search.hpp"
 
+#include <fmt/format.h>
 #include <re2/re2.h>
 
 #include "base/utf8.hpp"
@@ -107,6 +108,8 @@ bool search_group(const RE2& re, const Group& group, const TextLines& lines,
 
 SearchResult VtTerminal::search(const TextLines& lines, const SearchQuery& query) {
   if (query.pattern.empty()) return SearchMatches{};
+  if (query.pattern.size() > kMaxSearchPatternBytes)
+    return fmt::format("the pattern is longer than {} bytes", kMaxSearchPatternBytes);
   config::PatternOptions options;
   options.literal = query.regex ? config::Literal::No : config::Literal::Yes;
   options.case_sensitive =

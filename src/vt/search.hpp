@@ -21,6 +21,12 @@ namespace marlinth::vt {
 // and the time a search of a pattern like "." takes over a huge scrollback.
 inline constexpr std::size_t kMaxSearchMatches = 10000;
 
+// A longer pattern is refused before it is compiled. The compiled program's
+// own limit would refuse it too, but only after parsing, which costs many
+// times the pattern's size (a pattern of megabytes took over a hundred), and
+// nobody types or pastes a search this long.
+inline constexpr std::size_t kMaxSearchPatternBytes = 64 * 1024;
+
 struct SearchQuery {
   std::string pattern;
   bool regex = false;  // false: the pattern is searched literally
@@ -38,7 +44,8 @@ struct SearchMatches {
   bool truncated = false;  // more than kMaxSearchMatches exist
 };
 
-// The matches, or an error text for a pattern that does not compile.
+// The matches, or an error text for a pattern that does not compile or is
+// longer than kMaxSearchPatternBytes.
 using SearchResult = std::variant<SearchMatches, std::string>;
 
 // `VtTerminal::search` is this module's entry point (see vt_terminal.hpp).

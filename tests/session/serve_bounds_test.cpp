@@ -199,6 +199,52 @@ TEST(ServeProgramInput, APasteThatDoesNotFitIsRefusedWholeAndTheClientIsTold) {
   EXPECT_EQ(test_support::count_in(log, "of 20971520 bytes refused"), 2u) << log;
 }
 
+// A search pattern of megabytes took the host over a hundred megabytes to
+// parse, only for its compiled program to be refused; its length is refused
+// before that, and the host goes on searching.
+TEST(ServeSearchBound, APatternOfMegabytesIsRefusedBeforeItCosts) {
+  auto served = serve_script("echo findme; exec sleep 600", small_quarantine());
+  ASSERT_TRUE(served);
+  auto client = TestClient::connect(served->socket_path());
+  ASSERT_TRUE(client && client->acknowledge_updates());
+  ASSERT_TRUE(client->wait_for_text("findme"));
+  const auto answer = [&](uint32_t id, const std::string& pattern,
+                          bool regex) -> std::optional<event::SearchResults> {
+    EXPECT_TRUE(client->send(request::Search{id, pattern, regex, true}));
+    const auto found = client->wait_for([id](const ipc::session::SessionEvent& e) {
+      const auto* results = std::get_if<event::SearchResults>(&e);
+      return results && results->id == id;
+    });
+    if (!found) return std::nullopt;
+    return std::get<event::SearchResults>(*found);
+  };
+  const auto peak_before = test_support::status_field(served->pid(), "VmHWM");
+  ASSERT_TRUE(peak_before);
+
+  // Character classes parse into a node each: the costliest kind of text.
+  std::string classes;
+  while (classes.size() < (6u << 20)) classes += "[a-z]";
+  for (uint32_t id = 1; id <= 3; ++id) {
+    const auto refused = answer(id, classes, id != 2);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->error, "the pattern is longer than 65536 bytes");
+    EXPECT_TRUE(refused->matches.empty());
+  }
+  const auto found = answer(4, "findme", false);
+  ASSERT_TRUE(found);
+  EXPECT_FALSE(found->error);
+  EXPECT_FALSE(found->matches.empty());
+
+  const auto peak_after = test_support::status_field(served->pid(), "VmHWM");
+  ASSERT_TRUE(peak_after);
+  RecordProperty("host_peak_kib_before", std::to_string(*peak_before));
+  RecordProperty("host_peak_kib_after", std::to_string(*peak_after));
+  // Compiled, each pattern costs over 100 MiB; refused, the frame and a few
+  // copies of the text.
+  EXPECT_LT((*peak_after - *peak_before) * 1024, 64 * kMiB)
+      << "from " << *peak_before / 1024 << " MiB to " << *peak_after / 1024 << " MiB";
+}
+
 struct MarkFloodCase {
   const char* name;
   const char* python;  // writes the flood to standard output

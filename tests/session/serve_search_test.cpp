@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <fstream>
 #include <random>
+#include <thread>
 
 #include "child_process.hpp"
 #include "session/searcher.hpp"
@@ -250,6 +251,20 @@ TEST(SearchQueue, KeepsOneWaitingJobPerClientTheNewestLast) {
   queue.close();
   queue.submit(job(3, 5));
   EXPECT_TRUE(queue.take_all().empty());
+}
+
+// Between runs of searches the searcher waits for quiet before it hands
+// memory back: a new job or the queue's end cut the wait short.
+TEST(SearchQueue, QuietOnlyWhileNoJobComesAndItIsOpen) {
+  SearchQueue queue;
+  auto [sender, receiver] = base::bounded_channel<ipc::session::SessionEvent>(1);
+  EXPECT_TRUE(queue.stays_quiet(std::chrono::milliseconds(1)));
+  queue.submit(SearchJob{ClientId{1}, sender, 1, {}, {}});
+  EXPECT_FALSE(queue.stays_quiet(std::chrono::hours(1)));
+  EXPECT_EQ(queue.take_all().size(), 1u);
+  std::thread closer([&] { queue.close(); });
+  EXPECT_FALSE(queue.stays_quiet(std::chrono::hours(1)));
+  closer.join();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vt/vt_terminal.hpp"
@@ -27,6 +28,14 @@ SearchMatches found(const TextLines& lines, SearchQuery query) {
   EXPECT_TRUE(std::holds_alternative<SearchMatches>(result)) << std::get<std::string>(result);
   return std::holds_alternative<SearchMatches>(result) ? std::get<SearchMatches>(result)
                                                        : SearchMatches{};
+}
+
+// `unit` `count` times over.
+std::string pattern_of(std::string_view unit, size_t count) {
+  std::string out;
+  out.reserve(unit.size() * count);
+  for (size_t i = 0; i < count; ++i) out += unit;
+  return out;
 }
 
 std::vector<std::string> texts(const TextLines& lines) {
@@ -173,6 +182,10 @@ TEST(Search, BadPatternsGiveAnErrorText) {
       {"too large", "\\pL{1000}", "Compiled regex exceeds size limit of 1048576 bytes."},
       {"nested too deep", std::string(5000, '(') + std::string(5000, ')'),
        "groups nest more than 250 deep"},
+      {"longer than the bound", std::string(kMaxSearchPatternBytes + 1, 'a'),
+       "the pattern is longer than 65536 bytes"},
+      {"megabytes of classes", pattern_of("[a-z]", (6 << 20) / 5),
+       "the pattern is longer than 65536 bytes"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -180,6 +193,25 @@ TEST(Search, BadPatternsGiveAnErrorText) {
     ASSERT_TRUE(std::holds_alternative<std::string>(result));
     EXPECT_EQ(std::get<std::string>(result), c.error);
   }
+}
+
+// The bound is on the pattern as typed, literal or not: escaping a literal
+// pattern's characters does not push one under the bound over it.
+TEST(Search, PatternsUpToTheBoundAreSearched) {
+  auto t = searchable_terminal(2, 10);
+  feed(t, "a.b");
+  const TextLines lines = t.text_lines();
+  const std::string too_long = "the pattern is longer than 65536 bytes";
+  const auto at_bound =
+      VtTerminal::search(lines, {pattern_of(".", kMaxSearchPatternBytes), false, true});
+  if (const auto* error = std::get_if<std::string>(&at_bound)) {
+    EXPECT_NE(*error, too_long);
+  }
+  const auto over =
+      VtTerminal::search(lines, {pattern_of(".", kMaxSearchPatternBytes + 1), false, true});
+  ASSERT_TRUE(std::holds_alternative<std::string>(over));
+  EXPECT_EQ(std::get<std::string>(over), too_long);
+  EXPECT_EQ(found(lines, {".", false, true}).matches, (std::vector<SearchMatch>{{{0, 1}, {0, 1}}}));
 }
 
 TEST(Search, StopsAtTenThousandMatches) {
