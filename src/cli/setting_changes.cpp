@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "base/file_lock.hpp"
 #include "base/utf8.hpp"
 #include "cli/cli_error.hpp"
 #include "config/edit/edit.hpp"
@@ -57,16 +58,24 @@ fs::path resolved(const fs::path& path) {
   return error ? path : target;
 }
 
+// Reading, editing and writing the text hold the settings file's lock: two
+// changes at once would each read the text before the other's write, and the
+// later write would drop the earlier change. Making sure the files exist needs
+// no turn: it never replaces a settings file, and every writer of one build
+// writes the same schema.
 [[nodiscard]] base::Status change_settings_file(const fs::path& path, const Edit& edit) {
   if (auto ensured = config::ensure_config_files(path); !ensured) {
     return std::unexpected(cli_error(CliError::Creating, base::utf8_lossy(path.native()))
                                .because(std::move(ensured.error())));
   }
+  const fs::path target = resolved(path);
+  auto lock = base::lock_file(target);
+  if (!lock) return std::unexpected(std::move(lock.error()));
   auto text = read_settings(path);
   if (!text) return std::unexpected(std::move(text.error()));
   auto edited = edit(*text);
   if (!edited) return std::unexpected(save_error({std::move(edited.error())}));
-  if (auto written = config::edit::write_file(resolved(path), *edited); !written) {
+  if (auto written = config::edit::write_file(target, *edited); !written) {
     return std::unexpected(io_error(path, written.error().chain()));
   }
   return {};

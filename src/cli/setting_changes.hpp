@@ -6,7 +6,9 @@
 // A change first makes sure the settings file exists (writing the commented
 // default file and the schema beside it), then edits the file's text and puts
 // the new text in place whole, through a symbolic link to the file it points
-// to. A failed change leaves the file as it was.
+// to. A failed change leaves the file as it was. Changes take turns through
+// the settings file's lock (base/file_lock.hpp), so each one that succeeds is
+// in the file, whatever other changes run at the same time.
 
 #include <filesystem>
 #include <optional>

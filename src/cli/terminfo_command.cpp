@@ -25,10 +25,12 @@ constexpr std::string_view kTerminfoUsage =
     "`terminal.ssh_terminfo = \"install\"`.\n";
 
 // DEST goes to ssh as its destination: one beginning with "-" would be read
-// as an option ("-oProxyCommand=..." runs a command), and a line break would
-// write lines of its own into terminfo-hosts.
+// as an option ("-oProxyCommand=..." runs a command), a line break would
+// write lines of its own into terminfo-hosts, and an empty one names no host
+// at all.
 bool usable_host(std::string_view destination) {
-  return !destination.starts_with('-') && destination.find('\n') == std::string_view::npos;
+  return !destination.empty() && !destination.starts_with('-') &&
+         destination.find('\n') == std::string_view::npos;
 }
 
 [[nodiscard]] CommandResult install(Args args) {

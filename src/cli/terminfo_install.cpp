@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "base/file_lock.hpp"
 #include "base/unique_fd.hpp"
 #include "base/write_all.hpp"
 #include "cli/cli_error.hpp"
@@ -44,6 +45,11 @@ base::Error failure_of(const shells::FedFailure& failure, CliError starting) {
   std::filesystem::create_directories(*state, code);
   if (code) return std::unexpected(system_error(code));
   const auto path = *state / kHostsFile;
+  // Appends of one write each land whole on their own; the lock is what
+  // every writer of a settings or state file takes, so none ever writes
+  // between another's read and write.
+  auto lock = base::lock_file(path);
+  if (!lock) return std::unexpected(std::move(lock.error()));
   base::UniqueFd file(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
   if (!file) return std::unexpected(base::os_error(errno));
   // One write, so the line lands whole even when two installs append at once.

@@ -2,7 +2,7 @@
 // Installing Marlinth's terminfo entry (shells/terminfo_entry.hpp) with tic:
 // for this user, in ~/.terminfo, or on another computer over ssh; and the
 // state file "terminfo-hosts", one line per host that got the entry, only
-// ever appended to.
+// ever appended to, under the file's lock (base/file_lock.hpp).
 //
 // Every run of tic or ssh has a deadline (below); one that passes it is
 // killed and fails as the run would have.

@@ -12,10 +12,12 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "child_process.hpp"
+#include "config/catalog/catalog.hpp"
 #include "harness.hpp"
 #include "support/case_name.hpp"
 #include "support/text_files.hpp"
@@ -214,6 +216,43 @@ TEST(ConfigFile, KilledMidWriteLeavesTheOldBytesOrTheNew) {
     ASSERT_TRUE(child.wait_exit().has_value());
     const std::string now = read_file(file);
     EXPECT_TRUE(now == with_14 || now == with_15) << "kill " << i << ": " << now.size() << " bytes";
+  }
+}
+
+// Writers that change the file at once take turns: every change a writer
+// reported done is in the file. Without turns, a writer reads the text
+// before another's write lands and puts it back without that change.
+TEST(ConfigFile, ConcurrentSetsOfDifferentKeysAllLand) {
+  constexpr size_t kWriters = 20;
+  Sandbox sandbox;
+  const fs::path file = fs::path(sandbox.root()) / "config/marlinth/config.toml";
+  std::vector<const config::SettingEntry*> switches;
+  for (const config::SettingEntry& entry : config::catalog().entries) {
+    if (entry.kind.is(config::SettingKind::Tag::Bool)) switches.push_back(&entry);
+    if (switches.size() == kWriters) break;
+  }
+  ASSERT_EQ(switches.size(), kWriters);
+  // The file exists first, as it does for most users, so no writer is the
+  // one that makes it.
+  ASSERT_EQ(sandbox.run({"config", "set", switches.front()->key, "true"}).status, 0);
+
+  for (const char* value : {"false", "true"}) {
+    SCOPED_TRACE(value);
+    std::vector<test_support::ChildProcess> writers;
+    // A moved-from ChildProcess still ends its process: no reallocation.
+    writers.reserve(kWriters);
+    for (const config::SettingEntry* entry : switches)
+      writers.emplace_back(kClient, std::vector<std::string>{"config", "set", entry->key, value});
+    for (size_t i = 0; i < kWriters; ++i) {
+      const std::string err = writers[i].read_stderr();
+      EXPECT_EQ(writers[i].wait_exit(), 0) << switches[i]->key << ": " << err;
+    }
+    const json read = test_support::tomllib_read({file.string()}).front();
+    for (const config::SettingEntry* entry : switches) {
+      EXPECT_EQ(read.value(json::json_pointer("/" + entry->section + "/" + entry->name), json()),
+                json(std::string_view(value) == "true"))
+          << entry->key;
+    }
   }
 }
 

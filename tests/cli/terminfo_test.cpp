@@ -152,6 +152,8 @@ TEST(Terminfo, WordsAndArgumentsItRefuses) {
       // A line break would write a line of its own into terminfo-hosts.
       {{"terminfo", "install", "--host", "db\nalice@evil:22"},
        "\"db\\nalice@evil:22\" can't be a host"},
+      // An empty line in terminfo-hosts names no host.
+      {{"terminfo", "install", "--host", ""}, "\"\" can't be a host"},
   };
   for (const Case& c : cases) {
     const auto result = sandbox.run(c.args);

@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <fmt/format.h>
 
+#include "child_process.hpp"
 #include "cli/theme_import_command.hpp"
 #include "config/themes/theme_store.hpp"
 #include "harness.hpp"
@@ -181,6 +184,31 @@ TEST_F(ThemeImport, AKilledImportLeavesNoHalfTheme) {
       EXPECT_EQ(read_file(theme), expected) << "round " << round;
     }
   }
+}
+
+// Imports of one theme name at once take turns choosing ids: each gets an id
+// of its own and its file, and says so.
+TEST_F(ThemeImport, ConcurrentImportsOfOneNameEachGetTheirOwnId) {
+  constexpr int kImports = 8;
+  std::vector<test_support::ChildProcess> imports;
+  // A moved-from ChildProcess still ends its process: no reallocation.
+  imports.reserve(kImports);
+  for (int i = 0; i < kImports; ++i) {
+    const fs::path file =
+        source(fmt::format("{}/harbor-night.conf", i), kitty_theme(fmt::format("#1014{:02x}", i)));
+    imports.emplace_back(kClient, std::vector<std::string>{"theme", "import", file.string()});
+  }
+  std::set<std::string> ids;
+  for (auto& import : imports) {
+    const auto line = import.read_line();
+    EXPECT_EQ(import.wait_exit(), 0) << import.read_stderr();
+    ASSERT_TRUE(line);
+    const auto as = line->find(" as ");
+    ASSERT_NE(as, std::string::npos) << *line;
+    ids.insert(line->substr(as + 4, line->find(' ', as + 4) - as - 4));
+  }
+  EXPECT_EQ(ids.size(), static_cast<size_t>(kImports));
+  for (const std::string& id : ids) EXPECT_TRUE(fs::exists(themes() / (id + ".toml"))) << id;
 }
 
 }  // namespace

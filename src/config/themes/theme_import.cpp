@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "base/file_lock.hpp"
 #include "base/quote.hpp"
 #include "base/utf8.hpp"
 #include "config/edit/write_file.hpp"
@@ -91,6 +92,11 @@ base::Result<ImportedTheme> import_theme(const fs::path& source, const fs::path&
   std::error_code error;
   fs::create_directories(themes_folder, error);
   if (error) return std::unexpected(base::os_error(error.value()));
+  // Choosing a free id and writing its file is one change of the folder: an
+  // import running meanwhile must not take the same id between the two.
+  auto lock =
+      base::lock_file(themes_folder.has_filename() ? themes_folder : themes_folder.parent_path());
+  if (!lock) return std::unexpected(std::move(lock.error()));
   // The user's themes of other files must be known to keep their ids.
   (void)load_themes(themes_folder);
 

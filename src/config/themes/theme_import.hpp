@@ -11,6 +11,8 @@
 //   - an id taken by another file, a built-in theme or a user theme of
 //     another file moves on to "{id}-2", "{id}-3" and so on;
 //   - the file is written whole and created with a no-replace rename;
+//   - imports at once take turns: the themes folder's lock
+//     (base/file_lock.hpp) is held from choosing the id to the reload;
 //   - the store is reloaded, and the import fails unless the id now finds
 //     the new theme.
 // Messages have no subject: the caller puts the source file in front.
