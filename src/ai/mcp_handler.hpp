@@ -22,9 +22,10 @@ struct ToolSpec {
   mcp::Json input_schema;
 };
 
-// A tool call: tool name, arguments (an object), the asking agent's name.
-using ToolCall = std::function<mcp::ToolResult(std::string_view name, const mcp::Json& arguments,
-                                               std::string_view agent)>;
+// A tool call: tool name, arguments (an object), the asking agent's name;
+// its result, or the rest of its work after a pause (mcp::ToolStep).
+using ToolCall = std::function<mcp::ToolStep(std::string_view name, const mcp::Json& arguments,
+                                             std::string_view agent)>;
 
 // How the tools name an agent whose client said nothing of itself.
 inline constexpr std::string_view kUnnamedAgent = "An agent";

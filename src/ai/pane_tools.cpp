@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <thread>
 
 #include <fmt/format.h>
 
@@ -19,6 +18,7 @@ namespace cmd = ipc::app_command;
 namespace answer = ipc::app_answer;
 
 using ToolText = std::expected<std::string, std::string>;
+using Clock = std::chrono::steady_clock;
 
 constexpr uint32_t kDefaultLast = 10;
 constexpr uint32_t kMaxLast = 100;
@@ -106,53 +106,71 @@ std::string rows(const std::vector<Row>& items, Format format) {
   return core::command_output_text(output->text);
 }
 
-// The ticket's status until the user decides and the run ends.
-[[nodiscard]] ToolText wait_for_run(uint64_t ticket) {
-  const auto started = std::chrono::steady_clock::now();
-  for (;;) {
-    std::this_thread::sleep_for(kRunPollInterval);
-    auto run = ask<answer::Run>(cmd::RunState{ticket});
-    if (!run) return std::unexpected(std::move(run.error()));
-    if (std::holds_alternative<ipc::run_status::Declined>(run->status)) {
-      return "The user chose not to run it.";
-    }
-    if (const auto* finished = std::get_if<ipc::run_status::Finished>(&run->status)) {
-      return core::command_result_text(finished->exit_code, finished->output);
-    }
-    if (const auto* failed = std::get_if<ipc::run_status::RunFailed>(&run->status)) {
-      return std::unexpected(core::redact(failed->reason));
-    }
-    if (std::chrono::steady_clock::now() - started > kRunPatience) {
-      return std::unexpected(std::string("no answer from the user in 15 minutes"));
-    }
-  }
+mcp::ToolStep result_of(ToolText text) {
+  if (text) return mcp::ToolStep::done(mcp::ToolResult{std::move(*text), false});
+  return mcp::ToolStep::done(mcp::ToolResult{std::move(text.error()), true});
 }
 
-[[nodiscard]] ToolText run_command(const mcp::Json& arguments, std::string_view agent) {
+// A tool whose call ends with its first answer.
+template <ToolText (*tool)(const mcp::Json&, std::string_view)>
+mcp::ToolStep answered_at_once(const mcp::Json& arguments, std::string_view agent) {
+  return result_of(tool(arguments, agent));
+}
+
+mcp::ToolStep ask_run_state(uint64_t ticket, Clock::time_point started);
+
+mcp::ToolStep ask_run_state_later(uint64_t ticket, Clock::time_point started) {
+  return mcp::ToolStep::after(kRunPollInterval,
+                              [ticket, started] { return ask_run_state(ticket, started); });
+}
+
+// The ticket's status: the call's answer once the user decided and the run
+// ended, else the next question after a pause.
+mcp::ToolStep ask_run_state(uint64_t ticket, Clock::time_point started) {
+  auto run = ask<answer::Run>(cmd::RunState{ticket});
+  if (!run) return result_of(std::unexpected(std::move(run.error())));
+  if (std::holds_alternative<ipc::run_status::Declined>(run->status)) {
+    return result_of("The user chose not to run it.");
+  }
+  if (const auto* finished = std::get_if<ipc::run_status::Finished>(&run->status)) {
+    return result_of(core::command_result_text(finished->exit_code, finished->output));
+  }
+  if (const auto* failed = std::get_if<ipc::run_status::RunFailed>(&run->status)) {
+    return result_of(std::unexpected(core::redact(failed->reason)));
+  }
+  if (Clock::now() - started > kRunPatience) {
+    return result_of(std::unexpected(std::string("no answer from the user in 15 minutes")));
+  }
+  return ask_run_state_later(ticket, started);
+}
+
+[[nodiscard]] mcp::ToolStep run_command(const mcp::Json& arguments, std::string_view agent) {
   if (!text_argument(arguments, "pane")) {
-    return std::unexpected(std::string("name a pane at a shell prompt; list_panes shows them"));
+    return result_of(
+        std::unexpected(std::string("name a pane at a shell prompt; list_panes shows them")));
   }
   auto pane = tool_pane(arguments);
-  if (!pane) return std::unexpected(std::move(pane.error()));
+  if (!pane) return result_of(std::unexpected(std::move(pane.error())));
   const auto line = text_argument(arguments, "command");
-  if (!line) return std::unexpected(std::string("give the command to run"));
+  if (!line) return result_of(std::unexpected(std::string("give the command to run")));
   // What the user approves must be what runs: nothing hidden, one line.
   if (hides_something(*line)) {
-    return std::unexpected(std::string("give the command on one line, without control characters"));
+    return result_of(
+        std::unexpected(std::string("give the command on one line, without control characters")));
   }
   auto ticket = ask<answer::Ticket>(cmd::RunCommand{*pane, *line, std::string(agent)});
-  if (!ticket) return std::unexpected(std::move(ticket.error()));
-  return wait_for_run(ticket->ticket);
+  if (!ticket) return result_of(std::unexpected(std::move(ticket.error())));
+  return ask_run_state_later(ticket->ticket, Clock::now());
 }
 
 struct Tool {
   std::string_view name;
-  ToolText (*run)(const mcp::Json& arguments, std::string_view agent);
+  mcp::ToolStep (*run)(const mcp::Json& arguments, std::string_view agent);
 };
 constexpr Tool kTools[] = {
-    {"list_panes", list_panes},
-    {"list_commands", list_commands},
-    {"read_output", read_output},
+    {"list_panes", answered_at_once<list_panes>},
+    {"list_commands", answered_at_once<list_commands>},
+    {"read_output", answered_at_once<read_output>},
     {"run_command", run_command},
 };
 
@@ -176,14 +194,13 @@ std::expected<ipc::AppAnswer, std::string> coordinator_app_request(const ipc::Ap
   return std::unexpected(core::redact(error.to_error().chain()));
 }
 
-mcp::ToolResult call_pane_tool(std::string_view name, const mcp::Json& arguments,
-                               std::string_view agent) {
+mcp::ToolStep call_pane_tool(std::string_view name, const mcp::Json& arguments,
+                             std::string_view agent) {
   const auto* tool = std::ranges::find(kTools, name, &Tool::name);
-  ToolText text = tool != std::end(kTools)
-                      ? tool->run(arguments, agent)
-                      : std::unexpected(fmt::format("there's no tool called {}", name));
-  if (text) return mcp::ToolResult{std::move(*text), false};
-  return mcp::ToolResult{std::move(text.error()), true};
+  if (tool == std::end(kTools)) {
+    return result_of(std::unexpected(fmt::format("there's no tool called {}", name)));
+  }
+  return tool->run(arguments, agent);
 }
 
 }  // namespace marlinth::ai

@@ -6,11 +6,12 @@
 // (ipc/coordinator_request.hpp) and turns the application's answers into
 // text, with output redacted and cut (core/redact.hpp).
 //
-// A call blocks its thread until its answer is complete: run_command asks
-// again every kRunPollInterval until the user's decision and the run's end,
-// for at most kRunPatience from the ticket. Calls share nothing: each request
-// opens its own connection and MARLINTH_SESSION is read on every call, so
-// any number may run at once.
+// A call blocks its thread only while it asks: run_command, waiting for the
+// user's decision and the run's end, asks again every kRunPollInterval for
+// at most kRunPatience from the ticket, and gives each pause back to the
+// server (mcp::ToolStep) so that waiting calls hold no thread. Calls share
+// nothing: each request opens its own connection and MARLINTH_SESSION is
+// read on every call, so any number may run at once.
 
 #include <chrono>
 #include <expected>
@@ -29,8 +30,8 @@ inline constexpr std::chrono::milliseconds kRunPollInterval{500};
 // question itself stays with the application).
 inline constexpr std::chrono::seconds kRunPatience{900};
 
-mcp::ToolResult call_pane_tool(std::string_view name, const mcp::Json& arguments,
-                               std::string_view agent);
+mcp::ToolStep call_pane_tool(std::string_view name, const mcp::Json& arguments,
+                             std::string_view agent);
 
 // The pane a call is about: `pane` when it is a non-blank string, else the
 // pane this server runs in; or the error text.

@@ -8,9 +8,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <filesystem>
-#include <fstream>
-
 #include "harness.hpp"
 #include "mcp_peer.hpp"
 #include "pane_screen.hpp"
@@ -19,7 +16,6 @@ namespace marlinth::cli::testing {
 namespace {
 
 const std::string kScript = MARLINTH_SOURCE_DIR "/tests/ai/mcp_end_to_end.mjs";
-const std::string kApp = MARLINTH_BUILD_DIR "/tests/support/fake_app/marlinth-app";
 // A phase makes some thirty calls, each run_command polling every half
 // second; under the sanitizers on a loaded machine that takes a while. The
 // client gives each call a minute, so a lost answer shows as its own failure
@@ -84,33 +80,11 @@ class McpEndToEnd : public ::testing::Test {
 #ifndef MARLINTH_NODE
     GTEST_SKIP() << "node was not found when this was built";
 #endif
-    // The test and the server are outside programs: let them drive panes.
-    const std::string settings = sandbox_.root() + "/config/end_to_end.toml";
-    std::ofstream(settings) << "[ai]\nenabled = true\n[control]\noutside_programs = true\n";
-    sandbox_.set_env("MARLINTH_CONFIG", settings);
-    const std::string bin = sandbox_.root() + "/bin";
-    for (const char* program : {"/src/daemon/marlinthd", "/src/session/marlinth-session"}) {
-      const std::filesystem::path built = std::string(MARLINTH_BUILD_DIR) + program;
-      std::filesystem::create_hard_link(built, bin + "/" + built.filename().string());
-    }
-    coordinator_.emplace(bin + "/marlinthd", std::vector<std::string>{}, ChildProcess::Env{},
-                         ChildProcess::Stderr::Inherit);
-    ASSERT_EQ(coordinator_->read_line(), "ready");
-    const std::string script = sandbox_.root() + "/app_script.json";
-    std::ofstream(script) << app_script().dump();
-    app_.emplace(kApp, std::vector<std::string>{"--script", script}, ChildProcess::Env{},
-                 ChildProcess::Stderr::Inherit);
-    ASSERT_EQ(app_->read_line(), "linked");
-  }
-
-  void TearDown() override {
-    (void)sandbox_.run({"stop", "--yes"});
+    ASSERT_NO_FATAL_FAILURE(linked_.start(app_script()));
   }
 
   std::string new_bash_tab() {
-    const auto opened = sandbox_.run({"new-tab", "--", "bash", "--norc", "--noprofile"});
-    EXPECT_EQ(opened.status, 0) << opened.err;
-    return opened.out.substr(0, 16);
+    return linked_.new_bash_tab();
   }
 
   // Runs the SDK client's `phase`; its failures show in the test's output.
@@ -129,8 +103,7 @@ class McpEndToEnd : public ::testing::Test {
   }
 
   McpSandbox sandbox_;
-  std::optional<ChildProcess> coordinator_;
-  std::optional<ChildProcess> app_;
+  LinkedApp linked_{sandbox_};
 };
 
 TEST_F(McpEndToEnd, AnAgentListsReadsAndRunsInRealPanes) {
@@ -146,8 +119,8 @@ TEST_F(McpEndToEnd, AnAgentListsReadsAndRunsInRealPanes) {
   EXPECT_NE(screen.wait_for_text("mcp-run-42").find("mcp-run-42"), std::string::npos);
 
   // With the application gone every tool gets the coordinator's own text.
-  ASSERT_EQ(::kill(app_->pid(), SIGTERM), 0);
-  ASSERT_TRUE(app_->wait_exit());
+  ASSERT_EQ(::kill(linked_.app().pid(), SIGTERM), 0);
+  ASSERT_TRUE(linked_.app().wait_exit());
   ASSERT_TRUE(wait_for(
       "the coordinator to see the application gone",
       [&] { return sandbox_.run({"list"}).err.find("isn't open") != std::string::npos; },

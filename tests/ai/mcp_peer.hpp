@@ -42,4 +42,27 @@ class McpPeer {
 
 Json request(const Json& id, const std::string& method, const Json& params = nullptr);
 
+// The real coordinator from the build tree with the test application
+// (tests/support/fake_app) linked to it, answering from a script, in a
+// sandbox whose settings let outside programs (the test, the server) drive
+// panes. Everything it started is stopped when it goes.
+class LinkedApp {
+ public:
+  explicit LinkedApp(Sandbox& sandbox) : sandbox_(sandbox) {}
+  ~LinkedApp();
+  LinkedApp(const LinkedApp&) = delete;
+  LinkedApp& operator=(const LinkedApp&) = delete;
+
+  // Starts both with `script` (app_script.hpp); call under ASSERT_NO_FATAL_FAILURE.
+  void start(const Json& script);
+  ChildProcess& app() { return *app_; }
+  // Opens a tab running bash; its pane ID.
+  std::string new_bash_tab();
+
+ private:
+  Sandbox& sandbox_;
+  std::optional<ChildProcess> coordinator_;
+  std::optional<ChildProcess> app_;
+};
+
 }  // namespace marlinth::cli::testing

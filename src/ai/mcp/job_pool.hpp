@@ -22,8 +22,9 @@
 
 namespace marlinth::ai::mcp {
 
-// Each waiting run_command holds a thread for up to 15 minutes; this keeps a
-// flood of calls from starting a thread each.
+// A job holds its thread while it asks another program something, which
+// takes a moment (waits for a person are pauses on the server's loop, not
+// jobs); this keeps a flood of calls from starting a thread each.
 inline constexpr size_t kMaxThreads = 64;
 
 template <typename T>

@@ -9,6 +9,7 @@
 // gets the answers of `default_answer`.
 
 #include <array>
+#include <chrono>
 #include <expected>
 #include <functional>
 #include <optional>
@@ -47,8 +48,26 @@ struct ToolResult {
   bool is_error = false;
 };
 
-// A tool call's work, run on a background thread; it may block for long.
-using ToolJob = std::function<ToolResult()>;
+struct ToolStep;
+// A tool call's work, run on a pool thread: it may block while it asks
+// something (a request to another program), and gives either the call's
+// result or, when it must wait, the rest of the work (`ToolStep`).
+using ToolJob = std::function<ToolStep()>;
+
+// What one run of a tool call's work comes to. A call that waits on a person
+// (an approval may take minutes) hands the pause to the event loop instead
+// of sleeping on its thread: the pool has kMaxThreads threads, and calls that
+// each held one while waiting would leave none for any other call.
+struct ToolStep {
+  static ToolStep done(ToolResult result) { return ToolStep{std::move(result), {}, {}}; }
+  static ToolStep after(std::chrono::milliseconds pause, ToolJob rest) {
+    return ToolStep{std::nullopt, pause, std::move(rest)};
+  }
+
+  std::optional<ToolResult> result;  // the call's answer; none while it waits
+  std::chrono::milliseconds pause{0};
+  ToolJob rest;  // run on a pool thread again once `pause` has passed
+};
 
 class Handler {
  public:

@@ -3,6 +3,7 @@
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 #include <asio/post.hpp>
+#include <asio/steady_timer.hpp>
 #include <map>
 #include <memory>
 
@@ -184,12 +185,29 @@ class Server {
     const uint64_t serial = next_call_++;
     calls_.emplace(serial, Call{request.id, false});
     backpressure_.start_request();
-    pool_.run<ToolResult>(handler_.call_tool(request.params, client_),
-                          [this, serial, what](JobOutcome<ToolResult> outcome) {
-                            asio::post(loop_, [this, serial, what, outcome = std::move(outcome)] {
-                              finish_call(serial, outcome, what);
-                            });
-                          });
+    run_step(serial, handler_.call_tool(request.params, client_), what);
+  }
+
+  void run_step(uint64_t serial, ToolJob job, std::string_view what) {
+    pool_.run<ToolStep>(std::move(job), [this, serial, what](JobOutcome<ToolStep> outcome) {
+      asio::post(loop_, [this, serial, what, outcome = std::move(outcome)]() mutable {
+        step_done(serial, std::move(outcome), what);
+      });
+    });
+  }
+
+  // A call that waits goes on after its pause holding no thread meanwhile,
+  // even when the agent cancelled it: what it asked for stays asked, and the
+  // work sees it to its end.
+  void step_done(uint64_t serial, JobOutcome<ToolStep> outcome, std::string_view what) {
+    if (outcome && !outcome->result) {
+      auto timer = std::make_shared<asio::steady_timer>(loop_, outcome->pause);
+      timer->async_wait([this, timer, serial, rest = std::move(outcome->rest),
+                         what](const std::error_code&) { run_step(serial, rest, what); });
+      return;
+    }
+    if (!outcome) return finish_call(serial, std::unexpected(std::move(outcome.error())), what);
+    finish_call(serial, std::move(*outcome->result), what);
   }
 
   void finish_call(uint64_t serial, const JobOutcome<ToolResult>& outcome, std::string_view what) {

@@ -12,7 +12,9 @@
 //     fails the handshake, and so does the end of input.
 //   - Serving: each request is answered on its own; a tools/call runs on the
 //     job pool and is answered when it finishes, in whatever order calls
-//     finish; a call the agent cancels is never answered.
+//     finish; a call that waits (a ToolStep with a pause) waits on the loop's
+//     timer, holding no pool thread; a call the agent cancels is never
+//     answered.
 //   - End: the end of input ends the service; a failed write ends it with a
 //     failure. The last answers are flushed (at most kFlushPatience) before
 //     `serve` returns; blocked reads and running jobs are left behind, so the
