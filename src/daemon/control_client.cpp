@@ -117,7 +117,7 @@ void serve_control_client(CoordinatorRef coordinator, ipc::Arrival arrival) {
       if (!write_reply(connection, ipc::reply::AppAlreadyLinked{})) return;
       continue;
     }
-    if (!write_reply(connection, carry_out(coordinator, std::move(*request)))) return;
+    if (!write_reply(connection, carry_out(coordinator, std::move(*request), connection))) return;
   }
 }
 

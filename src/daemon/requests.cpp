@@ -55,11 +55,12 @@ Reply save_remote_panes(Coordinator& coordinator, request::SaveRemotePanes& save
 
 }  // namespace
 
-Reply carry_out(const CoordinatorRef& coordinator, ipc::CoordinatorRequest request) {
+Reply carry_out(const CoordinatorRef& coordinator, ipc::CoordinatorRequest request,
+                const ipc::Connection& asker) {
   if (auto start = ipc::session_start(request)) return start_session(coordinator, *start);
   Coordinator& c = *coordinator;
   return std::visit(
-      [&c](auto& r) -> Reply {
+      [&c, &asker](auto& r) -> Reply {
         using R = std::decay_t<decltype(r)>;
         if constexpr (std::is_same_v<R, request::ListSessions>) {
           return reply::SessionList{refresh_sessions(c)};
@@ -78,9 +79,9 @@ Reply carry_out(const CoordinatorRef& coordinator, ipc::CoordinatorRequest reque
         } else if constexpr (std::is_same_v<R, request::GetRemotePanes>) {
           return reply::RemotePanes{c.remote_panes.lock()->value};
         } else if constexpr (std::is_same_v<R, request::ListProjects>) {
-          return list_projects(r);
+          return list_projects(r, asker);
         } else if constexpr (std::is_same_v<R, request::AddWorktree>) {
-          return add_worktree(r);
+          return add_worktree(r, asker);
         } else {
           // The session starts, LinkApp and Stop never reach here.
           logging::panic("a request reached the wrong handler");

@@ -10,7 +10,10 @@
 
 namespace marlinth::daemon {
 
-ipc::CoordinatorReply carry_out(const CoordinatorRef& coordinator, ipc::CoordinatorRequest request);
+// `asker` is the connection the request came on; work that would outlive
+// its client (git runs) watches it.
+ipc::CoordinatorReply carry_out(const CoordinatorRef& coordinator, ipc::CoordinatorRequest request,
+                                const ipc::Connection& asker);
 
 // Answers Done, then ends the process with status 0 at once.
 [[noreturn]] void stop_coordinator(ipc::Connection& connection);

@@ -94,13 +94,13 @@ ipc::Project describe_project(const Repository& repository, const GitDeadlines& 
   if (auto listed = git_output(
           repository.top,
           {"for-each-ref", "--sort=-committerdate", "--format=%(refname:short)", "refs/heads"},
-          deadlines.read)) {
+          deadlines.read, deadlines.asker)) {
     for (const auto& line : listed_lines(*listed, kMaxBranches)) {
       project.branches.push_back(base::utf8_lossy(line));
     }
   }
-  if (auto listing =
-          run_git(repository.top, {"worktree", "list", "--porcelain", "-z"}, deadlines.read)) {
+  if (auto listing = run_git(repository.top, {"worktree", "list", "--porcelain", "-z"},
+                             deadlines.read, deadlines.asker)) {
     for (const auto& [branch, folder] : worktree_branches(*listing)) {
       project.worktrees.emplace_back(base::utf8_lossy(branch), base::utf8_lossy(folder));
     }
@@ -141,7 +141,7 @@ std::expected<std::vector<ipc::Project>, GitError> list_projects(
     }
   }
   if (lookups.empty()) {
-    auto version = run_git(".", {"--version"}, deadlines.read);
+    auto version = run_git(".", {"--version"}, deadlines.read, deadlines.asker);
     if (!version && version.error().kind == GitErrorKind::NoGit) {
       return std::unexpected(GitError::no_git());
     }

@@ -43,7 +43,7 @@ struct Folders {
                                                           const GitDeadlines& d) {
   auto both = run_git(
       folder, {"rev-parse", "--show-toplevel", "--path-format=absolute", "--git-common-dir"},
-      d.read);
+      d.read, d.asker);
   if (both && both->ends_with('\n') && std::ranges::count(*both, '\n') == 2) {
     const std::string_view lines = *both;
     const size_t split = lines.find('\n');
@@ -51,18 +51,19 @@ struct Folders {
         std::string(base::trim_white_space(lines.substr(0, split))),
         std::string(base::trim_white_space(lines.substr(split + 1, lines.size() - split - 2)))};
   }
-  auto top = git_output(folder, {"rev-parse", "--show-toplevel"}, d.read);
+  auto top = git_output(folder, {"rev-parse", "--show-toplevel"}, d.read, d.asker);
   if (!top) return std::unexpected(std::move(top.error()));
-  auto common =
-      git_output(folder, {"rev-parse", "--path-format=absolute", "--git-common-dir"}, d.read);
+  auto common = git_output(folder, {"rev-parse", "--path-format=absolute", "--git-common-dir"},
+                           d.read, d.asker);
   return Folders{std::move(*top), common ? std::move(*common) : std::string()};
 }
 
 std::string head_of(std::string_view folder, const GitDeadlines& d) {
-  if (auto branch = git_output(folder, {"symbolic-ref", "--quiet", "--short", "HEAD"}, d.read)) {
+  if (auto branch =
+          git_output(folder, {"symbolic-ref", "--quiet", "--short", "HEAD"}, d.read, d.asker)) {
     return std::move(*branch);
   }
-  if (auto commit = git_output(folder, {"rev-parse", "--short", "HEAD"}, d.read)) {
+  if (auto commit = git_output(folder, {"rev-parse", "--short", "HEAD"}, d.read, d.asker)) {
     return std::move(*commit);
   }
   return "HEAD";

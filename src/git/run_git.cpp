@@ -108,6 +108,19 @@ bool make_nonblocking(int fd) {
   return flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
 }
 
+// Whether the peer of the asker's socket has hung up. Only a peer that
+// closed its end entirely counts: one that shut its writing half may still
+// read the answer.
+bool hung_up(short revents) {
+  return (revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+bool asker_gone(int asker) {
+  if (asker == kNoAsker) return false;
+  pollfd watched{asker, 0, 0};
+  return ::poll(&watched, 1, 0) > 0 && hung_up(watched.revents);
+}
+
 struct Ended {
   int status = 0;
   std::string out;
@@ -118,9 +131,10 @@ struct Ended {
 // process group is killed and git reaped before returning.
 class Collector {
  public:
-  Collector(ipc::Child child, std::chrono::seconds limit)
+  Collector(ipc::Child child, std::chrono::seconds limit, int asker)
       : child_(std::move(child)),
         limit_(limit),
+        asker_(asker),
         out_{std::move(child_.stdout_pipe), {}, kMaxGitOutput},
         err_{std::move(child_.stderr_pipe), {}, kMaxGitErrorText} {}
 
@@ -136,18 +150,26 @@ class Collector {
       if (now >= deadline) {
         return fail(GitError::git(fmt::format("git didn't finish in {} seconds", limit_.count())));
       }
-      std::array<pollfd, 3> fds{};
+      std::array<pollfd, 4> fds{};
       size_t count = 0;
       for (const Pipe* pipe : {&out_, &err_}) {
         if (pipe->open()) fds[count++] = {pipe->fd.get(), POLLIN, 0};
       }
+      const size_t asker_at = count;
+      // Asking for no event still reports a hang-up, and bytes the client
+      // sends meanwhile do not wake us.
+      if (asker_ != kNoAsker) fds[count++] = {asker_, 0, 0};
+      const size_t exit_at = count;
       fds[count++] = {exit_signal.get(), POLLIN, 0};
       const auto wait = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
       if (::poll(fds.data(), count, static_cast<int>(std::min<int64_t>(wait, INT_MAX))) < 0) {
         if (errno == EINTR) continue;
         return fail(GitError::git(base::os_error(errno).text()));
       }
-      exited = (fds[count - 1].revents & POLLIN) != 0;
+      if (asker_ != kNoAsker && hung_up(fds[asker_at].revents)) {
+        return fail(GitError::git(kAskerGone));
+      }
+      exited = (fds[exit_at].revents & POLLIN) != 0;
       if (auto problem = read_pipes()) return fail(*problem);
     }
     // What git wrote is in the pipes by now; a process it left running that
@@ -181,6 +203,7 @@ class Collector {
 
   ipc::Child child_;
   std::chrono::seconds limit_;
+  int asker_;
   Pipe out_;
   Pipe err_;
 };
@@ -189,8 +212,9 @@ class Collector {
 
 std::expected<std::string, GitError> run_git(std::string_view folder,
                                              const std::vector<std::string>& args,
-                                             std::chrono::seconds deadline) {
+                                             std::chrono::seconds deadline, int asker) {
   if (holds_nul(folder, args)) return std::unexpected(GitError::git("git can't take a NUL byte"));
+  if (asker_gone(asker)) return std::unexpected(GitError::git(kAskerGone));
   auto started = ipc::spawn_helper(git_command(folder, args));
   if (!started) {
     const ipc::IoError& error = started.error();
@@ -199,7 +223,7 @@ std::expected<std::string, GitError> run_git(std::string_view folder,
     }
     return std::unexpected(GitError::git(error.text));
   }
-  auto ended = Collector(std::move(*started), deadline).run();
+  auto ended = Collector(std::move(*started), deadline, asker).run();
   if (!ended) return std::unexpected(std::move(ended.error()));
   if (WIFEXITED(ended->status) && WEXITSTATUS(ended->status) == 0) return std::move(ended->out);
   return std::unexpected(failure_of(folder, ended->err));
@@ -207,8 +231,8 @@ std::expected<std::string, GitError> run_git(std::string_view folder,
 
 std::expected<std::string, GitError> git_output(std::string_view folder,
                                                 const std::vector<std::string>& args,
-                                                std::chrono::seconds deadline) {
-  auto output = run_git(folder, args, deadline);
+                                                std::chrono::seconds deadline, int asker) {
+  auto output = run_git(folder, args, deadline, asker);
   if (!output) return output;
   return std::string(base::trim_white_space(*output));
 }

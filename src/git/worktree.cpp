@@ -23,8 +23,8 @@ bool exists_at(const std::string& path) {
 // forms such as "@{-1}" it prints the branch they stand for instead.
 bool git_takes_branch_name(const Repository& repository, const std::string& branch,
                            const GitDeadlines& deadlines) {
-  auto printed =
-      git_output(repository.top, {"check-ref-format", "--branch", branch}, deadlines.read);
+  auto printed = git_output(repository.top, {"check-ref-format", "--branch", branch},
+                            deadlines.read, deadlines.asker);
   return printed && *printed == branch;
 }
 
@@ -32,7 +32,7 @@ bool branch_exists(const Repository& repository, const std::string& branch,
                    const GitDeadlines& deadlines) {
   return run_git(repository.top,
                  {"show-ref", "--verify", "--quiet", "--end-of-options", "refs/heads/" + branch},
-                 deadlines.read)
+                 deadlines.read, deadlines.asker)
       .has_value();
 }
 
@@ -64,7 +64,7 @@ std::expected<std::string, GitError> add_worktree(std::string_view folder,
     add = {"worktree", "add", "-b", branch, "--end-of-options", place};
     if (!base.empty()) add.emplace_back(base);
   }
-  auto added = git_output(repository->top, add, deadlines.checkout);
+  auto added = git_output(repository->top, add, deadlines.checkout, deadlines.asker);
   if (!added) return std::unexpected(std::move(added.error()));
   return place;
 }
@@ -73,7 +73,7 @@ std::string next_agent_branch(const Repository& repository, const GitDeadlines& 
   std::unordered_set<std::string> taken;
   if (auto listed =
           git_output(repository.top, {"branch", "--list", "agent-*", "--format=%(refname:short)"},
-                     deadlines.read)) {
+                     deadlines.read, deadlines.asker)) {
     for (auto& line : listed_lines(*listed, SIZE_MAX)) taken.insert(std::move(line));
   }
   for (unsigned long n = 1;; ++n) {

@@ -3,11 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "daemon/harness.hpp"
 #include "git_repos.hpp"
+#include "ipc/client.hpp"
+#include "process_status.hpp"
 
 namespace marlinth::daemon::testing {
 namespace {
@@ -107,6 +113,48 @@ TEST_F(GitRequests, AddWorktreeTakesAFolderUnderHomeAndRefusesOthers) {
   for (const Case& c : cases) {
     EXPECT_EQ(failure_text(ask_coordinator(c.request)), c.failure) << c.request.repository;
   }
+}
+
+TEST_F(GitRequests, AClientThatGoesEndsItsGitRunAndFreesItsConnection) {
+  const std::string app = home() + "/Code/app";
+  make_repository(app);
+  // The hook names itself, then waits in a child of its own, as a hook
+  // stuck on a network or a lock would.
+  const std::string pid_file = sandbox_.root() + "/hook.pid";
+  const std::string hook = app + "/.git/hooks/post-checkout";
+  std::ofstream(hook) << "#!/bin/sh\necho $$ > '" << pid_file << ".new'\nmv '" << pid_file
+                      << ".new' '" << pid_file << "'\nsleep 600\n";
+  std::filesystem::permissions(hook, std::filesystem::perms::owner_all);
+  auto coordinator = sandbox_.start_coordinator();
+  const size_t sockets_before = test_support::open_sockets(coordinator.pid());
+
+  pid_t git_group = 0;
+  {
+    auto client = ipc::Client::open(sandbox_.coordinator_endpoint(), "marlinth-cli");
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(client->send(
+        ipc::CoordinatorRequest(ipc::request::AddWorktree{"~/Code/app", "hooked", std::nullopt})));
+    ASSERT_TRUE(wait_for(
+        "the hook to start", [&] { return std::filesystem::exists(pid_file); }, kPatience));
+    pid_t hook_pid = 0;
+    ASSERT_TRUE(std::ifstream(pid_file) >> hook_pid);
+    git_group = ::getpgid(hook_pid);
+    ASSERT_GT(git_group, 0);
+    EXPECT_NE(git_group, ::getpgid(coordinator.pid()));
+    // The client goes without waiting for its reply, as one killed would.
+  }
+  const bool ended = wait_for(
+      "git and its hook to end", [&] { return test_support::running_in_group(git_group) == 0; },
+      kPatience);
+  if (!ended) ::kill(-git_group, SIGKILL);
+  EXPECT_TRUE(ended);
+  EXPECT_TRUE(wait_for(
+      "the coordinator to close the connection",
+      [&] { return test_support::open_sockets(coordinator.pid()) <= sockets_before; }, kPatience));
+
+  const auto reply = ask_coordinator(ipc::request::ListProjects{"~/Code/app", {}});
+  ASSERT_TRUE(std::holds_alternative<ipc::reply::Projects>(reply)) << failure_text(reply);
+  EXPECT_EQ(std::get<ipc::reply::Projects>(reply).projects.at(0).repo_folder, app);
 }
 
 TEST_F(GitRequests, WithoutGitTheProjectListFails) {

@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "git/run_git.hpp"
 #include "git_fixture.hpp"
+#include "process_status.hpp"
+#include "wait_for.hpp"
 
 namespace marlinth::git {
 namespace {
@@ -68,6 +74,65 @@ TEST_F(RunGit, TheProgramOnThePathIsTheOneRun) {
   std::filesystem::permissions(bin + "/git", std::filesystem::perms::owner_read);
   EXPECT_EQ(run_git(app(), {"--version"}, 60s),
             std::unexpected(GitError::git("Permission denied (os error 13)")));
+}
+
+// The two ends of a connection: the asker's socket, as the coordinator holds
+// it, and the client's.
+struct AskerPair {
+  AskerPair() {
+    int fds[2];
+    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+    asker.reset(fds[0]);
+    client.reset(fds[1]);
+  }
+  base::UniqueFd asker;
+  base::UniqueFd client;
+};
+
+TEST_F(RunGit, AnAskerThatHangsUpEndsTheRunAndItsChildren) {
+  // The alias names its shell, then waits in a child, as a stuck hook does.
+  const std::string pid_file = root() + "/alias.pid";
+  const std::string hang = "alias.hang=!echo $$ > '" + pid_file + ".new'; mv '" + pid_file +
+                           ".new' '" + pid_file + "'; sleep 600";
+  AskerPair pair;
+  std::thread client([&] {
+    if (test_support::wait_for(
+            "the alias to start", [&] { return std::filesystem::exists(pid_file); }, 60s))
+      pair.client.reset();
+  });
+  EXPECT_EQ(run_git(app(), {"-c", hang, "hang"}, 600s, pair.asker.get()),
+            std::unexpected(GitError::git(kAskerGone)));
+  client.join();
+  pid_t alias_pid = 0;
+  ASSERT_TRUE(std::ifstream(pid_file) >> alias_pid);
+  EXPECT_TRUE(test_support::wait_for(
+      "the alias and its child to end",
+      [&] { return test_support::running_in_group(::getpgid(alias_pid)) == 0; }, 60s));
+
+  // Once the asker is gone no git starts at all.
+  const std::string marker = root() + "/started";
+  EXPECT_EQ(
+      run_git(app(), {"-c", "alias.mark=!touch '" + marker + "'", "mark"}, 60s, pair.asker.get()),
+      std::unexpected(GitError::git(kAskerGone)));
+  EXPECT_FALSE(std::filesystem::exists(marker));
+}
+
+TEST_F(RunGit, AnAskerStillThereLetsTheRunFinish) {
+  struct Case {
+    std::string name;
+    void (*client_does)(int fd);
+  };
+  const Case cases[] = {
+      {"nothing", [](int) {}},
+      {"sends more", [](int fd) { ASSERT_EQ(::write(fd, "more", 4), 4); }},
+      {"shuts its writing half", [](int fd) { ASSERT_EQ(::shutdown(fd, SHUT_WR), 0); }},
+  };
+  for (const auto& c : cases) {
+    AskerPair pair;
+    c.client_does(pair.client.get());
+    EXPECT_EQ(git_output(app(), {"symbolic-ref", "--short", "HEAD"}, 60s, pair.asker.get()), "main")
+        << c.name;
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,29 @@ inline size_t open_sockets(pid_t pid) {
     std::error_code unreadable;
     if (std::filesystem::read_symlink(it->path(), unreadable).native().starts_with("socket:"))
       ++count;
+  }
+  return count;
+}
+
+// The processes of group `pgid` that still run. An ended one whose parent
+// went first waits as a zombie for whoever inherited it: it runs no more, so
+// it does not count.
+inline size_t running_in_group(pid_t pgid) {
+  std::error_code error;
+  size_t count = 0;
+  for (std::filesystem::directory_iterator it("/proc", error), end; !error && it != end;
+       it.increment(error)) {
+    std::ifstream stat(it->path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    // "pid (name) state ppid pgrp ...": the name may hold blanks and parentheses.
+    const size_t name_end = line.rfind(") ");
+    if (name_end == std::string::npos) continue;
+    std::istringstream fields(line.substr(name_end + 2));
+    char state = 0;
+    pid_t parent = 0;
+    pid_t group = 0;
+    if (fields >> state >> parent >> group && group == pgid && state != 'Z') ++count;
   }
   return count;
 }
