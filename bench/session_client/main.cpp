@@ -32,6 +32,8 @@ constexpr std::string_view kUsage =
     "                  pixels and placement arrived\n"
     "  screen [--until TEXT]\n"
     "                  prints the screen's text once it shows TEXT (or at once)\n"
+    "  kept            prints what the host keeps of the past: scrollback lines and\n"
+    "                  replay frames with the times (ms) of the oldest and newest\n"
     "common: --rows N --cols N (default 24x80), --timeout-s N (default 600),\n"
     "        --find-errors on|off (off: the session stops finding problems first)\n";
 
@@ -136,6 +138,14 @@ int run(const Options& options) {
     auto text = bench::screen_text_when(*client, options.until, deadline);
     if (!text) return fail(text.error());
     fmt::print("{}", *text);
+    return 0;
+  }
+  if (options.mode == "kept") {
+    auto kept = bench::kept_past(*client, deadline);
+    if (!kept) return fail(kept.error());
+    fmt::print("history={} replay_frames={} replay_first_ms={} replay_last_ms={}\n", kept->history,
+               kept->replay.count, kept->replay.first_time.value_or(0),
+               kept->replay.last_time.value_or(0));
     return 0;
   }
   std::fputs(kUsage.data(), stderr);

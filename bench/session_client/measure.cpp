@@ -148,4 +148,13 @@ base::Result<std::string> screen_text_when(ScreenClient& client,
   return core::screen_text(*client.screen());
 }
 
+base::Result<KeptPast> kept_past(ScreenClient& client, Clock::time_point deadline) {
+  if (auto waited = wait_ready(client, std::nullopt, deadline); !waited) {
+    return std::unexpected(std::move(waited.error()));
+  }
+  auto replay = client.replay_info(deadline);
+  if (!replay) return std::unexpected(std::move(replay.error()));
+  return KeptPast{client.screen()->history, *replay};
+}
+
 }  // namespace marlinth::bench

@@ -9,7 +9,9 @@
 // - image: types a command line that shows an image, and times from sending
 //   it until the client has all the image's pixels and its placement;
 // - screen: waits until the screen shows a text (or for the first update)
-//   and gives the screen's text.
+//   and gives the screen's text;
+// - kept: what the host keeps of the session's past, its scrollback and its
+//   replay ring, as a soak watches them fill.
 
 #include <chrono>
 #include <cstddef>
@@ -53,5 +55,12 @@ base::Result<std::chrono::nanoseconds> measure_image(ScreenClient& client,
 base::Result<std::string> screen_text_when(ScreenClient& client,
                                            const std::optional<std::string>& until,
                                            Clock::time_point deadline);
+
+struct KeptPast {
+  uint32_t history = 0;  // scrollback lines
+  core::ReplayInfo replay;
+};
+
+base::Result<KeptPast> kept_past(ScreenClient& client, Clock::time_point deadline);
 
 }  // namespace marlinth::bench

@@ -91,6 +91,10 @@ base::Result<bool> ScreenClient::read_event(Clock::time_point deadline) {
     placed_ = placed_ || image_complete_;
     return false;
   }
+  if (auto* replay = std::get_if<ipc::session::event::ReplayInfo>(&*event)) {
+    replay_info_ = replay->info;
+    return false;
+  }
   auto* update = std::get_if<ipc::session::event::Update>(&*event);
   if (update == nullptr) return false;
   if (auto applied = core::apply_update(shown_, update->update); !applied) {
@@ -126,6 +130,23 @@ base::Status ScreenClient::wait_for_image(Clock::time_point deadline) {
     }
   }
   return {};
+}
+
+base::Result<core::ReplayInfo> ScreenClient::replay_info(Clock::time_point deadline) {
+  replay_info_.reset();
+  // Seeking the live screen leaves the view as it is; the host answers any
+  // seek with the ring's description.
+  if (auto sent = send(ipc::session::request::ReplaySeek{ipc::session::replay_target::Live{}});
+      !sent) {
+    return std::unexpected(std::move(sent.error()));
+  }
+  while (!replay_info_) {
+    if (auto read = read_event(deadline); !read) {
+      if (Clock::now() >= deadline) return std::unexpected(base::Error(ClientError::TimedOut));
+      return std::unexpected(std::move(read.error()));
+    }
+  }
+  return *replay_info_;
 }
 
 bool screen_shows(const core::Screen& screen, std::string_view text) {

@@ -3,8 +3,8 @@
 // size of its view, applies every screen update to the screen it keeps and
 // asks for the next update as soon as it has applied one (so the host sends
 // updates at the pace the client takes them, never more than one ahead).
-// Image chunks and placement lists are counted; other events are decoded and
-// dropped.
+// Image chunks and placement lists are counted, the last description of the
+// replay ring is kept; other events are decoded and dropped.
 //
 // Every read has a deadline; the session ending, the connection closing or a
 // malformed update ends a wait with an error.
@@ -18,6 +18,7 @@
 
 #include "base/error.hpp"
 #include "base/term_size.hpp"
+#include "core/replay.hpp"
 #include "core/screen.hpp"
 #include "core/screen_update.hpp"
 #include "ipc/platform/connection.hpp"
@@ -58,6 +59,10 @@ class ScreenClient {
   // list came after them, or the deadline passes.
   base::Status wait_for_image(Clock::time_point deadline);
 
+  // Asks for the replay ring's description, staying live, and reads events
+  // until it comes or the deadline passes.
+  base::Result<core::ReplayInfo> replay_info(Clock::time_point deadline);
+
   // Empty until the first update arrived.
   const core::Screen* screen() const { return shown_ ? &shown_->screen : nullptr; }
   uint64_t updates() const { return updates_; }
@@ -73,6 +78,7 @@ class ScreenClient {
   std::map<uint64_t, uint64_t> image_bytes_;  // by image key, what arrived
   bool image_complete_ = false;               // since the last placement list
   bool placed_ = false;                       // a list came after a complete image
+  std::optional<core::ReplayInfo> replay_info_;
 };
 
 // Whether any row of the screen shows `text` (a row's text as `row_text`
