@@ -8,6 +8,7 @@
 #include "config/settings/sections_panes.hpp"
 #include "core/palette.hpp"
 #include "session/client_events.hpp"
+#include "session/problem_collection.hpp"
 #include "session/request_handlers.hpp"
 #include "session/serve_replay.hpp"
 #include "shells/known_shells.hpp"
@@ -105,6 +106,9 @@ void handle(RequestContext& context, const request::Clear&) {
   if (serve.session.blocks.current) keep_from = serve.session.blocks.current->prompt.line;
   serve.session.terminal.clear(keep_from, out);
   drop_scrolled_out(serve.session);
+  // As after the program's own clear: problems on erased lines could no
+  // longer be shown or jumped to.
+  drop_cleared_problems(serve.session.problems, out.cleared_lines);
   if (!out.replies.empty()) write_answer(serve.session, out.replies);
   take_trigger_output(serve.session, out);
   serve.replay_pending = true;

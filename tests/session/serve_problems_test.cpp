@@ -279,6 +279,36 @@ TEST(ServeProblemsControl, DismissingAndTurningFindingOffAndOn) {
     EXPECT_EQ(list.command->find("two.c"), std::string::npos);
 }
 
+// A clear from a client erases the lines the problems point at: as after the
+// program's own clear, the lists lose them, and clients hear of it.
+TEST(ServeProblemsControl, AClientsClearDropsTheProblemsOfTheClearedLines) {
+  auto served = ServedSession::start(integrated_bash());
+  ASSERT_TRUE(served);
+  auto client = TestClient::connect(served->socket_path());
+  auto other = TestClient::connect(served->socket_path());
+  ASSERT_TRUE(client && other);
+  ASSERT_TRUE(client->type_line("printf 'gone.c:3:1: error: cleared\\n'"));
+  ASSERT_TRUE(wait_for_list(*client, "gone.c"));
+  ASSERT_TRUE(wait_for_list(*other, "gone.c"));
+
+  ASSERT_TRUE(client->send(request::Clear{}));
+  for (TestClient* heard : {&*client, &*other}) {
+    const auto emptied = heard->wait_for([&](const ipc::session::SessionEvent& e) {
+      return is<event::Problems>(e) &&
+             std::ranges::all_of(latest_problems(*heard),
+                                 [](const CommandProblems& list) { return list.problems.empty(); });
+    });
+    EXPECT_TRUE(emptied) << heard->screen_text();
+  }
+  // A client that comes after the clear hears of no problem at all.
+  auto late = TestClient::connect(served->socket_path());
+  ASSERT_TRUE(late);
+  ASSERT_TRUE(late->wait_for(is<event::Update>));
+  ASSERT_TRUE(late->send(request::Describe{}));
+  ASSERT_TRUE(late->wait_for(is<event::Description>));
+  for (const auto& list : latest_problems(*late)) EXPECT_TRUE(list.problems.empty());
+}
+
 TEST(ServeProblemsControl, AShellWithoutMarksCollectsUnderNoCommand) {
   ServeOptions options;  // bash --norc: no integration, no blocks
   auto served = ServedSession::start(options);
