@@ -253,8 +253,12 @@ bool take_program_output(SessionState& state, ProgramMessage message, vt::FeedOu
   } else if (auto* failed = std::get_if<program_message::Failed>(&message)) {
     log->warn("reading from the terminal failed: {}", failed->error.chain());
     state.output_ended = true;
+  } else {
+    return false;
   }
-  return false;
+  // No piece comes to finish a sequence begun at the end: clients see the
+  // screen with those bytes too.
+  return feed_held_output(state, out);
 }
 
 base::Result<bool> session_step(SessionState& state, SessionClock::duration wait_limit) {

@@ -99,6 +99,13 @@ void take_tmux_output(SessionState& state, std::string_view bytes, vt::FeedOutpu
   scan_for_control_start(state, joined, out);
 }
 
+bool feed_held_output(SessionState& state, vt::FeedOutput& out) {
+  if (state.tmux.carry.empty()) return false;
+  const std::string held = std::exchange(state.tmux.carry, {});
+  feed_output(state, held, out);
+  return true;
+}
+
 void apply_tmux_outputs(SessionState& state, TmuxOutputs outputs, vt::FeedOutput& out) {
   for (auto& output : outputs) {
     if (auto* command = std::get_if<tmux_output::Command>(&output)) {

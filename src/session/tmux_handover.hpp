@@ -34,6 +34,11 @@ inline constexpr std::chrono::seconds kTmuxForegroundCheck{1};
 // control mode runs, otherwise to the terminal, watching for the start.
 void take_tmux_output(SessionState& state, std::string_view bytes, vt::FeedOutput& out);
 
+// At the end of the program's output, what was held back as a possible
+// start of control mode was only output after all: the terminal takes it.
+// True when there was any.
+bool feed_held_output(SessionState& state, vt::FeedOutput& out);
+
 // Carries out the tmux client's actions in order; those after its end are
 // dropped.
 void apply_tmux_outputs(SessionState& state, TmuxOutputs outputs, vt::FeedOutput& out);

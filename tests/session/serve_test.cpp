@@ -199,6 +199,20 @@ INSTANTIATE_TEST_SUITE_P(Ways, ServeEnd,
                                            EndCase{"hang_up", false, std::nullopt}),
                          test_support::CaseName());
 
+// Output that ends in a lone ESC, which might begin tmux's control-mode
+// sequence, is held back for the next piece; when no piece comes, the ESC
+// still reaches the terminal. Here it cuts a half-written character short,
+// which the terminal then shows as a replacement character.
+TEST(Serve, BytesHeldBackAtTheEndOfOutputReachTheTerminal) {
+  auto served = serve_script("read go; printf 'held-\\303\\033'");
+  ASSERT_TRUE(served);
+  TestClient client = connect_to(*served);
+  ASSERT_TRUE(client.wait_for(is<event::Update>));
+  ASSERT_TRUE(client.type_line("go"));
+  ASSERT_TRUE(client.wait_for(is<event::Exited>));
+  EXPECT_NE(client.screen_text().find("held-\uFFFD"), std::string::npos) << client.screen_text();
+}
+
 TEST(Serve, ADeletedSocketFileIsBoundAgain) {
   auto served = start_bash();
   ASSERT_TRUE(served);
