@@ -2,10 +2,11 @@
 // Delivery of events to one client: a bounded queue filled by the serve loop
 // and emptied by the client's own sender thread, "client-{}-sender".
 //
-// The loop never waits for a client. It offers each event once (`offer`);
-// what happens to an event that finds the queue full is the caller's rule
-// (a broadcast or answer is lost, a counted update is retried later, an
-// uncounted one drops the client). The waiting happens on the sender thread:
+// The loop never waits for a client. It offers each event without waiting
+// (`offer`); what happens to an event that finds the queue full is the
+// caller's rule (a broadcast or answer waits in the client's record for a
+// later turn, a counted update is retried later, an uncounted one drops the
+// client). The waiting happens on the sender thread:
 // each frame must be written within `kWriteDeadline`, and a client that does
 // not take its bytes in that time is dropped: its connection is shut down,
 // its sender ends, and the loop's next offer finds the queue gone. Only the

@@ -9,7 +9,9 @@
 // Replay recording (its replay position, an absolute frame number).
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -47,6 +49,22 @@ struct OwedEvents {
   bool tmux = false;      // the tmux state
 };
 
+// How long an event may wait for room in a client's full queue: a client that
+// takes nothing for this long loses it, and stays.
+inline constexpr std::chrono::seconds kEventPatience{1};
+// While events wait for room, the loop comes back this soon to offer them.
+inline constexpr std::chrono::milliseconds kEventRetry{5};
+// Events one client may have waiting at most. The loop goes on while they
+// wait, and a program can keep writing clipboard texts of up to a megabyte:
+// past this a new event is lost, as if the queue had stayed full.
+inline constexpr size_t kWaitingEvents = 64;
+
+// An event its client's queue had no room for.
+struct WaitingEvent {
+  ipc::session::SessionEvent event;
+  LoopClock::time_point since;  // when it first found the queue full
+};
+
 // What a client (protocol 13 and later) has of the session's images: the
 // keys whose pixels are all queued for it, how far each image it is being
 // sent has gone, and since when its queue has taken nothing.
@@ -78,6 +96,8 @@ struct ClientState {
   // Set while a recording for this client is being written ("replay-cast").
   std::shared_ptr<std::atomic<bool>> writing_recording = std::make_shared<std::atomic<bool>>(false);
   OwedEvents owed;
+  // Events its full queue did not take yet, oldest first.
+  std::deque<WaitingEvent> waiting;
   ClientImages images;
   // Label changes not yet queued, the newest per block (empty: removed).
   std::map<uint64_t, std::string> unsent_labels;
@@ -99,13 +119,24 @@ struct ClientState {
 using ClientTable = std::map<ClientId, ClientState>;
 
 // Queues an event for one client when its protocol knows the event, without
-// waiting: a full queue loses it and the client stays. (A client whose sender
-// is gone leaves the table at its next update.)
+// waiting. An event that finds the queue full, or older events still
+// waiting, waits in the client's record behind them and is offered again
+// each turn for up to `kEventPatience`; then it is lost and the client stays.
+// (A client whose sender is gone leaves the table at its next update.)
 void send_event(ClientState& client, ipc::session::SessionEvent event);
-// The same for an event the client must not miss: true when the client owes
-// nothing more (the event was queued, its protocol does not know it, or the
-// client is gone), false when its queue was full and it is owed later.
+// The same for an event whose newest value is offered again until taken:
+// true when the client owes nothing more (the event was queued, its protocol
+// does not know it, or the client is gone), false when it is owed later (its
+// queue was full, or older events still wait).
 bool settle_event(ClientState& client, ipc::session::SessionEvent event);
+
+// Offers every client's waiting events again, oldest first, until one finds
+// the queue full; those that waited `kEventPatience` by `now` are dropped.
+void offer_waiting_events(ClientTable& clients, LoopClock::time_point now);
+bool events_waiting(const ClientTable& clients);
+// At the end of the session: waits for room for the client's waiting events,
+// each until its patience or `deadline`, whichever comes first.
+void flush_waiting_events(ClientState& client, LoopClock::time_point deadline);
 
 void mark_all_changed(ClientTable& clients);
 

@@ -47,6 +47,7 @@ Duration turn_timeout(const ServeState& serve, LoopClock::time_point last_check)
   if (auto paced = paced_update_due(serve, now))
     timeout = std::min(timeout, time_left(*paced, now));
   if (images_waiting(serve.clients)) timeout = std::min<Duration>(timeout, kImageRetry);
+  if (events_waiting(serve.clients)) timeout = std::min<Duration>(timeout, kEventRetry);
   return timeout;
 }
 
@@ -123,12 +124,13 @@ void admit_last_clients(ServeState& serve, LoopReceiver& messages) {
   }
 }
 
-// Tells every client the program's end and waits, up to the deadline, for
-// their senders to write it.
+// Tells every client the program's end, after the events still waiting for
+// room, and waits, up to the deadline, for their senders to write it.
 void say_goodbye(ClientTable& clients, std::optional<int32_t> code) {
   const auto deadline = LoopClock::now() + kFinalDeadline;
   std::vector<std::shared_ptr<const std::atomic<bool>>> senders;
   for (auto& [id, client] : clients) {
+    flush_waiting_events(client, deadline);
     (void)offer_until(client.link.sender, ipc::session::event::Exited{code}, deadline);
     senders.push_back(client.link.finished);
   }
@@ -190,6 +192,9 @@ base::Result<std::optional<int32_t>> serve_session(SessionState session, ipc::Li
       serve.latency->answer(session.first_output->first, session.first_output->second);
       session.first_output.reset();
     }
+    // The oldest events first: answers and broadcasts of this turn go
+    // behind those still waiting for room.
+    offer_waiting_events(serve.clients, LoopClock::now());
     if (auto handled = handle_loop_messages(serve, loop_receiver); !handled)
       return std::unexpected(base::Error(ServeError::StartingThread).because(handled.error()));
     if (LoopClock::now() - last_check >= kEndpointCheck) {

@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <functional>
 
+#include "base/base64.hpp"
 #include "session_client_support.hpp"
 #include "support/case_name.hpp"
+#include "support/text_files.hpp"
 #include "wait_for.hpp"
 
 namespace marlinth::session::testing {
@@ -72,6 +76,57 @@ TEST(ServeBroadcast, AClipboardReadWithNoClientToAnswerIsAnsweredEmptyAtOnce) {
   // The answer is an OSC 52 reply with no text; a read that timed out would
   // show nothing after "got".
   EXPECT_TRUE(client->wait_for_text("got ]52;c;-end")) << client->screen_text();
+}
+
+// The clipboard texts a client has been sent so far, in order.
+std::vector<std::string> stored_texts(const TestClient& client) {
+  std::vector<std::string> texts;
+  for (const auto& e : client.events())
+    if (const auto* store = std::get_if<event::ClipboardStore>(&e)) texts.push_back(store->text);
+  return texts;
+}
+
+// Waits until the client was sent `count` clipboard writes.
+bool wait_for_stores(TestClient& client, size_t count) {
+  size_t seen = 0;
+  return client
+      .wait_for([&](const ipc::session::SessionEvent& e) {
+        return is<event::ClipboardStore>(e) && ++seen == count;
+      })
+      .has_value();
+}
+
+// A client that does not read for a moment finds its queue full of the
+// clipboard writes a program made in a burst: the writes that found no room
+// wait for it, and it gets every one, in order, once it reads again.
+TEST(ServeBroadcast, ClipboardWritesWaitForRoomInAClientsFullQueue) {
+  // Enough writes of 5 kB to fill the socket and the queue, and then some.
+  constexpr int kWrites = 80;
+  std::vector<std::string> texts;
+  std::string burst;
+  for (int i = 0; i < kWrites; ++i) {
+    texts.push_back(fmt::format("{:02}", i) + std::string(5000, 'x'));
+    burst += fmt::format("\x1b]52;c;{}\a", base::base64_encode(texts.back()));
+  }
+  test_support::TempFolder folder("marlinth-clipboard");
+  test_support::put_file(folder.path() / "burst", burst);
+  auto served =
+      serve_script("read go; cat '" + (folder.path() / "burst").string() + "'; exec sleep 600");
+  ASSERT_TRUE(served);
+  auto stalled = TestClient::connect(served->socket_path());
+  auto reading = TestClient::connect(served->socket_path());
+  ASSERT_TRUE(stalled && reading);
+  ASSERT_TRUE(stalled->wait_for(is<event::Update>));
+  ASSERT_TRUE(reading->wait_for(is<event::Update>));
+
+  ASSERT_TRUE(reading->type_line("go"));
+  // Each write goes to both clients in one pass: once the reading client has
+  // them all, every write has been offered to the stalled one too.
+  ASSERT_TRUE(wait_for_stores(*reading, kWrites));
+  EXPECT_TRUE(stored_texts(*reading) == texts);
+  EXPECT_TRUE(wait_for_stores(*stalled, kWrites))
+      << stored_texts(*stalled).size() << " of " << kWrites << " writes came";
+  EXPECT_TRUE(stored_texts(*stalled) == texts) << "the writes came out of order";
 }
 
 TEST(ServeViewers, NamedClientsHearOfEachOtherAndOfWhereTheSessionCameFrom) {
