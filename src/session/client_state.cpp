@@ -22,15 +22,15 @@ void offer_waiting(ClientState& client, LoopClock::time_point now) {
       continue;
     }
     auto sent = client.link.sender.try_send(std::move(waiting.front().event));
-    if (!sent && sent.error().reason == base::ChannelError::Full) {
+    if (sent) {
+      waiting.pop_front();
+    } else if (sent.error().reason == base::ChannelError::Full) {
       waiting.front().event = std::move(sent.error().value);
       return;
-    }
-    if (!sent) {
+    } else {
       waiting.clear();  // the sender is gone: nobody will take them
       return;
     }
-    waiting.pop_front();
   }
 }
 
