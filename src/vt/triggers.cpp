@@ -14,6 +14,8 @@ namespace marlinth::vt {
 
 namespace {
 
+constexpr std::string_view kLogTarget = "marlinth_vt::triggers";
+
 // For every byte of `line`'s text the column of its character, and one more
 // entry after the last byte: the last column + 1, or 0 for empty text.
 std::vector<uint16_t> byte_columns(const LineText& line) {
@@ -47,17 +49,21 @@ void Triggers::set(std::span<const config::Trigger> configured, uint64_t cursor_
   set_.reset();
   joined_.reset();
   if (configured.size() > kMaxTriggers) {
-    logging::logger("vt::triggers")
+    logging::logger(kLogTarget)
         ->warn("{} triggers set, only the first {} are used", configured.size(), kMaxTriggers);
     configured = configured.first(kMaxTriggers);
   }
+  // Each pattern's program may grow with the number of triggers, and is never
+  // held to less than the settings loader's limit, so every pattern the
+  // settings accept compiles here too.
+  config::PatternOptions alone;
+  alone.max_memory =
+      static_cast<int64_t>(std::max<std::size_t>(configured.size(), 1)) * config::kPatternMaxMemory;
   for (const auto& trigger : configured) {
     if (!trigger.highlight && !trigger.notify) continue;
-    // Each pattern alone gets the settings loader's limit, so every pattern
-    // the settings accept compiles here too.
-    auto compiled = config::compile_pattern(trigger.pattern, config::PatternOptions{});
+    auto compiled = config::compile_pattern(trigger.pattern, alone);
     if (!compiled) {
-      logging::logger("vt::triggers")
+      logging::logger(kLogTarget)
           ->warn("a trigger's pattern doesn't compile: {}", compiled.error().text);
       continue;
     }

@@ -25,8 +25,9 @@
 
 namespace marlinth::vt {
 
-// Each compiled trigger may use a pattern memory of its own, so the count is
-// what bounds their memory together; no configuration needs more.
+// Each compiled trigger may use a pattern memory of its own of 1 MiB for every
+// trigger set, so the count is what bounds their memory together; no
+// configuration needs more.
 inline constexpr std::size_t kMaxTriggers = 256;
 // Highlights one trigger may add to one line: a line of a thousand matches
 // tints the same with fewer, and clients draw each.

@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <spdlog/sinks/ringbuffer_sink.h>
+
 #include <string>
 #include <vector>
 
+#include "config/pattern_rules.hpp"
+#include "logging/log_setup.hpp"
 #include "vt/vt_terminal.hpp"
 
 namespace marlinth::vt {
@@ -95,6 +99,45 @@ TEST(Triggers, BadAndEmptyPatternsAreSkippedAndTheOthersWork) {
              highlight(std::string(300, '(') + std::string(300, ')')), highlight("ok")});
   f.feed("ok\r\n");
   EXPECT_EQ(hit_lines(f.out), (std::vector<uint64_t>{0}));
+}
+
+TEST(Triggers, APatternThatDoesNotCompileIsLoggedUnderTheTerminalsTarget) {
+  auto sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(4);
+  sink->set_pattern("%l %n: %v");
+  auto log = logging::logger("marlinth_vt::triggers");
+  log->sinks().push_back(sink);
+  Fixture f({highlight("("), highlight("ok")});
+  log->sinks().pop_back();
+
+  const auto refused = config::compile_pattern("(", config::PatternOptions{});
+  ASSERT_FALSE(refused);
+  const std::vector<std::string> logged = sink->last_formatted();
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_EQ(logged[0].substr(0, logged[0].find_last_not_of("\r\n") + 1),
+            "warning marlinth_vt::triggers: a trigger's pattern doesn't compile: " +
+                refused.error().text);
+  f.feed("ok\r\n");
+  EXPECT_EQ(hit_lines(f.out), (std::vector<uint64_t>{0}));
+}
+
+// A pattern whose program is over 1 MiB but under 2 MiB; RE2's set of all
+// patterns needs about six times that, so it builds with twelve triggers.
+std::string two_mebibyte_pattern() {
+  std::string pattern = "boom|(?:";
+  for (int i = 0; i < 90; ++i) pattern += "a{1000}";
+  return pattern + ")";
+}
+
+TEST(Triggers, EachPatternMayGrowByAMebibyteForEveryTrigger) {
+  Fixture alone({highlight(two_mebibyte_pattern())});
+  alone.feed("boom\r\n");
+  EXPECT_TRUE(alone.out.trigger_hits.empty());
+
+  std::vector<config::Trigger> twelve{highlight(two_mebibyte_pattern())};
+  for (int i = 1; i < 12; ++i) twelve.push_back(highlight("never" + std::to_string(i)));
+  Fixture among_twelve(twelve);
+  among_twelve.feed("boom\r\n");
+  EXPECT_EQ(hit_lines(among_twelve.out), (std::vector<uint64_t>{0}));
 }
 
 TEST(Triggers, TextOnScreenBeforeSettingIsNotMatched) {
