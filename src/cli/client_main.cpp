@@ -62,6 +62,7 @@ const CommandTable& client_commands() {
   static const CommandTable kTable{
       .commands = kCommands,
       .usage = help_text(),
+      .shown = UnknownWord::AsTyped,
       .no_word = open_here,
   };
   return kTable;

@@ -4,16 +4,21 @@
 
 #include <fmt/format.h>
 
+#include "base/escape.hpp"
 #include "base/quote.hpp"
 #include "cli/output.hpp"
 
 namespace marlinth::cli {
 
+std::string as_typed(std::string_view word) {
+  return base::escape_controls(word, base::Tabs::Escape);
+}
+
 base::Error refused(CliError refusal, std::string_view argument, std::string_view word,
                     std::string_view usage) {
   return base::Error(fmt::format(fmt::runtime(describe(refusal)),
-                                 fmt::arg("option", base::quoted(argument)),
-                                 fmt::arg("command", word), fmt::arg("usage", usage)));
+                                 fmt::arg("option", as_typed(argument)), fmt::arg("command", word),
+                                 fmt::arg("usage", usage)));
 }
 
 CommandResult print_text(std::string_view text) {
@@ -36,7 +41,9 @@ CommandResult run_table(const CommandTable& table, Args args) {
   if (args.empty()) return table.no_word ? table.no_word() : print_text(table.usage);
   const Command* command = find_command(table.commands, args.front());
   if (command == nullptr) {
-    return std::unexpected(cli_error(table.unknown, base::quoted(args.front()), table.usage));
+    const std::string shown =
+        table.shown == UnknownWord::Quoted ? base::quoted(args.front()) : as_typed(args.front());
+    return std::unexpected(cli_error(table.unknown, shown, table.usage));
   }
   return command->run(args.subspan(1));
 }

@@ -16,8 +16,10 @@
 // `run_table`: its rows are made the same way, and the table says what no
 // word does.
 
+#include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -47,7 +49,7 @@ struct CommandDefinition {
   std::vector<base::OptionRow<Parsed>> options = {};
   // An argument no option names: stored by `operand` when there is one, else
   // refused with `refusal`, a template of named fields: {option} the argument
-  // as a quoted literal, {command} the first word, {usage} the usage text.
+  // as typed (`as_typed`), {command} the first word, {usage} the usage text.
   std::function<base::Status(Parsed&, std::string_view)> operand = nullptr;
   CliError refusal = CliError::UnknownOptionWithUsage;
   // Everything after "--", when the command takes it; else "--" is read as
@@ -55,6 +57,10 @@ struct CommandDefinition {
   std::function<base::Status(Parsed&, Args)> after_dashes = nullptr;
   std::function<CommandResult(Parsed)> handler = nullptr;
 };
+
+// A word the user typed, shown as typed in a message: only its control
+// characters are escaped, so it cannot reach the terminal raw.
+std::string as_typed(std::string_view word);
 
 // The refusal of `argument` by the command `word`.
 base::Error refused(CliError refusal, std::string_view argument, std::string_view word,
@@ -98,12 +104,16 @@ Command command(CommandDefinition<Parsed> definition) {
 // A row that prints `usage` whatever follows it.
 Command usage_command(std::vector<std::string_view> words, std::string_view usage);
 
+// How a table's refusal shows the unknown word.
+enum class UnknownWord : uint8_t { Quoted, AsTyped };
+
 struct CommandTable {
   std::span<const Command> commands;
   // Shown after an unknown word, and when there is no word and no `no_word`.
   std::string_view usage;
-  // A template of two "{}": the unknown word as a quoted literal, then `usage`.
+  // A template of two "{}": the unknown word as `shown` says, then `usage`.
   CliError unknown = CliError::UnknownCommand;
+  UnknownWord shown = UnknownWord::Quoted;
   std::function<CommandResult()> no_word = nullptr;
 };
 

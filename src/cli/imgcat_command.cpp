@@ -57,7 +57,8 @@ base::OptionRow<ImgcatArgs> size_option(std::string_view name,
 // longer words that begin with it are refused.
 [[nodiscard]] base::Status file_operand(ImgcatArgs& parsed, std::string_view argument) {
   if (argument.starts_with("--"))
-    return std::unexpected(cli_error(CliError::UnknownOptionPlain, argument, kImgcatUsage));
+    return std::unexpected(
+        cli_error(CliError::UnknownOptionPlain, as_typed(argument), kImgcatUsage));
   parsed.files.emplace_back(argument);
   return {};
 }

@@ -42,7 +42,8 @@ Command shell_integration_command() {
                    };
                    return run_table({.commands = kScripts,
                                      .usage = kShellIntegrationUsage,
-                                     .unknown = CliError::NoShellIntegration},
+                                     .unknown = CliError::NoShellIntegration,
+                                     .shown = UnknownWord::AsTyped},
                                     args);
                  }};
 }

@@ -206,7 +206,7 @@ TEST(McpServer, RefusesToStartWithoutAiOrWithBadArguments) {
       {{"mcp", "--help", "extra"}, 0, usage, ""},
       {{"mcp", "help"}, 0, usage, ""},
       {{"mcp", "-h"}, 0, usage, ""},
-      {{"mcp", "extra", "--help"}, 2, "", "marlinth: unknown option \"extra\"\n\n" + usage + "\n"},
+      {{"mcp", "extra", "--help"}, 2, "", "marlinth: unknown option extra\n\n" + usage + "\n"},
       {{"mcp"},
        2,
        "",

@@ -128,6 +128,7 @@ const CommandTable& top_table() {
   static const CommandTable kTable{
       .commands = kCommands,
       .usage = kTopUsage,
+      .shown = UnknownWord::AsTyped,
       .no_word =
           [] {
             handled = "no word";
@@ -182,20 +183,22 @@ TEST(CommandTable, ArgumentsReachTheHandlerOrTheRightMessage) {
       {{"run", "--yes", "--", "vim", "--yes"}, "status 0", "run yes program=vim,--yes", ""},
       {{"run"}, "status 1", "run program=", ""},
       {{"run", "--yes", "--help", "--bogus"}, "status 0", "", run_usage},
-      {{"run", "--bogus", "--help"}, "error: unknown option \"--bogus\"\n\n" + run_usage, "", ""},
-      {{"run", "vim"}, "error: unknown option \"vim\"\n\n" + run_usage, "", ""},
+      {{"run", "--bogus", "--help"}, "error: unknown option --bogus\n\n" + run_usage, "", ""},
+      {{"run", "vim"}, "error: unknown option vim\n\n" + run_usage, "", ""},
       {{"pick", "--choice", "a", "b\x1b"},
-       "error: unknown option \"b\\u{1b}\" for `marlinth pick`",
+       "error: unknown option b\\u{1b} for `marlinth pick`",
        "",
        ""},
-      {{"pick", "--"}, "error: unknown option \"--\" for `marlinth pick`", "", ""},
+      {{"pick", "--"}, "error: unknown option -- for `marlinth pick`", "", ""},
       {{"key"}, "status 0", "", key_usage},
       {{"key", "--help", "extra"}, "status 0", "", key_usage},
       {{"key", "set", "a", "b"}, "status 0", "set a=b", ""},
       {{"key", "set", "a"}, "error: set takes a KEY and a VALUE\n\n" + key_usage, "", ""},
       {{"key", "get", "--flag"}, "status 0", "get --flag", ""},
       {{"key", "Set"}, "error: unknown command \"Set\"\n\n" + key_usage, "", ""},
-      {{"SAY"}, "error: unknown command \"SAY\"\n\n" + top_usage, "", ""},
+      {{"SAY"}, "error: unknown command SAY\n\n" + top_usage, "", ""},
+      {{"S\tA\"Y\xc2\x9b"}, "error: unknown command S\\tA\"Y\\u{9b}\n\n" + top_usage, "", ""},
+      {{"key", "S\te\"t"}, "error: unknown command \"S\\te\\\"t\"\n\n" + key_usage, "", ""},
   };
   for (const auto& c : cases) {
     std::string shown;

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <optional>
 
 #include "child_process.hpp"
 #include "git_repos.hpp"
@@ -78,7 +80,7 @@ TEST(Dispatch, WordsNotInTheTableAreUnknownCommands) {
     const auto result = sandbox.run({word});
     EXPECT_EQ(result.status, 2) << word;
     EXPECT_EQ(result.out, "");
-    std::string shown = word == "a\x1b[1mb" ? "\"a\\u{1b}[1mb\"" : "\"" + word + "\"";
+    std::string shown = word == "a\x1b[1mb" ? "a\\u{1b}[1mb" : word;
     EXPECT_EQ(result.err, "marlinth: unknown command " + shown + "\n\n" + help_golden() + "\n")
         << word;
   }
@@ -91,15 +93,15 @@ TEST(Dispatch, ArgumentErrorsComeBeforeAnyConnection) {
     std::string err;
   };
   const std::vector<Case> cases{
-      {{"list", "--plain", "-x"}, "unknown option \"-x\" for `marlinth list`"},
-      {{"focus", "now"}, "unknown option \"now\" for `marlinth focus`"},
+      {{"list", "--plain", "-x"}, "unknown option -x for `marlinth list`"},
+      {{"focus", "now"}, "unknown option now for `marlinth focus`"},
       {{"focus", "--pane"}, "--pane needs a value"},
       {{"focus", "--pane", "xyz"}, "xyz isn't a pane ID (`marlinth list` shows them)"},
       {{"focus", "--pane", "-1"}, "-1 isn't a pane ID (`marlinth list` shows them)"},
       {{"focus", "--pane", ""}, " isn't a pane ID (`marlinth list` shows them)"},
       {{"focus"}, "not in a Marlinth pane: name one with --pane (`marlinth list` shows them)"},
-      {{"new-tab", "vim"}, "unknown option \"vim\"; put the program after `--`"},
-      {{"new-tab", "--down"}, "unknown option \"--down\"; put the program after `--`"},
+      {{"new-tab", "vim"}, "unknown option vim; put the program after `--`"},
+      {{"new-tab", "--down"}, "unknown option --down; put the program after `--`"},
       {{"new-tab", "--cwd"}, "--cwd needs a value"},
       {{"new-tab", "--worktree"}, "--worktree needs a value"},
       {{"new-tab", "--shell", "zsh", "--", "vim"},
@@ -129,6 +131,56 @@ TEST(Dispatch, ArgumentErrorsComeBeforeAnyConnection) {
     EXPECT_EQ(result.err, "marlinth: " + c.err + "\n") << c.args[0];
   }
   EXPECT_FALSE(std::filesystem::exists(sandbox.runtime_dir() + "/coordinator.sock"));
+}
+
+// A refused word reads as the user typed it, bare, with only its control
+// characters escaped; the subcommand tables that show it as a quoted literal
+// keep doing so.
+TEST(Dispatch, RefusedWordsAreShownAsTyped) {
+  Sandbox sandbox;
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+    // The command whose usage text follows the message, if any.
+    std::optional<std::string> usage_of;
+  };
+  const std::vector<Case> cases{
+      {{"HELP"}, "unknown command HELP", "help"},
+      {{"a\x1b[1mb\t\"c\""}, "unknown command a\\u{1b}[1mb\\t\"c\"", "help"},
+      {{"new-tab", "vim"}, "unknown option vim; put the program after `--`", {}},
+      {{"split", "--pane", "1", "v\rim\n"},
+       "unknown option v\\rim\\n; put the program after `--`",
+       {}},
+      {{"list", "-x"}, "unknown option -x for `marlinth list`", {}},
+      {{"focus", "-x"}, "unknown option -x for `marlinth focus`", {}},
+      {{"focus",
+        "\xc2\x9b"
+        "2J"},
+       "unknown option \\u{9b}2J for `marlinth focus`",
+       {}},
+      {{"shell-integration", "tcsh"}, "no shell integration for tcsh", "shell-integration"},
+      {{"shell-integration", "\x7f"}, "no shell integration for \\u{7f}", "shell-integration"},
+      {{"shells", "-p"}, "unknown option -p for `marlinth shells`", {}},
+      {{"mcp", "extra"}, "unknown option extra", "mcp"},
+      {{"stop", "--bogus"}, "unknown option --bogus", "stop"},
+      {{"imgcat", "--\x1b"}, "unknown option --\\u{1b}", "imgcat"},
+      {{"config", "Set\x1b"}, "unknown command \"Set\\u{1b}\"", "config"},
+      {{"terminfo", "bogus"}, "unknown command \"bogus\"", "terminfo"},
+  };
+  std::map<std::string, std::string> usages;
+  for (const auto& c : cases) {
+    std::string expected = "marlinth: " + c.message;
+    if (c.usage_of && !usages.contains(*c.usage_of)) {
+      const auto usage = sandbox.run({*c.usage_of, "--help"});
+      ASSERT_EQ(usage.status, 0) << *c.usage_of;
+      usages[*c.usage_of] = usage.out;
+    }
+    if (c.usage_of) expected += "\n\n" + usages[*c.usage_of];
+    const auto result = sandbox.run(c.args);
+    EXPECT_EQ(result.status, 2) << c.message;
+    EXPECT_EQ(result.out, "") << c.message;
+    EXPECT_EQ(result.err, expected + "\n") << c.message;
+  }
 }
 
 TEST(Dispatch, NothingRunningIsSaidAndNothingIsStarted) {

@@ -138,7 +138,7 @@ TEST(ShellsCommand, RefusedArgumentsAndNoHome) {
   auto refused = sandbox.run({"shells", "-p"});
   EXPECT_EQ(refused.status, 2);
   EXPECT_EQ(refused.out, "");
-  EXPECT_EQ(refused.err, "marlinth: unknown option \"-p\" for `marlinth shells`\n");
+  EXPECT_EQ(refused.err, "marlinth: unknown option -p for `marlinth shells`\n");
   RunOptions homeless;
   homeless.env = {{"HOME", std::nullopt}, {"XDG_CONFIG_HOME", std::nullopt}};
   auto no_home = sandbox.run({"shells", "--plain"}, homeless);
@@ -188,7 +188,7 @@ TEST(ShellIntegrationCommand, UsageScriptsAndUnknownShells) {
   auto unknown = sandbox.run({"shell-integration", "tcsh"});
   EXPECT_EQ(unknown.status, 2);
   EXPECT_EQ(unknown.out, "");
-  EXPECT_EQ(unknown.err, "marlinth: no shell integration for \"tcsh\"\n\n" + kShellsUsage + "\n");
+  EXPECT_EQ(unknown.err, "marlinth: no shell integration for tcsh\n\n" + kShellsUsage + "\n");
 }
 
 }  // namespace

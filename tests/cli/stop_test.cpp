@@ -152,7 +152,7 @@ TEST(Stop, HelpAndUnknownArgumentsAreReadInOrder) {
   EXPECT_EQ(result.out, kStopUsage);
   result = sandbox.run({"stop", "--bogus", "--help"});
   EXPECT_EQ(result.status, 2);
-  EXPECT_EQ(result.err, "marlinth: unknown option \"--bogus\"\n\n" + kStopUsage + "\n");
+  EXPECT_EQ(result.err, "marlinth: unknown option --bogus\n\n" + kStopUsage + "\n");
 }
 
 // A session host that is stopped (or hung) takes the connection but never
