@@ -1,5 +1,10 @@
 #include "git/git_output.hpp"
 
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <span>
+
 #include "base/trim.hpp"
 #include "base/utf8.hpp"
 
@@ -23,6 +28,46 @@ void each_line(std::string_view text, Take take) {
 std::string_view without_repeated_prefix(std::string_view text, std::string_view prefix) {
   while (text.starts_with(prefix)) text.remove_prefix(prefix.size());
   return text;
+}
+
+constexpr std::string_view kFolderField = "worktree ";
+constexpr std::string_view kBranchField = "branch refs/heads/";
+
+// The field's name: the text before its first blank.
+std::string_view field_name(std::string_view field) {
+  return field.substr(0, field.find(' '));
+}
+
+// Whether a line-ended record reads as git writes one, so that no folder in
+// it spilled over a line feed: the folder first, then HEAD or bare, then
+// fields git writes, none twice.
+bool written_by_git(std::span<const std::string_view> record) {
+  constexpr std::array<std::string_view, 5> kLaterFields = {"branch", "detached", "locked",
+                                                            "prunable", "bare"};
+  if (record.size() < 2) return record.size() == 1;
+  if (!record[1].starts_with("HEAD ") && record[1] != "bare") return false;
+  std::vector<std::string_view> seen = {field_name(record[1])};
+  for (const std::string_view field : record.subspan(2)) {
+    const std::string_view name = field_name(field);
+    if (std::ranges::find(kLaterFields, name) == kLaterFields.end()) return false;
+    if (std::ranges::find(seen, name) != seen.end()) return false;
+    seen.push_back(name);
+  }
+  return true;
+}
+
+// The branch of one record, when it has a folder and is on a branch.
+std::optional<WorktreeBranch> branch_of(std::span<const std::string_view> record,
+                                        ListingForm form) {
+  if (record.empty() || !record.front().starts_with(kFolderField)) return std::nullopt;
+  if (form == ListingForm::LineEnded && !written_by_git(record)) return std::nullopt;
+  for (const std::string_view field : record.subspan(1)) {
+    if (field.starts_with(kBranchField)) {
+      return WorktreeBranch{std::string(field.substr(kBranchField.size())),
+                            std::string(record.front().substr(kFolderField.size()))};
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -69,26 +114,26 @@ std::vector<std::string> listed_lines(std::string_view output, size_t limit) {
   return lines;
 }
 
-std::vector<WorktreeBranch> worktree_branches(std::string_view listing) {
-  constexpr std::string_view kFolderField = "worktree ";
-  constexpr std::string_view kBranchField = "branch refs/heads/";
+std::vector<WorktreeBranch> worktree_branches(std::string_view listing, ListingForm form) {
+  const char end_of_field = form == ListingForm::NulEnded ? '\0' : '\n';
   std::vector<WorktreeBranch> branches;
-  std::string_view folder;
-  bool have_folder = false;
+  std::vector<std::string_view> record;
+  const auto take_record = [&] {
+    if (auto found = branch_of(record, form)) branches.push_back(std::move(*found));
+    record.clear();
+  };
   while (!listing.empty()) {
-    const size_t end = listing.find('\0');
+    const size_t end = listing.find(end_of_field);
     const std::string_view field = listing.substr(0, end);
     if (field.empty()) {
-      have_folder = false;
-    } else if (field.starts_with(kFolderField)) {
-      folder = field.substr(kFolderField.size());
-      have_folder = true;
-    } else if (field.starts_with(kBranchField) && have_folder) {
-      branches.push_back({std::string(field.substr(kBranchField.size())), std::string(folder)});
+      take_record();
+    } else {
+      record.push_back(field);
     }
     if (end == std::string_view::npos) break;
     listing.remove_prefix(end + 1);
   }
+  take_record();
   return branches;
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 // Readers of what git prints, kept apart from running it so that they can be
 // fed arbitrary bytes: the line chosen from a failed run's error text, the
-// branch lines of a listing, and the (branch, folder) pairs of a NUL-separated
-// worktree listing. None of them fails; each reads at most what it is given
+// branch lines of a listing, and the (branch, folder) pairs of a worktree
+// listing. None of them fails; each reads at most what it is given
 // and keeps at most what it is told to.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -37,11 +38,22 @@ struct WorktreeBranch {
   friend bool operator==(const WorktreeBranch&, const WorktreeBranch&) = default;
 };
 
-// The worktrees that are on a branch, in listing order, from
-// `worktree list --porcelain -z`: NUL-ended "worktree FOLDER" and
-// "branch refs/heads/NAME" fields, an empty field ending each record. As
-// fields are NUL-ended, a folder holding a line feed reads whole; a branch
-// field outside a record with a folder adds nothing.
-std::vector<WorktreeBranch> worktree_branches(std::string_view listing);
+// How a worktree listing ends its fields.
+enum class ListingForm : uint8_t {
+  NulEnded,   // `worktree list --porcelain -z`
+  LineEnded,  // `worktree list --porcelain`, from a git too old for -z
+};
+
+// The worktrees that are on a branch, in listing order, from a listing of
+// "worktree FOLDER", "HEAD ...", "branch refs/heads/NAME" and other fields,
+// an empty field ending each record; a branch field outside a record with a
+// folder adds nothing.
+// NulEnded: a folder holding a line feed reads whole, and fields this reader
+// does not know are passed over.
+// LineEnded: such a folder spills into lines of its own and could name any
+// branch and folder, so a record is taken only when it reads as git writes
+// one: its folder, then HEAD (or bare), then known fields each at most once.
+std::vector<WorktreeBranch> worktree_branches(std::string_view listing,
+                                              ListingForm form = ListingForm::NulEnded);
 
 }  // namespace marlinth::git

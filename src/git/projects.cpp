@@ -84,6 +84,22 @@ class ProjectList {
   std::vector<ipc::Project> projects_;
 };
 
+// The worktrees on a branch, none when git cannot list them. A git before
+// 2.36 refuses -z: its line-ended listing is read instead, which leaves out
+// the folders whose names hold a line feed.
+std::vector<WorktreeBranch> listed_worktrees(const std::string& top,
+                                             const GitDeadlines& deadlines) {
+  if (auto listing = run_git(top, {"worktree", "list", "--porcelain", "-z"}, deadlines.read,
+                             deadlines.asker)) {
+    return worktree_branches(*listing, ListingForm::NulEnded);
+  }
+  if (auto listing =
+          run_git(top, {"worktree", "list", "--porcelain"}, deadlines.read, deadlines.asker)) {
+    return worktree_branches(*listing, ListingForm::LineEnded);
+  }
+  return {};
+}
+
 }  // namespace
 
 ipc::Project describe_project(const Repository& repository, const GitDeadlines& deadlines) {
@@ -99,11 +115,8 @@ ipc::Project describe_project(const Repository& repository, const GitDeadlines& 
       project.branches.push_back(base::utf8_lossy(line));
     }
   }
-  if (auto listing = run_git(repository.top, {"worktree", "list", "--porcelain", "-z"},
-                             deadlines.read, deadlines.asker)) {
-    for (const auto& [branch, folder] : worktree_branches(*listing)) {
-      project.worktrees.emplace_back(base::utf8_lossy(branch), base::utf8_lossy(folder));
-    }
+  for (const auto& [branch, folder] : listed_worktrees(repository.top, deadlines)) {
+    project.worktrees.emplace_back(base::utf8_lossy(branch), base::utf8_lossy(folder));
   }
   project.agent_branch = next_agent_branch(repository, deadlines);
   return project;

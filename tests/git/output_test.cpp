@@ -110,5 +110,42 @@ INSTANTIATE_TEST_SUITE_P(
         ListingCase{"empty", "", {}}),
     [](const auto& info) { return info.param.name; });
 
+class LineEndedWorktreeListing : public ::testing::TestWithParam<ListingCase> {};
+
+TEST_P(LineEndedWorktreeListing, TakesOnlyRecordsAsGitWritesThem) {
+  EXPECT_EQ(worktree_branches(GetParam().listing, ListingForm::LineEnded), GetParam().branches);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Git, LineEndedWorktreeListing,
+    ::testing::Values(
+        ListingCase{"main_linked_and_others",
+                    "worktree /src/app\nHEAD 1234\nbranch refs/heads/main\n\n"
+                    "worktree /src/bare\nbare\n\n"
+                    "worktree /src/d\nHEAD 1234\ndetached\nlocked\n\n"
+                    "worktree /src/p\nHEAD 1234\nbranch refs/heads/p\nlocked why\n"
+                    "prunable gone\n\n",
+                    {{"main", "/src/app"}, {"p", "/src/p"}}},
+        // Each folder below holds a line feed; what follows it in the name
+        // must not be read as fields of the record.
+        ListingCase{"rest_of_a_folder_name",
+                    "worktree /src/a\nb\nHEAD 1234\nbranch refs/heads/real\n\n"
+                    "worktree /src/ok\nHEAD 1234\nbranch refs/heads/ok\n",
+                    {{"ok", "/src/ok"}}},
+        ListingCase{"a_forged_branch",
+                    "worktree /src/a\nbranch refs/heads/forged\nworktree /evil\nHEAD 1234\n"
+                    "branch refs/heads/real\n\n",
+                    {}},
+        ListingCase{"a_forged_head_and_branch",
+                    "worktree /src/a\nHEAD 0\nbranch refs/heads/forged\nHEAD 1234\n"
+                    "branch refs/heads/real\n\n",
+                    {}},
+        ListingCase{"a_forged_detached_state",
+                    "worktree /src/a\ndetached\nHEAD 1234\nbranch refs/heads/real\n\n",
+                    {}},
+        ListingCase{"no_end", "worktree /a\nHEAD 1\nbranch refs/heads/y", {{"y", "/a"}}},
+        ListingCase{"empty", "", {}}),
+    [](const auto& info) { return info.param.name; });
+
 }  // namespace
 }  // namespace marlinth::git

@@ -4,8 +4,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <string_view>
 
 #include <filesystem>
 #include <fstream>
@@ -33,6 +36,19 @@ std::vector<std::string> folders_of(const std::vector<ipc::Project>& projects) {
 void set_mtime(const std::string& path, int64_t seconds) {
   const timespec times[2] = {{seconds, 0}, {seconds, 0}};
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+// The git that PATH finds now, before a test puts a stand-in ahead of it.
+std::string real_git_path() {
+  const char* path = std::getenv("PATH");
+  std::string_view rest = path != nullptr ? path : "";
+  while (!rest.empty()) {
+    const std::string_view folder = rest.substr(0, rest.find(':'));
+    const std::string candidate = std::string(folder) + "/git";
+    if (!folder.empty() && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+    rest.remove_prefix(std::min(rest.size(), folder.size() + 1));
+  }
+  return "";
 }
 
 class ListProjects : public GitTest {
@@ -109,6 +125,39 @@ TEST_F(ListProjects, AWorktreeFolderNamedWithALineFeedKeepsItsOwnBranch) {
   ASSERT_TRUE(repository);
   EXPECT_EQ(describe_project(*repository).worktrees,
             (std::vector<std::pair<std::string, std::string>>{{"main", app}, {"real", forged}}));
+}
+
+// git before 2.36 has no -z for `worktree list`: the line-ended listing
+// serves, without the folders whose names hold a line feed.
+TEST_F(ListProjects, WorktreesAreListedByAGitThatRefusesZeroEndedFields) {
+  const std::string app = root() + "/app";
+  make_repository(app);
+  const std::string linked = root() + "/linked";
+  git(app, {"worktree", "add", "--quiet", "-b", "feature/x", linked});
+  git(app, {"worktree", "add", "--quiet", "-b", "real",
+            root() + "/w\nbranch refs/heads/forged\nworktree /evil"});
+  git(app, {"worktree", "add", "--quiet", "-b", "spilled", root() + "/a\nb"});
+
+  const std::string real_git = real_git_path();
+  ASSERT_FALSE(real_git.empty());
+  const std::string bin = root() + "/old-git-bin";
+  std::filesystem::create_directories(bin);
+  std::ofstream(bin + "/git")
+      << "#!/bin/sh\n"
+         "for a in \"$@\"; do\n"
+         "  if [ \"$a\" = -z ]; then echo \"error: unknown switch \\`z'\" >&2; "
+         "exit 129; fi\n"
+         "done\n"
+         "exec '"
+      << real_git << "' \"$@\"\n";
+  std::filesystem::permissions(bin + "/git", std::filesystem::perms::owner_all);
+  set_env("PATH", bin + ":" + std::getenv("PATH"));
+
+  auto repository = repository_of(app);
+  ASSERT_TRUE(repository);
+  EXPECT_EQ(
+      describe_project(*repository).worktrees,
+      (std::vector<std::pair<std::string, std::string>>{{"main", app}, {"feature/x", linked}}));
 }
 
 TEST_F(ListProjects, ListedFoldersComeOnceEachAndOnlyTheFirstSixteen) {
