@@ -100,8 +100,10 @@ bool wait_for_stores(TestClient& client, size_t count) {
 // clipboard writes a program made in a burst: the writes that found no room
 // wait for it, and it gets every one, in order, once it reads again.
 TEST(ServeBroadcast, ClipboardWritesWaitForRoomInAClientsFullQueue) {
-  // Enough writes of 5 kB to fill the socket and the queue, and then some.
-  constexpr int kWrites = 80;
+  // Enough writes of 5 kB to fill the socket (about 200 kB) and the queue
+  // (16 events), and a few more: only those few wait, so the stalled client
+  // reads again well inside their second of patience even on a busy machine.
+  constexpr int kWrites = 64;
   std::vector<std::string> texts;
   std::string burst;
   for (int i = 0; i < kWrites; ++i) {
