@@ -110,7 +110,8 @@ void serve_control_client(CoordinatorRef coordinator, ipc::Arrival arrival) {
       if (!write_reply(connection, ipc::reply::Failed{*refusal})) return;
       continue;
     }
-    if (std::holds_alternative<ipc::request::Stop>(*request)) stop_coordinator(connection);
+    if (std::holds_alternative<ipc::request::Stop>(*request))
+      stop_coordinator(*coordinator, connection);
     if (std::holds_alternative<ipc::request::LinkApp>(*request)) {
       if (link_app(*coordinator, connection, connection_id, agreed->version) == LinkOutcome::Served)
         return;

@@ -90,7 +90,8 @@ Reply carry_out(const CoordinatorRef& coordinator, ipc::CoordinatorRequest reque
       request);
 }
 
-void stop_coordinator(ipc::Connection& connection) {
+void stop_coordinator(const Coordinator& coordinator, ipc::Connection& connection) {
+  remove_gone_endpoints(coordinator);
   connection.writer.set_deadline(Clock::now() + std::chrono::seconds(1));
   (void)ipc::send_reply(connection.writer, reply::Done{});
   logging::logger("marlinthd")->info("stopping, as a client asked");

@@ -15,7 +15,8 @@ namespace marlinth::daemon {
 ipc::CoordinatorReply carry_out(const CoordinatorRef& coordinator, ipc::CoordinatorRequest request,
                                 const ipc::Connection& asker);
 
-// Answers Done, then ends the process with status 0 at once.
-[[noreturn]] void stop_coordinator(ipc::Connection& connection);
+// Removes the endpoints of session hosts that are gone, answers Done, then
+// ends the process with status 0 at once.
+[[noreturn]] void stop_coordinator(const Coordinator& coordinator, ipc::Connection& connection);
 
 }  // namespace marlinth::daemon

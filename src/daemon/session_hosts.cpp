@@ -1,6 +1,7 @@
 #include "daemon/session_hosts.hpp"
 
 #include <chrono>
+#include <optional>
 #include <string_view>
 
 #include <fmt/format.h>
@@ -10,9 +11,11 @@
 #include "base/unicode.hpp"
 #include "daemon/child_output.hpp"
 #include "daemon/daemon_error.hpp"
+#include "ipc/platform/connection.hpp"
 #include "ipc/platform/endpoint.hpp"
 #include "ipc/platform/spawn.hpp"
 #include "ipc/session_id.hpp"
+#include "logging/log_setup.hpp"
 
 namespace marlinth::daemon {
 namespace {
@@ -174,11 +177,21 @@ base::Result<ipc::SessionInfo> start_session_host(const CoordinatorRef& coordina
   }
   // Also an unrecorded host is reaped when it ends; its removal finds nothing.
   // The hosts' standard input is null, so on Linux both kinds of child are
-  // waited for alike, by their process ID alone.
-  coordinator->child_exits.watch(child.bundle.child.pid,
-                                 [weak = std::weak_ptr<Coordinator>(coordinator), id](int) {
-                                   if (auto owner = weak.lock()) owner->sessions.lock()->erase(id);
-                                 });
+  // waited for alike, by their process ID alone. A host that was killed or
+  // crashed leaves its socket file: once it is reaped nothing can listen
+  // there any more, which the removal checks all the same.
+  std::optional<ipc::Endpoint> gone_endpoint;
+  if (endpoint) gone_endpoint = *endpoint;
+  coordinator->child_exits.watch(
+      child.bundle.child.pid, [weak = std::weak_ptr<Coordinator>(coordinator), id,
+                               gone_endpoint = std::move(gone_endpoint)](int) {
+        if (auto owner = weak.lock()) owner->sessions.lock()->erase(id);
+        if (!gone_endpoint) return;
+        if (auto file = ipc::socket_file(*gone_endpoint);
+            file && ipc::remove_stale_endpoint(*gone_endpoint, *file))
+          logging::logger("marlinthd")
+              ->info("removed {}, left by a session host that ended", gone_endpoint->path());
+      });
   if (!endpoint) return std::unexpected(endpoint.error().to_error());
   return ipc::SessionInfo{id, endpoint->path(), pid, session_label(args)};
 }

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "base/channel.hpp"
+#include "ipc/platform/connection.hpp"
 #include "ipc/session/probe.hpp"
 #include "logging/log_setup.hpp"
 #include "logging/panic.hpp"
@@ -57,6 +58,22 @@ ProbeResult probe_endpoint(const ipc::Endpoint& endpoint) {
   const auto after = file_identity(endpoint);
   if (!before || before != after) return {};
   return from_probe(ipc::session::probe_session(endpoint));
+}
+
+void remove_gone_endpoints(const Coordinator& coordinator) {
+  auto listed = ipc::list_sessions(coordinator.instance);
+  if (!listed) return;
+  std::vector<std::pair<ipc::Endpoint, ipc::SocketFile>> refused;
+  for (const auto& [id, endpoint] : *listed) {
+    auto file = ipc::socket_file(endpoint);
+    if (file && ipc::refuses_connections(endpoint)) refused.emplace_back(endpoint, *file);
+  }
+  if (refused.empty()) return;
+  std::this_thread::sleep_for(kRefusedRecheck);
+  auto log = logging::logger("marlinthd");
+  for (const auto& [endpoint, file] : refused)
+    if (ipc::remove_stale_endpoint(endpoint, file))
+      log->info("removed {}, left by a session host that is gone", endpoint.path());
 }
 
 std::vector<ipc::SessionInfo> refresh_sessions(Coordinator& coordinator) {

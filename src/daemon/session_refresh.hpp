@@ -40,4 +40,10 @@ ProbeResult probe_endpoint(const ipc::Endpoint& endpoint);
 // The known sessions in id order; never fails.
 std::vector<ipc::SessionInfo> refresh_sessions(Coordinator& coordinator);
 
+// Deletes the socket files of session hosts that are gone, killed or crashed
+// (by the same rule: refused twice, a moment apart, the same file in place),
+// without probing the live ones: when the coordinator stops, so none is left
+// for the next one to find.
+void remove_gone_endpoints(const Coordinator& coordinator);
+
 }  // namespace marlinth::daemon

@@ -143,13 +143,13 @@ TEST(Sessions, NextCoordinatorFindsRunningSessionsAndDeletesDeadSockets) {
   auto first = sandbox.start_coordinator();
   const ipc::SessionInfo session =
       started(ask(sandbox.coordinator_endpoint(), start_request("/bin/cat")));
-  const std::string dead = sandbox.runtime_dir() + "/00000000000000aa.sock";
-  leave_dead_socket(dead);
-
   auto stop = ask(sandbox.coordinator_endpoint(), ipc::request::Stop{});
   ASSERT_TRUE(stop && std::holds_alternative<ipc::reply::Done>(*stop));
   EXPECT_EQ(first.wait_exit(), 0);
   EXPECT_TRUE(process_alive(static_cast<pid_t>(session.pid)));  // sessions outlive coordinators
+  // A host that crashed while no coordinator ran.
+  const std::string dead = sandbox.runtime_dir() + "/00000000000000aa.sock";
+  leave_dead_socket(dead);
 
   // The new coordinator learns pid and label from the host itself.
   auto second = sandbox.start_coordinator();

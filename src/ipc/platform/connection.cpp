@@ -204,6 +204,17 @@ std::expected<Listener, IpcError> listen(const Endpoint& endpoint) {
   return Listener(std::move(fd), *file);
 }
 
+bool refuses_connections(const Endpoint& endpoint) {
+  auto address = socket_address(endpoint.path());
+  return address && is_stale(*address);
+}
+
+bool remove_stale_endpoint(const Endpoint& endpoint, const SocketFile& file) {
+  if (socket_file(endpoint) != file || !refuses_connections(endpoint)) return false;
+  remove_own_endpoint(endpoint, file);
+  return true;
+}
+
 std::expected<Accepted, IpcError> accept(Listener& listener) {
   base::UniqueFd fd;
   for (;;) {

@@ -150,6 +150,15 @@ class Listener {
 // is stale (a connection to it is refused); a live endpoint is never deleted.
 [[nodiscard]] std::expected<Listener, IpcError> listen(const Endpoint& endpoint);
 
+// Whether nothing listens on the endpoint: only a refused connection proves
+// it (a missing file, or a listener too busy to take one, does not).
+bool refuses_connections(const Endpoint& endpoint);
+
+// Deletes the endpoint's socket file while it is still `file` and nothing
+// listens there, as a server that was killed or crashed leaves it; true when
+// it did. A live endpoint, or a newer file at the path, stays.
+bool remove_stale_endpoint(const Endpoint& endpoint, const SocketFile& file);
+
 // The next connection of this user, with what kind of program made it.
 [[nodiscard]] std::expected<Accepted, IpcError> accept(Listener& listener);
 
