@@ -9,9 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <ostream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -110,6 +113,34 @@ TEST(Connections, BeyondTheLimitOnlyTheSystemsOwnProgramsGetInAndIdleOnesAreClos
       ask(sandbox.coordinator_endpoint(), ipc::request::AskApp{ipc::app_command::ListPanes{}});
   ASSERT_TRUE(panes);
   EXPECT_TRUE(std::holds_alternative<ipc::reply::Answered>(*panes));
+}
+
+// Peers that connect and say nothing, opened anew as the coordinator closes
+// them, keep every place taken and more waiting: a command-line client is
+// still told that the coordinator is full, not that it refused a program of
+// another user.
+TEST(Connections, AClientOfAFullCoordinatorIsToldSo) {
+  base::raise_descriptor_limit();
+  Sandbox sandbox;
+  auto coordinator = sandbox.start_coordinator();
+  const std::string path = sandbox.coordinator_endpoint().path();
+  std::vector<base::UniqueFd> silent;
+  for (size_t i = 0; i < kMaxConnections + 64; ++i) {
+    silent.push_back(test_support::silent_connection(path));
+    ASSERT_TRUE(silent.back()) << i;
+  }
+  ChildProcess client(MARLINTH_BUILD_DIR "/src/cli/marlinth", {"list"});
+  std::optional<int> status;
+  for (const auto until = std::chrono::steady_clock::now() + kPatience;
+       !status && std::chrono::steady_clock::now() < until;
+       status = client.wait_exit(std::chrono::milliseconds(50))) {
+    for (auto& connection : silent)
+      if (test_support::closed_by_peer(connection))
+        connection = test_support::silent_connection(path);
+  }
+  EXPECT_EQ(status, 2);
+  const std::string said = client.read_stderr();
+  EXPECT_NE(said.find("Marlinth is serving too many connections"), std::string::npos) << said;
 }
 
 // A client that announces a frame near the limit, sends most of it and goes.

@@ -31,9 +31,14 @@ constexpr auto kAcceptRetryPause = 100ms;
 constexpr size_t kAcceptsPerTurn = 64;
 // Events taken from one wait.
 constexpr int kEventBatch = 64;
-// Connections turned away that wait for their refusal; more are closed at
-// once, so a flood beyond the limit costs no more than that.
+// Connections turned away that have spoken and wait for their refusal; more
+// are closed at once, so a flood beyond the limit costs no more than that.
 constexpr size_t kRefusalQueue = 16;
+// Connections turned away that have not spoken yet. They wait at the gate,
+// so silent ones never hold up the refusal of a client that speaks at once;
+// past this many the oldest is closed, so a flood of silent ones cannot keep
+// out the newest, the one most likely to be talking.
+constexpr size_t kTurnedAwayWaiting = 64;
 
 struct Waiting {
   base::UniqueFd fd;
@@ -42,6 +47,7 @@ struct Waiting {
   ConnectionSlot slot;
   Clock::time_point deadline;
   uint64_t sequence = 0;
+  bool turned_away = false;  // to be refused once it speaks, holding no place
 };
 
 IpcError closed_before_hello() {
@@ -153,12 +159,7 @@ class Gate {
   // Deadlines come in the order connections came (the silence is the same
   // for all); an entry whose connection left the gate is skipped.
   void drop_stale_deadlines() {
-    while (!order_.empty()) {
-      const auto [sequence, fd] = order_.front();
-      auto found = waiting_.find(fd);
-      if (found != waiting_.end() && found->second.sequence == sequence) return;
-      order_.pop_front();
-    }
+    while (!order_.empty() && !still_waiting(order_.front())) order_.pop_front();
   }
 
   void accept_some() {
@@ -186,19 +187,50 @@ class Gate {
       // Near the limit only the system's own programs get in, and beyond
       // it nobody: the rest are told why.
       if (open >= limits_.connections || !own_program(credentials->pid))
-        return refusals_.offer(std::move(fd));
+        return turn_away(std::move(fd), credentials->pid);
       peer = PeerMarlinth{};
     }
     open_->fetch_add(1);
     ConnectionSlot slot(open_);
     if (!watch(poller_, fd.get()))
       return failed_(IpcError::io(IoContext::Accepting, IoError::os(errno)));
-    const int number = fd.get();
-    const uint64_t sequence = next_sequence_++;
-    waiting_.insert_or_assign(
-        number, Waiting{std::move(fd), credentials->pid, std::move(peer), std::move(slot),
-                        Clock::now() + limits_.silence, sequence});
-    order_.emplace_back(sequence, number);
+    wait_for_bytes(
+        Waiting{std::move(fd), credentials->pid, std::move(peer), std::move(slot), {}, 0});
+  }
+
+  void turn_away(base::UniqueFd fd, pid_t pid) {
+    drop_stale_turned_away();
+    if (turned_away_order_.size() >= kTurnedAwayWaiting) {
+      const int oldest = turned_away_order_.front().second;
+      ::epoll_ctl(poller_, EPOLL_CTL_DEL, oldest, nullptr);
+      waiting_.erase(oldest);
+      turned_away_order_.pop_front();
+    }
+    if (!watch(poller_, fd.get())) return;
+    Waiting waiting{std::move(fd), pid, std::nullopt, ConnectionSlot(), {}, 0};
+    waiting.turned_away = true;
+    turned_away_order_.emplace_back(wait_for_bytes(std::move(waiting)));
+  }
+
+  // Its deadline's entry, in the order connections came.
+  std::pair<uint64_t, int> wait_for_bytes(Waiting waiting) {
+    const int number = waiting.fd.get();
+    waiting.sequence = next_sequence_++;
+    waiting.deadline = Clock::now() + limits_.silence;
+    const std::pair entry{waiting.sequence, number};
+    waiting_.insert_or_assign(number, std::move(waiting));
+    order_.push_back(entry);
+    return entry;
+  }
+
+  bool still_waiting(const std::pair<uint64_t, int>& entry) const {
+    auto found = waiting_.find(entry.second);
+    return found != waiting_.end() && found->second.sequence == entry.first;
+  }
+
+  void drop_stale_turned_away() {
+    while (!turned_away_order_.empty() && !still_waiting(turned_away_order_.front()))
+      turned_away_order_.pop_front();
   }
 
   // A waiting connection became readable: it said something, or it closed.
@@ -212,6 +244,11 @@ class Gate {
     Waiting leaving = std::move(found->second);
     waiting_.erase(found);
     ::epoll_ctl(poller_, EPOLL_CTL_DEL, fd, nullptr);
+    // One turned away is told why only when it speaks; otherwise it just goes.
+    if (leaving.turned_away) {
+      if (got > 0) refusals_.offer(std::move(leaving.fd));
+      return;
+    }
     if (got > 0) {
       serve_(Arrival{leaving.pid, std::move(leaving.peer),
                      server_connection(std::move(leaving.fd), std::move(leaving.slot))});
@@ -227,10 +264,11 @@ class Gate {
     for (drop_stale_deadlines(); !order_.empty(); drop_stale_deadlines()) {
       auto found = waiting_.find(order_.front().second);
       if (found->second.deadline > now) return;
+      const bool turned_away = found->second.turned_away;
       ::epoll_ctl(poller_, EPOLL_CTL_DEL, found->first, nullptr);
       waiting_.erase(found);
       order_.pop_front();
-      failed_(silent_too_long());
+      if (!turned_away) failed_(silent_too_long());
     }
   }
 
@@ -244,6 +282,7 @@ class Gate {
   int poller_ = -1;
   std::unordered_map<int, Waiting> waiting_;
   std::deque<std::pair<uint64_t, int>> order_;
+  std::deque<std::pair<uint64_t, int>> turned_away_order_;
   uint64_t next_sequence_ = 0;
 };
 

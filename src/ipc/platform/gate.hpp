@@ -13,9 +13,12 @@
 // closes): beyond `connections - reserve` only the system's own programs
 // (the application, the coordinator, session hosts) get in, so a client that
 // opens connections without end can never lock them out; beyond
-// `connections` nobody does. A connection turned away is handed to the
+// `connections` nobody does. A connection turned away waits at the gate too,
+// holding no place, until it says something; then it is handed to the
 // server's `refuse` on the thread "refusals" (a few at a time: the rest are
-// closed at once), which answers its hello and tells it why.
+// closed at once), which answers its hello and tells it why. Silent ones
+// are closed, the oldest first when many wait, so they never keep a client
+// that speaks from hearing why it was turned away.
 //
 //   ipc::run_gate(std::move(listener), ipc::gate_limits(256, 32), open, handlers);
 
