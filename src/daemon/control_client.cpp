@@ -91,6 +91,7 @@ void serve_control_client(CoordinatorRef coordinator, ipc::Arrival arrival) {
   const ipc::Peer peer = arrival.identify();
   const uint64_t connection_id = next_connection_id.fetch_add(1);
   const std::optional<std::string> refusal = decide_refusal(peer);
+  if (!refusal) connection.reader.allow_large_frames();
 
   for (;;) {
     connection.reader.set_deadline(next_request_deadline(peer));
@@ -99,6 +100,8 @@ void serve_control_client(CoordinatorRef coordinator, ipc::Arrival arrival) {
     if (!request) {
       if (request.error().timed_out())
         log->debug("control client: nothing asked for {}s; closing", kIdleBetweenRequests.count());
+      else if (request.error().over_memory_bound())
+        log->warn("closing a control client: {}", request.error().text());
       else if (request.error().kind != ipc::FrameErrorKind::Closed)
         log->debug("control client: {}", request.error().text());
       return;

@@ -6,7 +6,8 @@
 //
 // `read_some` returns 0 only at the end of the stream, and repeats reads
 // interrupted by a signal itself. `write_all` repeats interrupted and partial
-// writes until everything is written.
+// writes until everything is written. A reader may also say what the frames
+// read from it may hold while they arrive (a server's connection does).
 
 #include <cstdint>
 #include <expected>
@@ -16,10 +17,15 @@
 
 namespace marlinth::ipc {
 
+struct FrameQuota;
+
 class ByteReader {
  public:
   virtual ~ByteReader() = default;
   [[nodiscard]] virtual std::expected<size_t, IoError> read_some(std::span<uint8_t> into) = 0;
+  // The bounds of frames read from this stream (frame_budget.hpp); none for
+  // MAX_FRAME alone.
+  virtual const FrameQuota* frame_quota() const { return nullptr; }
 };
 
 class ByteWriter {

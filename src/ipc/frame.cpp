@@ -1,9 +1,40 @@
 #include "ipc/frame.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <new>
+
+#include "ipc/frame_budget.hpp"
 
 namespace marlinth::ipc {
+
+namespace {
+
+// The bytes one frame's buffer has taken from its connection's budget, all
+// given back when the frame is done, however reading it ended.
+class FrameBudgetHold {
+ public:
+  explicit FrameBudgetHold(FrameBudget* budget) : budget_(budget) {}
+  FrameBudgetHold(const FrameBudgetHold&) = delete;
+  FrameBudgetHold& operator=(const FrameBudgetHold&) = delete;
+  ~FrameBudgetHold() { (void)hold(0); }
+
+  // Holds exactly `bytes`; false, holding what it held, when more do not fit.
+  [[nodiscard]] bool hold(size_t bytes) {
+    if (budget_ == nullptr) return true;
+    if (bytes > held_ && !budget_->take(bytes - held_)) return false;
+    if (bytes < held_) budget_->give_back(held_ - bytes);
+    held_ = bytes;
+    return true;
+  }
+
+ private:
+  FrameBudget* budget_;
+  size_t held_ = 0;
+};
+
+}  // namespace
 
 std::expected<FrameBytes, FrameError> read_frame_body(ByteReader& reader) {
   uint8_t header[4];
@@ -13,13 +44,28 @@ std::expected<FrameBytes, FrameError> read_frame_body(ByteReader& reader) {
   const uint32_t length =
       static_cast<uint32_t>(header[0]) | (static_cast<uint32_t>(header[1]) << 8) |
       (static_cast<uint32_t>(header[2]) << 16) | (static_cast<uint32_t>(header[3]) << 24);
-  if (length > MAX_FRAME) return std::unexpected(FrameError::too_large(length));
+  if (length > MAX_FRAME) return std::unexpected(FrameError::too_large(length, MAX_FRAME));
+  const FrameQuota* quota = reader.frame_quota();
+  if (quota && length > quota->largest)
+    return std::unexpected(FrameError::too_large(length, quota->largest));
 
+  FrameBudgetHold held(quota ? quota->budget : nullptr);
   FrameBytes body;
   size_t filled = 0;
   while (filled < length) {
-    if (filled == body.size())
-      body.resize(std::min<size_t>(length, std::max(kFrameGrowStep, body.size() * 2)));
+    if (filled == body.size()) {
+      const size_t grown = std::min<size_t>(length, std::max(kFrameGrowStep, body.size() * 2));
+      // The old buffer and the new are both held while the bytes move over.
+      if (!held.hold(body.size() + grown))
+        return std::unexpected(FrameError::over_budget(length, quota->budget->total()));
+      try {
+        body.resize(grown);
+      } catch (const std::bad_alloc&) {
+        // One peer's frame must not end the server: that connection goes.
+        return std::unexpected(FrameError::from_io(IoError::os(ENOMEM)));
+      }
+      (void)held.hold(grown);
+    }
     auto n = reader.read_some(std::span(body).subspan(filled));
     if (!n) return std::unexpected(FrameError::from_io(std::move(n.error())));
     if (*n == 0) return std::unexpected(FrameError::from_io(IoError::unexpected_eof()));
@@ -30,7 +76,8 @@ std::expected<FrameBytes, FrameError> read_frame_body(ByteReader& reader) {
 
 std::expected<void, FrameError> write_frame_body(ByteWriter& writer,
                                                  std::span<const uint8_t> body) {
-  if (body.size() > MAX_FRAME) return std::unexpected(FrameError::too_large(body.size()));
+  if (body.size() > MAX_FRAME)
+    return std::unexpected(FrameError::too_large(body.size(), MAX_FRAME));
   FrameBytes frame(4 + body.size());
   const auto length = static_cast<uint32_t>(body.size());
   for (int i = 0; i < 4; ++i) frame[i] = static_cast<uint8_t>(length >> (8 * i));

@@ -6,7 +6,9 @@
 // writers must share a lock per frame. Reading refuses a length above
 // MAX_FRAME before reading the body, and grows the body buffer as bytes arrive
 // (never to the announced length up front), so a peer that announces 64 MiB
-// and sends nothing costs nothing. Bytes left after the message are ignored.
+// and sends nothing costs nothing; on a server's connection that growth is
+// bounded further, per connection and for all of them (frame_budget.hpp).
+// Bytes left after the message are ignored.
 //
 //   write_frame(writer, Hello{1, 36, "marlinth-cli"});
 //   std::expected<HelloReply, FrameError> reply = read_frame<HelloReply>(reader);
@@ -31,7 +33,9 @@ inline constexpr uint32_t MAX_FRAME = 0x4000000;
 inline constexpr size_t kFrameGrowStep = 64 * 1024;
 
 // One frame's body, or Closed at a clean end between frames. Large bodies
-// give their memory back to the system when released (frame_bytes.hpp).
+// give their memory back to the system when released (frame_bytes.hpp). A
+// body the reader's quota or the system has no room for fails (TooLarge,
+// OverBudget, or an I/O error of no memory) without ending the process.
 [[nodiscard]] std::expected<FrameBytes, FrameError> read_frame_body(ByteReader& reader);
 
 // Sends an encoded body as one frame: TooLarge (nothing written) above MAX_FRAME.

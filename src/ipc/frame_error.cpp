@@ -1,8 +1,8 @@
 #include "ipc/frame_error.hpp"
 
-#include <fmt/format.h>
+#include <cerrno>
 
-#include "ipc/frame.hpp"
+#include <fmt/format.h>
 
 namespace marlinth::ipc {
 
@@ -16,6 +16,9 @@ std::string_view describe(FrameErrorKind kind) {
       return "protocol message encoding failed: {}";
     case FrameErrorKind::Io:
       return "the connection failed: {}";
+    case FrameErrorKind::OverBudget:
+      return "a message of {} bytes would take the messages still arriving on all connections "
+             "past their {}-byte limit";
   }
   return "unknown frame error";
 }
@@ -26,13 +29,19 @@ std::string FrameError::text() const {
     case FrameErrorKind::Closed:
       return std::string(describe(kind));
     case FrameErrorKind::TooLarge:
-      return fmt::format(pattern, length, MAX_FRAME);
+    case FrameErrorKind::OverBudget:
+      return fmt::format(pattern, length, limit);
     case FrameErrorKind::Codec:
       return fmt::format(pattern, codec.text());
     case FrameErrorKind::Io:
       return fmt::format(pattern, io.text);
   }
   return std::string(describe(kind));
+}
+
+bool FrameError::over_memory_bound() const {
+  return kind == FrameErrorKind::TooLarge || kind == FrameErrorKind::OverBudget ||
+         (kind == FrameErrorKind::Io && io.kind == IoErrorKind::Os && io.os_code == ENOMEM);
 }
 
 std::optional<std::string> FrameError::cause() const {

@@ -65,6 +65,8 @@ void serve_restricted(ClientId id, ipc::Connection& connection, uint16_t version
     if (!read) {
       if (read.error().timed_out())
         log->debug("client {} sent nothing for {}s; closing", id, kRestrictedIdle.count());
+      else if (read.error().over_memory_bound())
+        log->warn("closing client {}: {}", id, read.error().text());
       return;
     }
     if (!allowed_when_restricted(*read)) {
@@ -183,6 +185,7 @@ void receive_client(ClientId id, ipc::Arrival arrival, LoopSender loop, ProgramS
     }
   }
 
+  connection.reader.allow_large_frames();
   const int socket = connection.reader.fd();
   auto sent =
       loop.send(loop_message::Connected{id, agreed->version, std::move(connection.writer), socket});
@@ -194,7 +197,9 @@ void receive_client(ClientId id, ipc::Arrival arrival, LoopSender loop, ProgramS
   for (;;) {
     auto read = ipc::session::read_session_request(connection.reader);
     if (!read) {
-      if (read.error().kind != ipc::FrameErrorKind::Closed)
+      if (read.error().over_memory_bound())
+        log->warn("closing client {}: {}", id, read.error().text());
+      else if (read.error().kind != ipc::FrameErrorKind::Closed)
         log->debug("client {}: {}", id, read.error().to_error().chain());
       (void)loop_send(loop, wake, loop_message::Disconnected{id});
       return;

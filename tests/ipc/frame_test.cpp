@@ -1,6 +1,8 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -8,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "ipc/frame.hpp"
+#include "ipc/frame_budget.hpp"
 #include "ipc/hello.hpp"
 #include "ipc/socket_pair.hpp"
 #include "ipc/test_support.hpp"
@@ -91,6 +94,63 @@ TEST(Frame, LargestBodyIsReadAndLargerIsNotSent) {
   EXPECT_EQ(sent.error().kind, FrameErrorKind::TooLarge);
   EXPECT_EQ(sent.error().length, MAX_FRAME + 1u);
   EXPECT_EQ(writer.writes, 0);
+}
+
+// A reader over bytes in memory whose frames are bounded as a server's
+// connection's are.
+class QuotaReader final : public ByteReader {
+ public:
+  QuotaReader(std::span<const uint8_t> bytes, FrameQuota quota) : bytes_(bytes), quota_(quota) {}
+  std::expected<size_t, IoError> read_some(std::span<uint8_t> into) override {
+    return bytes_.read_some(into);
+  }
+  const FrameQuota* frame_quota() const override { return &quota_; }
+
+ private:
+  MemoryReader bytes_;
+  FrameQuota quota_;
+};
+
+std::vector<uint8_t> frame_of(uint32_t length) {
+  std::vector<uint8_t> frame(4 + length, 0x2a);
+  for (int i = 0; i < 4; ++i) frame[i] = static_cast<uint8_t>(length >> (8 * i));
+  return frame;
+}
+
+TEST(Frame, AConnectionsQuotaAndTheServersBudgetBoundABody) {
+  struct Case {
+    const char* what;
+    uint32_t length;
+    size_t largest;
+    size_t already_held;  // by the server's other connections
+    std::optional<std::string> error;
+  };
+  const Case cases[] = {
+      {"within both", 300000, 1 << 20, 0, std::nullopt},
+      {"the largest a connection may send", 1 << 20, 1 << 20, 0, std::nullopt},
+      {"over the connection's limit", (1 << 20) + 1, 1 << 20, 0,
+       "a message of 1048577 bytes is over the 1048576-byte limit"},
+      {"over what the server has left", 300000, MAX_FRAME, (8 << 20) - 200000,
+       "a message of 300000 bytes would take the messages still arriving on all connections past "
+       "their 8388608-byte limit"},
+  };
+  for (const auto& c : cases) {
+    FrameBudget budget(8 << 20);
+    ASSERT_TRUE(budget.take(c.already_held));
+    const auto stream = frame_of(c.length);
+    QuotaReader reader(stream, FrameQuota{&budget, c.largest});
+    auto body = read_frame_body(reader);
+    if (c.error) {
+      ASSERT_FALSE(body) << c.what;
+      EXPECT_EQ(body.error().text(), *c.error) << c.what;
+      EXPECT_TRUE(body.error().over_memory_bound()) << c.what;
+    } else {
+      ASSERT_TRUE(body) << c.what << ": " << body.error().text();
+      EXPECT_EQ(body->size(), c.length) << c.what;
+    }
+    // However the frame ended, what it took is given back.
+    EXPECT_EQ(budget.held(), c.already_held) << c.what;
+  }
 }
 
 TEST(Frame, OneWriteHoldsHeaderAndBody) {

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "ipc/frame.hpp"
+
 namespace marlinth::ipc {
 
 namespace {
@@ -87,14 +89,20 @@ std::expected<PeerCredentials, IpcError> peer_credentials(int fd) {
 }
 
 Connection server_connection(base::UniqueFd fd, ConnectionSlot slot) {
-  return make_connection(std::move(fd), ReadBuffering::Buffered, ShutdownOnRelease::No,
-                         std::move(slot));
+  Connection connection = make_connection(std::move(fd), ReadBuffering::Buffered,
+                                          ShutdownOnRelease::No, std::move(slot));
+  connection.reader.limit_frames(FrameQuota{&server_frame_budget(), kUnknownPeerFrame});
+  return connection;
 }
 
 ConnectionReader::ConnectionReader(std::shared_ptr<detail::SocketCore> core,
                                    ReadBuffering buffering)
     : core_(std::move(core)) {
   if (buffering == ReadBuffering::Buffered) buffer_.resize(kReadBufferSize);
+}
+
+void ConnectionReader::allow_large_frames() {
+  if (quota_) quota_->largest = MAX_FRAME;
 }
 
 std::expected<size_t, IoError> ConnectionReader::read_socket(std::span<uint8_t> into) {

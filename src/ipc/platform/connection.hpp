@@ -10,6 +10,10 @@
 // Every wait on the peer can carry a deadline (`set_deadline`); a wait that
 // passes it fails with a TimedOut I/O error. `connect` and the hello always run
 // under one, so a hung server cannot hang a client.
+//
+// A server's connection reads its frames within the process's frame budget,
+// each at most kUnknownPeerFrame until the server lets its peer in with
+// `allow_large_frames` (frame_budget.hpp).
 
 #include <sys/types.h>
 
@@ -23,6 +27,7 @@
 
 #include "base/unique_fd.hpp"
 #include "ipc/byte_stream.hpp"
+#include "ipc/frame_budget.hpp"
 #include "ipc/ipc_error.hpp"
 #include "ipc/platform/endpoint.hpp"
 #include "ipc/platform/peer.hpp"
@@ -75,8 +80,14 @@ class ConnectionReader final : public ByteReader {
  public:
   ConnectionReader(std::shared_ptr<detail::SocketCore> core, ReadBuffering buffering);
   [[nodiscard]] std::expected<size_t, IoError> read_some(std::span<uint8_t> into) override;
+  const FrameQuota* frame_quota() const override { return quota_ ? &*quota_ : nullptr; }
   void set_deadline(Deadline deadline) { deadline_ = deadline; }
   int fd() const { return core_->fd.get(); }
+  // Bounds the frames read from here from now on.
+  void limit_frames(FrameQuota quota) { quota_ = quota; }
+  // Lets a server's peer send frames up to MAX_FRAME, still within the
+  // server's budget: once the server knows the peer and lets it in.
+  void allow_large_frames();
 
  private:
   [[nodiscard]] std::expected<size_t, IoError> read_socket(std::span<uint8_t> into);
@@ -86,6 +97,7 @@ class ConnectionReader final : public ByteReader {
   size_t begin_ = 0;
   size_t end_ = 0;
   Deadline deadline_;
+  std::optional<FrameQuota> quota_;
 };
 
 class ConnectionWriter final : public ByteWriter {
@@ -168,7 +180,8 @@ struct PeerCredentials {
 };
 [[nodiscard]] std::expected<PeerCredentials, IpcError> peer_credentials(int fd);
 
-// The server side of an accepted socket, holding `slot` while it is open.
+// The server side of an accepted socket, holding `slot` while it is open,
+// its frames within the process's budget and small until allowed more.
 Connection server_connection(base::UniqueFd fd, ConnectionSlot slot);
 
 // Connects within `timeout` and checks the server's user.

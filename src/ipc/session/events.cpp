@@ -75,7 +75,7 @@ static_assert(
   head.encode_u32(chunk.offset);
   head.encode_len(pixels.size());
   const uint64_t length = head.bytes().size() + pixels.size();
-  if (length > MAX_FRAME) return std::unexpected(FrameError::too_large(length));
+  if (length > MAX_FRAME) return std::unexpected(FrameError::too_large(length, MAX_FRAME));
   std::vector<uint8_t> prefix(4);
   for (int i = 0; i < 4; ++i) prefix[i] = static_cast<uint8_t>(length >> (8 * i));
   prefix.insert(prefix.end(), head.bytes().begin(), head.bytes().end());
