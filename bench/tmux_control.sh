@@ -50,13 +50,19 @@ stop_tmux() {
   await process_gone "$pid"
 }
 
-# The session serving the pane: the one socket besides the host's own.
+# Whether a session's socket takes a connection: its file appears at bind,
+# a moment before the session listens, and an earlier run's may be left.
+accepts_connections() {
+  python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).connect(sys.argv[1])' "$1" 2>/dev/null
+}
+
+# The session serving the pane: the one listening socket besides the host's own.
 pane_session() {
-  local socket
-  for socket in "$XDG_RUNTIME_DIR"/marlinth-bench/*.sock; do
-    socket=${socket##*/}
+  local path socket
+  for path in "$XDG_RUNTIME_DIR"/marlinth-bench/*.sock; do
+    socket=${path##*/}
     socket=${socket%.sock}
-    [[ "$socket" != "$1" ]] && { echo "$socket"; return 0; }
+    [[ "$socket" != "$1" ]] && accepts_connections "$path" && { echo "$socket"; return 0; }
   done
   return 1
 }
