@@ -21,8 +21,8 @@
 namespace {
 
 using marlinth::vt::FeedOutput;
-using marlinth::vt::kImageStoreLimit;
 using marlinth::vt::VtTerminal;
+using marlinth::vt::images::kImageStoreLimit;
 
 constexpr uint32_t kSide = 1024;  // 4 MiB of RGBA
 constexpr std::size_t kChunkText = 4096;

@@ -22,7 +22,7 @@
 
 #include "child_process.hpp"
 #include "times_reporter.hpp"
-#include "vt/sixel.hpp"
+#include "vt/images/sixel.hpp"
 
 namespace {
 
@@ -61,13 +61,14 @@ void ours(benchmark::State& state, const std::string* sixel) {
     const std::size_t end = sixel->rfind("\x1b\\");
     std::size_t at = 2;
     const auto numbers =
-        marlinth::vt::parse_sixel_numbers(std::string_view(*sixel).substr(0, q), at);
+        marlinth::vt::images::parse_sixel_numbers(std::string_view(*sixel).substr(0, q), at);
     std::vector<uint16_t> params;
-    for (std::size_t i = 0; i < std::min(numbers.count, marlinth::vt::kKeptSixelNumbers); ++i) {
+    for (std::size_t i = 0; i < std::min(numbers.count, marlinth::vt::images::kKeptSixelNumbers);
+         ++i) {
       params.push_back(static_cast<uint16_t>(numbers.values[i]));
     }
-    auto image =
-        marlinth::vt::decode_sixel(params, std::string_view(*sixel).substr(q + 1, end - q - 1));
+    auto image = marlinth::vt::images::decode_sixel(
+        params, std::string_view(*sixel).substr(q + 1, end - q - 1));
     benchmark::DoNotOptimize(image);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * sixel->size()));

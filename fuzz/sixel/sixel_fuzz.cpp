@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "vt/sixel.hpp"
+#include "vt/images/sixel.hpp"
 
-using namespace marlinth::vt;
+using namespace marlinth::vt::images;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size < 2) return 0;

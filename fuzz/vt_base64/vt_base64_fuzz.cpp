@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "base/base64.hpp"
-#include "vt/image_file.hpp"
+#include "vt/images/image_file.hpp"
 
 using namespace marlinth;
 
@@ -28,11 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       foreign = true;
     }
   }
-  const auto bytes = vt::decode_base64(text);
+  const auto bytes = vt::images::decode_base64(text);
   if (bytes.has_value() == foreign) std::abort();
   if (!bytes) return 0;
   if (bytes->size() != characters * 6 / 8) std::abort();
-  if (vt::decode_base64(base::base64_encode(*bytes)) != bytes) std::abort();
+  if (vt::images::decode_base64(base::base64_encode(*bytes)) != bytes) std::abort();
   base::Base64Stream stream;
   std::string streamed;
   const std::size_t cut = size == 0 ? 0 : bytes->size() % (size + 1);

@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <span>
 
-#include "vt/image_file.hpp"
+#include "vt/images/image_file.hpp"
 
-using namespace marlinth::vt;
+using namespace marlinth::vt::images;
 
 namespace {
 

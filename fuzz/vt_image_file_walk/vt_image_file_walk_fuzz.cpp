@@ -12,9 +12,9 @@
 #include <variant>
 #include <vector>
 
-#include "vt/image_file_receiver.hpp"
+#include "vt/images/image_file_receiver.hpp"
 
-using namespace marlinth::vt;
+using namespace marlinth::vt::images;
 
 namespace {
 

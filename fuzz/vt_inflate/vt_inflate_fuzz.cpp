@@ -11,13 +11,13 @@
 #include <string>
 #include <string_view>
 
-#include "vt/inflate.hpp"
+#include "vt/images/inflate.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
   const std::size_t limit = std::size_t{1} << (data[0] % 25);
   const std::string_view stream(reinterpret_cast<const char*>(data + 1), size - 1);
-  const auto bytes = marlinth::vt::inflate_limited(stream, limit);
+  const auto bytes = marlinth::vt::images::inflate_limited(stream, limit);
   if (!bytes) return 0;
   if (bytes->size() > limit) std::abort();
   // zlib's one-shot call into a buffer one byte larger must agree.

@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     sequence.append(command).append(piece.substr(1)).append("\x07");
     t.feed(sequence, out);
   }
-  if (t.images().total_bytes() > kImageStoreLimit) std::abort();
+  if (t.images().total_bytes() > images::kImageStoreLimit) std::abort();
   const auto screen = t.snapshot();
   if (screen.rows.size() != 12) std::abort();
   for (const auto& row : screen.rows) {

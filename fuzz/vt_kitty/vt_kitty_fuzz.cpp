@@ -20,10 +20,10 @@ using namespace marlinth::vt;
 
 namespace {
 
-void check_store(const ImageStore& store) {
-  if (store.total_bytes() > kImageStoreLimit) std::abort();
-  if (store.images().size() > kMaxStoredImages) std::abort();
-  if (store.placements().size() > kMaxPlacements) std::abort();
+void check_store(const images::ImageStore& store) {
+  if (store.total_bytes() > images::kImageStoreLimit) std::abort();
+  if (store.images().size() > images::kMaxStoredImages) std::abort();
+  if (store.placements().size() > images::kMaxPlacements) std::abort();
   std::unordered_set<uint64_t> keys;
   for (const auto& image : store.images()) {
     if (image.pixels->size() != uint64_t{image.width} * image.height * 4) std::abort();

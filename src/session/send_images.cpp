@@ -17,7 +17,7 @@ namespace event = ipc::session::event;
 // A chunk's offset is a u32 on the wire: from 4 GiB on it reads this.
 constexpr uint32_t kFarOffset = std::numeric_limits<uint32_t>::max();
 
-ipc::session::ImagePlacement wire_placement(const vt::ImagePlacement& placement) {
+ipc::session::ImagePlacement wire_placement(const vt::images::ImagePlacement& placement) {
   ipc::session::ImagePlacement wire{
       .image_key = placement.image_key,
       .image_id = placement.image_id,
@@ -27,7 +27,7 @@ ipc::session::ImagePlacement wire_placement(const vt::ImagePlacement& placement)
                  placement.source.height},
       .z = placement.z,
   };
-  if (const auto* normal = std::get_if<vt::NormalPlacement>(&placement.kind)) {
+  if (const auto* normal = std::get_if<vt::images::NormalPlacement>(&placement.kind)) {
     wire.kind = ipc::session::placement_kind::Normal{
         .line = normal->line,
         .column = normal->column,
@@ -40,7 +40,7 @@ ipc::session::ImagePlacement wire_placement(const vt::ImagePlacement& placement)
         .cell_height = static_cast<uint16_t>(normal->cell_size >> 16),
     };
   } else {
-    const auto& virtual_placement = std::get<vt::VirtualPlacement>(placement.kind);
+    const auto& virtual_placement = std::get<vt::images::VirtualPlacement>(placement.kind);
     wire.kind =
         ipc::session::placement_kind::Virtual{virtual_placement.columns, virtual_placement.rows};
   }
@@ -86,11 +86,11 @@ ImagesQueued send_images(const vt::VtTerminal& terminal, ClientState& client,
   const uint64_t generation = terminal.images().generation();
   if (generation == 0 || !ipc::session::event_allowed(event::ImageData{}, client.protocol))
     return ImagesQueued::All;
-  const std::vector<vt::ImagePlacement> placements = terminal.placements();
+  const std::vector<vt::images::ImagePlacement> placements = terminal.placements();
   std::optional<std::unordered_set<uint32_t>> shown;  // taken when first needed
-  for (const vt::ImagePlacement& placement : placements) {
+  for (const vt::images::ImagePlacement& placement : placements) {
     if (client.images.sent.contains(placement.image_key)) continue;
-    if (std::holds_alternative<vt::VirtualPlacement>(placement.kind)) {
+    if (std::holds_alternative<vt::images::VirtualPlacement>(placement.kind)) {
       if (!shown) shown = shown_image_ids(screen);
       if (!shown->contains(placement.image_id)) continue;
     }
@@ -104,7 +104,8 @@ ImagesQueued send_images(const vt::VtTerminal& terminal, ClientState& client,
   if (client.images.placements_version == generation) return ImagesQueued::All;
   std::vector<ipc::session::ImagePlacement> wire;
   wire.reserve(placements.size());
-  for (const vt::ImagePlacement& placement : placements) wire.push_back(wire_placement(placement));
+  for (const vt::images::ImagePlacement& placement : placements)
+    wire.push_back(wire_placement(placement));
   if (const Offered offered = offer(client.link.sender, event::Placements{std::move(wire)});
       offered != Offered::Queued)
     return not_taken(client, offered, now);

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "vt/image_scale.hpp"
+#include "vt/images/image_scale.hpp"
 #include "vt/vt_terminal.hpp"
 
 namespace marlinth::vt {
@@ -22,7 +22,7 @@ constexpr uint32_t kRowsLeftBelowImage = 2;
 
 // The drawn size of an image in output: fitted into `area`, never enlarged,
 // each side at least 1 pixel.
-PixelSize fit_into(PixelSize image, PixelSize area) {
+images::PixelSize fit_into(images::PixelSize image, images::PixelSize area) {
   const double width = std::max<uint32_t>(image.width, 1);
   const double height = std::max<uint32_t>(image.height, 1);
   const double scale = std::min({area.width / width, area.height / height, 1.0});
@@ -42,7 +42,7 @@ void VtTerminal::set_image_files(bool on) {
 std::optional<VtTerminal::Clock::time_point> VtTerminal::image_file_deadline() const {
   const auto last = file_receiver_.last_data();
   if (!last) return std::nullopt;
-  return *last + kHeldFileTimeout;
+  return *last + images::kHeldFileTimeout;
 }
 
 void VtTerminal::image_file_timeout(FeedOutput& out, std::size_t mark_limit) {
@@ -73,41 +73,41 @@ VtTerminal::InterceptStep VtTerminal::intercept(std::span<const uint8_t> bytes, 
   };
   if (!watching_files_ && !file_receiver_.holding()) return {step(bytes), {}};
   auto outcome = file_receiver_.offer(bytes, Clock::now());
-  if (std::holds_alternative<receiver::Pass>(outcome)) {
+  if (std::holds_alternative<images::receiver::Pass>(outcome)) {
     watching_files_ = false;
     return {step(bytes), {}};
   }
-  if (const auto* prefix = std::get_if<receiver::PassPrefix>(&outcome)) {
+  if (const auto* prefix = std::get_if<images::receiver::PassPrefix>(&outcome)) {
     std::size_t fed = 0;
     while (fed < prefix->length) fed += step(bytes.subspan(fed, prefix->length - fed));
     if (engine_->alternate_screen()) watching_files_ = false;
     return {fed, {}};
   }
-  if (auto* given_up = std::get_if<receiver::GiveUp>(&outcome)) {
+  if (auto* given_up = std::get_if<images::receiver::GiveUp>(&outcome)) {
     watching_files_ = false;
     return {bytes.size(), Released{std::move(given_up->bytes), 0}};
   }
-  if (auto* complete = std::get_if<receiver::Complete>(&outcome))
+  if (auto* complete = std::get_if<images::receiver::Complete>(&outcome))
     return {bytes.size(), show_output_file(std::move(*complete))};
   return {bytes.size(), {}};  // held
 }
 
-std::optional<VtTerminal::Released> VtTerminal::show_output_file(receiver::Complete file) {
-  auto image = decode_image_file(file.file(), kImageStoreLimit);
+std::optional<VtTerminal::Released> VtTerminal::show_output_file(images::receiver::Complete file) {
+  auto image = images::decode_image_file(file.file(), images::kImageStoreLimit);
   if (!image) {
     // Shown as the bytes the program wrote, CRs and all.
     watching_files_ = false;
     return Released{std::move(file.held), 0};
   }
   file.unwrapped = {};  // the file's bytes go before any scaled copy is made
-  const CellSize cell = known_cell_size({size_.cell_width, size_.cell_height});
+  const images::CellSize cell = images::known_cell_size({size_.cell_width, size_.cell_height});
   const uint32_t rows = static_cast<uint32_t>(std::max(engine_->rows(), 1));
-  const PixelSize area{
+  const images::PixelSize area{
       static_cast<uint32_t>(std::max(engine_->cols(), 1)) * cell.width,
       std::max<uint32_t>(rows - std::min(rows, kRowsLeftBelowImage), 1) * cell.height};
-  const PixelSize drawn = fit_into({image->width, image->height}, area);
-  if (drawn != PixelSize{image->width, image->height})
-    image = scale_rgba(*image, drawn.width, drawn.height);
+  const images::PixelSize drawn = fit_into({image->width, image->height}, area);
+  if (drawn != images::PixelSize{image->width, image->height})
+    image = images::scale_rgba(*image, drawn.width, drawn.height);
   place_image(image->width, image->height, image->pixels, CursorPolicy::Below);
   if (file.rest().empty()) return std::nullopt;
   return Released{std::move(file.held), file.written_size};

@@ -14,7 +14,7 @@ void VtTerminal::answer_kitty_graphics(std::string_view bytes, FeedOutput& out) 
   // first.
   if (engine_->synchronized_update_active()) engine_->end_synchronized_update();
   const auto cursor = engine_->cursor();
-  GraphicsContext context;
+  images::GraphicsContext context;
   context.cursor_line = cursor_line();
   context.top_line = engine_->top_line().value;
   context.cell = {size_.cell_width, size_.cell_height};

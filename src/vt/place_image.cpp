@@ -45,7 +45,7 @@ void VtTerminal::place_image(uint32_t width, uint32_t height, std::span<const ui
   // synchronized update is open, but the cursor moves at once: what the
   // update holds (all of it output from before the image) is played first.
   if (engine_->synchronized_update_active()) engine_->end_synchronized_update();
-  const CellSize cell = known_cell_size({size_.cell_width, size_.cell_height});
+  const images::CellSize cell = images::known_cell_size({size_.cell_width, size_.cell_height});
   const auto start = engine_->cursor();
   const int start_column = policy == CursorPolicy::TopLeft ? 0 : std::min(start.col, 65535);
   const uint32_t rows = std::min(cells_for(height, cell.height), kMaxImageRows);

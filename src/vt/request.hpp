@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "vt/inline_file.hpp"
+#include "vt/images/inline_file.hpp"
 
 namespace marlinth::vt {
 
@@ -83,7 +83,7 @@ struct GraphicsAttributes {
 // the file itself and no text.
 struct InlineFile {
   std::string text;
-  std::optional<ReceivedFile> file;
+  std::optional<images::ReceivedFile> file;
   friend bool operator==(const InlineFile&, const InlineFile&) = default;
 };
 // OSC 7501 ; ? : a status query, answered by its own bytes.

@@ -219,7 +219,7 @@ engine::OscClaim ScanCollector::osc_claim(std::string_view buffered) {
     // The arguments end at the first ':'; until it comes the string grows.
     const auto colon = buffered.find(':');
     if (colon == std::string_view::npos) return engine::OscClaim::Undecided;
-    files->begin_file(parse_file_args(buffered.substr(kFile.size(), colon - kFile.size())));
+    files->begin_file(images::parse_file_args(buffered.substr(kFile.size(), colon - kFile.size())));
     files->stream(buffered.substr(colon + 1));
   } else {
     return engine::OscClaim::Leave;
@@ -299,7 +299,7 @@ Scanner::Scanner(ChecksumQueries checksum)
     : parser_(engine::ParserLimits{kOscLimit, kImageStringLimit, kImageStringLimit}),
       collector_(checksum) {}
 
-std::size_t Scanner::scan(std::span<const uint8_t> bytes, InlineFileTransfer* files) {
+std::size_t Scanner::scan(std::span<const uint8_t> bytes, images::InlineFileTransfer* files) {
   if (collector_.must_stop()) return 0;
   collector_.files = files;
   const uint8_t* const begin = bytes.data();

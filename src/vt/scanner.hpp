@@ -20,7 +20,7 @@
 
 #include "core/marks.hpp"
 #include "vt/engine/parser.hpp"
-#include "vt/inline_file.hpp"
+#include "vt/images/inline_file.hpp"
 #include "vt/request.hpp"
 
 namespace marlinth::vt {
@@ -60,7 +60,7 @@ class ScanCollector final : public engine::ParserHandler {
   std::optional<EchoWindow> echo_window;
   // Where large OSC 1337 File= and FilePart= bodies stream to during a
   // scan; without one they are collected whole under the OSC cap.
-  InlineFileTransfer* files = nullptr;
+  images::InlineFileTransfer* files = nullptr;
 
  private:
   void status_query(QueryEnd end);
@@ -81,7 +81,7 @@ class Scanner {
   // including the sequence that left a mark or a request pending; 0 while
   // one of those waits to be taken. Large OSC 1337 file bodies stream into
   // `files` as they arrive, past the OSC cap, when it is given.
-  std::size_t scan(std::span<const uint8_t> bytes, InlineFileTransfer* files = nullptr);
+  std::size_t scan(std::span<const uint8_t> bytes, images::InlineFileTransfer* files = nullptr);
 
   std::optional<core::Mark> take_mark();
   std::optional<Request> take_request();

@@ -1,7 +1,7 @@
 #include "vt/show_sixel.hpp"
 
 #include "vt/engine/modes.hpp"
-#include "vt/sixel.hpp"
+#include "vt/images/sixel.hpp"
 
 namespace marlinth::vt {
 
@@ -15,7 +15,7 @@ CursorPolicy sixel_cursor_policy(uint32_t modes) {
 }  // namespace
 
 void show_sixel(VtTerminal& terminal, const request::Sixel& sixel) {
-  auto image = decode_sixel(sixel.params, sixel.data);
+  auto image = images::decode_sixel(sixel.params, sixel.data);
   if (!image) return;
   terminal.place_image(image->width, image->height, image->pixels,
                        sixel_cursor_policy(terminal.engine().modes()));

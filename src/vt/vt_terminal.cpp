@@ -65,7 +65,7 @@ VtTerminal::VtTerminal(VtTerminal&&) noexcept = default;
 VtTerminal& VtTerminal::operator=(VtTerminal&&) noexcept = default;
 
 std::optional<ImagePixels> VtTerminal::image_pixels(uint64_t key) const {
-  const StoredImage* image = images_.find(key);
+  const images::StoredImage* image = images_.find(key);
   if (!image) return std::nullopt;
   return ImagePixels{image->width, image->height, image->pixels};
 }

@@ -32,11 +32,11 @@
 #include "vt/copy.hpp"
 #include "vt/engine/terminal.hpp"
 #include "vt/feed_output.hpp"
-#include "vt/image_file_receiver.hpp"
-#include "vt/image_store.hpp"
-#include "vt/inline_file.hpp"
+#include "vt/images/image_file_receiver.hpp"
+#include "vt/images/image_store.hpp"
+#include "vt/images/inline_file.hpp"
+#include "vt/images/kitty_graphics.hpp"
 #include "vt/input_events.hpp"
-#include "vt/kitty_graphics.hpp"
 #include "vt/request.hpp"
 #include "vt/scanner.hpp"
 #include "vt/search.hpp"
@@ -57,7 +57,7 @@ using Anchor = Point;
 struct ImagePixels {
   uint32_t width = 0;
   uint32_t height = 0;
-  SharedPixels pixels;
+  images::SharedPixels pixels;
 };
 
 // Where the cursor ends after an image placed at it.
@@ -145,7 +145,7 @@ class VtTerminal {
 
   // --- Images.
   // The placements for clients, sorted by z and then image key.
-  std::vector<ImagePlacement> placements() const { return images_.sorted_placements(); }
+  std::vector<images::ImagePlacement> placements() const { return images_.sorted_placements(); }
   // Nothing when no stored image has the key (it was evicted or deleted).
   std::optional<ImagePixels> image_pixels(uint64_t key) const;
   // Shows a width × height RGBA image at the cursor as a cell image: the
@@ -154,8 +154,8 @@ class VtTerminal {
   // when the image would pass the store's limit on its own.
   void place_image(uint32_t width, uint32_t height, std::span<const uint8_t> pixels,
                    CursorPolicy policy);
-  const ImageStore& images() const { return images_; }
-  ImageStore& images() { return images_; }
+  const images::ImageStore& images() const { return images_; }
+  images::ImageStore& images() { return images_; }
 
   // --- Image files a command writes to the terminal unchanged.
   // Whether an output-start mark starts watching the output for them (on
@@ -197,7 +197,7 @@ class VtTerminal {
   };
   InterceptStep intercept(std::span<const uint8_t> bytes, FeedOutput& out);
   // Shows a whole file at the cursor; the bytes to feed after it.
-  std::optional<Released> show_output_file(receiver::Complete file);
+  std::optional<Released> show_output_file(images::receiver::Complete file);
   void follow_mark_for_files(const core::Mark& mark);
   void run_triggers(std::size_t first_new_mark, FeedOutput& out);
   // Normal placements whose rows all left the kept scrollback go.
@@ -209,7 +209,7 @@ class VtTerminal {
   void answer_clear(ClearKind kind, FeedOutput& out);
   // OSC 1337 File=, MultipartFile=, FilePart= and FileEnd.
   void answer_inline_file(request::InlineFile& request);
-  void show_inline_file(ReceivedFile file);
+  void show_inline_file(images::ReceivedFile file);
   // A kitty graphics command (the APC string, its "G" included).
   void answer_kitty_graphics(std::string_view bytes, FeedOutput& out);
   void apply_engine_options();
@@ -223,10 +223,10 @@ class VtTerminal {
   core::Palette palette_;
   TextCache text_cache_;
   Triggers triggers_;
-  ImageStore images_;
-  InlineFileTransfer inline_files_;
-  KittyGraphics kitty_;
-  ImageFileReceiver file_receiver_;
+  images::ImageStore images_;
+  images::InlineFileTransfer inline_files_;
+  images::KittyGraphics kitty_;
+  images::ImageFileReceiver file_receiver_;
   std::optional<Released> released_;
   bool watching_files_ = false;
   bool image_files_ = true;

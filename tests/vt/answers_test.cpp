@@ -107,7 +107,7 @@ const AnswerCase kAnswers[] = {
      {128, 128, 128}},
 };
 
-class AnswerTable : public testing::TestWithParam<AnswerCase> {};
+class AnswerTable : public ::testing::TestWithParam<AnswerCase> {};
 
 TEST_P(AnswerTable, RepliesExactly) {
   const AnswerCase& c = GetParam();
@@ -119,7 +119,7 @@ TEST_P(AnswerTable, RepliesExactly) {
   EXPECT_EQ(out.replies, c.replies);
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, AnswerTable, testing::ValuesIn(kAnswers),
+INSTANTIATE_TEST_SUITE_P(Answers, AnswerTable, ::testing::ValuesIn(kAnswers),
                          test_support::CaseName());
 
 TEST(Answers, ChecksumOfAnArea) {

@@ -184,14 +184,14 @@ const KeyCase kKeys[] = {
      "\x1b[97;5u"},
 };
 
-class KeyTable : public testing::TestWithParam<KeyCase> {};
+class KeyTable : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(KeyTable, EncodesExactly) {
   const KeyCase& c = GetParam();
   EXPECT_EQ(encode_key(c.event, c.modes), c.bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, KeyTable, testing::ValuesIn(kKeys), test_support::CaseName());
+INSTANTIATE_TEST_SUITE_P(Keys, KeyTable, ::testing::ValuesIn(kKeys), test_support::CaseName());
 
 MouseModes mouse_modes(bool clicks, bool drag, bool motion, bool sgr, bool utf8) {
   return MouseModes{clicks, drag, motion, sgr, utf8};
@@ -250,14 +250,14 @@ const MouseCase kMice[] = {
     {"back button sgr", {mouse_action::Press{MouseButton::Back}, 0, 0, 0}, kSgr, "\x1b[<128;1;1M"},
 };
 
-class MouseTable : public testing::TestWithParam<MouseCase> {};
+class MouseTable : public ::testing::TestWithParam<MouseCase> {};
 
 TEST_P(MouseTable, EncodesExactly) {
   const MouseCase& c = GetParam();
   EXPECT_EQ(encode_mouse(c.event, c.modes), c.bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Mouse, MouseTable, testing::ValuesIn(kMice), test_support::CaseName());
+INSTANTIATE_TEST_SUITE_P(Mouse, MouseTable, ::testing::ValuesIn(kMice), test_support::CaseName());
 
 TEST(Paste, FiltersControlsAndLineEnds) {
   struct Case {

@@ -41,7 +41,8 @@ TEST(PlaceImage, WithoutACellSizeCellsCountAsTenByTwenty) {
   EXPECT_EQ(t.engine().cursor().row, 2);
   EXPECT_EQ(t.engine().cursor().col, 0);
   ASSERT_EQ(t.placements().size(), 1u);
-  EXPECT_EQ(std::get<VirtualPlacement>(t.placements()[0].kind), (VirtualPlacement{10, 2}));
+  EXPECT_EQ(std::get<images::VirtualPlacement>(t.placements()[0].kind),
+            (images::VirtualPlacement{10, 2}));
   const auto image = t.image_pixels(t.placements()[0].image_key);
   ASSERT_TRUE(image);
   EXPECT_EQ(image->width, 100u);
@@ -52,7 +53,7 @@ TEST(PlaceImage, ATallImageIsCutTo297Rows) {
   VtTerminal t({5, 10, 0, 0}, {});
   place(t, 10, 300 * 20, CursorPolicy::Below);
   ASSERT_EQ(t.placements().size(), 1u);
-  EXPECT_EQ(std::get<VirtualPlacement>(t.placements()[0].kind).rows, 297);
+  EXPECT_EQ(std::get<images::VirtualPlacement>(t.placements()[0].kind).rows, 297);
   // The screen scrolled with the rows: its last image row is the 297th.
   const auto refs = refs_of_row(t, 3);
   ASSERT_EQ(refs.size(), 1u);
@@ -71,7 +72,7 @@ TEST(PlaceImage, OnlyTheColumnsLeftOfTheEdgeGetCells) {
   ASSERT_EQ(refs.size(), 1u);
   EXPECT_EQ(refs[0].column, 9u);
   // The store keeps the whole image, ten columns wide.
-  EXPECT_EQ(std::get<VirtualPlacement>(t.placements()[1].kind).columns, 10);
+  EXPECT_EQ(std::get<images::VirtualPlacement>(t.placements()[1].kind).columns, 10);
 }
 
 TEST(PlaceImage, StayKeepsCursorAttributesAndInsertMode) {

@@ -346,7 +346,7 @@ TEST(FindProblems, RangesOutsideTheTextFindNothing) {
       {0, 10, 0, 10}, {60, 70, 0, 70}, {52, 51, 0, 52}, {0, 51, 1, 51}, {51, 1000, 1, 1000},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.start << ".." << c.end);
+    SCOPED_TRACE(::testing::Message() << c.start << ".." << c.end);
     const ProblemScan scan = find_problems(text, c.start, c.end, true);
     EXPECT_EQ(scan.problems.size(), c.found);
     EXPECT_EQ(scan.resume_line, c.resume);

@@ -164,7 +164,7 @@ const ScanCase kCases[] = {
     {"private marker after the parameters is ignored", "\x1b[12345678<2Jx\x1b[2J", {"18:Clear(0)"}},
 };
 
-class ScanTable : public testing::TestWithParam<ScanCase> {};
+class ScanTable : public ::testing::TestWithParam<ScanCase> {};
 
 TEST_P(ScanTable, WholeAndSplitAtEveryByte) {
   const ScanCase& c = GetParam();
@@ -179,7 +179,7 @@ TEST_P(ScanTable, WholeAndSplitAtEveryByte) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Scanner, ScanTable, testing::ValuesIn(kCases), test_support::CaseName());
+INSTANTIATE_TEST_SUITE_P(Scanner, ScanTable, ::testing::ValuesIn(kCases), test_support::CaseName());
 
 TEST(Scanner, NothingScansWhileARequestIsPending) {
   Scanner scanner(ChecksumQueries::Ignored);

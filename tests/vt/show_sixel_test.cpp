@@ -63,7 +63,8 @@ TEST_P(ShowSixel, PlacesTheImageAtTheCursor) {
     return;
   }
   ASSERT_EQ(placements.size(), 1u);
-  EXPECT_EQ(std::get<VirtualPlacement>(placements[0].kind), (VirtualPlacement{c.columns, c.rows}));
+  EXPECT_EQ(std::get<images::VirtualPlacement>(placements[0].kind),
+            (images::VirtualPlacement{c.columns, c.rows}));
   const auto image = t.image_pixels(placements[0].image_key);
   ASSERT_TRUE(image);
   EXPECT_EQ(image->width, c.columns * 10u);
