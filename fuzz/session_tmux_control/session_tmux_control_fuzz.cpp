@@ -9,7 +9,7 @@
 #include <set>
 #include <string_view>
 
-#include "session/tmux_control.hpp"
+#include "session/tmux/tmux_control.hpp"
 
 using namespace marlinth;
 
@@ -20,18 +20,19 @@ struct StandInPanes {
   std::set<uint32_t> served;
   bool ended = false;
 
-  void apply(const session::TmuxOutputs& outputs) {
+  void apply(const session::tmux::TmuxOutputs& outputs) {
     for (const auto& output : outputs) {
       if (ended) std::abort();
-      if (const auto* pane = std::get_if<session::tmux_output::NewPane>(&output)) {
+      if (const auto* pane = std::get_if<session::tmux::tmux_output::NewPane>(&output)) {
         if (!served.insert(pane->pane).second) std::abort();
-      } else if (const auto* data = std::get_if<session::tmux_output::Output>(&output)) {
+      } else if (const auto* data = std::get_if<session::tmux::tmux_output::Output>(&output)) {
         if (!served.contains(data->pane)) std::abort();
-      } else if (const auto* resize = std::get_if<session::tmux_output::Resize>(&output)) {
+      } else if (const auto* resize = std::get_if<session::tmux::tmux_output::Resize>(&output)) {
         if (!served.contains(resize->pane)) std::abort();
-      } else if (const auto* closed = std::get_if<session::tmux_output::PaneClosed>(&output)) {
+      } else if (const auto* closed =
+                     std::get_if<session::tmux::tmux_output::PaneClosed>(&output)) {
         if (served.erase(closed->pane) != 1) std::abort();
-      } else if (std::holds_alternative<session::tmux_output::Ended>(output)) {
+      } else if (std::holds_alternative<session::tmux::tmux_output::Ended>(output)) {
         if (!served.empty()) std::abort();
         ended = true;
       }
@@ -62,7 +63,7 @@ ipc::session::TmuxAction action_for(uint8_t kind, uint8_t value) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  auto [control, opening] = session::subscribe_pane_commands();
+  auto [control, opening] = session::tmux::subscribe_pane_commands();
   StandInPanes panes;
   panes.apply(opening);
   std::string_view rest(reinterpret_cast<const char*>(data), size);
@@ -74,12 +75,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::string_view piece = rest.substr(0, end);
     rest.remove_prefix(std::min(end + 1, rest.size()));
     if (control_byte < 200) {
-      panes.apply(session::feed_tmux_output(control, piece));
+      panes.apply(session::tmux::feed_tmux_output(control, piece));
     } else if (control_byte < 230) {
       const uint8_t value = piece.empty() ? 0 : static_cast<uint8_t>(piece.front());
-      panes.apply(session::tmux_command(control, action_for(control_byte, value)));
+      panes.apply(session::tmux::tmux_command(control, action_for(control_byte, value)));
     } else {
-      panes.apply(session::send_tmux_keys(control, control_byte, piece));
+      panes.apply(session::tmux::send_tmux_keys(control, control_byte, piece));
     }
   }
   if (panes.ended && !control.panes.empty()) std::abort();

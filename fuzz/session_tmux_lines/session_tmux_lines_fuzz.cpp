@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "session/tmux_lines.hpp"
+#include "session/tmux/tmux_lines.hpp"
 
 using namespace marlinth;
 
@@ -24,11 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   for (auto& cut : cuts) cut %= stream.size() + 1;
   std::ranges::sort(cuts);
 
-  session::ControlParser whole_parser;
-  const auto whole = session::parse_control_line(whole_parser, stream);
+  session::tmux::ControlParser whole_parser;
+  const auto whole = session::tmux::parse_control_line(whole_parser, stream);
 
-  session::ControlParser parser;
-  std::vector<session::ControlLine> lines;
+  session::tmux::ControlParser parser;
+  std::vector<session::tmux::ControlLine> lines;
   size_t from = 0;
   cuts.push_back(stream.size());
   for (const size_t cut : cuts) {
@@ -36,12 +36,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     // Once control mode has ended, a session gives later pieces to its
     // terminal: they join the passthrough.
     if (parser.finished)
-      std::get<session::control_line::Passthrough>(lines.back()).bytes.append(piece);
-    for (auto& line : session::parse_control_line(parser, piece)) lines.push_back(std::move(line));
-    if (parser.pending.size() > session::kMaxControlLineBytes + (cut - from)) std::abort();
+      std::get<session::tmux::control_line::Passthrough>(lines.back()).bytes.append(piece);
+    for (auto& line : session::tmux::parse_control_line(parser, piece))
+      lines.push_back(std::move(line));
+    if (parser.pending.size() > session::tmux::kMaxControlLineBytes + (cut - from)) std::abort();
     from = cut;
   }
   if (lines != whole) std::abort();
-  if (parser.finished && !session::parse_control_line(parser, "%exit\n").empty()) std::abort();
+  if (parser.finished && !session::tmux::parse_control_line(parser, "%exit\n").empty())
+    std::abort();
   return 0;
 }

@@ -12,7 +12,7 @@ namespace event = ipc::session::event;
 ipc::session::TmuxLayoutView layout_view(const core::TmuxLayout& layout, const TmuxHandover& tmux) {
   if (const auto* pane = std::get_if<core::TmuxLayout::Pane>(&layout.node)) {
     ipc::session::tmux_layout::Pane view{pane->pane, std::nullopt, {}, pane->width, pane->height};
-    const TmuxControl& control = *tmux.control;
+    const tmux::TmuxControl& control = *tmux.control;
     const auto known = control.panes.find(pane->pane);
     const auto served = tmux.served.find(pane->pane);
     // Clients connect once the pane's history is in its session.

@@ -28,7 +28,7 @@
 #include "base/term_size.hpp"
 #include "session/program_io.hpp"
 #include "session/session_state.hpp"
-#include "session/tmux_control.hpp"
+#include "session/tmux/tmux_control.hpp"
 #include "session/tmux_handover_state.hpp"
 
 namespace marlinth::session {
@@ -43,7 +43,7 @@ inline constexpr uint64_t kMaxServedTmuxCells =
     uint64_t{2} * base::kMaxTermRows * base::kMaxTermCols;
 // The history lines each pane's session keeps: tmux's own default, and what
 // is captured when a pane is first seen.
-inline constexpr uint64_t kTmuxPaneScrollback = kTmuxCaptureLines;
+inline constexpr uint64_t kTmuxPaneScrollback = tmux::kTmuxCaptureLines;
 
 // A pane's session before it is served.
 struct TmuxPaneSession {

@@ -42,28 +42,28 @@ void end_control_mode(SessionState& state, std::string_view bytes, vt::FeedOutpu
 
 void begin_control_mode(SessionState& state, std::string_view rest, vt::FeedOutput& out) {
   logging::logger(kSessionLog)->info("tmux control mode began");
-  auto [control, opening] = subscribe_pane_commands();
+  auto [control, opening] = tmux::subscribe_pane_commands();
   state.tmux.control = std::move(control);
   state.tmux.changed = true;
   state.tmux.next_foreground_check = SessionClock::now() + kTmuxForegroundCheck;
   apply_tmux_outputs(state, std::move(opening), out);
   if (state.tmux.control)
-    apply_tmux_outputs(state, feed_tmux_output(*state.tmux.control, rest), out);
+    apply_tmux_outputs(state, tmux::feed_tmux_output(*state.tmux.control, rest), out);
 }
 
 // Feeds `text` to the terminal up to a start sequence that tmux wrote, which
 // begins control mode; a trailing part that may begin one is kept back.
 void scan_for_control_start(SessionState& state, std::string_view text, vt::FeedOutput& out) {
-  constexpr size_t kStartBytes = kTmuxControlStart.size();
+  constexpr size_t kStartBytes = tmux::kTmuxControlStart.size();
   for (;;) {
-    const ControlStart start = find_tmux_control_start(text);
-    if (const auto* partial = std::get_if<ControlStartPartial>(&start)) {
+    const tmux::ControlStart start = tmux::find_tmux_control_start(text);
+    if (const auto* partial = std::get_if<tmux::ControlStartPartial>(&start)) {
       std::string kept(text.substr(text.size() - partial->kept));
       feed_output(state, text.substr(0, text.size() - partial->kept), out);
       state.tmux.carry = std::move(kept);
       return;
     }
-    const size_t index = std::get<ControlStartFound>(start).index;
+    const size_t index = std::get<tmux::ControlStartFound>(start).index;
     if (foreground_runs_tmux(state)) {
       feed_output(state, text.substr(0, index), out);
       begin_control_mode(state, text.substr(index + kStartBytes), out);
@@ -87,7 +87,7 @@ void take_tmux_output(SessionState& state, std::string_view bytes, vt::FeedOutpu
     // Once the host is stopping, reading what tmux still writes for its
     // panes would only hold the end back.
     if (!tmux.stopping->load())
-      apply_tmux_outputs(state, feed_tmux_output(*tmux.control, bytes), out);
+      apply_tmux_outputs(state, tmux::feed_tmux_output(*tmux.control, bytes), out);
     return;
   }
   if (tmux.carry.empty()) {
@@ -106,24 +106,24 @@ bool feed_held_output(SessionState& state, vt::FeedOutput& out) {
   return true;
 }
 
-void apply_tmux_outputs(SessionState& state, TmuxOutputs outputs, vt::FeedOutput& out) {
+void apply_tmux_outputs(SessionState& state, tmux::TmuxOutputs outputs, vt::FeedOutput& out) {
   for (auto& output : outputs) {
-    if (auto* command = std::get_if<tmux_output::Command>(&output)) {
+    if (auto* command = std::get_if<tmux::tmux_output::Command>(&output)) {
       command->text.push_back('\n');
       (void)state.input_sender.type(std::move(command->text));
-    } else if (const auto* pane = std::get_if<tmux_output::NewPane>(&output)) {
+    } else if (const auto* pane = std::get_if<tmux::tmux_output::NewPane>(&output)) {
       serve_tmux_pane(state.tmux, pane->pane, pane_size(state, pane->cols, pane->rows),
                       state.wake_sender);
-    } else if (auto* data = std::get_if<tmux_output::Output>(&output)) {
+    } else if (auto* data = std::get_if<tmux::tmux_output::Output>(&output)) {
       send_to_pane(state, data->pane,
                    program_message::Output{std::move(data->data), SessionClock::now(), nullptr});
-    } else if (const auto* resize = std::get_if<tmux_output::Resize>(&output)) {
+    } else if (const auto* resize = std::get_if<tmux::tmux_output::Resize>(&output)) {
       resize_tmux_pane(state.tmux, resize->pane, pane_size(state, resize->cols, resize->rows));
-    } else if (const auto* closed = std::get_if<tmux_output::PaneClosed>(&output)) {
+    } else if (const auto* closed = std::get_if<tmux::tmux_output::PaneClosed>(&output)) {
       if (auto served = state.tmux.served.extract(closed->pane)) close_served_pane(served.mapped());
-    } else if (std::holds_alternative<tmux_output::Changed>(output)) {
+    } else if (std::holds_alternative<tmux::tmux_output::Changed>(output)) {
       state.tmux.changed = true;
-    } else if (auto* ended = std::get_if<tmux_output::Ended>(&output)) {
+    } else if (auto* ended = std::get_if<tmux::tmux_output::Ended>(&output)) {
       end_control_mode(state, ended->bytes, out);
       return;
     }
@@ -133,14 +133,15 @@ void apply_tmux_outputs(SessionState& state, TmuxOutputs outputs, vt::FeedOutput
 void drain_tmux_keys(SessionState& state, vt::FeedOutput& out) {
   while (auto keys = state.tmux.keys.try_receive()) {
     if (!state.tmux.control) continue;
-    apply_tmux_outputs(state, send_tmux_keys(*state.tmux.control, keys->first, keys->second), out);
+    apply_tmux_outputs(state, tmux::send_tmux_keys(*state.tmux.control, keys->first, keys->second),
+                       out);
   }
 }
 
 void run_tmux_action(SessionState& state, const ipc::session::TmuxAction& action) {
   if (!state.tmux.control) return;
   vt::FeedOutput unused;
-  apply_tmux_outputs(state, tmux_command(*state.tmux.control, action), unused);
+  apply_tmux_outputs(state, tmux::tmux_command(*state.tmux.control, action), unused);
 }
 
 std::optional<SessionClock::time_point> tmux_check_deadline(const SessionState& state) {

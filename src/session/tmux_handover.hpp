@@ -23,7 +23,7 @@
 
 #include "ipc/session/request_records.hpp"
 #include "session/session_state.hpp"
-#include "session/tmux_control.hpp"
+#include "session/tmux/tmux_control.hpp"
 #include "vt/feed_output.hpp"
 
 namespace marlinth::session {
@@ -41,7 +41,7 @@ bool feed_held_output(SessionState& state, vt::FeedOutput& out);
 
 // Carries out the tmux client's actions in order; those after its end are
 // dropped.
-void apply_tmux_outputs(SessionState& state, TmuxOutputs outputs, vt::FeedOutput& out);
+void apply_tmux_outputs(SessionState& state, tmux::TmuxOutputs outputs, vt::FeedOutput& out);
 
 // Input the pane sessions received, as send-keys commands; dropped outside
 // control mode.

@@ -16,7 +16,7 @@
 
 #include "base/channel.hpp"
 #include "session/program_io.hpp"
-#include "session/tmux_control.hpp"
+#include "session/tmux/tmux_control.hpp"
 
 namespace marlinth::session {
 
@@ -45,7 +45,7 @@ struct TmuxHandover {
   // Pane sessions end with the session that serves them.
   ~TmuxHandover();
 
-  std::optional<TmuxControl> control;  // while control mode runs
+  std::optional<tmux::TmuxControl> control;  // while control mode runs
   // Output held back because it ends in a possible start of the start sequence.
   std::string carry;
   bool changed = false;  // what clients see of tmux changed; the serve loop clears it

@@ -13,20 +13,20 @@
 
 #include "child_process.hpp"
 #include "session/program_command.hpp"
-#include "session/tmux_lines.hpp"
+#include "session/tmux/tmux_lines.hpp"
 #include "support/text_files.hpp"
 
 namespace marlinth::session::testing {
 
 // Feeds one piece of a control stream as a session does: once control mode
 // has ended, later pieces are the terminal's, so they join the passthrough.
-inline void feed_like_a_session(ControlParser& parser, std::string_view piece,
-                                std::vector<ControlLine>& lines) {
+inline void feed_like_a_session(tmux::ControlParser& parser, std::string_view piece,
+                                std::vector<tmux::ControlLine>& lines) {
   if (parser.finished) {
-    std::get<control_line::Passthrough>(lines.back()).bytes.append(piece);
+    std::get<tmux::control_line::Passthrough>(lines.back()).bytes.append(piece);
     return;
   }
-  for (auto& line : parse_control_line(parser, piece)) lines.push_back(std::move(line));
+  for (auto& line : tmux::parse_control_line(parser, piece)) lines.push_back(std::move(line));
 }
 
 class TmuxServer {

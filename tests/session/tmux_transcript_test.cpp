@@ -9,7 +9,7 @@
 #include "core/tmux_layout.hpp"
 #include "pty_support.hpp"
 #include "session/start_program.hpp"
-#include "session/tmux_lines.hpp"
+#include "session/tmux/tmux_lines.hpp"
 #include "tmux_support.hpp"
 
 namespace marlinth::session {
@@ -86,13 +86,14 @@ std::string record_transcript(const testing::TmuxServer& server) {
   EXPECT_TRUE(tmux.wait_for("%window-pane-changed"));
   server.run({"kill-server"});
   EXPECT_TRUE(tmux.wait_end());
-  const size_t start = tmux.text().find(kTmuxControlStart);
+  const size_t start = tmux.text().find(tmux::kTmuxControlStart);
   EXPECT_NE(start, std::string::npos);
-  return start == std::string::npos ? "" : tmux.text().substr(start + kTmuxControlStart.size());
+  return start == std::string::npos ? ""
+                                    : tmux.text().substr(start + tmux::kTmuxControlStart.size());
 }
 
 template <class Line>
-std::vector<Line> control_lines_of(const std::vector<ControlLine>& lines) {
+std::vector<Line> control_lines_of(const std::vector<tmux::ControlLine>& lines) {
   std::vector<Line> out;
   for (const auto& line : lines)
     if (const auto* of = std::get_if<Line>(&line)) out.push_back(*of);
@@ -104,9 +105,9 @@ TEST(TmuxTranscript, RealTmuxStreamReadsTheSameAtAnyCut) {
   const std::string transcript = record_transcript(server);
   ASSERT_FALSE(transcript.empty());
 
-  ControlParser parser;
-  const std::vector<ControlLine> whole = parse_control_line(parser, transcript);
-  using namespace control_line;
+  tmux::ControlParser parser;
+  const std::vector<tmux::ControlLine> whole = tmux::parse_control_line(parser, transcript);
+  using namespace tmux::control_line;
   const auto replies = control_lines_of<Reply>(whole);
   ASSERT_GE(replies.size(), 4u);
   ASSERT_FALSE(replies[0].lines.empty());
@@ -133,8 +134,8 @@ TEST(TmuxTranscript, RealTmuxStreamReadsTheSameAtAnyCut) {
     std::vector<size_t> cuts(1 + random() % 40);
     for (auto& cut : cuts) cut = random() % (transcript.size() + 1);
     std::ranges::sort(cuts);
-    ControlParser cut_parser;
-    std::vector<ControlLine> lines;
+    tmux::ControlParser cut_parser;
+    std::vector<tmux::ControlLine> lines;
     size_t from = 0;
     cuts.push_back(transcript.size());
     for (size_t cut : cuts) {

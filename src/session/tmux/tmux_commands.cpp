@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "session/tmux_control.hpp"
+#include "session/tmux/tmux_control.hpp"
 
 // The same false positive of g++ 12 as in tmux_control.cpp, once this file
 // is compiled in a batch with the other tmux files.
@@ -16,7 +16,7 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
-namespace marlinth::session {
+namespace marlinth::session::tmux {
 namespace {
 
 namespace action = ipc::session::tmux_action;
@@ -114,7 +114,7 @@ TmuxOutputs tmux_command(TmuxControl& control, const ipc::session::TmuxAction& a
   return out;
 }
 
-}  // namespace marlinth::session
+}  // namespace marlinth::session::tmux
 
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop

@@ -25,7 +25,7 @@
 #include <variant>
 #include <vector>
 
-namespace marlinth::session {
+namespace marlinth::session::tmux {
 
 // tmux writes whole lines of escaped pane output; even a full-screen redraw
 // of a huge pane stays far below this, so a longer line is not tmux's.
@@ -157,4 +157,4 @@ namespace detail {
 std::optional<ControlLine> parse_notification(std::string_view line);
 }  // namespace detail
 
-}  // namespace marlinth::session
+}  // namespace marlinth::session::tmux

@@ -11,7 +11,7 @@
 
 #include "base/parse_number.hpp"
 #include "base/utf8.hpp"
-#include "session/tmux_control.hpp"
+#include "session/tmux/tmux_control.hpp"
 
 // The same false positive of g++ 12 as in tmux_control.cpp, once this file
 // is compiled in a batch with the other tmux files.
@@ -20,7 +20,7 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
-namespace marlinth::session::detail {
+namespace marlinth::session::tmux::detail {
 namespace {
 
 constexpr uint16_t kUnlaidPaneCols = 80;  // a pane no layout has yet
@@ -174,7 +174,7 @@ void handle_tmux_reply(TmuxControl& control, control_line::Reply reply, TmuxOutp
     replay_capture(control, *pane, reply, out);
 }
 
-}  // namespace marlinth::session::detail
+}  // namespace marlinth::session::tmux::detail
 
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop

@@ -7,9 +7,9 @@
 #include <array>
 
 #include "base/utf8.hpp"
-#include "session/tmux_lines.hpp"
+#include "session/tmux/tmux_lines.hpp"
 
-namespace marlinth::session::detail {
+namespace marlinth::session::tmux::detail {
 namespace {
 
 constexpr std::string_view kOutputPrefix = "%output ";
@@ -155,4 +155,4 @@ std::optional<ControlLine> parse_notification(std::string_view line) {
   return row->read(words);
 }
 
-}  // namespace marlinth::session::detail
+}  // namespace marlinth::session::tmux::detail

@@ -1,11 +1,11 @@
-#include "session/tmux_control.hpp"
+#include "session/tmux/tmux_control.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace marlinth::session {
+namespace marlinth::session::tmux {
 namespace {
 
 namespace action = ipc::session::tmux_action;
@@ -244,4 +244,4 @@ TEST(TmuxClient, ActionsBecomeCommands) {
 }
 
 }  // namespace
-}  // namespace marlinth::session
+}  // namespace marlinth::session::tmux

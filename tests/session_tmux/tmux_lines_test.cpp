@@ -1,6 +1,6 @@
-#include "session/tmux_lines.hpp"
+#include "session/tmux/tmux_lines.hpp"
 
-#include "tmux_support.hpp"
+#include "session/tmux_support.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace marlinth::session {
+namespace marlinth::session::tmux {
 namespace {
 
 using namespace control_line;
@@ -221,4 +221,4 @@ TEST(TmuxIds, SigilAndNumber) {
 }
 
 }  // namespace
-}  // namespace marlinth::session
+}  // namespace marlinth::session::tmux

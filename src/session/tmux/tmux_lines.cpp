@@ -2,14 +2,14 @@
 // loop works on positions within `pending` and erases what it consumed once
 // per call, so a large read of many lines costs one pass.
 
-#include "session/tmux_lines.hpp"
+#include "session/tmux/tmux_lines.hpp"
 
 #include <cstdint>
 
 #include "base/parse_number.hpp"
 #include "base/utf8.hpp"
 
-namespace marlinth::session {
+namespace marlinth::session::tmux {
 namespace {
 
 constexpr std::string_view kStringTerminator = "\x1b\\";
@@ -188,4 +188,4 @@ std::string unescape_tmux_output(std::string_view bytes) {
   return out;
 }
 
-}  // namespace marlinth::session
+}  // namespace marlinth::session::tmux

@@ -2,7 +2,7 @@
 // output, and the end of control mode. Replies to this client's own
 // commands are tmux_replies.cpp's.
 
-#include "session/tmux_control.hpp"
+#include "session/tmux/tmux_control.hpp"
 
 #include <algorithm>
 #include <set>
@@ -15,7 +15,7 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
-namespace marlinth::session {
+namespace marlinth::session::tmux {
 namespace {
 
 bool layout_panes_known(const TmuxControl& control, const core::TmuxLayout& layout) {
@@ -167,7 +167,7 @@ void sweep_stale_panes(TmuxControl& control, TmuxOutputs& out) {
 }
 
 }  // namespace detail
-}  // namespace marlinth::session
+}  // namespace marlinth::session::tmux
 
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop

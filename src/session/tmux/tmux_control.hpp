@@ -32,9 +32,9 @@
 
 #include "core/tmux_layout.hpp"
 #include "ipc/session/request_records.hpp"
-#include "session/tmux_lines.hpp"
+#include "session/tmux/tmux_lines.hpp"
 
-namespace marlinth::session {
+namespace marlinth::session::tmux {
 
 // Names the subscription that reports each pane's current command.
 inline constexpr std::string_view kTmuxCommandSubscription = "marlinth-command";
@@ -152,4 +152,4 @@ void resize_from_layouts(TmuxControl& control, TmuxOutputs& out);
 void sweep_stale_panes(TmuxControl& control, TmuxOutputs& out);
 }  // namespace detail
 
-}  // namespace marlinth::session
+}  // namespace marlinth::session::tmux
