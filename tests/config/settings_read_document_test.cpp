@@ -297,7 +297,7 @@ TEST(SettingsReadDocument, MergedSettingsReadAsOneDocument) {
   included.as_array()->values.push_back(toml::Value::string("other.toml"));
   merged.emplace("include", std::move(included));
   auto config = Config::from_document(merged);
-  ASSERT_TRUE(config.has_value()) << config.error();
+  ASSERT_TRUE(config.has_value()) << config.error().chain();
   Config expected = Config::defaults();
   expected.font.size = 15.0F;
   expected.keys[KeyAction::Copy] = "Ctrl+C";
@@ -306,7 +306,7 @@ TEST(SettingsReadDocument, MergedSettingsReadAsOneDocument) {
   merged.emplace("cursor.blink_fade", toml::Value::integer(-3));
   auto bad = Config::from_document(merged);
   ASSERT_FALSE(bad.has_value());
-  EXPECT_EQ(bad.error(), "invalid value: integer `-3`, expected u32");
+  EXPECT_EQ(bad.error().chain(), "invalid value: integer `-3`, expected u32");
 }
 
 TEST(SettingsReadDocument, AnEntryIsReadFromItsOwnText) {

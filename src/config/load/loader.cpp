@@ -62,7 +62,7 @@ void drop_values_that_no_longer_fit(SettingValues& settings, LayerState& state,
     const fs::path& file = origin != state.origins.end() ? origin->second.file : settings_path;
     push_problem(state, Severity::Error, file, std::nullopt, it->first,
                  fmt::format("the settings don't fit together ({}); using the default for {}",
-                             alone.error(), it->first));
+                             alone.error().chain(), it->first));
     it = settings.erase(it);
   }
 }
@@ -70,7 +70,7 @@ void drop_values_that_no_longer_fit(SettingValues& settings, LayerState& state,
 Config read_settings(LayerState& state, SettingValues settings, const fs::path& path) {
   auto config = Config::from_document(settings);
   if (!config) {
-    const std::string message = config.error();
+    const std::string message = config.error().chain();
     drop_values_that_no_longer_fit(settings, state, path);
     config = Config::from_document(settings);
     if (!config) {

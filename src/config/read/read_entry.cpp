@@ -24,10 +24,10 @@ toml::Document merged_document(const MergedSettings& settings) {
   return document;
 }
 
-std::expected<Config, std::string> Config::from_document(const MergedSettings& settings) {
+base::Result<Config> Config::from_document(const MergedSettings& settings) {
   const toml::Document document = merged_document(settings);
   auto config = Config::from_toml(Node::of(document.root));
-  if (!config) return std::unexpected(std::move(config.error().message));
+  if (!config) return std::unexpected(base::Error(std::move(config.error().message)));
   return std::move(*config);
 }
 

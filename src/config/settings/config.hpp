@@ -13,6 +13,7 @@
 #include <tuple>
 #include <vector>
 
+#include "base/error.hpp"
 #include "config/settings/descriptor.hpp"
 #include "config/settings/entries.hpp"
 #include "config/settings/keys.hpp"
@@ -66,8 +67,8 @@ struct Config {
   static Config for_platform(Platform platform);
 
   // Reads the loader's merged settings (config/read/read_entry.hpp) as one
-  // document; on failure only the failure's message.
-  [[nodiscard]] static std::expected<Config, std::string> from_document(
+  // document; a failure is only the failure's message, with no place to show.
+  [[nodiscard]] static base::Result<Config> from_document(
       const std::map<std::string, toml::Value>& settings);
 
   static constexpr RecordInfo info{

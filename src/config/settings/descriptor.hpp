@@ -68,11 +68,12 @@ struct ReadError;
 //   match_field    a key's index in the table, or none
 //   read_fields    the keyed form: a table's entries
 //   read_elements  the positional form: an array's elements
-#define MARLINTH_SETTINGS_READERS(Type)                                                  \
-  static std::expected<Type, ReadError> from_toml(const Node& item);                     \
-  static std::optional<std::size_t> match_field(std::string_view key);                   \
-  static std::expected<Type, ReadError> read_fields(std::span<const NodeEntry> entries); \
-  static std::expected<Type, ReadError> read_elements(std::span<const Node> elements)
+#define MARLINTH_SETTINGS_READERS(Type)                                              \
+  [[nodiscard]] static std::expected<Type, ReadError> from_toml(const Node& item);   \
+  [[nodiscard]] static std::optional<std::size_t> match_field(std::string_view key); \
+  [[nodiscard]] static std::expected<Type, ReadError> read_fields(                   \
+      std::span<const NodeEntry> entries);                                           \
+  [[nodiscard]] static std::expected<Type, ReadError> read_elements(std::span<const Node> elements)
 
 // What the reader does with a key that names no field: sections skip it, list
 // entries refuse it.
