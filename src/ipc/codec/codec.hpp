@@ -169,11 +169,11 @@ constexpr size_t list_reserve(uint64_t count, size_t remaining) {
 
 }  // namespace detail
 
-#define MARLINTH_IPC_PRIMITIVE_WIRE(TYPE, SUFFIX)                                    \
-  template <>                                                                        \
-  struct Wire<TYPE> {                                                                \
-    static void encode(BodyEncoder& out, TYPE value) { out.encode_##SUFFIX(value); } \
-    static Decoded<TYPE> decode(BodyDecoder& in) { return in.decode_##SUFFIX(); }    \
+#define MARLINTH_IPC_PRIMITIVE_WIRE(TYPE, SUFFIX)                                               \
+  template <>                                                                                   \
+  struct Wire<TYPE> {                                                                           \
+    static void encode(BodyEncoder& out, TYPE value) { out.encode_##SUFFIX(value); }            \
+    [[nodiscard]] static Decoded<TYPE> decode(BodyDecoder& in) { return in.decode_##SUFFIX(); } \
   };
 MARLINTH_IPC_PRIMITIVE_WIRE(uint8_t, u8)
 MARLINTH_IPC_PRIMITIVE_WIRE(bool, bool)
@@ -189,7 +189,7 @@ MARLINTH_IPC_PRIMITIVE_WIRE(char32_t, char)
 template <>
 struct Wire<std::string> {
   static void encode(BodyEncoder& out, const std::string& value) { out.encode_string(value); }
-  static Decoded<std::string> decode(BodyDecoder& in) { return in.decode_string(); }
+  [[nodiscard]] static Decoded<std::string> decode(BodyDecoder& in) { return in.decode_string(); }
 };
 
 template <Record T>
