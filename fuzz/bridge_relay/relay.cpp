@@ -32,10 +32,9 @@ class Recorder final : public ipc::ByteWriter {
 
 // Sessions with an odd ID are not running; the others answer more than one
 // chunk, so replies are split.
-std::expected<daemon::bridge::LocalPeer, std::string> open_in_memory(
-    const ipc::bridge::Place& place) {
+base::Result<daemon::bridge::LocalPeer> open_in_memory(const ipc::bridge::Place& place) {
   if (const auto* session = std::get_if<ipc::bridge::PlaceSession>(&place)) {
-    if (session->id.value % 2 == 1) return std::unexpected(std::string("not running"));
+    if (session->id.value % 2 == 1) return std::unexpected(base::Error("not running"));
     return daemon::bridge::text_peer(std::string(ipc::bridge::BRIDGE_CHUNK + 10, 's'));
   }
   if (std::holds_alternative<ipc::bridge::PlaceCoordinator>(place))

@@ -50,6 +50,8 @@ std::string_view describe(DaemonError error) {
       return "Marlinth didn't answer in time; the pane may still come forward";
     case DaemonError::AppNoAnswerRun:
       return "Marlinth didn't answer in time; it may still ask to run the command";
+    case DaemonError::SplitsTooDeep:
+      return "splits nest deeper than {} levels";
   }
   return "";
 }

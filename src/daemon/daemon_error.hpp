@@ -37,6 +37,7 @@ enum class DaemonError {
   AppNoAnswerPane,
   AppNoAnswerFocus,
   AppNoAnswerRun,
+  SplitsTooDeep,
 };
 
 std::string_view describe(DaemonError error);

@@ -35,8 +35,8 @@ Reply save_layout(Coordinator& coordinator, request::SaveLayout& save) {
   if (saved) return reply::Done{};
   logging::logger("marlinthd")
       ->warn("saving the layout to {} failed: {}", coordinator.files.layout_path->string(),
-             saved.error());
-  return reply::Failed{fmt::format("saving the layout failed: {}", saved.error())};
+             saved.error().chain());
+  return reply::Failed{fmt::format("saving the layout failed: {}", saved.error().chain())};
 }
 
 Reply save_remote_panes(Coordinator& coordinator, request::SaveRemotePanes& save) {
@@ -50,7 +50,8 @@ Reply save_remote_panes(Coordinator& coordinator, request::SaveRemotePanes& save
                  coordinator.files.write_remote_panes);
   if (saved) return reply::Done{};
   return reply::Failed{fmt::format("saving {} failed: {}",
-                                   coordinator.files.remote_panes_path->string(), saved.error())};
+                                   coordinator.files.remote_panes_path->string(),
+                                   saved.error().chain())};
 }
 
 }  // namespace

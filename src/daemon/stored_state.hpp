@@ -7,18 +7,17 @@
 // return it) but is written again by the next save, even an identical one,
 // instead of being taken as done.
 
-#include <expected>
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <string>
+
+#include "base/error.hpp"
 
 namespace marlinth::daemon {
 
-// Writes the whole state to its file; the system error's text on failure.
+// Writes the whole state to its file.
 template <typename T>
-using WriteState =
-    std::function<std::expected<void, std::string>(const std::filesystem::path&, const T&)>;
+using WriteState = std::function<base::Status(const std::filesystem::path&, const T&)>;
 
 template <typename T>
 struct StoredState {
@@ -29,9 +28,9 @@ struct StoredState {
 // Stores `next` and writes it when it differs from what is on disk. Without a
 // path (or a writer) the state lives in memory only and the save succeeds.
 template <typename T, typename Equal>
-[[nodiscard]] std::expected<void, std::string> save_state(
-    StoredState<T>& stored, T next, Equal equal, const std::optional<std::filesystem::path>& path,
-    const WriteState<T>& write) {
+[[nodiscard]] base::Status save_state(StoredState<T>& stored, T next, Equal equal,
+                                      const std::optional<std::filesystem::path>& path,
+                                      const WriteState<T>& write) {
   if (stored.on_disk && equal(stored.value, next)) return {};
   stored.value = std::move(next);
   if (!path || !write) {

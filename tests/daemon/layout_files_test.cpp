@@ -104,7 +104,7 @@ TEST_F(StateFiles, FailedWritesLeaveTheFileAsItWas) {
   fs::create_symlink(elsewhere, path.string() + ".new");
   auto through_link = write_layout(path, Workspace{});
   ASSERT_FALSE(through_link.has_value());
-  EXPECT_EQ(through_link.error(), "Too many levels of symbolic links (os error 40)");
+  EXPECT_EQ(through_link.error().chain(), "Too many levels of symbolic links (os error 40)");
   EXPECT_EQ(contents(elsewhere), "untouched");
   fs::remove(path.string() + ".new");
 
@@ -112,7 +112,7 @@ TEST_F(StateFiles, FailedWritesLeaveTheFileAsItWas) {
   ASSERT_EQ(::mkfifo((path.string() + ".new").c_str(), 0600), 0);
   auto into_fifo = write_layout(path, Workspace{});
   ASSERT_FALSE(into_fifo.has_value());
-  EXPECT_EQ(into_fifo.error(), "No such device or address (os error 6)");
+  EXPECT_EQ(into_fifo.error().chain(), "No such device or address (os error 6)");
   fs::remove(path.string() + ".new");
 
   // The rename fails over a folder that is not empty; the temporary stays.
@@ -120,13 +120,13 @@ TEST_F(StateFiles, FailedWritesLeaveTheFileAsItWas) {
   fs::create_directories(occupied / "inside");
   auto over_folder = write_layout(occupied, Workspace{});
   ASSERT_FALSE(over_folder.has_value());
-  EXPECT_EQ(over_folder.error(), "Is a directory (os error 21)");
+  EXPECT_EQ(over_folder.error().chain(), "Is a directory (os error 21)");
   EXPECT_TRUE(fs::exists(root() / "state/occupied.toml.new"));
 
   // A parent that is a file.
   auto under_file = write_layout(elsewhere / "layout.toml", Workspace{});
   ASSERT_FALSE(under_file.has_value());
-  EXPECT_EQ(under_file.error(), "Not a directory (os error 20)");
+  EXPECT_EQ(under_file.error().chain(), "Not a directory (os error 20)");
 
   EXPECT_EQ(contents(path), before);
 }

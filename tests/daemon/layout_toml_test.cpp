@@ -198,9 +198,10 @@ class LayoutUnwritable : public ::testing::TestWithParam<Unwritable> {};
 TEST_P(LayoutUnwritable, FailsWithTheWritersMessage) {
   auto text = layout_to_toml(GetParam().workspace);
   ASSERT_FALSE(text.has_value());
-  EXPECT_NE(text.error().find("the value cannot be written as TOML"), std::string::npos)
-      << text.error();
-  EXPECT_NE(text.error().find("9223372036854775808"), std::string::npos) << text.error();
+  EXPECT_NE(text.error().chain().find("the value cannot be written as TOML"), std::string::npos)
+      << text.error().chain();
+  EXPECT_NE(text.error().chain().find("9223372036854775808"), std::string::npos)
+      << text.error().chain();
 }
 
 Workspace with_active_tab(uint64_t active) {
@@ -228,7 +229,8 @@ TEST(LayoutToml, RemotePaneOf2To63CannotBeWritten) {
   std::vector<RemotePane> panes{RemotePane{PaneId{kTooLarge}, "h", std::nullopt, std::nullopt}};
   auto text = remote_panes_to_toml(panes);
   ASSERT_FALSE(text.has_value());
-  EXPECT_NE(text.error().find("9223372036854775808"), std::string::npos) << text.error();
+  EXPECT_NE(text.error().chain().find("9223372036854775808"), std::string::npos)
+      << text.error().chain();
 }
 
 struct Reading {
@@ -446,12 +448,12 @@ TEST(LayoutToml, DisplayShowsTheLineOrTheKeys) {
 TEST(LayoutToml, SplitTreesStopAtTheWiresDepth) {
   const Workspace deepest = one_tab(test_support::split_chain(ipc::codec::kMaxDepth));
   auto text = layout_to_toml(deepest);
-  ASSERT_TRUE(text.has_value()) << text.error();
+  ASSERT_TRUE(text.has_value()) << text.error().chain();
   EXPECT_EQ(layout_from_toml(*text).value(), deepest);
   ASSERT_TRUE(layout_from_toml(test_support::split_chain_text(ipc::codec::kMaxDepth)).has_value());
 
   const Workspace deeper = one_tab(test_support::split_chain(ipc::codec::kMaxDepth + 1));
-  EXPECT_EQ(layout_to_toml(deeper).error(), "splits nest deeper than 256 levels");
+  EXPECT_EQ(layout_to_toml(deeper).error().chain(), "splits nest deeper than 256 levels");
   auto refused = layout_from_toml(test_support::split_chain_text(ipc::codec::kMaxDepth + 1));
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error().message, "splits nest deeper than 256 levels");
@@ -489,7 +491,7 @@ std::vector<Workspace> sample_layouts() {
 TEST(LayoutToml, WrittenLayoutsReadBackEqual) {
   for (const Workspace& workspace : sample_layouts()) {
     auto text = layout_to_toml(workspace);
-    ASSERT_TRUE(text.has_value()) << text.error();
+    ASSERT_TRUE(text.has_value()) << text.error().chain();
     auto read = layout_from_toml(*text);
     ASSERT_TRUE(read.has_value()) << read.error().display();
     EXPECT_EQ(*read, workspace) << *text;

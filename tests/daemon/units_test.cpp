@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
@@ -185,10 +186,9 @@ TEST(StoredState, AFailedWriteIsWrittenAgainByTheNextSave) {
   StoredState<int> stored{1, true};
   std::vector<int> writes;
   bool disk_full = true;
-  WriteState<int> write = [&](const std::filesystem::path&,
-                              const int& value) -> std::expected<void, std::string> {
+  WriteState<int> write = [&](const std::filesystem::path&, const int& value) -> base::Status {
     writes.push_back(value);
-    if (disk_full) return std::unexpected("No space left on device (os error 28)");
+    if (disk_full) return std::unexpected(base::os_error(ENOSPC));
     return {};
   };
   auto equal = [](int a, int b) { return a == b; };
@@ -199,7 +199,7 @@ TEST(StoredState, AFailedWriteIsWrittenAgainByTheNextSave) {
 
   auto failed = save_state(stored, 2, equal, path, write);
   ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.error(), "No space left on device (os error 28)");
+  EXPECT_EQ(failed.error().chain(), "No space left on device (os error 28)");
   EXPECT_EQ(stored.value, 2);  // still what reads return
 
   disk_full = false;

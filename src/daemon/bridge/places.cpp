@@ -22,7 +22,7 @@ namespace marlinth::daemon::bridge {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using Opened = std::expected<LocalPeer, std::string>;
+using Opened = base::Result<LocalPeer>;
 
 // Set by the first coordinator channel: the protocol check runs once.
 std::atomic<bool> g_coordinator_checked{false};
@@ -93,23 +93,21 @@ std::string first_line_failure(FirstLineError error) {
 
 [[nodiscard]] Opened start_coordinator(const ipc::Endpoint& endpoint) {
   if (auto started = spawn_coordinator(); !started)
-    return std::unexpected(
-        daemon_error(DaemonError::StartingCoordinator, started.error().chain()).text());
+    return std::unexpected(daemon_error(DaemonError::StartingCoordinator, started.error().chain()));
   const auto deadline = Clock::now() + kCoordinatorPatience;
   for (;;) {
     auto connection = connect_raw(endpoint);
     if (connection) return socket_peer(std::move(*connection));
     if (Clock::now() >= deadline)
       return std::unexpected(
-          daemon_error(DaemonError::CoordinatorDidNotStart, connection.error().to_error().chain())
-              .text());
+          daemon_error(DaemonError::CoordinatorDidNotStart, connection.error().to_error().chain()));
     std::this_thread::sleep_for(kCoordinatorPoll);
   }
 }
 
 [[nodiscard]] Opened open_coordinator(const ipc::Instance& instance) {
   auto endpoint = ipc::coordinator_endpoint(instance);
-  if (!endpoint) return std::unexpected(endpoint.error().text());
+  if (!endpoint) return std::unexpected(base::Error(endpoint.error().text()));
   if (!g_coordinator_checked.exchange(true)) replace_older_coordinator(*endpoint);
   if (auto connection = connect_raw(*endpoint)) return socket_peer(std::move(*connection));
   return start_coordinator(*endpoint);
@@ -117,12 +115,11 @@ std::string first_line_failure(FirstLineError error) {
 
 [[nodiscard]] Opened open_session(const ipc::Instance& instance, ipc::SessionId id) {
   auto endpoint = ipc::session_endpoint(instance, id);
-  if (!endpoint) return std::unexpected(endpoint.error().text());
+  if (!endpoint) return std::unexpected(base::Error(endpoint.error().text()));
   auto connection = connect_raw(*endpoint);
   if (!connection)
     return std::unexpected(daemon_error(DaemonError::SessionNotHere, ipc::format_session_id(id),
-                                        connection.error().to_error().chain())
-                               .text());
+                                        connection.error().to_error().chain()));
   return socket_peer(std::move(*connection));
 }
 
@@ -133,8 +130,7 @@ std::string first_line_failure(FirstLineError error) {
 
 }  // namespace
 
-std::expected<LocalPeer, std::string> open_place(const ipc::Instance& instance,
-                                                 const ipc::bridge::Place& place) {
+base::Result<LocalPeer> open_place(const ipc::Instance& instance, const ipc::bridge::Place& place) {
   if (std::holds_alternative<ipc::bridge::PlaceCoordinator>(place))
     return open_coordinator(instance);
   if (const auto* session = std::get_if<ipc::bridge::PlaceSession>(&place))

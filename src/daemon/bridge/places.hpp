@@ -8,9 +8,8 @@
 // bridge's own executable, with no arguments.
 
 #include <chrono>
-#include <expected>
-#include <string>
 
+#include "base/error.hpp"
 #include "daemon/bridge/local_peer.hpp"
 #include "ipc/bridge/bridge_frame.hpp"
 #include "ipc/platform/runtime_dir.hpp"
@@ -21,9 +20,10 @@ namespace marlinth::daemon::bridge {
 inline constexpr std::chrono::seconds kCoordinatorPatience{10};
 inline constexpr std::chrono::milliseconds kCoordinatorPoll{50};
 
-// Connects a channel, or gives the refusal text. Only the first coordinator
-// channel of the process checks the running coordinator's protocol.
-[[nodiscard]] std::expected<LocalPeer, std::string> open_place(const ipc::Instance& instance,
-                                                               const ipc::bridge::Place& place);
+// Connects a channel, or gives the refusal (its chain is the text the
+// application sees). Only the first coordinator channel of the process checks
+// the running coordinator's protocol.
+[[nodiscard]] base::Result<LocalPeer> open_place(const ipc::Instance& instance,
+                                                 const ipc::bridge::Place& place);
 
 }  // namespace marlinth::daemon::bridge

@@ -68,7 +68,7 @@ class Relay {
     if (!replacing && live_->count() >= kMaxChannels)
       return refuse(number, daemon_error(DaemonError::TooManyChannels).text());
     auto peer = open_place_(*place);
-    if (!peer) return refuse(number, peer.error());
+    if (!peer) return refuse(number, peer.error().chain());
     if (auto old = channels_.find(number); old != channels_.end()) {
       old->second->close_quietly();
       channels_.erase(old);

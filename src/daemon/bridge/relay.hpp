@@ -33,8 +33,9 @@ inline constexpr size_t kMaxChannels = 1024;
 // How long replies still on their way get at the end of input.
 inline constexpr std::chrono::seconds kDrainPatience{10};
 
-// Connects a channel to its place, or gives the refusal text.
-using PlaceOpener = std::function<std::expected<LocalPeer, std::string>(const ipc::bridge::Place&)>;
+// Connects a channel to its place, or gives the refusal (its chain is the
+// text sent).
+using PlaceOpener = std::function<base::Result<LocalPeer>(const ipc::bridge::Place&)>;
 
 [[nodiscard]] base::Status relay_bridge(ipc::ByteReader& input, ipc::ByteWriter& output,
                                         const PlaceOpener& open_place);

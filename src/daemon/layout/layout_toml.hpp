@@ -18,21 +18,22 @@
 // Integers in TOML are signed 64-bit, so a pane ID or tab index of 2^63 or
 // more cannot be written.
 
-#include <expected>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/error.hpp"
 #include "config/read/read_error.hpp"
 #include "ipc/layout/layout.hpp"
 
 namespace marlinth::daemon {
 
-// The document's text, or the writer's message.
-[[nodiscard]] std::expected<std::string, std::string> layout_to_toml(
-    const ipc::layout::Workspace& workspace);
-[[nodiscard]] std::expected<std::string, std::string> remote_panes_to_toml(
+// The document's text, or why a value cannot be written: a value TOML
+// cannot hold (the TOML layer's NotRepresentable, with the value as its
+// cause), or a split tree nested too deep.
+[[nodiscard]] base::Result<std::string> layout_to_toml(const ipc::layout::Workspace& workspace);
+[[nodiscard]] base::Result<std::string> remote_panes_to_toml(
     std::span<const ipc::layout::RemotePane> panes);
 
 // The records a document holds. A failure keeps the document's text, so its

@@ -13,6 +13,7 @@
 
 #include "base/error.hpp"
 #include "base/utf8.hpp"
+#include "daemon/daemon_error.hpp"
 #include "daemon/layout/layout_toml.hpp"
 #include "toml/error.hpp"
 #include "toml/writer.hpp"
@@ -26,7 +27,7 @@ constexpr uint64_t kLargestTomlInteger = std::numeric_limits<int64_t>::max();
 
 class TextWriter {
  public:
-  [[nodiscard]] std::expected<std::string, std::string> finish() && {
+  [[nodiscard]] base::Result<std::string> finish() && {
     if (failure_) return std::unexpected(std::move(*failure_));
     return std::move(out_);
   }
@@ -74,13 +75,13 @@ class TextWriter {
     out_ += '\n';
   }
 
-  void fail(std::string message) {
-    if (!failure_) failure_ = std::move(message);
+  void fail(base::Error error) {
+    if (!failure_) failure_ = std::move(error);
   }
 
   std::string text(std::string_view value) {
     if (!base::is_valid_utf8(value)) {
-      fail(base::Error(toml::TomlError::NotRepresentable).because("string is not UTF-8").chain());
+      fail(base::Error(toml::TomlError::NotRepresentable).because("string is not UTF-8"));
     }
     return toml::format_string(value);
   }
@@ -89,8 +90,7 @@ class TextWriter {
     if (value > kLargestTomlInteger) {
       fail(base::Error(toml::TomlError::NotRepresentable)
                .because(fmt::format("{} is {}, above the largest TOML integer {}", key, value,
-                                    kLargestTomlInteger))
-               .chain());
+                                    kLargestTomlInteger)));
     }
     return toml::format_integer(static_cast<int64_t>(value));
   }
@@ -151,7 +151,7 @@ class TextWriter {
   // gets no header. `path` is restored before returning.
   void node(const ipc::layout::Node& node, std::string& path, unsigned depth) {
     if (depth > ipc::codec::kMaxDepth) {
-      fail(fmt::format("splits nest deeper than {} levels", ipc::codec::kMaxDepth));
+      fail(daemon_error(DaemonError::SplitsTooDeep, ipc::codec::kMaxDepth));
       return;
     }
     if (const auto* leaf = std::get_if<ipc::layout::Node::Pane>(&node.value)) {
@@ -176,18 +176,18 @@ class TextWriter {
   }
 
   std::string out_;
-  std::optional<std::string> failure_;
+  std::optional<base::Error> failure_;
 };
 
 }  // namespace
 
-std::expected<std::string, std::string> layout_to_toml(const Workspace& workspace) {
+base::Result<std::string> layout_to_toml(const Workspace& workspace) {
   TextWriter writer;
   writer.workspace(workspace);
   return std::move(writer).finish();
 }
 
-std::expected<std::string, std::string> remote_panes_to_toml(std::span<const RemotePane> panes) {
+base::Result<std::string> remote_panes_to_toml(std::span<const RemotePane> panes) {
   TextWriter writer;
   writer.remote_file(panes);
   return std::move(writer).finish();

@@ -38,12 +38,13 @@ std::filesystem::path beside(const std::filesystem::path& path, std::string_view
   return text;
 }
 
-[[nodiscard]] std::expected<void, std::string> write_state(
-    const std::filesystem::path& path, std::string_view header,
-    std::expected<std::string, std::string> document) {
+[[nodiscard]] base::Status write_state(const std::filesystem::path& path, std::string_view header,
+                                       base::Result<std::string> document) {
   if (!document) return std::unexpected(std::move(document.error()));
   document->insert(0, header);
-  return replace_file(path, beside(path, "toml.new"), *document);
+  auto replaced = replace_file(path, beside(path, "toml.new"), *document);
+  if (!replaced) return std::unexpected(base::Error(std::move(replaced.error())));
+  return {};
 }
 
 }  // namespace
@@ -85,13 +86,13 @@ std::vector<ipc::layout::RemotePane> read_remote_panes(const std::filesystem::pa
   return {};
 }
 
-std::expected<void, std::string> write_layout(const std::filesystem::path& path,
-                                              const ipc::layout::Workspace& workspace) {
+base::Status write_layout(const std::filesystem::path& path,
+                          const ipc::layout::Workspace& workspace) {
   return write_state(path, kLayoutHeader, layout_to_toml(workspace));
 }
 
-std::expected<void, std::string> write_remote_panes(
-    const std::filesystem::path& path, const std::vector<ipc::layout::RemotePane>& panes) {
+base::Status write_remote_panes(const std::filesystem::path& path,
+                                const std::vector<ipc::layout::RemotePane>& panes) {
   return write_state(path, kRemotePanesHeader, remote_panes_to_toml(panes));
 }
 

@@ -16,12 +16,12 @@
 // read, without blocking, and at most kMaxStateFileBytes of them.
 
 #include <cstddef>
-#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "base/error.hpp"
 #include "ipc/frame.hpp"
 #include "ipc/layout/layout.hpp"
 #include "ipc/platform/runtime_dir.hpp"
@@ -49,11 +49,11 @@ std::optional<std::filesystem::path> remote_panes_path(const ipc::Instance& inst
 ipc::layout::Workspace read_layout(const std::filesystem::path& path);
 std::vector<ipc::layout::RemotePane> read_remote_panes(const std::filesystem::path& path);
 
-// Replaces the file with the value; on failure the writer's message or the
+// Replaces the file with the value; on failure the writer's error or the
 // system's error text, and the file keeps what it held.
-[[nodiscard]] std::expected<void, std::string> write_layout(
-    const std::filesystem::path& path, const ipc::layout::Workspace& workspace);
-[[nodiscard]] std::expected<void, std::string> write_remote_panes(
-    const std::filesystem::path& path, const std::vector<ipc::layout::RemotePane>& panes);
+[[nodiscard]] base::Status write_layout(const std::filesystem::path& path,
+                                        const ipc::layout::Workspace& workspace);
+[[nodiscard]] base::Status write_remote_panes(const std::filesystem::path& path,
+                                              const std::vector<ipc::layout::RemotePane>& panes);
 
 }  // namespace marlinth::daemon
