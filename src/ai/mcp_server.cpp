@@ -18,29 +18,43 @@ mcp::JobPool::PanicHook crash_report_hook() {
   };
 }
 
-std::string failure_text(const mcp::ServeFailure& failure) {
-  switch (failure.stage) {
+McpServerError stage_error(mcp::ServeFailure::Stage stage) {
+  switch (stage) {
     case mcp::ServeFailure::Stage::Starting:
-      return "can't start: " + failure.description;
+      return McpServerError::CantStart;
     case mcp::ServeFailure::Stage::Handshake:
-      return "the client didn't connect: " + failure.description;
+      return McpServerError::ClientDidNotConnect;
     case mcp::ServeFailure::Stage::Serving:
-      return "the server stopped: " + failure.description;
+      return McpServerError::ServerStopped;
   }
-  return failure.description;
+  return McpServerError::ServerStopped;
 }
 
 }  // namespace
 
-std::expected<void, std::string> start_mcp_server(std::string name, std::string instructions,
-                                                  std::vector<ToolSpec> tools,
-                                                  std::shared_ptr<const ToolCall> call) {
+std::string_view describe(McpServerError error) {
+  switch (error) {
+    case McpServerError::CantStart:
+      return "can't start";
+    case McpServerError::ClientDidNotConnect:
+      return "the client didn't connect";
+    case McpServerError::ServerStopped:
+      return "the server stopped";
+  }
+  return "";
+}
+
+base::Status start_mcp_server(std::string name, std::string instructions,
+                              std::vector<ToolSpec> tools, std::shared_ptr<const ToolCall> call) {
   // The server's threads may outlive this frame until the process ends.
   const auto* handler =
       new McpHandler(std::move(name), std::move(instructions), std::move(tools), std::move(call));
   auto served =
       mcp::serve(*handler, mcp::ServeOptions{STDIN_FILENO, STDOUT_FILENO, crash_report_hook()});
-  if (!served) return std::unexpected(failure_text(served.error()));
+  if (!served) {
+    return std::unexpected(base::Error(stage_error(served.error().stage))
+                               .because(std::move(served.error().description)));
+  }
   return {};
 }
 

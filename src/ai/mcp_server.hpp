@@ -7,20 +7,31 @@
 // (the process goes on) and the call is answered with an internal error.
 // Only the final failure text reaches standard error, from the caller.
 
-#include <expected>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ai/mcp_handler.hpp"
+#include "base/error.hpp"
 
 namespace marlinth::ai {
 
-// Nothing once the agent closed its input; else "can't start: {}", "the
-// client didn't connect: {}" or "the server stopped: {}". The caller ends
-// the process with `_exit`: reads and tool calls may still block.
-[[nodiscard]] std::expected<void, std::string> start_mcp_server(
-    std::string name, std::string instructions, std::vector<ToolSpec> tools,
-    std::shared_ptr<const ToolCall> call);
+// Where serving failed; the framework's description is the cause.
+enum class McpServerError {
+  CantStart,            // "can't start"
+  ClientDidNotConnect,  // the handshake failed
+  ServerStopped,        // serving failed after the handshake
+};
+
+std::string_view describe(McpServerError error);
+
+// Nothing once the agent closed its input; else the stage's failure with
+// the framework's description as its cause ("can't start: {}", "the client
+// didn't connect: {}", "the server stopped: {}"). The caller ends the
+// process with `_exit`: reads and tool calls may still block.
+[[nodiscard]] base::Status start_mcp_server(std::string name, std::string instructions,
+                                            std::vector<ToolSpec> tools,
+                                            std::shared_ptr<const ToolCall> call);
 
 }  // namespace marlinth::ai

@@ -17,11 +17,16 @@ namespace {
 namespace cmd = ipc::app_command;
 namespace answer = ipc::app_answer;
 
-using ToolText = std::expected<std::string, std::string>;
+using ToolText = base::Result<std::string>;
 using Clock = std::chrono::steady_clock;
 
 constexpr uint32_t kDefaultLast = 10;
 constexpr uint32_t kMaxLast = 100;
+
+// The refusal of `kind`, its "{}" filled with what the agent gave.
+base::Error tool_error(PaneToolError kind, std::string_view given) {
+  return base::Error(fmt::format(fmt::runtime(describe(kind)), given));
+}
 
 // A text argument, when it is a JSON string that is not blank: its trimmed text.
 std::optional<std::string> text_argument(const mcp::Json& arguments, std::string_view key) {
@@ -56,14 +61,14 @@ bool hides_something(std::string_view line) {
 }
 
 template <typename Expected>
-[[nodiscard]] std::expected<Expected, std::string> ask(const ipc::AppCommand& command) {
+[[nodiscard]] base::Result<Expected> ask(const ipc::AppCommand& command) {
   auto reply = coordinator_app_request(command);
   if (!reply) return std::unexpected(std::move(reply.error()));
   if (auto* expected = std::get_if<Expected>(&*reply)) return std::move(*expected);
   if (const auto* failed = std::get_if<answer::Failed>(&*reply)) {
-    return std::unexpected(core::redact(failed->message));
+    return std::unexpected(base::Error(core::redact(failed->message)));
   }
-  return std::unexpected(std::string("Marlinth answered something else"));
+  return std::unexpected(PaneToolError::OtherAnswer);
 }
 
 template <typename Row, typename Format>
@@ -100,7 +105,7 @@ std::string rows(const std::vector<Row>& items, Format format) {
   auto pane = tool_pane(arguments);
   if (!pane) return std::unexpected(std::move(pane.error()));
   const auto command = count_argument(arguments, "command");
-  if (!command) return std::unexpected(std::string("give the command's ID from list_commands"));
+  if (!command) return std::unexpected(PaneToolError::NoCommandId);
   auto output = ask<answer::Output>(cmd::ReadOutput{*pane, *command});
   if (!output) return std::unexpected(std::move(output.error()));
   return core::command_output_text(output->text);
@@ -108,7 +113,7 @@ std::string rows(const std::vector<Row>& items, Format format) {
 
 mcp::ToolStep result_of(ToolText text) {
   if (text) return mcp::ToolStep::done(mcp::ToolResult{std::move(*text), false});
-  return mcp::ToolStep::done(mcp::ToolResult{std::move(text.error()), true});
+  return mcp::ToolStep::done(mcp::ToolResult{text.error().chain(), true});
 }
 
 // A tool whose call ends with its first answer.
@@ -136,28 +141,23 @@ mcp::ToolStep ask_run_state(uint64_t ticket, Clock::time_point started) {
     return result_of(core::command_result_text(finished->exit_code, finished->output));
   }
   if (const auto* failed = std::get_if<ipc::run_status::RunFailed>(&run->status)) {
-    return result_of(std::unexpected(core::redact(failed->reason)));
+    return result_of(std::unexpected(base::Error(core::redact(failed->reason))));
   }
   if (Clock::now() - started > kRunPatience) {
-    return result_of(std::unexpected(std::string("no answer from the user in 15 minutes")));
+    return result_of(std::unexpected(PaneToolError::NoUserAnswer));
   }
   return ask_run_state_later(ticket, started);
 }
 
 [[nodiscard]] mcp::ToolStep run_command(const mcp::Json& arguments, std::string_view agent) {
-  if (!text_argument(arguments, "pane")) {
-    return result_of(
-        std::unexpected(std::string("name a pane at a shell prompt; list_panes shows them")));
-  }
+  if (!text_argument(arguments, "pane"))
+    return result_of(std::unexpected(PaneToolError::NoPromptPane));
   auto pane = tool_pane(arguments);
   if (!pane) return result_of(std::unexpected(std::move(pane.error())));
   const auto line = text_argument(arguments, "command");
-  if (!line) return result_of(std::unexpected(std::string("give the command to run")));
+  if (!line) return result_of(std::unexpected(PaneToolError::NoCommandLine));
   // What the user approves must be what runs: nothing hidden, one line.
-  if (hides_something(*line)) {
-    return result_of(
-        std::unexpected(std::string("give the command on one line, without control characters")));
-  }
+  if (hides_something(*line)) return result_of(std::unexpected(PaneToolError::HidingCommand));
   auto ticket = ask<answer::Ticket>(cmd::RunCommand{*pane, *line, std::string(agent)});
   if (!ticket) return result_of(std::unexpected(std::move(ticket.error())));
   return ask_run_state_later(ticket->ticket, Clock::now());
@@ -176,29 +176,54 @@ constexpr Tool kTools[] = {
 
 }  // namespace
 
-std::expected<ipc::SessionId, std::string> tool_pane(const mcp::Json& arguments) {
-  if (const auto named = text_argument(arguments, "pane")) {
-    if (auto id = ipc::parse_session_id(*named)) return *id;
-    return std::unexpected(fmt::format("{} isn't a pane ID; list_panes shows them", *named));
+std::string_view describe(PaneToolError error) {
+  switch (error) {
+    case PaneToolError::NotAPaneId:
+      return "{} isn't a pane ID; list_panes shows them";
+    case PaneToolError::NoPaneHere:
+      return "name a pane: this server doesn't run in one";
+    case PaneToolError::NoPromptPane:
+      return "name a pane at a shell prompt; list_panes shows them";
+    case PaneToolError::NoCommandId:
+      return "give the command's ID from list_commands";
+    case PaneToolError::NoCommandLine:
+      return "give the command to run";
+    case PaneToolError::HidingCommand:
+      return "give the command on one line, without control characters";
+    case PaneToolError::NoUserAnswer:
+      return "no answer from the user in 15 minutes";
+    case PaneToolError::OtherAnswer:
+      return "Marlinth answered something else";
+    case PaneToolError::UnknownTool:
+      return "there's no tool called {}";
   }
-  if (auto here = ipc::pane_from_env()) return *here;
-  return std::unexpected(std::string("name a pane: this server doesn't run in one"));
+  return "";
 }
 
-std::expected<ipc::AppAnswer, std::string> coordinator_app_request(const ipc::AppCommand& command) {
+base::Result<ipc::SessionId> tool_pane(const mcp::Json& arguments) {
+  if (const auto named = text_argument(arguments, "pane")) {
+    if (auto id = ipc::parse_session_id(*named)) return *id;
+    return std::unexpected(tool_error(PaneToolError::NotAPaneId, *named));
+  }
+  if (auto here = ipc::pane_from_env()) return *here;
+  return std::unexpected(PaneToolError::NoPaneHere);
+}
+
+base::Result<ipc::AppAnswer> coordinator_app_request(const ipc::AppCommand& command) {
   auto reply = ipc::coordinator_request(command);
   if (reply) return std::move(*reply);
   const auto& error = reply.error();
+  // Redacted whole: a secret may span the joins of a chain.
   if (error.kind == ipc::RequestErrorKind::Failed)
-    return std::unexpected(core::redact(error.peer_text));
-  return std::unexpected(core::redact(error.to_error().chain()));
+    return std::unexpected(base::Error(core::redact(error.peer_text)));
+  return std::unexpected(base::Error(core::redact(error.to_error().chain())));
 }
 
 mcp::ToolStep call_pane_tool(std::string_view name, const mcp::Json& arguments,
                              std::string_view agent) {
   const auto* tool = std::ranges::find(kTools, name, &Tool::name);
   if (tool == std::end(kTools)) {
-    return result_of(std::unexpected(fmt::format("there's no tool called {}", name)));
+    return result_of(std::unexpected(tool_error(PaneToolError::UnknownTool, name)));
   }
   return tool->run(arguments, agent);
 }

@@ -14,12 +14,11 @@
 // read on every call, so any number may run at once.
 
 #include <chrono>
-#include <expected>
-#include <string>
 #include <string_view>
 
 #include "ai/mcp/json_rpc.hpp"
 #include "ai/mcp/protocol.hpp"
+#include "base/error.hpp"
 #include "ipc/protocol/app_messages.hpp"
 #include "ipc/session_id.hpp"
 
@@ -30,16 +29,32 @@ inline constexpr std::chrono::milliseconds kRunPollInterval{500};
 // question itself stays with the application).
 inline constexpr std::chrono::seconds kRunPatience{900};
 
+// The calls' own refusals; the text answers the agent. Those with "{}" name
+// what the agent gave. The application's and the coordinator's reasons come
+// as free texts, redacted.
+enum class PaneToolError {
+  NotAPaneId,     // "{} isn't a pane ID; ..."
+  NoPaneHere,     // no pane named, and this server runs in none
+  NoPromptPane,   // run_command without a pane
+  NoCommandId,    // read_output without a command
+  NoCommandLine,  // run_command without a command
+  HidingCommand,  // a command line with controls or hidden characters
+  NoUserAnswer,   // the user did not decide within kRunPatience
+  OtherAnswer,    // the application answered with another kind of answer
+  UnknownTool,    // "there's no tool called {}"
+};
+
+std::string_view describe(PaneToolError error);
+
 mcp::ToolStep call_pane_tool(std::string_view name, const mcp::Json& arguments,
                              std::string_view agent);
 
 // The pane a call is about: `pane` when it is a non-blank string, else the
-// pane this server runs in; or the error text.
-[[nodiscard]] std::expected<ipc::SessionId, std::string> tool_pane(const mcp::Json& arguments);
+// pane this server runs in; or NotAPaneId or NoPaneHere.
+[[nodiscard]] base::Result<ipc::SessionId> tool_pane(const mcp::Json& arguments);
 
-// One AskApp: the answer, or an error text (the application's own reason
-// redacted, or the request's failure with its causes).
-[[nodiscard]] std::expected<ipc::AppAnswer, std::string> coordinator_app_request(
-    const ipc::AppCommand& command);
+// One AskApp: the answer, or its failure as one redacted text (the
+// application's own reason, or the request's failure with its causes).
+[[nodiscard]] base::Result<ipc::AppAnswer> coordinator_app_request(const ipc::AppCommand& command);
 
 }  // namespace marlinth::ai

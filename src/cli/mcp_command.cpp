@@ -30,9 +30,9 @@ struct McpArgs {};
 
 // The server leaves threads blocked in reads and tool calls; the process
 // ends here, never by returning through main.
-[[noreturn]] void end_server(const std::expected<void, std::string>& served) {
+[[noreturn]] void end_server(const base::Status& served) {
   if (!served) {
-    write_err("marlinth: " + served.error() + "\n");
+    write_err("marlinth: " + served.error().chain() + "\n");
     ::_exit(2);
   }
   ::_exit(0);

@@ -142,10 +142,10 @@ TEST(McpJobPool, RunsJobsAtOnceAndReportsPanics) {
   ASSERT_TRUE(test_support::wait_for(
       "three jobs", [&] { return done == 3; }, 60s));
   ASSERT_FALSE(outcomes[0]);
-  EXPECT_TRUE(outcomes[0].error().starts_with("task ")) << outcomes[0].error();
-  EXPECT_TRUE(outcomes[0].error().ends_with(" panicked with message tool broke"));
+  EXPECT_TRUE(outcomes[0].error().chain().starts_with("task ")) << outcomes[0].error().chain();
+  EXPECT_TRUE(outcomes[0].error().chain().ends_with(" panicked with message tool broke"));
   ASSERT_FALSE(outcomes[1]);
-  EXPECT_TRUE(outcomes[1].error().ends_with(" panicked")) << outcomes[1].error();
+  EXPECT_TRUE(outcomes[1].error().chain().ends_with(" panicked")) << outcomes[1].error().chain();
   EXPECT_EQ(outcomes[2], 7);
   std::lock_guard lock(mutex);
   ASSERT_EQ(panics.size(), 2u);

@@ -8,11 +8,12 @@ namespace marlinth::ai::mcp {
 
 JobPool::JobPool(PanicHook panicked) : panicked_(std::move(panicked)) {}
 
-std::string JobPool::panicked(uint64_t task, std::optional<std::string_view> message,
+base::Error JobPool::panicked(uint64_t task, std::optional<std::string_view> message,
                               const PanicHook& hook) {
   if (hook) hook(message);
-  if (!message) return "task " + std::to_string(task) + " panicked";
-  return "task " + std::to_string(task) + " panicked with message " + std::string(*message);
+  if (!message) return base::Error("task " + std::to_string(task) + " panicked");
+  return base::Error("task " + std::to_string(task) + " panicked with message " +
+                     std::string(*message));
 }
 
 void JobPool::submit(Job job) {

@@ -14,11 +14,12 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
-#include <expected>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
+
+#include "base/error.hpp"
 
 namespace marlinth::ai::mcp {
 
@@ -28,7 +29,7 @@ namespace marlinth::ai::mcp {
 inline constexpr size_t kMaxThreads = 64;
 
 template <typename T>
-using JobOutcome = std::expected<T, std::string>;
+using JobOutcome = base::Result<T>;
 
 class JobPool {
  public:
@@ -59,7 +60,7 @@ class JobPool {
       return std::unexpected(panicked(task, std::nullopt, hook));
     }
   }
-  static std::string panicked(uint64_t task, std::optional<std::string_view> message,
+  static base::Error panicked(uint64_t task, std::optional<std::string_view> message,
                               const PanicHook& hook);
 
   void submit(Job job);

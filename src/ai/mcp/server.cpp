@@ -218,7 +218,7 @@ class Server {
     calls_.erase(found);
     if (call.cancelled) return;
     if (outcome) return send(call.id, tool_result_json(*outcome), what);
-    send(call.id, std::unexpected(RpcError{RpcCode::InternalError, outcome.error()}), what);
+    send(call.id, std::unexpected(RpcError{RpcCode::InternalError, outcome.error().chain()}), what);
   }
 
   const Handler& handler_;
