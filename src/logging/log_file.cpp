@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <expected>
 #include <string>
 
 #include <fmt/format.h>
@@ -22,30 +21,29 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kReopenPause = std::chrono::seconds(1);
 
 // Creates the folder chain with mode 0700: logs are no one else's business.
-[[nodiscard]] std::expected<void, std::string> make_folders(const std::filesystem::path& folder) {
+[[nodiscard]] base::Status make_folders(const std::filesystem::path& folder) {
   std::filesystem::path partial;
   for (const auto& piece : folder) {
     partial /= piece;
     if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
-      return std::unexpected(base::os_error(errno).text());
+      return std::unexpected(base::os_error(errno));
   }
   return {};
 }
 
 // A folder where only this user (or the administrator) can add, remove or
 // replace files.
-[[nodiscard]] std::expected<void, std::string> check_folder(const std::filesystem::path& folder) {
+[[nodiscard]] base::Status check_folder(const std::filesystem::path& folder) {
   struct stat status {};
-  if (::stat(folder.c_str(), &status) != 0) return std::unexpected(base::os_error(errno).text());
+  if (::stat(folder.c_str(), &status) != 0) return std::unexpected(base::os_error(errno));
   if (status.st_uid != ::geteuid() && status.st_uid != 0)
-    return std::unexpected("its folder belongs to another user");
+    return std::unexpected(base::Error("its folder belongs to another user"));
   if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-    return std::unexpected("other users can write to its folder");
+    return std::unexpected(base::Error("other users can write to its folder"));
   return {};
 }
 
-[[nodiscard]] std::expected<base::UniqueFd, std::string> open_checked(
-    const std::filesystem::path& path) {
+[[nodiscard]] base::Result<base::UniqueFd> open_checked(const std::filesystem::path& path) {
   const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
   if (auto made = make_folders(folder); !made) return std::unexpected(std::move(made.error()));
   if (auto safe = check_folder(folder); !safe) return std::unexpected(std::move(safe.error()));
@@ -53,15 +51,16 @@ constexpr auto kReopenPause = std::chrono::seconds(1);
   base::UniqueFd fd(::open(
       path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600));
   if (!fd) {
-    if (errno == ELOOP) return std::unexpected("it is a symbolic link, which isn't followed");
+    if (errno == ELOOP)
+      return std::unexpected(base::Error("it is a symbolic link, which isn't followed"));
     // A pipe with no reader, or a device file.
-    if (errno == ENXIO) return std::unexpected("it isn't a file of this user");
-    return std::unexpected(base::os_error(errno).text());
+    if (errno == ENXIO) return std::unexpected(base::Error("it isn't a file of this user"));
+    return std::unexpected(base::os_error(errno));
   }
   struct stat status {};
-  if (::fstat(fd.get(), &status) != 0) return std::unexpected(base::os_error(errno).text());
+  if (::fstat(fd.get(), &status) != 0) return std::unexpected(base::os_error(errno));
   if (!S_ISREG(status.st_mode) || status.st_uid != ::geteuid())
-    return std::unexpected("it isn't a file of this user");
+    return std::unexpected(base::Error("it isn't a file of this user"));
   return fd;
 }
 
@@ -82,8 +81,8 @@ bool LogFile::open_now() {
   auto opened = open_checked(*path_);
   if (!opened) {
     if (!failure_told_) {
-      base::write_all(
-          2, fmt::format("can't open the log file {}: {}\n", path_->string(), opened.error()));
+      base::write_all(2, fmt::format("can't open the log file {}: {}\n", path_->string(),
+                                     opened.error().chain()));
       failure_told_ = true;
     }
     return false;
