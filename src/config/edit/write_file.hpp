@@ -5,21 +5,15 @@
 //
 // The text goes to a temporary file in the target's folder, named
 // ".{name}.{pid}.tmp" (for config.toml and process 42, .config.toml.42.tmp;
-// a random part is added when that name is taken). It is always a new file:
-// created with O_EXCL and O_NOFOLLOW, so a file or a link planted at the name
-// is neither truncated nor followed. It is created 0600 and given its final
-// permission bits (the target's, or 0666 less the umask for a new file)
-// before its first byte is written; it is then flushed to the device, renamed
-// over the target, and the folder is flushed so the rename itself lasts. On
-// failure only the temporary file that this call created is removed.
-//
-// The target is replaced as named: a symbolic link there is replaced by the
-// file, so callers that mean to write through a link resolve it first.
+// a random part is added when that name is taken), and is renamed over the
+// target: base/replace_file.hpp says how, with the target's permission bits
+// kept (0666 less the umask for a new file).
 
 #include <filesystem>
 #include <string_view>
 
 #include "base/error.hpp"
+#include "base/replace_file.hpp"
 
 namespace marlinth::config::edit {
 
@@ -28,7 +22,7 @@ namespace marlinth::config::edit {
 // old content.
 [[nodiscard]] base::Status write_file(const std::filesystem::path& path, std::string_view text);
 
-enum class Placed : bool { No, Yes };
+using base::Placed;
 
 // Creates `path` holding `text` unless something is there by the time the
 // file is put in place (a file made meanwhile, a link, even one pointing

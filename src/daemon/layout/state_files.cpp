@@ -4,10 +4,10 @@
 
 #include <fmt/format.h>
 
+#include "base/replace_file.hpp"
 #include "base/utf8.hpp"
 #include "config/load/locations.hpp"
 #include "config/load/text_file.hpp"
-#include "daemon/layout/durable_file.hpp"
 #include "daemon/layout/layout_toml.hpp"
 #include "logging/log_setup.hpp"
 
@@ -42,8 +42,12 @@ std::filesystem::path beside(const std::filesystem::path& path, std::string_view
                                        base::Result<std::string> document) {
   if (!document) return std::unexpected(std::move(document.error()));
   document->insert(0, header);
-  auto replaced = replace_file(path, beside(path, "toml.new"), *document);
-  if (!replaced) return std::unexpected(base::Error(std::move(replaced.error())));
+  // The file is private to the user since it names their folders and hosts.
+  // The temporary name is fixed: the coordinator's lock and the lock of the
+  // value being saved keep to one writer of a file at a time.
+  auto written = base::replace_file(path, *document,
+                                    {.mode = 0600, .fixed_temporary = beside(path, "toml.new")});
+  if (!written) return std::unexpected(std::move(written.error()));
   return {};
 }
 

@@ -7,7 +7,7 @@
 // Names: "layout.toml" and "remote-panes.toml", or "layout-{instance}.toml"
 // and "remote-panes-{instance}.toml". Each file is a header comment line and
 // the TOML document (layout_toml.hpp). A write goes through "*.toml.new" and
-// is flushed to the device (durable_file.hpp). A layout file that cannot be
+// is flushed to the device (base/replace_file.hpp). A layout file that cannot be
 // read as a layout is moved to "*.toml.bad" so the next save starts afresh; a
 // remote-panes file that cannot is left alone.
 //
