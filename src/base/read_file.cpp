@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "base/unique_fd.hpp"
+#include "base/utf8.hpp"
 
 namespace marlinth::base {
 namespace {
@@ -26,6 +27,8 @@ std::string_view describe(FileReadError error) {
       return "it isn't a regular file";
     case FileReadError::TooLarge:
       return "it is too large";
+    case FileReadError::NotUtf8:
+      return "it isn't UTF-8 text";
   }
   return "unknown file read error";
 }
@@ -56,6 +59,13 @@ std::expected<std::string, FileReadFailure> read_regular_file(const std::filesys
   }
   if (filled > max_bytes) return failed(FileReadError::TooLarge);
   text.resize(filled);
+  return text;
+}
+
+std::expected<std::string, FileReadFailure> read_text_file(const std::filesystem::path& path,
+                                                           size_t max_bytes, Links links) {
+  auto text = read_regular_file(path, max_bytes, links);
+  if (text && !is_valid_utf8(*text)) return failed(FileReadError::NotUtf8);
   return text;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Reading a whole regular file, bounded.
+// Reading a whole regular file, bounded, as bytes or as UTF-8 text.
 //
 // Only a regular file is read: a FIFO or a device in a file's place could
 // block the open or never end, so the open does not block and anything else
@@ -19,6 +19,7 @@ enum class FileReadError {
   System,          // open, fstat or read failed: `errnum` says why
   NotRegularFile,  // a FIFO, device, socket (or, with Links::Keep, a link)
   TooLarge,        // more than the bound
+  NotUtf8,         // read as text, and it isn't valid UTF-8
 };
 std::string_view describe(FileReadError error);
 
@@ -35,6 +36,11 @@ enum class Links : bool {
 
 // The bytes of the regular file at `path`, at most `max_bytes` of them, unchecked.
 [[nodiscard]] std::expected<std::string, FileReadFailure> read_regular_file(
+    const std::filesystem::path& path, size_t max_bytes, Links links = Links::Follow);
+
+// As read_regular_file, and the bytes must be valid UTF-8 (checked once the
+// bound is known to hold).
+[[nodiscard]] std::expected<std::string, FileReadFailure> read_text_file(
     const std::filesystem::path& path, size_t max_bytes, Links links = Links::Follow);
 
 }  // namespace marlinth::base

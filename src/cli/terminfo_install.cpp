@@ -8,12 +8,12 @@
 #include <system_error>
 
 #include "base/file_lock.hpp"
+#include "base/read_file.hpp"
 #include "base/unique_fd.hpp"
 #include "base/write_all.hpp"
 #include "cli/cli_error.hpp"
 #include "cli/ssh_rules.hpp"
 #include "config/load/locations.hpp"
-#include "config/load/text_file.hpp"
 #include "shells/fed_program.hpp"
 #include "shells/terminfo_entry.hpp"
 
@@ -120,7 +120,7 @@ base::Status install_terminfo_over_ssh(std::span<const std::string> ssh_args,
 std::vector<std::string> known_terminfo_hosts() {
   const auto state = config::state_dir();
   if (!state) return {};
-  const auto text = config::read_regular_file(*state / kHostsFile, kMaxHostsFileBytes);
+  const auto text = base::read_regular_file(*state / kHostsFile, kMaxHostsFileBytes);
   if (!text) return {};
   std::vector<std::string> hosts;
   for (std::string_view line : terminfo_host_lines(*text)) hosts.emplace_back(line);

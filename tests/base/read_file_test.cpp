@@ -80,6 +80,45 @@ TEST(ReadFile, LinksAreFollowedUnlessKept) {
   EXPECT_EQ(kept.error().errnum, ELOOP);
 }
 
+// Text is read as the bytes are, and must then be UTF-8: the bound is
+// checked first, and a FIFO is refused at once all the same.
+TEST(ReadTextFile, OnlyBoundedUtf8FromRegularFilesIsRead) {
+  struct TextCase {
+    const char* what;
+    std::optional<std::string> content;  // none: a FIFO with no writer
+    size_t bound;
+    std::optional<FileReadError> error;
+  };
+  const TextCase cases[] = {
+      {"plain text", "name = \"x\"\n", 64, std::nullopt},
+      {"text beyond ASCII", "\xc3\xa9t\xc3\xa9 \xe2\x9d\xaf\n", 64, std::nullopt},
+      {"empty", "", 0, std::nullopt},
+      {"a lone continuation byte", "ab\x80", 64, FileReadError::NotUtf8},
+      {"a cut sequence at the end", "ab\xe2\x9d", 64, FileReadError::NotUtf8},
+      {"an encoded surrogate", "\xed\xa0\x80", 64, FileReadError::NotUtf8},
+      {"too large and not UTF-8", "\xff\xff\xff", 2, FileReadError::TooLarge},
+      {"a FIFO", std::nullopt, 64, FileReadError::NotRegularFile},
+  };
+  for (const TextCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    test_support::TempFolder folder;
+    const fs::path file = folder.path() / "file";
+    if (c.content) {
+      test_support::put_file(file, *c.content);
+    } else {
+      ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    }
+    auto text = read_text_file(file, c.bound);
+    if (c.error) {
+      ASSERT_FALSE(text);
+      EXPECT_EQ(text.error().error, *c.error);
+    } else {
+      ASSERT_TRUE(text);
+      EXPECT_EQ(*text, *c.content);
+    }
+  }
+}
+
 // Files of /proc report no size: they are read to their end all the same,
 // and the bound still holds.
 TEST(ReadFile, FilesThatReportNoSizeAreReadToTheirEndWithinTheBound) {

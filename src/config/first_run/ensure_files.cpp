@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <optional>
 
+#include "base/read_file.hpp"
 #include "config/edit/write_file.hpp"
 #include "config/first_run/generated_texts.hpp"
 #include "config/load/text_file.hpp"
@@ -37,7 +38,7 @@ std::optional<fs::path> schema_path(const fs::path& config_path) {
 // True when the file holds exactly `text`. Files of another size are not
 // read at all, and no more than the text's size is ever read.
 bool holds(const fs::path& path, std::string_view text) {
-  auto current = read_regular_file(path, text.size());
+  auto current = base::read_regular_file(path, text.size());
   return current && *current == text;
 }
 

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <string>
 
+#include "base/read_file.hpp"
+
 namespace marlinth::config {
 
 // Settings files are a few KiB; anything this large is a mistake (a log or a
@@ -25,10 +27,9 @@ struct FileReadError {
   std::string text;
 };
 
-// The bytes of a regular file of at most `max_bytes`, unchecked. The open
-// does not block, so a FIFO in the file's place fails at once.
-[[nodiscard]] std::expected<std::string, FileReadError> read_regular_file(
-    const std::filesystem::path& path, size_t max_bytes);
+// What a failed read of a file of at most `max_bytes` (base/read_file.hpp)
+// tells the user.
+FileReadError file_read_error(const base::FileReadFailure& failure, size_t max_bytes);
 
 // A settings file: at most kMaxConfigFileBytes of UTF-8.
 [[nodiscard]] std::expected<std::string, FileReadError> read_text_file(

@@ -3,32 +3,39 @@
 #include <cerrno>
 
 #include "base/read_file.hpp"
-#include "base/utf8.hpp"
 #include "config/themes/theme_file.hpp"
 #include "config/themes/theme_store.hpp"
 
 namespace marlinth::config::detail {
+namespace {
 
-base::Result<std::string> read_bounded_file(const std::filesystem::path& path) {
-  auto text = base::read_regular_file(path, kMaxThemeFileBytes);
-  if (text) return std::move(*text);
-  const base::FileReadFailure& failure = text.error();
+base::Error theme_read_error(const base::FileReadFailure& failure) {
   switch (failure.error) {
     case base::FileReadError::System:
-      if (failure.errnum == EISDIR) return std::unexpected(ThemeError::NotRegularFile);
-      return std::unexpected(base::os_error(failure.errnum));
+      if (failure.errnum == EISDIR) return ThemeError::NotRegularFile;
+      return base::os_error(failure.errnum);
     case base::FileReadError::NotRegularFile:
-      return std::unexpected(ThemeError::NotRegularFile);
+      return ThemeError::NotRegularFile;
     case base::FileReadError::TooLarge:
-      return std::unexpected(ThemeError::TooBig);
+      return ThemeError::TooBig;
+    case base::FileReadError::NotUtf8:
+      return ThemeError::NotUtf8;
   }
-  return std::unexpected(base::Error(std::string(describe(failure.error))));
+  return base::Error(std::string(describe(failure.error)));
+}
+
+}  // namespace
+
+base::Result<std::string> read_bounded_file(const std::filesystem::path& path) {
+  auto bytes = base::read_regular_file(path, kMaxThemeFileBytes);
+  if (!bytes) return std::unexpected(theme_read_error(bytes.error()));
+  return std::move(*bytes);
 }
 
 base::Result<std::string> read_theme_file(const std::filesystem::path& path) {
-  auto text = read_bounded_file(path);
-  if (text && !base::is_valid_utf8(*text)) return std::unexpected(ThemeError::NotUtf8);
-  return text;
+  auto text = base::read_text_file(path, kMaxThemeFileBytes);
+  if (!text) return std::unexpected(theme_read_error(text.error()));
+  return std::move(*text);
 }
 
 }  // namespace marlinth::config::detail

@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "base/read_file.hpp"
 #include "base/replace_file.hpp"
-#include "base/utf8.hpp"
 #include "config/load/locations.hpp"
 #include "config/load/text_file.hpp"
 #include "daemon/layout/layout_toml.hpp"
@@ -30,12 +30,13 @@ std::filesystem::path beside(const std::filesystem::path& path, std::string_view
 // The whole file as UTF-8 text.
 [[nodiscard]] std::expected<std::string, config::FileReadError> read_state_text(
     const std::filesystem::path& path) {
-  auto text = config::read_regular_file(path, kMaxStateFileBytes);
-  if (text && !base::is_valid_utf8(*text)) {
+  auto text = base::read_text_file(path, kMaxStateFileBytes);
+  if (text) return std::move(*text);
+  if (text.error().error == base::FileReadError::NotUtf8) {
     return std::unexpected(
         config::FileReadError{config::FileMissing::No, "stream did not contain valid UTF-8"});
   }
-  return text;
+  return std::unexpected(config::file_read_error(text.error(), kMaxStateFileBytes));
 }
 
 [[nodiscard]] base::Status write_state(const std::filesystem::path& path, std::string_view header,
