@@ -3,21 +3,15 @@
 #include <limits>
 #include <optional>
 
+#include "base/hex_digit.hpp"
+
 namespace marlinth::base {
 namespace {
 
 std::optional<unsigned> digit_value(char c, unsigned base) {
-  unsigned value = 0;
-  if (c >= '0' && c <= '9')
-    value = static_cast<unsigned>(c - '0');
-  else if (c >= 'a' && c <= 'f')
-    value = static_cast<unsigned>(c - 'a' + 10);
-  else if (c >= 'A' && c <= 'F')
-    value = static_cast<unsigned>(c - 'A' + 10);
-  else
-    return std::nullopt;
-  if (value >= base) return std::nullopt;
-  return value;
+  const int value = hex_digit_value(c);
+  if (value < 0 || static_cast<unsigned>(value) >= base) return std::nullopt;
+  return static_cast<unsigned>(value);
 }
 
 [[nodiscard]] std::expected<uint64_t, NumberError> parse_unsigned(std::string_view text,

@@ -1,19 +1,9 @@
 // Decoding of the four string forms.
+#include "base/hex_digit.hpp"
 #include "base/utf8.hpp"
 #include "toml/scanner.hpp"
 
 namespace marlinth::toml::detail {
-
-namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
 
 bool Scanner::escape(std::string& decoded) {
   // At the backslash.
@@ -51,7 +41,7 @@ bool Scanner::escape(std::string& decoded) {
       size_t digits = c == 'x' ? 2 : c == 'u' ? 4 : 8;
       char32_t cp = 0;
       for (size_t i = 0; i < digits; ++i) {
-        int v = hex_value(peek());
+        int v = base::hex_digit_value(peek());
         if (v < 0) return fail(TomlError::InvalidEscape, begin, pos_);
         cp = cp * 16 + static_cast<char32_t>(v);
         ++pos_;

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/hex_digit.hpp"
 #include "base/utf8.hpp"
 
 namespace marlinth::vt {
@@ -29,20 +30,12 @@ constexpr std::array<Capability, 7> kCapabilities{{
     {"setrgbb", "\\E[48;2;%p1%d;%p2%d;%p3%dm"},
 }};
 
-bool is_hex_digit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  return (c | 0x20) - 'a' + 10;
-}
-
 std::optional<std::string> hex_decode(std::string_view hex) {
-  if (hex.size() % 2 != 0 || !std::ranges::all_of(hex, is_hex_digit)) return std::nullopt;
+  if (hex.size() % 2 != 0 || !std::ranges::all_of(hex, base::is_hex_digit)) return std::nullopt;
   std::string out;
   for (std::size_t i = 0; i < hex.size(); i += 2) {
-    out.push_back(static_cast<char>(hex_value(hex[i]) * 16 + hex_value(hex[i + 1])));
+    out.push_back(
+        static_cast<char>(base::hex_digit_value(hex[i]) * 16 + base::hex_digit_value(hex[i + 1])));
   }
   return out;
 }
@@ -68,7 +61,8 @@ std::string capability_reply(std::string_view payload) {
     // and echoing other bytes (CR among them) would let output type commands.
     std::string echoed;
     for (char c : name) {
-      if (is_hex_digit(c)) echoed.push_back(c >= 'a' && c <= 'f' ? static_cast<char>(c - 32) : c);
+      if (base::is_hex_digit(c))
+        echoed.push_back(c >= 'a' && c <= 'f' ? static_cast<char>(c - 32) : c);
     }
     const auto decoded = hex_decode(name);
     const Capability* found = nullptr;

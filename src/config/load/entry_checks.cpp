@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "base/hex_digit.hpp"
 #include "base/quote.hpp"
 #include "config/load/text_rules.hpp"
 
@@ -13,14 +14,10 @@
 namespace marlinth::config {
 namespace {
 
-bool is_hex_digit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
 bool is_color(std::string_view text) {
   if (text.size() != 7 || text[0] != '#') return false;
   for (char c : text.substr(1)) {
-    if (!is_hex_digit(c)) return false;
+    if (!base::is_hex_digit(c)) return false;
   }
   return true;
 }

@@ -1,5 +1,6 @@
 #include <fmt/format.h>
 
+#include "base/hex_digit.hpp"
 #include "base/quote.hpp"
 #include "config/themes/theme.hpp"
 
@@ -7,13 +8,6 @@ namespace marlinth::config {
 namespace {
 
 constexpr size_t kColorTextLength = 7;  // "#rrggbb"
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 }  // namespace
 
@@ -25,7 +19,7 @@ base::Result<Rgb> parse_color(std::string_view text) {
   if (text.size() != kColorTextLength || text[0] != '#') return refuse();
   uint32_t value = 0;
   for (char c : text.substr(1)) {
-    int digit = hex_digit(c);
+    int digit = base::hex_digit_value(c);
     if (digit < 0) return refuse();
     value = value << 4 | static_cast<uint32_t>(digit);
   }

@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "base/error.hpp"
+#include "base/hex_digit.hpp"
 #include "base/utf8.hpp"
 #include "logging/log_setup.hpp"
 
@@ -22,15 +23,11 @@ namespace {
 constexpr std::string_view kSocketSuffix = ".sock";
 constexpr size_t kSessionNameLength = 16;
 
-bool is_hex_digit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
 bool is_session_file_name(std::string_view name) {
   if (name.size() != kSessionNameLength + kSocketSuffix.size() || !name.ends_with(kSocketSuffix))
     return false;
   for (size_t i = 0; i < kSessionNameLength; ++i) {
-    if (!is_hex_digit(name[i])) return false;
+    if (!base::is_hex_digit(name[i])) return false;
   }
   return true;
 }
