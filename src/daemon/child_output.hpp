@@ -7,7 +7,6 @@
 #include <chrono>
 #include <expected>
 #include <string>
-#include <system_error>
 #include <utility>
 
 #include "base/unique_fd.hpp"
@@ -34,11 +33,8 @@ enum class FirstLineError {
 // every thread whose work cannot be left undone.
 template <typename Body>
 void start_detached(std::string name, Body body) {
-  try {
-    logging::start_thread(std::move(name), std::move(body)).detach();
-  } catch (const std::system_error&) {
+  if (!logging::start_detached(std::move(name), std::move(body)))
     logging::panic("failed to spawn thread");
-  }
 }
 
 }  // namespace marlinth::daemon

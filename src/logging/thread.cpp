@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <system_error>
 #include <utility>
 
 #include "base/thread_name.hpp"
@@ -67,6 +68,15 @@ std::thread start_thread(std::string name, std::move_only_function<void()> body)
     ensure_signal_stack();
     body();
   });
+}
+
+base::Status start_detached(std::string name, std::move_only_function<void()> body) {
+  try {
+    start_thread(std::move(name), std::move(body)).detach();
+  } catch (const std::system_error& error) {
+    return std::unexpected(base::os_error(error.code().value()));
+  }
+  return {};
 }
 
 }  // namespace marlinth::logging

@@ -20,6 +20,8 @@
 #include <string>
 #include <thread>
 
+#include "base/error.hpp"
+
 namespace marlinth::logging {
 
 // Bytes of each thread's alternate signal stack: room for the fatal-signal
@@ -30,6 +32,10 @@ inline constexpr size_t kSignalStackBytes = 64 * 1024;
 // Starts `body` on a new thread named `name`. The result is an ordinary
 // std::thread: join or detach it as usual.
 std::thread start_thread(std::string name, std::move_only_function<void()> body);
+
+// Starts `body` on a new thread named `name` that is never joined; the
+// system's error when no thread can be started.
+[[nodiscard]] base::Status start_detached(std::string name, std::move_only_function<void()> body);
 
 // Gives the calling thread an alternate signal stack when it has none yet
 // (the crash handler does this for the main thread). The stack is freed when

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <system_error>
 
 #include "base/write_all.hpp"
 #include "logging/thread.hpp"
@@ -127,15 +126,6 @@ void write_program_input(InputReceiver receiver, base::UniqueFd writer) {
     if (!bytes) return;  // the session is gone
     if (!base::write_all(writer.get(), *bytes)) return;
   }
-}
-
-base::Status start_detached(std::string name, std::move_only_function<void()> body) {
-  try {
-    logging::start_thread(std::move(name), std::move(body)).detach();
-  } catch (const std::system_error& error) {
-    return std::unexpected(base::os_error(error.code().value()));
-  }
-  return {};
 }
 
 base::Status start_program_io(ProgramSender sender, base::UniqueFd reader, InputReceiver receiver,

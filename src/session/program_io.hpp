@@ -26,6 +26,7 @@
 #include "base/error.hpp"
 #include "base/term_size.hpp"
 #include "base/unique_fd.hpp"
+#include "logging/thread.hpp"
 #include "session/program_input.hpp"
 #include "session/pty.hpp"
 
@@ -84,8 +85,7 @@ void read_program_output(ProgramSender sender, base::UniqueFd reader);
 // Body of "pty-writer".
 void write_program_input(InputReceiver receiver, base::UniqueFd writer);
 
-// Starts a detached thread; the error when it cannot start.
-[[nodiscard]] base::Status start_detached(std::string name, std::move_only_function<void()> body);
+using logging::start_detached;
 
 // Starts both I/O threads; the error of a thread that cannot start.
 [[nodiscard]] base::Status start_program_io(ProgramSender sender, base::UniqueFd reader,
