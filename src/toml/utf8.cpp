@@ -1,5 +1,4 @@
-#include <cstring>
-
+#include "base/byte_scan.hpp"
 #include "toml/scanner.hpp"
 
 namespace marlinth::toml {
@@ -12,12 +11,7 @@ size_t first_invalid_utf8(std::string_view text) {
   size_t i = 0;
   while (i < size) {
     // Documents are mostly ASCII: skip eight bytes at a time while no high bit is set.
-    while (i + 8 <= size) {
-      uint64_t word;
-      std::memcpy(&word, bytes + i, 8);
-      if (word & 0x8080808080808080ULL) break;
-      i += 8;
-    }
+    i = static_cast<size_t>(base::find_first_non_ascii(bytes + i, bytes + size) - bytes);
     if (i >= size) break;
     unsigned char c = bytes[i];
     if (c < 0x80) {

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
-#include <cstring>
 #include <limits>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "base/byte_scan.hpp"
 
 namespace marlinth::vt {
 
@@ -82,18 +82,14 @@ bool starts_with_any(std::string_view s, std::initializer_list<std::string_view>
 // Borrows only run towards later bytes, so the lowest flagged byte is a true
 // match.
 const uint8_t* next_escape(const uint8_t* p, const uint8_t* end) {
-  constexpr uint64_t kOnes = 0x0101010101010101ull;
-  constexpr uint64_t kHigh = 0x8080808080808080ull;
-  while (end - p >= 8) {
-    uint64_t w;
-    std::memcpy(&w, p, 8);
-    const uint64_t e = w ^ (kEsc * kOnes);
-    const uint64_t flags = ((e - kOnes) & ~e) & kHigh;
-    if (flags) return p + (std::countr_zero(flags) >> 3);
-    p += 8;
-  }
-  while (p < end && *p != kEsc) ++p;
-  return p;
+  using base::kEveryByte;
+  return base::find_first_of_class(
+      p, end,
+      [](uint64_t w) {
+        const uint64_t e = w ^ (kEsc * kEveryByte);
+        return (e - kEveryByte) & ~e;
+      },
+      [](uint8_t b) { return b == kEsc; });
 }
 
 // The parameter bytes of a CSI (digits, ':' and ';') are exactly
@@ -102,18 +98,14 @@ const uint8_t* next_escape(const uint8_t* p, const uint8_t* end) {
 // 0x0B; adding 0x74 to the low seven bits of each byte (never carrying into
 // the next) sets the high bit of any byte outside the range.
 const uint8_t* skip_parameter_bytes(const uint8_t* q, const uint8_t* end) {
-  constexpr uint64_t kOnes = 0x0101010101010101ull;
-  constexpr uint64_t kHigh = 0x8080808080808080ull;
-  while (end - q >= 8) {
-    uint64_t w;
-    std::memcpy(&w, q, 8);
-    const uint64_t x = w ^ (0x30 * kOnes);
-    const uint64_t flags = (((x & (0x7F * kOnes)) + 0x74 * kOnes) | x) & kHigh;
-    if (flags) return q + (std::countr_zero(flags) >> 3);
-    q += 8;
-  }
-  while (q < end && static_cast<uint8_t>(*q - 0x30) < 12) ++q;
-  return q;
+  using base::kEveryByte;
+  return base::find_first_of_class(
+      q, end,
+      [](uint64_t w) {
+        const uint64_t x = w ^ (0x30 * kEveryByte);
+        return ((x & (0x7F * kEveryByte)) + 0x74 * kEveryByte) | x;
+      },
+      [](uint8_t b) { return static_cast<uint8_t>(b - 0x30) >= 12; });
 }
 
 // Most sequences in real output are SGR, cursor moves and the like: CSI with

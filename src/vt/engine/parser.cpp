@@ -1,9 +1,9 @@
 #include "vt/engine/parser.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
-#include <cstring>
+
+#include "base/byte_scan.hpp"
 
 namespace marlinth::vt::engine {
 
@@ -26,19 +26,15 @@ bool is_printable_ascii(uint8_t b) {
 // flagging bytes below 0x20 or above 0x7E. Borrows and carries only run
 // towards later bytes, so the lowest flagged byte is always a true one.
 const uint8_t* printable_run_end(const uint8_t* p, const uint8_t* end) {
-  constexpr uint64_t kOnes = 0x0101010101010101ull;
-  constexpr uint64_t kHigh = 0x8080808080808080ull;
-  while (end - p >= 8) {
-    uint64_t w;
-    std::memcpy(&w, p, 8);
-    const uint64_t low = (w - 0x20 * kOnes) & ~w;
-    const uint64_t high = (w + kOnes) | w;
-    const uint64_t flags = (low | high) & kHigh;
-    if (flags) return p + (std::countr_zero(flags) >> 3);
-    p += 8;
-  }
-  while (p < end && is_printable_ascii(*p)) ++p;
-  return p;
+  using base::kEveryByte;
+  return base::find_first_of_class(
+      p, end,
+      [](uint64_t w) {
+        const uint64_t low = (w - 0x20 * kEveryByte) & ~w;
+        const uint64_t high = (w + kEveryByte) | w;
+        return low | high;
+      },
+      [](uint8_t b) { return !is_printable_ascii(b); });
 }
 
 // Lead bytes of the two- to four-byte UTF-8 forms.
