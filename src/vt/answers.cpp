@@ -210,13 +210,9 @@ std::string checksum_reply(const ChecksumArea& area, const engine::Terminal& ter
 }
 
 std::string cursor_report_reply(const engine::Terminal& terminal) {
-  const auto cursor = terminal.cursor();
-  const bool origin = terminal.modes() & engine::mode::kOrigin;
-  const auto region = terminal.scroll_region();
-  const int row = std::max(cursor.row - (origin ? region.top : 0) + 1, 1);
-  const int col = std::max(cursor.col - (origin ? region.left : 0) + 1, 1);
+  const auto cursor = terminal.reported_cursor();
   // Without the page field that xterm adds: a screen has one page.
-  return fmt::format("\x1b[?{};{}R", row, col);
+  return fmt::format("\x1b[?{};{}R", cursor.row, cursor.col);
 }
 
 }  // namespace marlinth::vt

@@ -98,10 +98,10 @@ void cursor_row_relative(State& s, const Sequence& seq) {
 }
 
 int reported_row(const State& s) {
-  return s.cursor.row - (s.modes.has(mode::kOrigin) ? s.scroll_top : 0);
+  return std::max(s.cursor.row - (s.modes.has(mode::kOrigin) ? s.scroll_top : 0) + 1, 1);
 }
 int reported_col(const State& s) {
-  return s.cursor.col - (s.modes.has(mode::kOrigin) ? s.margin_left : 0);
+  return std::max(s.cursor.col - (s.modes.has(mode::kOrigin) ? s.margin_left : 0) + 1, 1);
 }
 
 void carriage_return(State& s) {

@@ -47,8 +47,8 @@ void move_to(State& s, int row, int col);              // absolute, clamped, cle
 void carriage_return(State& s);
 void backspace(State& s);
 void horizontal_tab(State& s, int n);
-// The cursor as reports give it (0-based): in origin mode, from the scroll
-// region's top and the left margin.
+// The cursor as reports give it: one-based and at least 1, in origin mode
+// counted from the scroll region's top and the left margin.
 int reported_row(const State& s);
 int reported_col(const State& s);
 

@@ -23,8 +23,8 @@ void device_status(State& s, const Sequence& seq) {
       s.write_back("\x1b[0n");
       break;
     case 6:
-      s.write_back("\x1b[" + std::to_string(std::max(reported_row(s) + 1, 1)) + ";" +
-                   std::to_string(std::max(reported_col(s) + 1, 1)) + "R");
+      s.write_back("\x1b[" + std::to_string(reported_row(s)) + ";" +
+                   std::to_string(reported_col(s)) + "R");
       break;
     default:
       break;

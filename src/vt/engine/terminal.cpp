@@ -199,6 +199,10 @@ CursorPosition Terminal::cursor() const {
   return CursorPosition{state_->cursor.row, state_->cursor.col, state_->cursor.pending_wrap};
 }
 
+CursorPosition Terminal::reported_cursor() const {
+  return CursorPosition{detail::reported_row(*state_), detail::reported_col(*state_), false};
+}
+
 OwnerCursor Terminal::owner_cursor() const {
   return OwnerCursor{cursor(), state_->cursor.pen, state_->cursor.charsets};
 }

@@ -119,6 +119,9 @@ class Terminal {
 
   // --- Cursor and pen.
   CursorPosition cursor() const;
+  // The cursor as cursor reports give it: one-based, in origin mode counted
+  // from the scroll region's top and the left margin; no pending wrap.
+  CursorPosition reported_cursor() const;
   // Where the cursor is on the normal screen: the cursor itself, or, while
   // the alternate screen is shown, where it was when that screen came.
   GridPoint normal_cursor() const;
