@@ -8,25 +8,25 @@ Node Node::of(const toml::Value& value) {
   node.span_ = value.span();
   switch (value.kind()) {
     case toml::ValueKind::String:
-      node.kind_ = NodeKind::String;
+      node.kind_ = toml::ItemKind::String;
       break;
     case toml::ValueKind::Integer:
-      node.kind_ = NodeKind::Integer;
+      node.kind_ = toml::ItemKind::Integer;
       break;
     case toml::ValueKind::Float:
-      node.kind_ = NodeKind::Float;
+      node.kind_ = toml::ItemKind::Float;
       break;
     case toml::ValueKind::Boolean:
-      node.kind_ = NodeKind::Boolean;
+      node.kind_ = toml::ItemKind::Boolean;
       break;
     case toml::ValueKind::DateTime:
-      node.kind_ = NodeKind::DateTime;
+      node.kind_ = toml::ItemKind::DateTime;
       break;
     case toml::ValueKind::Array:
-      node.kind_ = NodeKind::Array;
+      node.kind_ = toml::ItemKind::Array;
       break;
     case toml::ValueKind::InlineTable:
-      node.kind_ = NodeKind::InlineTable;
+      node.kind_ = toml::ItemKind::InlineTable;
       break;
   }
   return node;
@@ -34,7 +34,7 @@ Node Node::of(const toml::Value& value) {
 
 Node Node::of(const toml::Table& table) {
   Node node;
-  node.kind_ = NodeKind::Table;
+  node.kind_ = toml::ItemKind::Table;
   node.table_ = &table;
   node.span_ = table.header_span;
   return node;
@@ -45,7 +45,7 @@ Node Node::of(const toml::Item& item) {
   if (const toml::Table* table = item.as_table()) return of(*table);
   Node node;
   if (const toml::ArrayOfTables* tables = item.as_array_of_tables()) {
-    node.kind_ = NodeKind::ArrayOfTables;
+    node.kind_ = toml::ItemKind::ArrayOfTables;
     node.tables_ = tables;
     node.span_ = item.span();
   }
@@ -59,7 +59,7 @@ std::vector<NodeEntry> Node::entries() const {
     for (const toml::Entry& entry : table_->entries()) {
       out.push_back(NodeEntry{entry.key.name, entry.key.span, of(entry.item)});
     }
-  } else if (kind_ == NodeKind::InlineTable) {
+  } else if (kind_ == toml::ItemKind::InlineTable) {
     const toml::InlineTable& table = *value_->as_inline_table();
     out.reserve(table.size());
     for (const toml::InlineEntry& entry : table.entries()) {
@@ -74,7 +74,7 @@ std::vector<Node> Node::elements() const {
   if (tables_ != nullptr) {
     out.reserve(tables_->tables.size());
     for (const toml::Table& table : tables_->tables) out.push_back(of(table));
-  } else if (kind_ == NodeKind::Array) {
+  } else if (kind_ == toml::ItemKind::Array) {
     const toml::Array& array = *value_->as_array();
     out.reserve(array.values.size());
     for (const toml::Value& value : array.values) out.push_back(of(value));

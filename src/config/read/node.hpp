@@ -26,19 +26,6 @@
 
 namespace marlinth::config {
 
-enum class NodeKind : uint8_t {
-  None,
-  String,
-  Integer,
-  Float,
-  Boolean,
-  DateTime,
-  Array,
-  InlineTable,
-  Table,
-  ArrayOfTables,
-};
-
 struct NodeEntry;
 
 class Node {
@@ -49,12 +36,14 @@ class Node {
   static Node of(const toml::Value& value);
   static Node of(const toml::Table& table);
 
-  NodeKind kind() const { return kind_; }
+  toml::ItemKind kind() const { return kind_; }
   std::optional<toml::Span> span() const { return span_; }
 
-  bool is_table_like() const { return kind_ == NodeKind::Table || kind_ == NodeKind::InlineTable; }
+  bool is_table_like() const {
+    return kind_ == toml::ItemKind::Table || kind_ == toml::ItemKind::InlineTable;
+  }
   bool is_array_like() const {
-    return kind_ == NodeKind::Array || kind_ == NodeKind::ArrayOfTables;
+    return kind_ == toml::ItemKind::Array || kind_ == toml::ItemKind::ArrayOfTables;
   }
 
   // Scalars; each may be asked only of its own kind.
@@ -72,7 +61,7 @@ class Node {
   std::vector<Node> elements() const;
 
  private:
-  NodeKind kind_ = NodeKind::None;
+  toml::ItemKind kind_ = toml::ItemKind::None;
   const toml::Value* value_ = nullptr;
   const toml::Table* table_ = nullptr;
   const toml::ArrayOfTables* tables_ = nullptr;

@@ -60,22 +60,22 @@ std::string ReadError::display() const {
 
 std::string describe_found(const Node& item) {
   switch (item.kind()) {
-    case NodeKind::None:
+    case toml::ItemKind::None:
       return "Option value";
-    case NodeKind::String:
+    case toml::ItemKind::String:
       return "string " + printable_quoted(item.string());
-    case NodeKind::Integer:
+    case toml::ItemKind::Integer:
       return fmt::format("integer `{}`", item.integer());
-    case NodeKind::Float:
+    case toml::ItemKind::Float:
       return fmt::format("floating point `{}`", float_text(item.floating()));
-    case NodeKind::Boolean:
+    case toml::ItemKind::Boolean:
       return fmt::format("boolean `{}`", item.boolean());
-    case NodeKind::Array:
-    case NodeKind::ArrayOfTables:
+    case toml::ItemKind::Array:
+    case toml::ItemKind::ArrayOfTables:
       return "sequence";
-    case NodeKind::DateTime:
-    case NodeKind::InlineTable:
-    case NodeKind::Table:
+    case toml::ItemKind::DateTime:
+    case toml::ItemKind::InlineTable:
+    case toml::ItemKind::Table:
       return "map";
   }
   return "Option value";

@@ -44,7 +44,7 @@ template <typename T>
 template <typename T>
 [[nodiscard]] ReadResult<std::vector<T>> read_list(const Node& item) {
   if (!item.is_array_like()) {
-    const bool map_like = item.is_table_like() || item.kind() == NodeKind::DateTime;
+    const bool map_like = item.is_table_like() || item.kind() == toml::ItemKind::DateTime;
     return invalid_type(map_like ? "map" : describe_found(item), "a sequence", item.span());
   }
   std::vector<T> list;
@@ -176,25 +176,25 @@ template <SettingsRecord R>
 [[nodiscard]] ReadResult<R> from_toml(const Node& item) {
   ReadResult<R> result = [&]() -> ReadResult<R> {
     switch (item.kind()) {
-      case NodeKind::Table:
-      case NodeKind::InlineTable: {
+      case toml::ItemKind::Table:
+      case toml::ItemKind::InlineTable: {
         const std::vector<NodeEntry> entries = item.entries();
         return R::read_fields(entries);
       }
-      case NodeKind::Array:
-      case NodeKind::ArrayOfTables: {
+      case toml::ItemKind::Array:
+      case toml::ItemKind::ArrayOfTables: {
         const std::vector<Node> elements = item.elements();
         return R::read_elements(elements);
       }
-      case NodeKind::DateTime:
+      case toml::ItemKind::DateTime:
         // The layer's table for a date-time holds only its private key.
         if (R::info.unknown_keys == UnknownKeys::Skip) return defaults_for<R>(kBuildPlatform);
         return unknown_field(toml::kDateTimeKey, field_words<R>(), item.span());
-      case NodeKind::None:
-      case NodeKind::String:
-      case NodeKind::Integer:
-      case NodeKind::Float:
-      case NodeKind::Boolean:
+      case toml::ItemKind::None:
+      case toml::ItemKind::String:
+      case toml::ItemKind::Integer:
+      case toml::ItemKind::Float:
+      case toml::ItemKind::Boolean:
         break;
     }
     return invalid_type(item, "struct " + std::string(R::info.name));

@@ -9,23 +9,23 @@ namespace marlinth::config {
 namespace {
 
 // The TOML layer's name of a scalar kind, for "expected table, found {}".
-std::string_view kind_name(NodeKind kind) {
+std::string_view kind_name(toml::ItemKind kind) {
   switch (kind) {
-    case NodeKind::String:
+    case toml::ItemKind::String:
       return "string";
-    case NodeKind::Integer:
+    case toml::ItemKind::Integer:
       return "integer";
-    case NodeKind::Float:
+    case toml::ItemKind::Float:
       return "float";
-    case NodeKind::Boolean:
+    case toml::ItemKind::Boolean:
       return "boolean";
-    case NodeKind::DateTime:
+    case toml::ItemKind::DateTime:
       return "datetime";
-    case NodeKind::None:
-    case NodeKind::Array:
-    case NodeKind::InlineTable:
-    case NodeKind::Table:
-    case NodeKind::ArrayOfTables:
+    case toml::ItemKind::None:
+    case toml::ItemKind::Array:
+    case toml::ItemKind::InlineTable:
+    case toml::ItemKind::Table:
+    case toml::ItemKind::ArrayOfTables:
       break;
   }
   return "value";
@@ -34,21 +34,21 @@ std::string_view kind_name(NodeKind kind) {
 // The value under a word written as a table key must be empty.
 [[nodiscard]] std::optional<ReadError> check_empty_word_value(const Node& value) {
   switch (value.kind()) {
-    case NodeKind::InlineTable:
-    case NodeKind::Table:
+    case toml::ItemKind::InlineTable:
+    case toml::ItemKind::Table:
       if (value.entries().empty()) return std::nullopt;
       return read_failure("expected empty table", value.span()).error();
-    case NodeKind::Array:
+    case toml::ItemKind::Array:
       if (value.elements().empty()) return std::nullopt;
       return read_failure("expected empty table", value.span()).error();
-    case NodeKind::ArrayOfTables:
+    case toml::ItemKind::ArrayOfTables:
       return read_failure("expected empty array", value.span()).error();
-    case NodeKind::String:
-    case NodeKind::Integer:
-    case NodeKind::Float:
-    case NodeKind::Boolean:
-    case NodeKind::DateTime:
-    case NodeKind::None:
+    case toml::ItemKind::String:
+    case toml::ItemKind::Integer:
+    case toml::ItemKind::Float:
+    case toml::ItemKind::Boolean:
+    case toml::ItemKind::DateTime:
+    case toml::ItemKind::None:
       break;
   }
   return read_failure(fmt::format("expected table, found {}", kind_name(value.kind())),
@@ -59,24 +59,24 @@ std::string_view kind_name(NodeKind kind) {
 }  // namespace
 
 ReadResult<bool> read_bool(const Node& item) {
-  if (item.kind() != NodeKind::Boolean) return invalid_type(item, "a boolean");
+  if (item.kind() != toml::ItemKind::Boolean) return invalid_type(item, "a boolean");
   return item.boolean();
 }
 
 ReadResult<std::string> read_string(const Node& item) {
-  if (item.kind() != NodeKind::String) return invalid_type(item, "a string");
+  if (item.kind() != toml::ItemKind::String) return invalid_type(item, "a string");
   return item.string();
 }
 
 ReadResult<float> read_f32(const Node& item) {
-  if (item.kind() == NodeKind::Float) return static_cast<float>(item.floating());
-  if (item.kind() == NodeKind::Integer) return static_cast<float>(item.integer());
+  if (item.kind() == toml::ItemKind::Float) return static_cast<float>(item.floating());
+  if (item.kind() == toml::ItemKind::Integer) return static_cast<float>(item.integer());
   return invalid_type(item, "f32");
 }
 
 ReadResult<uint64_t> read_whole_number(const Node& item, uint64_t maximum,
                                        std::string_view expected) {
-  if (item.kind() != NodeKind::Integer) return invalid_type(item, expected);
+  if (item.kind() != toml::ItemKind::Integer) return invalid_type(item, expected);
   const int64_t number = item.integer();
   if (number < 0 || static_cast<uint64_t>(number) > maximum) return invalid_value(item, expected);
   return static_cast<uint64_t>(number);
@@ -109,7 +109,7 @@ ReadResult<size_t> match_word(std::string_view text, std::span<const std::string
 
 ReadResult<size_t> read_word_index(const Node& item, std::span<const std::string_view> words) {
   ReadResult<size_t> result;
-  if (item.kind() == NodeKind::String) {
+  if (item.kind() == toml::ItemKind::String) {
     result = match_word(item.string(), words);
   } else if (item.is_table_like()) {
     const std::vector<NodeEntry> entries = item.entries();

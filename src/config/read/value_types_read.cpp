@@ -14,22 +14,22 @@ constexpr std::string_view kGridSizeExpected = "\"auto\" or a whole number";
 
 ReadResult<GridSize> GridSize::from_toml(const Node& item) {
   switch (item.kind()) {
-    case NodeKind::String:
+    case toml::ItemKind::String:
       if (item.string() == "auto") return GridSize::automatic();
       return invalid_value(item, kGridSizeExpected);
-    case NodeKind::Integer:
+    case toml::ItemKind::Integer:
       if (item.integer() < 0 || item.integer() > std::numeric_limits<uint16_t>::max()) {
         return invalid_value(item, kGridSizeExpected);
       }
       return GridSize::cells(static_cast<uint16_t>(item.integer()));
-    case NodeKind::None:
-    case NodeKind::Float:
-    case NodeKind::Boolean:
-    case NodeKind::DateTime:
-    case NodeKind::Array:
-    case NodeKind::InlineTable:
-    case NodeKind::Table:
-    case NodeKind::ArrayOfTables:
+    case toml::ItemKind::None:
+    case toml::ItemKind::Float:
+    case toml::ItemKind::Boolean:
+    case toml::ItemKind::DateTime:
+    case toml::ItemKind::Array:
+    case toml::ItemKind::InlineTable:
+    case toml::ItemKind::Table:
+    case toml::ItemKind::ArrayOfTables:
       break;
   }
   return invalid_type(item, kGridSizeExpected);

@@ -122,7 +122,7 @@ template <typename T>
 }
 
 [[nodiscard]] ReadResult<int32_t> read_i32(const Node& item) {
-  if (item.kind() != config::NodeKind::Integer) return config::invalid_type(item, "i32");
+  if (item.kind() != toml::ItemKind::Integer) return config::invalid_type(item, "i32");
   const int64_t number = item.integer();
   if (number < std::numeric_limits<int32_t>::min() || number > std::numeric_limits<int32_t>::max())
     return config::invalid_value(item, "i32");
@@ -130,8 +130,8 @@ template <typename T>
 }
 
 [[nodiscard]] ReadResult<double> read_f64(const Node& item) {
-  if (item.kind() == config::NodeKind::Float) return item.floating();
-  if (item.kind() == config::NodeKind::Integer) return static_cast<double>(item.integer());
+  if (item.kind() == toml::ItemKind::Float) return item.floating();
+  if (item.kind() == toml::ItemKind::Integer) return static_cast<double>(item.integer());
   return config::invalid_type(item, "f64");
 }
 
@@ -145,7 +145,7 @@ template <typename T>
 
 [[nodiscard]] ReadResult<Axis> read_axis(const Node& item) {
   constexpr std::array<std::string_view, 2> kWords{"Horizontal", "Vertical"};
-  if (item.kind() != config::NodeKind::String) return config::invalid_type(item, "enum Axis");
+  if (item.kind() != toml::ItemKind::String) return config::invalid_type(item, "enum Axis");
   auto index = config::match_word(item.string(), kWords);
   if (!index) {
     config::place_at(index.error(), item.span());
