@@ -12,6 +12,26 @@ namespace marlinth::vt {
 
 namespace {
 
+// The snapshot copies the engine's attribute bits as they are: each must sit
+// where core's cells keep the same attribute.
+namespace engine_attr = engine::cell_flag;
+static_assert(engine_attr::kBold == core::attr::kBold);
+static_assert(engine_attr::kDim == core::attr::kDim);
+static_assert(engine_attr::kItalic == core::attr::kItalic);
+static_assert(engine_attr::kUnderline == core::attr::kUnderline);
+static_assert(engine_attr::kDoubleUnderline == core::attr::kDoubleUnderline);
+static_assert(engine_attr::kCurlyUnderline == core::attr::kCurlyUnderline);
+static_assert(engine_attr::kDottedUnderline == core::attr::kDottedUnderline);
+static_assert(engine_attr::kDashedUnderline == core::attr::kDashedUnderline);
+static_assert(engine_attr::kInverse == core::attr::kInverse);
+static_assert(engine_attr::kHidden == core::attr::kHidden);
+static_assert(engine_attr::kStrike == core::attr::kStrikeout);
+static_assert(engine_attr::kAttributeMask ==
+              (core::attr::kBold | core::attr::kDim | core::attr::kItalic | core::attr::kUnderline |
+               core::attr::kDoubleUnderline | core::attr::kCurlyUnderline |
+               core::attr::kDottedUnderline | core::attr::kDashedUnderline | core::attr::kInverse |
+               core::attr::kHidden | core::attr::kStrikeout));
+
 // Lines further back than this are not addressed by a view.
 constexpr uint32_t kMaxViewOffset = 2147483647;
 
