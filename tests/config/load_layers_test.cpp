@@ -10,14 +10,15 @@
 #include "config/load/loader.hpp"
 #include "config/load_fixtures/load_helpers.hpp"
 #include "config/load_fixtures/scratch.hpp"
+#include "support/env_guard.hpp"
 #include "theme_file_text.hpp"
 #include "toml/writer.hpp"
 
 namespace marlinth::config {
 namespace {
 
+using test_support::EnvGuard;
 using ::testing::ElementsAre;
-using testing::EnvGuard;
 using testing::load;
 using testing::problem_lines;
 using testing::Scratch;

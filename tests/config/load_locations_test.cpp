@@ -5,11 +5,12 @@
 
 #include "config/load/locations.hpp"
 #include "config/load_fixtures/scratch.hpp"
+#include "support/env_guard.hpp"
 
 namespace marlinth::config {
 namespace {
 
-using testing::EnvGuard;
+using test_support::EnvGuard;
 using Env = std::optional<std::string>;
 
 struct LocationCase {

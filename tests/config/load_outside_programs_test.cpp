@@ -6,11 +6,12 @@
 #include "config/load/kept_outside_programs.hpp"
 #include "config/load/outside_programs.hpp"
 #include "config/load_fixtures/scratch.hpp"
+#include "support/env_guard.hpp"
 
 namespace marlinth::config {
 namespace {
 
-using testing::EnvGuard;
+using test_support::EnvGuard;
 using testing::Scratch;
 
 bool allowed() {

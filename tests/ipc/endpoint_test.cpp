@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "ipc/env_guard.hpp"
 #include "ipc/platform/connection.hpp"
 #include "ipc/platform/endpoint.hpp"
 #include "ipc/platform/spawn.hpp"
 #include "ipc/test_support.hpp"
+#include "support/env_guard.hpp"
 #include "wait_for.hpp"
 
 namespace marlinth::ipc {
@@ -23,7 +23,7 @@ class EndpointTest : public ::testing::Test {
   std::string dir() const { return base_ / "marlinth"; }
 
   testing::TempDir base_;
-  testing::EnvGuard env_;
+  test_support::EnvGuard env_;
 };
 
 TEST_F(EndpointTest, NamesOfTheEndpoints) {

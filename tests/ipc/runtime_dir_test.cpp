@@ -7,9 +7,9 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "ipc/env_guard.hpp"
 #include "ipc/platform/runtime_dir.hpp"
 #include "ipc/test_support.hpp"
+#include "support/env_guard.hpp"
 
 namespace marlinth::ipc {
 namespace {
@@ -30,7 +30,7 @@ TEST(Instance, ReadFromTheEnvironment) {
       {"caf\xc3\xa9", std::nullopt},
   };
   for (const auto& c : cases) {
-    testing::EnvGuard env;
+    test_support::EnvGuard env;
     env.set("MARLINTH_INSTANCE", c.value);
     auto instance = read_instance();
     if (c.expected) {
@@ -66,7 +66,7 @@ TEST(RuntimeDir, ChoiceOfDirectory) {
       {std::nullopt, too_long, std::nullopt, "/tmp/marlinth-" + uid},
   };
   for (const auto& c : cases) {
-    testing::EnvGuard env;
+    test_support::EnvGuard env;
     env.set("XDG_RUNTIME_DIR", c.xdg);
     env.set("TMPDIR", c.tmpdir);
     EXPECT_EQ(choose_runtime_dir(c.instance), c.expected)
@@ -77,7 +77,7 @@ TEST(RuntimeDir, ChoiceOfDirectory) {
 
 TEST(RuntimeDir, CreatedPrivateAndChecked) {
   testing::TempDir base;
-  testing::EnvGuard env;
+  test_support::EnvGuard env;
   env.set("XDG_RUNTIME_DIR", base.path());
   auto dir = runtime_dir(Instance{"t1"});
   ASSERT_TRUE(dir.has_value()) << dir.error().text();

@@ -12,8 +12,8 @@
 #include <sstream>
 #include <thread>
 
-#include "env_support.hpp"
 #include "shells/integration_scripts.hpp"
+#include "support/env_guard.hpp"
 #include "support/text_files.hpp"
 
 namespace marlinth::session {
@@ -48,7 +48,7 @@ class IntegrationFolder : public ::testing::Test {
       EXPECT_EQ(read_file(expected_folder() / script.path), script.text) << script.path;
   }
 
-  testing::EnvOverride env_;
+  test_support::EnvGuard env_;
   fs::path runtime_;
 };
 

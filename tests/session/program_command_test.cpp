@@ -5,15 +5,15 @@
 #include <filesystem>
 #include <fstream>
 
-#include "env_support.hpp"
 #include "pty_support.hpp"
 #include "session/client_program.hpp"
+#include "support/env_guard.hpp"
 #include "support/text_files.hpp"
 
 namespace marlinth::session {
 namespace {
 
-using testing::EnvOverride;
+using test_support::EnvGuard;
 using testing::TempDir;
 
 std::optional<std::string> lookup(const std::vector<std::string>& env, std::string_view name) {
@@ -53,7 +53,7 @@ TEST(ProgramCommand, LastChangeWinsAndDefaultsYieldToEverything) {
 }
 
 TEST(ProgramCommand, AddToPath) {
-  EnvOverride env;
+  EnvGuard env;
   env.set("PATH", "/usr/bin:/bin");
   struct Case {
     std::vector<EnvChange> changes;
@@ -100,7 +100,7 @@ TEST(ClientProgram, BesideTheExecutableOrInTheOuterBundle) {
   EXPECT_EQ(app_bundle_contents(exe), contents);
   EXPECT_EQ(app_bundle_contents(plain / "marlinth-session"), std::nullopt);
 
-  EnvOverride env;
+  EnvGuard env;
   env.set("PATH", "/bin");
   auto bundled = add_client_program({}, exe);
   EXPECT_EQ(program_env(bundled, "MARLINTH_CLI"),

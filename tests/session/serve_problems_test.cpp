@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "env_support.hpp"
 #include "session/serve_problems.hpp"
 #include "session/start_program.hpp"
 #include "session_client_support.hpp"
 #include "support/case_name.hpp"
+#include "support/env_guard.hpp"
 #include "support/text_files.hpp"
 
 namespace marlinth::session::testing {

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "env_support.hpp"
 #include "pty_support.hpp"
 #include "session/session_state.hpp"
 #include "session/start_program.hpp"
+#include "support/env_guard.hpp"
 #include "wait_for.hpp"
 
 namespace marlinth::session {
@@ -50,7 +50,7 @@ class SessionStateTest : public ::testing::Test {
   }
 
   testing::TempDir home_;
-  testing::EnvOverride env_;
+  test_support::EnvGuard env_;
 };
 
 TEST_F(SessionStateTest, SecretInputIsFlaggedWhileTheProgramReadsWithoutEcho) {

@@ -10,12 +10,12 @@
 #include <fstream>
 #include <functional>
 
-#include "env_support.hpp"
 #include "session/shell_integration.hpp"
 #include "shells/child_output.hpp"
 #include "shells/fake_system.hpp"
 #include "shells/integration_scripts.hpp"
 #include "support/case_name.hpp"
+#include "support/env_guard.hpp"
 
 namespace marlinth::session {
 namespace {
@@ -98,7 +98,7 @@ std::string with_folder_path(std::string text, const std::string& folder) {
 
 TEST_P(Launch, BecomesTheExpectedCommand) {
   const auto& c = GetParam();
-  testing::EnvOverride env;
+  test_support::EnvGuard env;
   char pattern[] = "/tmp/mrn-run-XXXXXX";
   const fs::path runtime = ::mkdtemp(pattern);
   env.set("XDG_RUNTIME_DIR", runtime.string());
@@ -409,7 +409,7 @@ INSTANTIATE_TEST_SUITE_P(
     test_support::CaseName());
 
 TEST_F(Launch, PowerShellLoaderIsUtf16Base64WithApostrophesDoubled) {
-  testing::EnvOverride env;
+  test_support::EnvGuard env;
   char pattern[] = "/tmp/mrn-it's-XXXXXX";
   const fs::path runtime = ::mkdtemp(pattern);
   env.set("XDG_RUNTIME_DIR", runtime.string());
@@ -449,7 +449,7 @@ TEST_F(Launch, FolderPathsAShellWouldReadDifferentlyGiveItNoIntegration) {
       {"/tmp/mrn-a:b-XXXXXX", "fish", {}},
   };
   for (const auto& c : cases) {
-    testing::EnvOverride env;
+    test_support::EnvGuard env;
     std::string pattern = c.pattern;
     const fs::path runtime = ::mkdtemp(pattern.data());
     env.set("XDG_RUNTIME_DIR", runtime.string());
@@ -463,7 +463,7 @@ TEST_F(Launch, FolderPathsAShellWouldReadDifferentlyGiveItNoIntegration) {
     fs::remove_all(runtime);
   }
   // cmd: the prompt marks need no folder path, Clink's search path does.
-  testing::EnvOverride env;
+  test_support::EnvGuard env;
   char pattern[] = "/tmp/mrn-a;b-XXXXXX";
   const fs::path runtime = ::mkdtemp(pattern);
   env.set("XDG_RUNTIME_DIR", runtime.string());
@@ -477,7 +477,7 @@ TEST_F(Launch, FolderPathsAShellWouldReadDifferentlyGiveItNoIntegration) {
 }
 
 TEST_F(Launch, ABadInstanceGivesAPlainStart) {
-  testing::EnvOverride env;
+  test_support::EnvGuard env;
   env.set("MARLINTH_INSTANCE", "not a name!");
   ProgramCommand command;
   command.program = "/usr/bin/zsh";

@@ -11,12 +11,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "env_support.hpp"
 #include "pty_support.hpp"
 #include "session/integration_folder.hpp"
 #include "session/start_program.hpp"
 #include "shells/program_name.hpp"
 #include "support/case_name.hpp"
+#include "support/env_guard.hpp"
 #include "support/text_files.hpp"
 
 namespace marlinth::session {
@@ -101,7 +101,7 @@ TEST_P(ShellMarks, ExactMarksForEachKindOfCommand) {
   for (std::string_view name : {"ENV", "HISTFILE", "ZDOTDIR", "XDG_DATA_DIRS", "PROMPT_COMMAND"})
     remove_env(options.command, std::string(name));
   // The folder is written into the runtime directory the session host sees.
-  testing::EnvOverride env;
+  test_support::EnvGuard env;
   env.set("XDG_RUNTIME_DIR", (home.path() / "XDG_RUNTIME_DIR").string());
   env.set("MARLINTH_INSTANCE", std::nullopt);
 

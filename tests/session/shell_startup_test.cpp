@@ -7,12 +7,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "env_support.hpp"
 #include "pty_support.hpp"
 #include "session/shell_integration.hpp"
 #include "session/start_program.hpp"
 #include "shells/integration_scripts.hpp"
 #include "support/case_name.hpp"
+#include "support/env_guard.hpp"
 
 namespace marlinth::session {
 namespace {
@@ -74,7 +74,7 @@ TEST_P(ShellStartup, ReadsTheUsersSetup) {
     else
       remove_env(options.command, name);
   }
-  testing::EnvOverride env;
+  test_support::EnvGuard env;
   env.set("XDG_RUNTIME_DIR", h + "/run");
   env.set("MARLINTH_INSTANCE", std::nullopt);
   for (const auto& [name, value] : c.env)
@@ -249,7 +249,7 @@ TEST_P(NonInteractiveShell, UndoesTheIntegrationsChangesWithoutMarks) {
   const std::string h = home.path().string();
   fs::create_directories(home.path() / "run");
   fs::permissions(home.path() / "run", fs::perms::owner_all);
-  testing::EnvOverride env;
+  test_support::EnvGuard env;
   env.set("XDG_RUNTIME_DIR", h + "/run");
   env.set("MARLINTH_INSTANCE", std::nullopt);
   for (std::string_view name : {"ZDOTDIR", "XDG_DATA_DIRS"})

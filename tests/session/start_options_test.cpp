@@ -3,16 +3,16 @@
 #include <filesystem>
 #include <fstream>
 
-#include "env_support.hpp"
 #include "pty_support.hpp"
 #include "session/start_program.hpp"
 #include "session/terminfo.hpp"
+#include "support/env_guard.hpp"
 #include "support/text_files.hpp"
 
 namespace marlinth::session {
 namespace {
 
-using testing::EnvOverride;
+using test_support::EnvGuard;
 using testing::TempDir;
 
 std::optional<std::string> final_value(const ProgramCommand& command, std::string_view name) {
@@ -42,7 +42,7 @@ TEST(Term, ValidNames) {
 
 TEST(Term, TerminfoFoldersAndLookup) {
   TempDir dir;
-  EnvOverride env;
+  EnvGuard env;
   env.set("TERMINFO", "");
   env.set("HOME", dir.path().string());
   env.set("TERMINFO_DIRS", "::" + (dir.path() / "extra").string());
@@ -73,7 +73,7 @@ TEST(StartOptions, EnvironmentPrecedence) {
   if (terminfo_in_system_dirs("marlinth"))
     GTEST_SKIP() << "the marlinth entry is installed system-wide";
   TempDir dir;
-  EnvOverride env;
+  EnvGuard env;
   env.set("TERMINFO", std::nullopt);
   env.set("TERMINFO_DIRS", std::nullopt);
   env.set("HOME", dir.path().string());

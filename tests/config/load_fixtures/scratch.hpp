@@ -1,16 +1,13 @@
 #pragma once
 // What the loader's tests share: a temporary folder of real files, removed
-// with the test, and environment changes undone with the test.
+// with the test (support/env_guard.hpp undoes environment changes).
 
 #include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <stdexcept>
 #include <string>
-#include <utility>
-#include <vector>
 
 namespace marlinth::config::testing {
 
@@ -44,33 +41,6 @@ class Scratch {
 
  private:
   std::filesystem::path root_;
-};
-
-// Sets or unsets variables for one test and puts them back afterwards.
-class EnvGuard {
- public:
-  EnvGuard() = default;
-  ~EnvGuard() {
-    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) apply(it->first, it->second);
-  }
-  EnvGuard(const EnvGuard&) = delete;
-  EnvGuard& operator=(const EnvGuard&) = delete;
-
-  void set(const std::string& name, const std::optional<std::string>& value) {
-    const char* old = std::getenv(name.c_str());
-    saved_.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
-    apply(name, value);
-  }
-
- private:
-  static void apply(const std::string& name, const std::optional<std::string>& value) {
-    if (value) {
-      ::setenv(name.c_str(), value->c_str(), 1);
-    } else {
-      ::unsetenv(name.c_str());
-    }
-  }
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
 }  // namespace marlinth::config::testing
