@@ -11,29 +11,22 @@
 # Goals: throughput at least 0.9x ssh's own; latency p50 at most 1.1x ssh's.
 # usage: bash bench/bridge.sh BUILD_DIR   (an optimised build holding src/daemon/marlinthd)
 set -euo pipefail
-source "$(dirname "$0")/lib/private_folders.sh"
+source "$(dirname "$0")/lib/bench_setup.sh"
 
 build=${1:?usage: bash bench/bridge.sh BUILD_DIR}
-build=$(cd "$build" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 driver="$here/lib/bridge_driver.py"
 total=${TOTAL:-1073741824}
 count=${COUNT:-10000}
 
-if ! built=$(cmake --build "$build" --target marlinthd 2>&1); then
-  echo "$built" >&2
-  exit 1
-fi
+build_targets marlinthd
 marlinthd="$build/src/daemon/marlinthd"
 
-sandbox=$(mktemp -d /tmp/mrn-bridge-XXXXXX)
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$sandbox"
 }
-trap cleanup EXIT
-use_private_folders "$sandbox"
+make_sandbox mrn-bridge
 
 ssh_dir="$sandbox/ssh"
 mkdir -m 700 "$ssh_dir"

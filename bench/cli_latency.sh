@@ -13,17 +13,15 @@
 # Times are medians: on a busy or virtual machine a few slow runs move a
 # mean by more than the differences measured.
 set -euo pipefail
-source "$(dirname "$0")/lib/private_folders.sh"
+source "$(dirname "$0")/lib/bench_setup.sh"
 source "$(dirname "$0")/lib/coordinator_app.sh"
 
 build=${1:?usage: bash bench/cli_latency.sh BUILD_DIR}
-build=$(cd "$build" && pwd)
 runs=${RUNS:-300}
 
-cmake --build "$build" --target marlinth marlinthd marlinth-session fake_app >/dev/null
+build_targets marlinth marlinthd marlinth-session fake_app
 host=$build/src/session/marlinth-session
 
-sandbox=$(mktemp -d /tmp/mrn-bench-XXXXXX)
 tmux_socket="mrn-bench-$$"
 coordinator_pid=""
 app_pid=""
@@ -32,11 +30,9 @@ cleanup() {
   [[ -n "$app_pid" ]] && kill "$app_pid" 2>/dev/null || true
   [[ -n "$coordinator_pid" ]] && kill "$coordinator_pid" 2>/dev/null || true
   tmux -L "$tmux_socket" kill-server 2>/dev/null || true
-  rm -rf "$sandbox"
 }
-trap cleanup EXIT
 
-use_private_folders "$sandbox"
+make_sandbox mrn-bench
 mkdir -p "$sandbox/bin"
 ln "$build/src/daemon/marlinthd" "$sandbox/bin/marlinthd" 2>/dev/null || cp "$build/src/daemon/marlinthd" "$sandbox/bin/"
 ln "$host" "$sandbox/bin/marlinth-session" 2>/dev/null || cp "$host" "$sandbox/bin/marlinth-session"

@@ -10,18 +10,15 @@
 # usage: bash bench/config_set.sh BUILD_DIR   (a Release build is what counts)
 # Needs hyperfine, jq and a C++ compiler.
 set -euo pipefail
-source "$(dirname "$0")/lib/private_folders.sh"
+source "$(dirname "$0")/lib/bench_setup.sh"
 
 build=${1:?usage: bash bench/config_set.sh BUILD_DIR}
-build=$(cd "$build" && pwd)
 runs=${RUNS:-300}
 
-cmake --build "$build" --target marlinth >/dev/null
+build_targets marlinth
 marlinth="$build/src/cli/marlinth"
 
-sandbox=$(mktemp -d /tmp/mrn-bench-XXXXXX)
-trap 'rm -rf "$sandbox"' EXIT
-use_private_folders "$sandbox"
+make_sandbox mrn-bench
 config="$sandbox/config/marlinth/config.toml"
 
 # The default file with a user's notes: about 500 lines of comments. The

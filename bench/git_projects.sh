@@ -13,23 +13,19 @@
 # usage: bash bench/git_projects.sh BUILD_DIR   (a Release build is what counts)
 # Needs hyperfine and jq.
 set -euo pipefail
-source "$(dirname "$0")/lib/private_folders.sh"
+source "$(dirname "$0")/lib/bench_setup.sh"
 
 build=${1:?usage: bash bench/git_projects.sh BUILD_DIR}
-build=$(cd "$build" && pwd)
 runs=${RUNS:-50}
 
-cmake --build "$build" --target marlinthd marlinth-session ask_projects >/dev/null
+build_targets marlinthd marlinth-session ask_projects
 
-sandbox=$(mktemp -d /tmp/mrn-bench-XXXXXX)
 coordinator_pid=""
 cleanup() {
   [[ -n "$coordinator_pid" ]] && kill "$coordinator_pid" 2>/dev/null || true
-  rm -rf "$sandbox"
 }
-trap cleanup EXIT
 
-use_private_folders "$sandbox"
+make_sandbox mrn-bench
 # git reads the private HOME's .gitconfig and nothing of the machine's.
 export GIT_CONFIG_NOSYSTEM=1
 unset GIT_DIR GIT_WORK_TREE GIT_COMMON_DIR GIT_INDEX_FILE GIT_CONFIG GIT_CONFIG_GLOBAL \

@@ -12,28 +12,24 @@
 # usage: bash bench/hot_symbols.sh BUILD_DIR   (a Release build with -DMARLINTH_BENCH=ON)
 # Needs valgrind.
 set -euo pipefail
-source "$(dirname "$0")/lib/private_folders.sh"
+source "$(dirname "$0")/lib/bench_setup.sh"
 source "$(dirname "$0")/lib/coordinator_app.sh"
 
 build=${1:?usage: bash bench/hot_symbols.sh BUILD_DIR}
-build=$(cd "$build" && pwd)
 repo=$(cd "$(dirname "$0")/.." && pwd)
 
-cmake --build "$build" --target marlinth marlinthd marlinth-session fake_app session_client >/dev/null
+build_targets marlinth marlinthd marlinth-session fake_app session_client
 marlinth="$build/src/cli/marlinth"
 host="$build/src/session/marlinth-session"
 client="$build/bench/session_client/session-client"
 
-sandbox=$(mktemp -d /tmp/mrn-hot-XXXXXX)
 coordinator_pid="" app_pid="" host_pid=""
 cleanup() {
   "$marlinth" stop --yes >/dev/null 2>&1 || true
   for pid in $app_pid $coordinator_pid $host_pid; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$sandbox"
 }
-trap cleanup EXIT
 
-use_private_folders "$sandbox"
+make_sandbox mrn-hot
 mkdir -p "$sandbox/bin" "$sandbox/profiles"
 cp "$build/src/daemon/marlinthd" "$host" "$sandbox/bin/"
 

@@ -6,17 +6,14 @@
 # usage: bash bench/imgcat.sh BUILD_DIR   (a Release build)
 # Needs hyperfine and jq (Debian packages).
 set -euo pipefail
-source "$(dirname "$0")/lib/private_folders.sh"
+source "$(dirname "$0")/lib/bench_setup.sh"
 
 build=${1:?usage: bash bench/imgcat.sh BUILD_DIR}
-build=$(cd "$build" && pwd)
 runs=${RUNS:-20}
-cmake --build "$build" --target marlinth >/dev/null
+build_targets marlinth
 marlinth="$build/src/cli/marlinth"
 
-sandbox=$(mktemp -d /tmp/mrn-imgcat-XXXXXX)
-trap 'rm -rf "$sandbox"' EXIT
-use_private_folders "$sandbox"
+make_sandbox mrn-imgcat
 unset TMUX
 image="$sandbox/plot.png"
 head -c 40000000 /dev/urandom >"$image"

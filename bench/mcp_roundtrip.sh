@@ -9,27 +9,23 @@
 # Needs hyperfine, jq and node. Everything runs in a temporary runtime
 # directory and is stopped at the end.
 set -euo pipefail
-source "$(dirname "$0")/lib/private_folders.sh"
+source "$(dirname "$0")/lib/bench_setup.sh"
 
 build=${1:?usage: bash bench/mcp_roundtrip.sh BUILD_DIR}
-build=$(cd "$build" && pwd)
 calls=${CALLS:-1000}
 runs=${RUNS:-300}
 
-cmake --build "$build" --target marlinth marlinthd marlinth-session fake_app >/dev/null
+build_targets marlinth marlinthd marlinth-session fake_app
 
-sandbox=$(mktemp -d /tmp/mrn-bench-XXXXXX)
 coordinator_pid=""
 app_pid=""
 cleanup() {
   "$build/src/cli/marlinth" stop --yes >/dev/null 2>&1 || true
   [[ -n "$app_pid" ]] && kill "$app_pid" 2>/dev/null || true
   [[ -n "$coordinator_pid" ]] && kill "$coordinator_pid" 2>/dev/null || true
-  rm -rf "$sandbox"
 }
-trap cleanup EXIT
 
-use_private_folders "$sandbox"
+make_sandbox mrn-bench
 printf '[ai]\nenabled = true\n' >>"$sandbox/config/marlinth/config.toml"
 mkdir -p "$sandbox/bin"
 cp "$build/src/daemon/marlinthd" "$build/src/session/marlinth-session" "$sandbox/bin/"

@@ -12,28 +12,21 @@
 # RUNS=N changes the number of runs of each side (default 10; medians shown).
 # Needs ImageMagick's convert.
 set -euo pipefail
-source "$(dirname "$0")/lib/private_folders.sh"
+source "$(dirname "$0")/lib/bench_setup.sh"
 
 build=${1:?usage: bash bench/session_images.sh BUILD_DIR}
-build=$(cd "$build" && pwd)
 runs=${RUNS:-10}
 
-if ! built=$(cmake --build "$build" --target marlinth-session session_client png_decode 2>&1); then
-  echo "$built" >&2
-  exit 1
-fi
+build_targets marlinth-session session_client png_decode
 host="$build/src/session/marlinth-session"
 client="$build/bench/session_client/session-client"
 decoder="$build/bench/png_decode/png-decode"
 
-sandbox=$(mktemp -d /tmp/mrn-images-XXXXXX)
 host_pid=""
 cleanup() {
   [[ -n "$host_pid" ]] && kill "$host_pid" 2>/dev/null || true
-  rm -rf "$sandbox"
 }
-trap cleanup EXIT
-use_private_folders "$sandbox"
+make_sandbox mrn-images
 
 image="$sandbox/plot.png"
 convert -size 580x580 xc: +noise Random -depth 8 "$image"

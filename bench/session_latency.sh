@@ -12,28 +12,21 @@
 # usage: bash bench/session_latency.sh BUILD_DIR   (a Release build with -DMARLINTH_BENCH=ON)
 # KEYS=N changes the number of keys per host (default 1000).
 set -euo pipefail
-source "$(dirname "$0")/lib/private_folders.sh"
+source "$(dirname "$0")/lib/bench_setup.sh"
 
 build=${1:?usage: bash bench/session_latency.sh BUILD_DIR}
-build=$(cd "$build" && pwd)
 keys=${KEYS:-1000}
 
-if ! built=$(cmake --build "$build" --target marlinth-session session_client 2>&1); then
-  echo "$built" >&2
-  exit 1
-fi
+build_targets marlinth-session session_client
 host="$build/src/session/marlinth-session"
 client="$build/bench/session_client/session-client"
 
-sandbox=$(mktemp -d /tmp/mrn-lat-XXXXXX)
 host_pids=()
 cleanup() {
   for pid in "${host_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$sandbox"
 }
-trap cleanup EXIT
 
-use_private_folders "$sandbox"
+make_sandbox mrn-lat
 
 log_dir="$sandbox/latency"
 mkdir -p "$log_dir"

@@ -20,21 +20,19 @@
 # CORPORA=DIR reuses corpora made by lib/gen_corpora.py; PANES="1 10" and
 # LINES=N change what is measured. Needs tmux.
 set -euo pipefail
-source "$(dirname "$0")/lib/private_folders.sh"
+source "$(dirname "$0")/lib/bench_setup.sh"
 source "$(dirname "$0")/lib/corpora.sh"
 source "$(dirname "$0")/lib/coordinator_app.sh"
 
 build=${1:?usage: bash bench/session_memory.sh BUILD_DIR}
-build=$(cd "$build" && pwd)
 pane_counts=${PANES:-1 10 100}
 lines=${LINES:-100000}
 scrollback=10000
 settle_limit_s=${TIMEOUT_S:-600}
 
-cmake --build "$build" --target marlinth marlinthd marlinth-session fake_app >/dev/null
+build_targets marlinth marlinthd marlinth-session fake_app
 marlinth="$build/src/cli/marlinth"
 
-sandbox=$(mktemp -d /tmp/mrn-memory-XXXXXX)
 tmux_socket="mrn-memory-$$"
 coordinator_pid="" app_pid="" host_pids=()
 
@@ -55,11 +53,9 @@ stop_ours() {
 cleanup() {
   stop_ours
   tmux -L "$tmux_socket" kill-server 2>/dev/null || true
-  rm -rf "$sandbox"
 }
-trap cleanup EXIT
 
-use_private_folders "$sandbox"
+make_sandbox mrn-memory
 use_corpora a
 corpus="$(cd "$corpora" && pwd)/a_ascii.txt"
 mkdir -p "$sandbox/bin"

@@ -13,18 +13,15 @@
 # usage: bash bench/shell_integration.sh BUILD_DIR   (a Release build)
 # Needs python3 and strace (Debian packages).
 set -euo pipefail
-source "$(dirname "$0")/lib/private_folders.sh"
+source "$(dirname "$0")/lib/bench_setup.sh"
 
 build=${1:?usage: bash bench/shell_integration.sh BUILD_DIR}
-build=$(cd "$build" && pwd)
 starts=${STARTS:-50}
 prompts=${PROMPTS:-1000}
 driver="$(cd "$(dirname "$0")" && pwd)/lib/pty_shell.py"
 
-cmake --build "$build" --target marlinth-session >/dev/null
-sandbox=$(mktemp -d /tmp/mrn-shint-XXXXXX)
-trap 'rm -rf "$sandbox"' EXIT
-use_private_folders "$sandbox"
+build_targets marlinth-session
+make_sandbox mrn-shint
 export TERM=xterm-256color
 unset ENV BASH_ENV ZDOTDIR XDG_DATA_DIRS PROMPT_COMMAND HISTFILE
 printf "PS1='mrn-ready> '\n" >"$HOME/.bashrc"

@@ -9,17 +9,14 @@
 # usage: bash bench/shells.sh BUILD_DIR   (a Release build)
 # Needs hyperfine and jq (Debian packages).
 set -euo pipefail
-source "$(dirname "$0")/lib/private_folders.sh"
+source "$(dirname "$0")/lib/bench_setup.sh"
 
 build=${1:?usage: bash bench/shells.sh BUILD_DIR}
-build=$(cd "$build" && pwd)
 runs=${RUNS:-300}
-cmake --build "$build" --target marlinth >/dev/null
+build_targets marlinth
 marlinth="$build/src/cli/marlinth"
 
-sandbox=$(mktemp -d /tmp/mrn-shells-XXXXXX)
-trap 'rm -rf "$sandbox"' EXIT
-use_private_folders "$sandbox"
+make_sandbox mrn-shells
 bash=$(command -v bash)
 
 json="$sandbox/results.json"

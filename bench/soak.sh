@@ -31,10 +31,9 @@
 # was still filling. The exit status is 1 when any grows, else 2 when any
 # was not judged.
 set -euo pipefail
-source "$(dirname "$0")/lib/private_folders.sh"
+source "$(dirname "$0")/lib/bench_setup.sh"
 
 build=${1:?usage: bash bench/soak.sh BUILD_DIR}
-build=$(cd "$build" && pwd)
 soak_s=${SOAK_SECONDS:-900}
 sample_s=${SAMPLE_SECONDS:-10}
 # The hosts' default scrollback, and the least stretch of a run that says
@@ -42,23 +41,17 @@ sample_s=${SAMPLE_SECONDS:-10}
 scrollback_lines=10000
 judged_s=60
 
-if ! built=$(cmake --build "$build" --target marlinth-session marlinth session_client 2>&1); then
-  echo "$built" >&2
-  exit 1
-fi
+build_targets marlinth-session marlinth session_client
 host_program="$build/src/session/marlinth-session"
 cli="$build/src/cli/marlinth"
 client="$build/bench/session_client/session-client"
 
-sandbox=$(mktemp -d /tmp/mrn-soak-XXXXXX)
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
-  rm -rf "$sandbox"
 }
-trap cleanup EXIT
-use_private_folders "$sandbox"
+make_sandbox mrn-soak
 
 names=(yes urandom queries)
 ids=(00000000000050a1 00000000000050a2 00000000000050a3)

@@ -8,17 +8,14 @@
 # usage: bash bench/ssh_term.sh BUILD_DIR   (a Release build)
 # Needs hyperfine and jq (Debian packages).
 set -euo pipefail
-source "$(dirname "$0")/lib/private_folders.sh"
+source "$(dirname "$0")/lib/bench_setup.sh"
 
 build=${1:?usage: bash bench/ssh_term.sh BUILD_DIR}
-build=$(cd "$build" && pwd)
 runs=${RUNS:-300}
-cmake --build "$build" --target marlinth >/dev/null
+build_targets marlinth
 marlinth="$build/src/cli/marlinth"
 
-sandbox=$(mktemp -d /tmp/mrn-ssh-term-XXXXXX)
-trap 'rm -rf "$sandbox"' EXIT
-use_private_folders "$sandbox"
+make_sandbox mrn-ssh-term
 config="$sandbox/ssh_config"
 printf 'Host box\n  HostName db.example\n  User bench\n  Port 2200\n' >"$config"
 mkdir -p "$sandbox/state/marlinth"

@@ -6,13 +6,13 @@
 # with one client attached under `script`, whose output is watched.
 #
 # `start_session_runs BUILD_DIR PREFIX` builds what is needed, makes a private
-# sandbox (in $sandbox) and cleans it up on exit; then `run_ours FILE ID` sets
+# sandbox (in $sandbox, bench_setup.sh) and cleans it up on exit; then `run_ours FILE ID` sets
 # ours_s, ours_cpu, ours_thread_cpu and ours_peak_kib, and `run_tmux FILE`
 # sets tmux_s and tmux_cpu. TIMEOUT_S bounds every run (default 900).
 # Before run_ours, `ours_client_args` may hold more options for our client
 # and `ours_thread` name a thread of the session host whose CPU seconds go in
 # ours_thread_cpu.
-source "$(dirname "${BASH_SOURCE[0]}")/private_folders.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/bench_setup.sh"
 
 # The prompt both shells show (screens hold no trailing blank, so it is
 # awaited without its space). The command typed never shows the marker
@@ -27,27 +27,20 @@ ours_client_args=()
 ours_thread=""
 
 start_session_runs() {
-  local build=$1 prefix=$2 built
-  build=$(cd "$build" && pwd)
-  if ! built=$(cmake --build "$build" --target marlinth-session session_client 2>&1); then
-    echo "$built" >&2
-    exit 1
-  fi
+  local build=$1 prefix=$2
+  build_targets marlinth-session session_client
   host="$build/src/session/marlinth-session"
   client="$build/bench/session_client/session-client"
-  sandbox=$(mktemp -d "/tmp/$prefix-XXXXXX")
   tmux_socket="$prefix-$$"
   host_pid=""
-  trap stop_session_runs EXIT
-  use_private_folders "$sandbox"
+  make_sandbox "$prefix"
   export TERM=xterm-256color
   write_tmux_watch "$sandbox/tmux_watch.py"
 }
 
-stop_session_runs() {
+cleanup() {
   [[ -n "$host_pid" ]] && kill "$host_pid" 2>/dev/null || true
   tmux -L "$tmux_socket" kill-server 2>/dev/null || true
-  rm -rf "$sandbox"
 }
 
 # The line typed: the file, then the marker on a line of its own.

@@ -1,0 +1,31 @@
+# Sourced by the whole-program benchmarks: what each does before it measures.
+#
+# `build_targets TARGET...` makes $build (the build folder the script was
+# given) an absolute path and builds TARGETs there; the build's output is
+# shown only when it fails, and the script then ends.
+#
+# `make_sandbox PREFIX` makes the private folder /tmp/PREFIX-XXXXXX (in
+# $sandbox), gives the programs their own folders in it (private_folders.sh)
+# and removes it when the script exits, after calling the script's `cleanup`
+# when it defines one to stop what it started.
+source "$(dirname "${BASH_SOURCE[0]}")/private_folders.sh"
+
+build_targets() {
+  local built
+  build=$(cd "$build" && pwd)
+  if ! built=$(cmake --build "$build" --target "$@" 2>&1); then
+    echo "$built" >&2
+    exit 1
+  fi
+}
+
+make_sandbox() {
+  sandbox=$(mktemp -d "/tmp/$1-XXXXXX")
+  trap remove_sandbox EXIT
+  use_private_folders "$sandbox"
+}
+
+remove_sandbox() {
+  if declare -F cleanup >/dev/null; then cleanup; fi
+  rm -rf "$sandbox"
+}
