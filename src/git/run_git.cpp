@@ -17,6 +17,7 @@
 #include "base/trim.hpp"
 #include "base/unique_fd.hpp"
 #include "git/git_output.hpp"
+#include "ipc/platform/group_watch.hpp"
 #include "ipc/platform/spawn.hpp"
 
 namespace marlinth::git {
@@ -131,8 +132,9 @@ struct Ended {
 // process group is killed and git reaped before returning.
 class Collector {
  public:
-  Collector(ipc::Child child, std::chrono::seconds limit, int asker)
+  Collector(ipc::Child child, ipc::GroupWatch watch, std::chrono::seconds limit, int asker)
       : child_(std::move(child)),
+        watch_(std::move(watch)),
         limit_(limit),
         asker_(asker),
         out_{std::move(child_.stdout_pipe), {}, kMaxGitOutput},
@@ -175,6 +177,7 @@ class Collector {
     // What git wrote is in the pipes by now; a process it left running that
     // still holds them open is not waited for.
     if (auto problem = read_pipes()) return fail(*problem);
+    watch_.dismiss();
     auto status = ipc::wait_child(child_);
     if (!status) return std::unexpected(GitError::git(status.error().text));
     return Ended{*status, std::move(out_.bytes), std::move(err_.bytes)};
@@ -197,11 +200,14 @@ class Collector {
   // id still names the group.
   std::unexpected<GitError> fail(GitError error) {
     ::kill(-child_.pid, SIGKILL);
+    watch_.dismiss();
     (void)ipc::wait_child(child_);
     return std::unexpected(std::move(error));
   }
 
   ipc::Child child_;
+  // Dismissed before git is reaped, while its id still names only its group.
+  ipc::GroupWatch watch_;
   std::chrono::seconds limit_;
   int asker_;
   Pipe out_;
@@ -223,7 +229,13 @@ std::expected<std::string, GitError> run_git(std::string_view folder,
     }
     return std::unexpected(GitError::git(error.text));
   }
-  auto ended = Collector(std::move(*started), deadline, asker).run();
+  auto watch = ipc::GroupWatch::start(started->pid);
+  if (!watch) {
+    ::kill(-started->pid, SIGKILL);
+    (void)ipc::wait_child(*started);
+    return std::unexpected(GitError::git(watch.error().text));
+  }
+  auto ended = Collector(std::move(*started), std::move(*watch), deadline, asker).run();
   if (!ended) return std::unexpected(std::move(ended.error()));
   if (WIFEXITED(ended->status) && WEXITSTATUS(ended->status) == 0) return std::move(ended->out);
   return std::unexpected(failure_of(folder, ended->err));

@@ -15,6 +15,10 @@
 // client hangs up nobody is left to take the answer, so the run in progress
 // is ended the same way at once, and no further run starts.
 //
+// git's group also ends when the program that runs it ends, however it ends
+// (killed, or interrupted at its terminal, which git, in a session of its
+// own, would not hear): a run never outlives the one that wanted its answer.
+//
 // Callers place values that come from users after `--end-of-options` in the
 // subcommands that parse options; the folder is always `-C`'s own argument.
 

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -14,6 +17,7 @@
 #include "ipc/platform/endpoint.hpp"
 #include "ipc/platform/runtime_dir.hpp"
 #include "pane_screen.hpp"
+#include "process_status.hpp"
 
 namespace marlinth::cli::testing {
 namespace {
@@ -197,6 +201,58 @@ TEST_F(EndToEnd, NewPanesOpenInNewWorktrees) {
     EXPECT_EQ(result.out, "");
   }
   EXPECT_EQ(lines(ok({"list", "--plain"})).size(), 2u);
+}
+
+// However the client ends while git makes its worktree (killed, stopped,
+// or interrupted at its terminal with its whole process group), git and the
+// hook it runs end with it: a hook that hangs holds nothing for long, and
+// no pane opens.
+TEST_F(EndToEnd, GitMakingAWorktreeEndsWithTheClient) {
+  const std::string root = std::filesystem::canonical(sandbox_.root()).string();
+  for (const auto& [name, value] : test_support::git_home(root + "/home", root)) {
+    sandbox_.set_env(name, value);
+  }
+  const std::string repository = root + "/work";
+  test_support::make_repository(repository);
+  // The hook names itself in a file named after its worktree's folder, then
+  // waits in a child of its own, as a hook stuck on a network or a lock would.
+  const std::string hook = repository + "/.git/hooks/post-checkout";
+  std::ofstream(hook) << "#!/bin/sh\npid_file=\"" << root << "/$(basename \"$PWD\").pid\"\n"
+                      << "echo $$ > \"$pid_file.new\"\nmv \"$pid_file.new\" \"$pid_file\"\n"
+                      << "sleep 600\n";
+  std::filesystem::permissions(hook, std::filesystem::perms::owner_all);
+
+  struct Case {
+    std::string branch;
+    int signal;
+    bool whole_group;  // as a terminal sends an interrupt
+  };
+  const Case cases[] = {
+      {"killed", SIGKILL, false},
+      {"terminated", SIGTERM, false},
+      {"interrupted", SIGINT, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.branch);
+    ChildProcess client(kClient, {"new-tab", "--cwd", repository, "--worktree", c.branch});
+    const std::string pid_file = root + "/" + c.branch + ".pid";
+    ASSERT_TRUE(test_support::wait_for(
+        "the hook to start", [&] { return std::filesystem::exists(pid_file); }, kPatience));
+    pid_t hook_pid = 0;
+    ASSERT_TRUE(std::ifstream(pid_file) >> hook_pid);
+    const pid_t git_group = ::getpgid(hook_pid);
+    ASSERT_GT(git_group, 0);
+    ASSERT_NE(git_group, client.pid());
+
+    ASSERT_EQ(::kill(c.whole_group ? -client.pid() : client.pid(), c.signal), 0);
+    EXPECT_EQ(client.wait_exit(), 128 + c.signal);
+    const bool ended = test_support::wait_for(
+        "git and its hook to end", [&] { return test_support::running_in_group(git_group) == 0; },
+        kPatience);
+    if (!ended) ::kill(-git_group, SIGKILL);
+    EXPECT_TRUE(ended);
+  }
+  EXPECT_EQ(ok({"list", "--plain"}), "");
 }
 
 TEST_F(EndToEnd, SentTextReachesTheShell) {
