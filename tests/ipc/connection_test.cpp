@@ -1,3 +1,4 @@
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -5,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <string>
 #include <thread>
@@ -183,6 +185,8 @@ TEST(Peers, ClassificationOfRealPeers) {
   fs::create_symlink(coordinator, renamed_own);
   const std::string named_like_own = dir / "links/marlinthd";
   fs::create_symlink(fs::canonical("/bin/bash"), named_like_own);
+  // A name is whatever bytes a program was started under, UTF-8 or not.
+  const std::string not_utf8 = copy_program(dir, fs::canonical("/bin/bash"), "sh-\xff\xfe");
   auto listener = listen(endpoint_for_test(dir / "s.sock"));
   ASSERT_TRUE(listener.has_value());
   const std::string target = "UNIX-CONNECT:" + (dir / "s.sock");
@@ -205,6 +209,10 @@ TEST(Peers, ClassificationOfRealPeers) {
       {"in a pane started under another name",
        renamed_own,
        {"-c", "socat STDIO " + target + "; true"},
+       PeerPane{}},
+      {"in a pane, under a program whose name is not UTF-8",
+       coordinator,
+       {"-c", not_utf8 + " -c 'socat STDIO " + target + "; true'; true"},
        PeerPane{}},
       {"outside, under a shell started as marlinthd",
        named_like_own,
@@ -251,6 +259,60 @@ TEST(Peers, AncestorsAndFallbackNames) {
   if (gone == 0) ::_exit(0);
   ::waitpid(gone, nullptr, 0);
   EXPECT_EQ(classify_peer(gone), Peer(PeerOutside{"process " + std::to_string(gone)}));
+}
+
+// An ancestor counts for what it runs now: one that replaced itself with
+// another program while its child ran is classified by the new one, whichever
+// way that changes the answer, however often it was asked before.
+TEST(Peers, AnAncestorThatExecsIsClassifiedAgain) {
+  testing::TempDir dir;
+  const std::string host = copy_program(dir, fs::canonical("/bin/bash"), "marlinth-session");
+  const std::string bash = fs::canonical("/bin/bash");
+  struct Case {
+    const char* what;
+    std::string first;  // the program the parent starts as
+    std::string then;   // the one it replaces itself with, its child still running
+    Peer before;
+    Peer after;
+  };
+  const Case cases[] = {
+      {"a session host that becomes another program", host, bash, PeerPane{}, PeerOutside{"sleep"}},
+      {"a program that becomes a session host", bash, host, PeerOutside{"sleep"}, PeerPane{}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string child_file = dir / "child";
+    fs::remove(child_file);
+    Command command;
+    command.program = c.first;
+    command.args = {"-c", "sleep 600 & echo $! > " + child_file + ".new; mv " + child_file +
+                              ".new " + child_file + "; read go; exec " + c.then +
+                              " -c 'read stay'"};
+    command.stdin_mode = Stdio::Pipe;
+    command.stdout_mode = Stdio::Null;
+    auto parent = spawn_helper(command);
+    ASSERT_TRUE(parent.has_value()) << parent.error().text;
+    struct Ender {
+      Child& child;
+      ~Ender() {
+        ::kill(-child.pid, SIGKILL);
+        (void)wait_child(child);
+      }
+    } ender{*parent};
+    pid_t child = 0;
+    ASSERT_TRUE(test_support::wait_for("the child to run sleep", [&] {
+      std::ifstream(child_file) >> child;
+      return child > 0 && exe_name(child) == "sleep";
+    }));
+    EXPECT_EQ(classify_peer(child), c.before);
+    EXPECT_EQ(classify_peer(child), c.before) << "asked again";
+
+    ASSERT_EQ(::write(parent->stdin_pipe.get(), "go\n", 3), 3);
+    const std::string then_name = fs::path(c.then).filename();
+    ASSERT_TRUE(test_support::wait_for("the parent to replace itself",
+                                       [&] { return exe_name(parent->pid) == then_name; }));
+    EXPECT_EQ(classify_peer(child), c.after);
+  }
 }
 
 TEST(Peers, RefusalText) {

@@ -39,62 +39,60 @@ struct ProcPath {
   const char* c_str() const { return text.data(); }
 };
 
-struct StatLine {
-  std::array<char, kStatReadSize> bytes;
-  size_t size = 0;
-  std::string_view text() const { return {bytes.data(), size}; }
-};
+// Where the fields after the command name are counted from: the state is
+// field 0 there, the parent's ID field 1.
+constexpr size_t kParentField = 1;
 
-bool read_stat(pid_t pid, StatLine& stat) {
-  base::UniqueFd file(::open(ProcPath(pid, "stat").c_str(), O_RDONLY | O_CLOEXEC));
-  if (!file) return false;
-  ssize_t n = -1;
-  do {
-    n = ::read(file.get(), stat.bytes.data(), stat.bytes.size());
-  } while (n < 0 && errno == EINTR);
-  if (n < 0 || static_cast<size_t>(n) == stat.bytes.size()) return false;
-  stat.size = static_cast<size_t>(n);
-  return base::is_valid_utf8(stat.text());
-}
-
-// The parent ID from a stat line, whose command name may hold ")" and blanks.
-std::optional<uint32_t> parent_from_stat(std::string_view stat) {
-  const size_t close = stat.rfind(')');
+// The parent's ID from a stat line. The command name, the only text in the
+// line a program chooses, is skipped whole (it ends at the line's last ")")
+// and never looked at; the rest are numbers the kernel wrote.
+std::optional<uint32_t> parent_from_stat(std::string_view line) {
+  const size_t close = line.rfind(')');
   if (close == std::string_view::npos) return std::nullopt;
-  std::string_view rest = stat.substr(close + 1);
-  std::string_view fields[2];
-  for (auto& field : fields) {
-    const size_t start = rest.find_first_not_of(" \t\n\r\f\v");
+  std::string_view rest = line.substr(close + 1);
+  for (size_t field = 0;; ++field) {
+    const size_t start = rest.find_first_not_of(' ');
     if (start == std::string_view::npos) return std::nullopt;
     rest.remove_prefix(start);
-    const size_t end = std::min(rest.find_first_of(" \t\n\r\f\v"), rest.size());
-    field = rest.substr(0, end);
+    const size_t end = std::min(rest.find_first_of(" \n"), rest.size());
+    if (field == kParentField) {
+      uint32_t parent = 0;
+      const auto [stop, error] = std::from_chars(rest.data(), rest.data() + end, parent);
+      if (error != std::errc{} || stop != rest.data() + end || end == 0) return std::nullopt;
+      return parent;
+    }
     rest.remove_prefix(end);
   }
-  std::string_view digits = fields[1];
-  if (digits.starts_with('+')) digits.remove_prefix(1);
-  uint32_t parent = 0;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), parent);
-  if (error != std::errc{} || end != digits.data() + digits.size() || digits.empty())
-    return std::nullopt;
-  return parent;
 }
 
-// Walks the ancestors of `pid` nearest first, at most `limit` of them, until
-// `visit` returns true; never 0, 1 or any ID twice. Reading each level only
-// when it is needed lets a pane's program stop at its session host.
+std::optional<uint32_t> read_parent(pid_t pid) {
+  base::UniqueFd file(::open(ProcPath(pid, "stat").c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file) return std::nullopt;
+  std::array<char, kStatReadSize> bytes;
+  ssize_t n = -1;
+  do {
+    n = ::read(file.get(), bytes.data(), bytes.size());
+  } while (n < 0 && errno == EINTR);
+  if (n < 0 || static_cast<size_t>(n) == bytes.size()) return std::nullopt;
+  return parent_from_stat(std::string_view(bytes.data(), static_cast<size_t>(n)));
+}
+
+// Walks the ancestors of `pid` nearest first, at most `limit` (and at most
+// kAncestorLimit) of them, until `visit` returns true; never 0, 1 or any ID
+// twice. Reading each level only when it is needed lets a pane's program
+// stop at its session host.
 template <typename Visit>
 void walk_ancestors(pid_t pid, size_t limit, Visit&& visit) {
-  std::vector<pid_t> seen;
+  std::array<pid_t, kAncestorLimit> seen;
+  size_t count = 0;
+  limit = std::min(limit, kAncestorLimit);
   auto current = static_cast<uint32_t>(pid);
-  StatLine stat;
-  while (seen.size() < limit) {
-    if (!read_stat(static_cast<pid_t>(current), stat)) return;
-    auto parent = parent_from_stat(stat.text());
+  while (count < limit) {
+    const auto parent = read_parent(static_cast<pid_t>(current));
     if (!parent || *parent == 0 || *parent == 1 || *parent == current) return;
     const auto parent_pid = static_cast<pid_t>(*parent);
-    if (std::find(seen.begin(), seen.end(), parent_pid) != seen.end()) return;
-    seen.push_back(parent_pid);
+    if (std::find(seen.begin(), seen.begin() + count, parent_pid) != seen.begin() + count) return;
+    seen[count++] = parent_pid;
     if (visit(parent_pid)) return;
     current = *parent;
   }
@@ -140,15 +138,16 @@ std::vector<pid_t> ancestors(pid_t pid, size_t limit) {
 }
 
 Peer classify_peer(pid_t pid) {
-  if (auto name = exe_name(pid); name && is_own_program(*name)) return PeerMarlinth{};
+  auto name = exe_name(pid);
+  if (name && is_own_program(*name)) return PeerMarlinth{};
   bool in_pane = false;
   walk_ancestors(pid, kAncestorLimit, [&](pid_t ancestor) {
-    auto name = exe_name(ancestor);
-    in_pane = name && is_own_program(*name);
+    const auto ancestor_name = exe_name(ancestor);
+    in_pane = ancestor_name && is_own_program(*ancestor_name);
     return in_pane;
   });
   if (in_pane) return PeerPane{};
-  if (auto name = exe_name(pid)) return PeerOutside{std::move(*name)};
+  if (name) return PeerOutside{std::move(*name)};
   return PeerOutside{fmt::format("process {}", pid)};
 }
 

@@ -37,7 +37,8 @@ std::optional<std::string_view> is_own_program(std::string_view name);
 
 std::optional<std::string> exe_name(pid_t pid);
 
-// The process IDs above `pid`, nearest first; never 0, 1 or any ID twice.
+// The process IDs above `pid`, nearest first, at most `limit` and at most
+// kAncestorLimit of them; never 0, 1 or any ID twice.
 std::vector<pid_t> ancestors(pid_t pid, size_t limit);
 
 // Why an outside program is refused: the setting that would let it in, or,
