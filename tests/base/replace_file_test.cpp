@@ -24,21 +24,11 @@ namespace marlinth::base {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::entries_in;
+using test_support::mode_bits;
 using test_support::put_file;
 using test_support::read_file;
 using test_support::TempFolder;
-
-mode_t mode_bits(const fs::path& path) {
-  struct stat info {};
-  EXPECT_EQ(::lstat(path.c_str(), &info), 0);
-  return info.st_mode & 07777;
-}
-
-size_t entries_in(const fs::path& folder) {
-  size_t count = 0;
-  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++count;
-  return count;
-}
 
 struct TemporaryKind {
   const char* name;

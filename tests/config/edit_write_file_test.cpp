@@ -17,21 +17,11 @@ namespace marlinth::config::edit {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::entries_in;
+using test_support::mode_bits;
 using test_support::put_file;
 using test_support::read_file;
 using TempDir = test_support::TempFolder;
-
-mode_t mode_of(const fs::path& path) {
-  struct stat info {};
-  EXPECT_EQ(::lstat(path.c_str(), &info), 0);
-  return info.st_mode & 07777;
-}
-
-size_t entries_in(const fs::path& folder) {
-  size_t count = 0;
-  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++count;
-  return count;
-}
 
 TEST(WriteFile, TemporaryNameIsHiddenBesideTheTargetWithThePid) {
   const std::string pid = std::to_string(::getpid());
@@ -47,7 +37,7 @@ TEST(WriteFile, MakesMissingFoldersAndGivesANewFileTheUsualBits) {
   ::umask(mask);
   ASSERT_TRUE(written.has_value()) << written.error().chain();
   EXPECT_EQ(read_file(target), "x = 1\n");
-  EXPECT_EQ(mode_of(target), 0644u);
+  EXPECT_EQ(mode_bits(target), 0644u);
   EXPECT_EQ(entries_in(target.parent_path()), 1u);
 }
 
@@ -58,7 +48,7 @@ TEST(WriteFile, ReplacesTheContentAndKeepsTheBits) {
   ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
   ASSERT_TRUE(write_file(target, "new\n").has_value());
   EXPECT_EQ(read_file(target), "new\n");
-  EXPECT_EQ(mode_of(target), 0600u);
+  EXPECT_EQ(mode_bits(target), 0600u);
   EXPECT_EQ(entries_in(dir.path()), 1u);
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // Files in tests: a private temporary folder removed with everything in it,
-// whole files read and written as bytes, and pieces counted in their text.
+// whole files read and written as bytes, their permission bits, what a folder
+// holds, and pieces counted in their text.
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -43,6 +45,21 @@ inline std::string read_file(const std::filesystem::path& path) {
 inline void put_file(const std::filesystem::path& path, const std::string& text) {
   std::filesystem::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << text;
+}
+
+// The permission bits of `path` itself (a link's own, not its target's), or
+// all bits set, which no test expects, when there is nothing there.
+inline mode_t mode_bits(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return static_cast<mode_t>(-1);
+  return info.st_mode & 07777;
+}
+
+// How many entries `folder` holds.
+inline size_t entries_in(const std::filesystem::path& folder) {
+  size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++count;
+  return count;
 }
 
 // The lines of `text`, without their line feeds.
