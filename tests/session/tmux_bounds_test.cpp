@@ -189,6 +189,10 @@ TEST_P(TmuxPaneBounds, PanesPastTheBoundAreRefusedAndTheOthersGoOn) {
       test_support::wait_for("the fake tmux to flood its panes", [&] { return host.flooded(); }));
   const std::string log = host_log(*host.served);
   EXPECT_EQ(test_support::count_in(log, test.refusal), test.panes - test.served) << log;
+  // A thread a pane's thread has just started carries that thread's name
+  // until it names itself, so the count may be over for a moment.
+  (void)test_support::wait_for("one thread for each served pane",
+                               [&] { return pane_threads(host.served->pid()) == test.served; });
   EXPECT_EQ(pane_threads(host.served->pid()), test.served);
   const auto peak_kib = test_support::status_field(host.served->pid(), "VmHWM");
   ASSERT_TRUE(peak_kib);
