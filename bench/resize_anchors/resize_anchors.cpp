@@ -45,11 +45,12 @@ VtTerminal filled_terminal() {
 // prompt, command start, output start and end.
 std::vector<Anchor> spread_anchors(const VtTerminal& terminal, std::size_t count) {
   const auto& grid = terminal.engine().normal_grid();
-  const uint64_t oldest = grid.top_line() - grid.history();
+  const uint64_t oldest = grid.top_line().value - grid.history();
   const uint64_t lines = grid.history() + kRows;
   std::vector<Anchor> anchors;
   for (std::size_t i = 0; i < count; ++i)
-    anchors.push_back({oldest + i * lines / count, static_cast<uint16_t>(i % 4 == 1 ? 2 : 0)});
+    anchors.push_back({marlinth::vt::engine::AbsoluteLine{oldest + i * lines / count},
+                       marlinth::vt::engine::ColumnIndex{i % 4 == 1 ? 2 : 0}});
   return anchors;
 }
 

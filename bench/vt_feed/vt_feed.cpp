@@ -28,6 +28,8 @@
 
 namespace {
 
+using marlinth::vt::engine::ColumnCount;
+using marlinth::vt::engine::RowCount;
 using marlinth::vt::engine::Terminal;
 using marlinth::vt::engine::TerminalOptions;
 
@@ -69,7 +71,7 @@ double seconds_since(double start) {
 double feed_ours(const std::string& data) {
   TerminalOptions options;
   options.scrollback = 1000;
-  Terminal t(kRows, kCols, options);
+  Terminal t(RowCount{kRows}, ColumnCount{kCols}, options);
   const double start = thread_seconds();
   CALLGRIND_TOGGLE_COLLECT;
   for (std::size_t i = 0; i < data.size(); i += kChunk) {
@@ -108,7 +110,7 @@ void memory(const std::string& dir, int corpus) {
   {
     TerminalOptions options;
     options.scrollback = 100000;
-    auto t = std::make_unique<Terminal>(kRows, kCols, options);
+    auto t = std::make_unique<Terminal>(RowCount{kRows}, ColumnCount{kCols}, options);
     for (std::size_t i = 0; i < end; i += kChunk)
       t->feed(std::string_view(data).substr(i, std::min(kChunk, end - i)));
     const std::size_t after = mallinfo2().uordblks;

@@ -50,7 +50,8 @@ void engine_feed(benchmark::State& state, const std::string* data) {
   run_chunks(state, *data, [](const std::string& d) {
     marlinth::vt::engine::TerminalOptions options;
     options.scrollback = 1000;
-    marlinth::vt::engine::Terminal t(kRows, kCols, options);
+    marlinth::vt::engine::Terminal t(marlinth::vt::engine::RowCount{kRows},
+                                     marlinth::vt::engine::ColumnCount{kCols}, options);
     for (std::size_t i = 0; i < d.size(); i += kChunk)
       t.feed(std::string_view(d).substr(i, kChunk));
     benchmark::DoNotOptimize(t.cursor());

@@ -25,11 +25,12 @@ constexpr uint64_t kScrollback = 50;
 
 uint64_t oldest_line(const vt::VtTerminal& terminal) {
   const auto& grid = terminal.engine().normal_grid();
-  return grid.top_line() - std::min<uint64_t>(grid.top_line(), grid.history());
+  const uint64_t top = grid.top_line().value;
+  return top - std::min<uint64_t>(top, grid.history());
 }
 
 size_t max_blocks(const vt::VtTerminal& terminal) {
-  return kScrollback + terminal.engine().normal_grid().rows();
+  return kScrollback + static_cast<size_t>(terminal.engine().normal_grid().rows().value);
 }
 
 void feed(vt::VtTerminal& terminal, session::SessionBlocks& blocks,
@@ -44,7 +45,8 @@ void feed(vt::VtTerminal& terminal, session::SessionBlocks& blocks,
     session::apply_mark_to_blocks(blocks, placed, folder, 0, last_column, terminal);
     if (blocks.blocks.size() > max_blocks(terminal))
       session::drop_old_blocks(blocks, oldest_line(terminal),
-                               terminal.engine().normal_grid().top_line(), max_blocks(terminal));
+                               terminal.engine().normal_grid().top_line().value,
+                               max_blocks(terminal));
   }
 }
 
@@ -69,9 +71,10 @@ void check(const session::SessionBlocks& blocks, const vt::VtTerminal& terminal,
 void check_anchors(std::span<const vt::Anchor> before, std::span<const vt::Anchor> after,
                    const vt::VtTerminal& terminal) {
   const auto& grid = terminal.engine().normal_grid();
-  const uint64_t last = grid.top_line() + static_cast<uint64_t>(grid.rows());
+  const uint64_t last = grid.top_line().value + static_cast<uint64_t>(grid.rows().value);
   for (size_t i = 0; i < after.size(); ++i)
-    if (after[i] != before[i] && (after[i].line < oldest_line(terminal) || after[i].line >= last))
+    if (after[i] != before[i] &&
+        (after[i].line.value < oldest_line(terminal) || after[i].line.value >= last))
       std::abort();
 }
 
@@ -109,7 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       }
       case 1:
         session::drop_old_blocks(blocks, oldest_line(terminal),
-                                 terminal.engine().normal_grid().top_line(), max_blocks(terminal));
+                                 terminal.engine().normal_grid().top_line().value,
+                                 max_blocks(terminal));
         break;
       case 2:
         session::label_block(blocks, id, std::string(first, static_cast<char>(second)));

@@ -47,9 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   t.feed(std::string_view(reinterpret_cast<const char*>(data + 13), size - 13), out);
   // Lines around the kept ones, so most selections touch some rows.
   const uint64_t top = t.engine().top_line().value;
-  const auto near = [&](uint16_t v) { return top + (v % 200) - std::min<uint64_t>(top, 100); };
-  const Selection selection{
-      {near(lines[0]), columns[0]}, {near(lines[1]), columns[1]}, (data[10] & 1) != 0};
+  const auto near = [&](uint16_t line, uint16_t column) {
+    return Point{engine::AbsoluteLine{top + (line % 200) - std::min<uint64_t>(top, 100)},
+                 engine::ColumnIndex{column}};
+  };
+  const Selection selection{near(lines[0], columns[0]), near(lines[1], columns[1]),
+                            (data[10] & 1) != 0};
   const CopyResult live = t.copy_text(selection);
   check_spans(live.html);
   const CopyResult shown = copy_html(t.snapshot(), selection, t.palette());
@@ -57,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // The snapshot holds the screen only; a selection that starts on it gives
   // the same text from both (colours may differ: the snapshot shows reverse
   // video).
-  if (std::min(selection.start.line, selection.end.line) >= top && shown.text != live.text) {
+  if (std::min(selection.start.line, selection.end.line).value >= top && shown.text != live.text) {
     std::abort();
   }
   return 0;

@@ -28,12 +28,14 @@ class Sink : public Listener {
 
 void check(const Terminal& t) {
   const CursorPosition c = t.cursor();
-  if (c.row < 0 || c.row >= t.rows() || c.col < 0 || c.col >= t.cols()) std::abort();
+  if (c.row < RowIndex{0} || c.row > last_row(t.rows()) || c.col < ColumnIndex{0} ||
+      c.col > last_column(t.cols()))
+    std::abort();
   if (t.normal_grid().history() > t.options().scrollback) std::abort();
   if (t.grid().rows() != t.rows() || t.grid().cols() != t.cols()) std::abort();
-  for (int r = 0; r < t.rows(); ++r) {
+  for (int r = 0; r < t.rows().value; ++r) {
     const Row& row = t.grid().row(r);
-    if (row.size() != static_cast<std::size_t>(t.cols())) std::abort();
+    if (row.size() != static_cast<std::size_t>(t.cols().value)) std::abort();
     // Rows skip blanking what they know is blank: their used length must
     // still be where the trailing default blanks begin.
     std::size_t used = row.size();
@@ -49,10 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   Sink sink;
   TerminalOptions options;
   options.scrollback = 64;
-  Terminal t(1 + data[0] % 40, 1 + data[1] % 100, options, &sink);
+  Terminal t(RowCount{1 + data[0] % 40}, ColumnCount{1 + data[1] % 100}, options, &sink);
   std::span<const uint8_t> rest(data + 2, size - 2);
-  uint64_t normal_top = 0;
-  uint64_t alternate_top = 0;
+  AbsoluteLine normal_top;
+  AbsoluteLine alternate_top;
   while (!rest.empty()) {
     std::size_t n = 0;
     while (n < rest.size() && rest[n] != 0xFE) ++n;
@@ -72,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       case 0:
         // Line numbers count the lines that left the top: a reflow that
         // brings lines back from the scrollback never lowers them either.
-        t.resize(a % 50, b % 120);
+        t.resize(RowCount{a % 50}, ColumnCount{b % 120});
         if (t.normal_grid().top_line() < normal_top ||
             t.alternate_grid().top_line() < alternate_top)
           std::abort();

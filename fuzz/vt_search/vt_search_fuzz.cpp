@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (found->matches.size() > kMaxSearchMatches) std::abort();
     const uint64_t end = lines.first_line + lines.lines.size();
     for (const auto& m : found->matches) {
-      if (m.start.line < lines.first_line || m.end.line >= end || m.end < m.start) std::abort();
+      if (m.start.line.value < lines.first_line || m.end.line.value >= end || m.end < m.start)
+        std::abort();
     }
   }
   return 0;

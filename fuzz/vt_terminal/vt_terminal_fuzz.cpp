@@ -18,9 +18,9 @@ namespace {
 
 void check(const VtTerminal& t) {
   const auto s = t.snapshot();
-  if (s.rows.size() != static_cast<std::size_t>(t.engine().rows())) std::abort();
+  if (s.rows.size() != static_cast<std::size_t>(t.engine().rows().value)) std::abort();
   for (const auto& row : s.rows) {
-    if (row.cells.size() != static_cast<std::size_t>(t.engine().cols())) std::abort();
+    if (row.cells.size() != static_cast<std::size_t>(t.engine().cols().value)) std::abort();
   }
 }
 
@@ -49,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     rest = rest.subspan(4);
     switch (action % 7) {
       case 0: {
-        std::vector<Anchor> anchors{{a, b}, {t.engine().top_line().value, 0}};
+        std::vector<Anchor> anchors{{engine::AbsoluteLine{a}, engine::ColumnIndex{b}},
+                                    {t.engine().top_line(), engine::ColumnIndex{0}}};
         t.resize({static_cast<uint16_t>(a % 40), static_cast<uint16_t>(b % 120), a, b}, anchors);
         break;
       }

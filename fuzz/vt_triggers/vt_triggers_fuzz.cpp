@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     output.remove_prefix(std::min(piece + 1, output.size()));
   }
   std::map<uint64_t, std::size_t> per_line;
-  const uint64_t below = t.engine().normal_grid().top_line() + 6;
+  const uint64_t below = t.engine().normal_grid().top_line().value + 6;
   for (const auto& hit : out.trigger_hits) {
     if (hit.line >= below || hit.last < hit.first) std::abort();
     if (++per_line[hit.line] > kMaxHitsPerTriggerLine * std::max<std::size_t>(triggers.size(), 1)) {

@@ -54,9 +54,11 @@ void end_running(SessionBlocks& state, Position at, std::optional<int32_t> exit_
 std::string screen_command(const Block& block, Position output_start, uint16_t last_column,
                            const vt::VtTerminal& terminal) {
   if (!block.command_start || block.command_start->line >= output_start.line) return {};
-  const vt::Selection selection{{block.command_start->line, block.command_start->column},
-                                {output_start.line - 1, last_column},
-                                false};
+  const vt::Selection selection{
+      {vt::engine::AbsoluteLine{block.command_start->line},
+       vt::engine::ColumnIndex{block.command_start->column}},
+      {vt::engine::AbsoluteLine{output_start.line - 1}, vt::engine::ColumnIndex{last_column}},
+      false};
   return std::string(base::trim_white_space(terminal.copy_text(selection).text));
 }
 
@@ -202,7 +204,9 @@ void drop_old_blocks(SessionBlocks& state, uint64_t oldest, uint64_t top, size_t
 std::vector<vt::Anchor> block_anchors(const SessionBlocks& state) {
   std::vector<vt::Anchor> anchors;
   for_each_block(state, [&](const Block& block) {
-    for_each_position(block, [&](const Position& at) { anchors.push_back({at.line, at.column}); });
+    for_each_position(block, [&](const Position& at) {
+      anchors.push_back({vt::engine::AbsoluteLine{at.line}, vt::engine::ColumnIndex{at.column}});
+    });
   });
   return anchors;
 }
@@ -214,8 +218,9 @@ void write_back_anchors(SessionBlocks& state, std::span<const vt::Anchor> anchor
     for_each_position(block, [&](Position& at) {
       if (next >= anchors.size()) return;
       const vt::Anchor& now = anchors[next++];
-      if (now.line == at.line && now.column == at.column) return;
-      at = {now.line, now.column};
+      const Position moved_to{now.line.value, static_cast<uint16_t>(now.column.value)};
+      if (moved_to.line == at.line && moved_to.column == at.column) return;
+      at = moved_to;
       moved = true;
     });
     if (moved) note_changed(state, block.id);

@@ -16,10 +16,13 @@ std::vector<vt::Selection> pieces_of(const vt::Selection& selection,
   std::vector<vt::Selection> pieces;
   vt::Point from = selection.start;
   for (const auto& fold : folds) {
-    if (fold.start <= from.line || fold.start > selection.end.line) continue;
-    const uint16_t end_column = selection.rectangular ? selection.end.column : last_column;
-    pieces.push_back({from, {fold.start - 1, end_column}, selection.rectangular});
-    from = {fold.end, selection.rectangular ? selection.start.column : uint16_t{0}};
+    if (fold.start <= from.line.value || fold.start > selection.end.line.value) continue;
+    const vt::engine::ColumnIndex end_column =
+        selection.rectangular ? selection.end.column : vt::engine::ColumnIndex{last_column};
+    pieces.push_back(
+        {from, {vt::engine::AbsoluteLine{fold.start - 1}, end_column}, selection.rectangular});
+    from = {vt::engine::AbsoluteLine{fold.end},
+            selection.rectangular ? selection.start.column : vt::engine::ColumnIndex{0}};
   }
   if (pieces.empty() || selection.end.line >= from.line)
     pieces.push_back({from, selection.end, selection.rectangular});

@@ -224,9 +224,9 @@ std::vector<ScanRequest> plan_scans(PaneProblems& problems, const SessionBlocks&
 ScanWindow scan_window(const vt::VtTerminal& terminal) {
   const auto& engine = terminal.engine();
   const auto& grid = engine.normal_grid();
-  const uint64_t top = grid.top_line();
+  const uint64_t top = grid.top_line().value;
   return {top - std::min<uint64_t>(top, grid.history()),
-          top + static_cast<uint64_t>(std::max(engine.cursor().row, 0))};
+          top + static_cast<uint64_t>(std::max(engine.cursor().row.value, 0))};
 }
 
 }  // namespace
@@ -332,10 +332,13 @@ bool drop_duplicate_problems(std::vector<CommandProblems>& lists, uint64_t block
 
 std::vector<vt::Anchor> problem_anchors(const PaneProblems& problems) {
   std::vector<vt::Anchor> anchors;
-  for (const auto& [id, state] : problems.scans) anchors.push_back({state.scanned_to, 0});
+  auto anchor_at = [&](uint64_t line) {
+    anchors.push_back({vt::engine::AbsoluteLine{line}, vt::engine::ColumnIndex{0}});
+  };
+  for (const auto& [id, state] : problems.scans) anchor_at(state.scanned_to);
   for (const CommandProblems& list : problems.lists) {
-    anchors.push_back({list.scan_line, 0});
-    for (const core::Problem& problem : list.problems) anchors.push_back({problem.anchor_line, 0});
+    anchor_at(list.scan_line);
+    for (const core::Problem& problem : list.problems) anchor_at(problem.anchor_line);
   }
   return anchors;
 }
@@ -343,7 +346,7 @@ std::vector<vt::Anchor> problem_anchors(const PaneProblems& problems) {
 void set_problem_anchors(PaneProblems& problems, std::span<const vt::Anchor> anchors) {
   auto next = anchors.begin();
   auto write = [&](uint64_t& line) {
-    if (next != anchors.end()) line = (next++)->line;
+    if (next != anchors.end()) line = (next++)->line.value;
   };
   for (auto& [id, state] : problems.scans) write(state.scanned_to);
   for (CommandProblems& list : problems.lists) {

@@ -14,8 +14,8 @@ void handle(RequestContext& context, const request::DismissProblems& dismiss) {
 // while a full-screen program shows.
 void handle(RequestContext& context, const request::SetFindErrors& find) {
   const auto& engine = context.serve.session.terminal.engine();
-  const uint64_t cursor_line = engine.normal_grid().top_line() +
-                               static_cast<uint64_t>(std::max(engine.normal_cursor().row, 0));
+  const uint64_t cursor_line = engine.normal_grid().top_line().value +
+                               static_cast<uint64_t>(std::max(engine.normal_cursor().row.value, 0));
   set_find_errors(context.serve.session.problems, find.on, cursor_line);
 }
 

@@ -25,7 +25,7 @@ namespace {
 constexpr std::size_t kCopiedOverhead = 32;
 
 vt::Point vt_point(const ipc::session::Point& point) {
-  return {point.line, point.column};
+  return {vt::engine::AbsoluteLine{point.line}, vt::engine::ColumnIndex{point.column}};
 }
 
 // From the Instant Replay frame the client looks at while it is still kept,

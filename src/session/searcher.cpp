@@ -13,7 +13,8 @@ namespace marlinth::session {
 namespace {
 
 ipc::session::Point wire_point(const vt::Point& point) {
-  return {point.line, point.column};
+  // Columns of found text come from 16-bit text columns, so they fit.
+  return {point.line.value, static_cast<uint16_t>(point.column.value)};
 }
 
 void search_worker(SearchQueue& queue) {

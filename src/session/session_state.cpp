@@ -189,18 +189,19 @@ void start_exit_watch(SessionState& state, SessionClock::duration wait_limit) {
 
 uint64_t oldest_normal_line(const vt::VtTerminal& terminal) {
   const auto& grid = terminal.engine().normal_grid();
-  return grid.top_line() - std::min<uint64_t>(grid.top_line(), grid.history());
+  const uint64_t top = grid.top_line().value;
+  return top - std::min<uint64_t>(top, grid.history());
 }
 
 size_t kept_lines(const vt::VtTerminal& terminal) {
   const auto& grid = terminal.engine().normal_grid();
-  return grid.history_limit() + static_cast<size_t>(std::max(grid.rows(), 1));
+  return grid.history_limit() + static_cast<size_t>(std::max(grid.rows().value, 1));
 }
 
 void drop_scrolled_out(SessionState& state) {
   const uint64_t oldest = oldest_normal_line(state.terminal);
   drop_highlights_above(state.highlights, oldest);
-  drop_old_blocks(state.blocks, oldest, state.terminal.engine().normal_grid().top_line(),
+  drop_old_blocks(state.blocks, oldest, state.terminal.engine().normal_grid().top_line().value,
                   kept_lines(state.terminal));
 }
 
@@ -328,8 +329,9 @@ InputQueued write_input(SessionState& state, std::string_view bytes) {
   // output will begin on the next line.
   if (state.guess_output_start && bytes.find('\r') != std::string_view::npos &&
       state.blocks.current && state.blocks.current->command_start && !engine.alternate_screen())
-    state.blocks.pending_output_start = engine.normal_grid().top_line() +
-                                        static_cast<uint64_t>(std::max(engine.cursor().row, 0)) + 1;
+    state.blocks.pending_output_start =
+        engine.normal_grid().top_line().value +
+        static_cast<uint64_t>(std::max(engine.cursor().row.value, 0)) + 1;
   return state.input_sender.type(std::string(bytes));
 }
 
@@ -411,7 +413,7 @@ core::Screen session_folded_screen(const SessionState& state, const FoldedView& 
 BufferBounds buffer_bounds(const SessionState& state) {
   const auto& grid = state.terminal.engine().normal_grid();
   return {oldest_normal_line(state.terminal),
-          grid.top_line() + static_cast<uint64_t>(std::max(grid.rows(), 1)) - 1};
+          grid.top_line().value + static_cast<uint64_t>(std::max(grid.rows().value, 1)) - 1};
 }
 
 }  // namespace marlinth::session

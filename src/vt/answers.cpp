@@ -113,10 +113,10 @@ std::string status_string_reply(std::string_view setting, const engine::Terminal
     body = fmt::format("{} q", ps);
   } else if (setting == "r") {
     const auto region = terminal.scroll_region();
-    body = fmt::format("{};{}r", region.top + 1, region.bottom);
+    body = fmt::format("{};{}r", region.top.value + 1, region.bottom.value);
   } else if (setting == "s") {
     const auto region = terminal.scroll_region();
-    body = fmt::format("{};{}s", region.left + 1, region.right + 1);
+    body = fmt::format("{};{}s", region.left.value + 1, region.right.value + 1);
   } else if (setting == "\"q") {
     body = fmt::format("{}\"q", terminal.character_protection() ? 1 : 0);
   } else if (setting == "m") {
@@ -182,9 +182,9 @@ std::string graphics_attributes_reply(std::span<const uint16_t> values, base::Te
 std::string checksum_reply(const ChecksumArea& area, const engine::Terminal& terminal) {
   const bool origin = terminal.modes() & engine::mode::kOrigin;
   const auto region = terminal.scroll_region();
-  const int height = origin ? region.bottom - region.top : terminal.rows();
-  const int offset = origin ? region.top : 0;
-  const int cols = terminal.cols();
+  const int height = (origin ? region.bottom - region.top : terminal.rows()).value;
+  const int offset = origin ? region.top.value : 0;
+  const int cols = terminal.cols().value;
   int top = area.top == 0 ? 1 : std::min<int>(area.top, height);
   int bottom = area.bottom == 0 || area.bottom > height ? height : area.bottom;
   top += offset;
@@ -194,7 +194,7 @@ std::string checksum_reply(const ChecksumArea& area, const engine::Terminal& ter
   uint16_t sum = 0;
   if (bottom >= top) {
     const auto& grid = terminal.grid();
-    for (int r = top - 1; r < bottom && r < grid.rows(); ++r) {
+    for (int r = top - 1; r < bottom && r < grid.rows().value; ++r) {
       const auto& row = grid.row(r);
       for (int c = left - 1; c < right && c < static_cast<int>(row.size()); ++c) {
         const auto& cell = row[static_cast<std::size_t>(c)];
@@ -212,7 +212,7 @@ std::string checksum_reply(const ChecksumArea& area, const engine::Terminal& ter
 std::string cursor_report_reply(const engine::Terminal& terminal) {
   const auto cursor = terminal.reported_cursor();
   // Without the page field that xterm adds: a screen has one page.
-  return fmt::format("\x1b[?{};{}R", cursor.row, cursor.col);
+  return fmt::format("\x1b[?{};{}R", cursor.row.value, cursor.col.value);
 }
 
 }  // namespace marlinth::vt

@@ -18,10 +18,12 @@ Selection ordered(const Selection& selection) {
 
 ColumnRange columns_on(const Selection& s, uint64_t line) {
   if (s.rectangular) {
-    return {std::min(s.start.column, s.end.column), std::max(s.start.column, s.end.column)};
+    return {static_cast<std::size_t>(std::min(s.start.column, s.end.column).value),
+            static_cast<std::size_t>(std::max(s.start.column, s.end.column).value)};
   }
-  return {line == s.start.line ? s.start.column : std::size_t{0},
-          line == s.end.line ? s.end.column : std::numeric_limits<std::size_t>::max()};
+  return {line == s.start.line.value ? static_cast<std::size_t>(s.start.column.value) : 0,
+          line == s.end.line.value ? static_cast<std::size_t>(s.end.column.value)
+                                   : std::numeric_limits<std::size_t>::max()};
 }
 
 CopyResult copy_html(const core::Screen& screen, const Selection& selection,
@@ -29,8 +31,8 @@ CopyResult copy_html(const core::Screen& screen, const Selection& selection,
   const Selection s = ordered(selection);
   std::vector<SelectionRow> rows;
   // Only the snapshot's own lines can add rows, however far the points lie.
-  const uint64_t first = std::max(s.start.line, screen.top_line);
-  for (uint64_t line = first; line <= s.end.line; ++line) {
+  const uint64_t first = std::max(s.start.line.value, screen.top_line);
+  for (uint64_t line = first; line <= s.end.line.value; ++line) {
     const uint64_t index = line - screen.top_line;
     if (index >= screen.rows.size()) break;
     const core::Row& row = screen.rows[index];
@@ -52,12 +54,12 @@ CopyResult VtTerminal::copy_text(const Selection& selection) const {
   const Selection s = ordered(selection);
   const uint64_t top = engine_->top_line().value;
   const uint64_t oldest = top - std::min<uint64_t>(top, engine_->history());
-  const uint64_t bottom = top + static_cast<uint64_t>(engine_->rows());  // first line below
-  const auto cols = static_cast<std::size_t>(engine_->cols());
+  const uint64_t bottom = top + static_cast<uint64_t>(engine_->rows().value);  // first line below
+  const auto cols = static_cast<std::size_t>(engine_->cols().value);
   std::vector<SelectionRow> rows;
   engine::Row row;
-  for (uint64_t line = std::max(s.start.line, oldest); line <= s.end.line && line < bottom;
-       ++line) {
+  for (uint64_t line = std::max(s.start.line.value, oldest);
+       line <= s.end.line.value && line < bottom; ++line) {
     if (!engine_->read_line(
             engine::ScreenLine{static_cast<int64_t>(line) - static_cast<int64_t>(top)}, row))
       continue;

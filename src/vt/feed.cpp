@@ -119,9 +119,9 @@ void VtTerminal::place_mark(core::Mark mark, FeedOutput& out) {
     }
   }
   const auto cursor = engine_->cursor();
-  out.placed_marks.push_back(PlacedMark{std::move(mark), cursor_line(),
-                                        static_cast<uint16_t>(std::clamp(cursor.col, 0, 65535)),
-                                        engine_->alternate_screen()});
+  out.placed_marks.push_back(PlacedMark{
+      std::move(mark), cursor_line(), static_cast<uint16_t>(std::clamp(cursor.col.value, 0, 65535)),
+      engine_->alternate_screen()});
 }
 
 void VtTerminal::drain_events(FeedOutput& out) {

@@ -101,9 +101,9 @@ std::optional<VtTerminal::Released> VtTerminal::show_output_file(images::receive
   }
   file.unwrapped = {};  // the file's bytes go before any scaled copy is made
   const images::CellSize cell = images::known_cell_size({size_.cell_width, size_.cell_height});
-  const uint32_t rows = static_cast<uint32_t>(std::max(engine_->rows(), 1));
+  const uint32_t rows = static_cast<uint32_t>(std::max(engine_->rows().value, 1));
   const images::PixelSize area{
-      static_cast<uint32_t>(std::max(engine_->cols(), 1)) * cell.width,
+      static_cast<uint32_t>(std::max(engine_->cols().value, 1)) * cell.width,
       std::max<uint32_t>(rows - std::min(rows, kRowsLeftBelowImage), 1) * cell.height};
   const images::PixelSize drawn = fit_into({image->width, image->height}, area);
   if (drawn != images::PixelSize{image->width, image->height})

@@ -47,11 +47,13 @@ void VtTerminal::place_image(uint32_t width, uint32_t height, std::span<const ui
   if (engine_->synchronized_update_active()) engine_->end_synchronized_update();
   const images::CellSize cell = images::known_cell_size({size_.cell_width, size_.cell_height});
   const auto start = engine_->cursor();
-  const int start_column = policy == CursorPolicy::TopLeft ? 0 : std::min(start.col, 65535);
+  const engine::ColumnIndex start_column{
+      policy == CursorPolicy::TopLeft ? 0 : std::min(start.col.value, 65535)};
   const uint32_t rows = std::min(cells_for(height, cell.height), kMaxImageRows);
   const uint32_t image_columns = std::min<uint32_t>(cells_for(width, cell.width), 65535);
   const uint32_t columns = std::min<uint32_t>(
-      static_cast<uint32_t>(std::max(engine_->cols() - start_column, 0)), image_columns);
+      static_cast<uint32_t>(std::max(engine_->cols().value - start_column.value, 0)),
+      image_columns);
   if (rows == 0 || columns == 0) return;
   const auto id =
       images_.add_cell_image(pixels, width, height, cell, static_cast<uint16_t>(image_columns),
@@ -63,14 +65,15 @@ void VtTerminal::place_image(uint32_t width, uint32_t height, std::span<const ui
   // The cells' foreground names the image by the id's low three bytes.
   engine_->feed(fmt::format("{}\x1b[0;38;2;{};{};{}m", insert ? "\x1b[4l" : "", (*id >> 16) & 0xFF,
                             (*id >> 8) & 0xFF, *id & 0xFF));
-  if (policy == CursorPolicy::TopLeft) engine_->move_cursor(0, 0);
+  if (policy == CursorPolicy::TopLeft)
+    engine_->move_cursor(engine::RowIndex{0}, engine::ColumnIndex{0});
   uint32_t written = 0;
   for (uint32_t row = 0; row < rows; ++row) {
     if (row > 0) {
       if (policy == CursorPolicy::TopLeft) {
-        const int next = engine_->cursor().row + 1;
-        if (next >= engine_->rows()) break;
-        engine_->move_cursor(next, 0);
+        const engine::RowIndex next = engine_->cursor().row + engine::RowCount{1};
+        if (next > engine::last_row(engine_->rows())) break;
+        engine_->move_cursor(next, engine::ColumnIndex{0});
       } else {
         engine_->feed("\n");  // scrolls at the bottom
       }
@@ -89,7 +92,8 @@ void VtTerminal::place_image(uint32_t width, uint32_t height, std::span<const ui
       }
       break;
     case CursorPolicy::Right:
-      engine_->move_cursor(engine_->cursor().row, start_column + static_cast<int>(columns));
+      engine_->move_cursor(engine_->cursor().row,
+                           start_column + engine::ColumnCount{static_cast<int>(columns)});
       break;
     case CursorPolicy::Stay:
     case CursorPolicy::TopLeft:

@@ -36,8 +36,9 @@ void VtTerminal::answer_request(Request request, FeedOutput& out) {
           },
           [&](request::SoftReset&) {
             const auto cursor = engine_->cursor();
-            engine_->feed(std::string(kSoftReset) +
-                          fmt::format("\x1b[{};{}H", std::max(cursor.row + 1, 1), cursor.col + 1));
+            engine_->feed(std::string(kSoftReset) + fmt::format("\x1b[{};{}H",
+                                                                std::max(cursor.row.value + 1, 1),
+                                                                cursor.col.value + 1));
             // The cursor goes back with its pending wrap, which the move
             // home cancelled: DECSTR leaves it, as xterm does.
             auto back = engine_->owner_cursor();
@@ -70,7 +71,7 @@ void VtTerminal::answer_request(Request request, FeedOutput& out) {
 
 void VtTerminal::answer_clear(ClearKind kind, FeedOutput& out) {
   const uint64_t top = engine_->top_line().value;
-  const uint64_t rows = static_cast<uint64_t>(engine_->rows());
+  const uint64_t rows = static_cast<uint64_t>(engine_->rows().value);
   const bool alternate = engine_->alternate_screen();
   // Images drawn through placeholder cells go with their cells; those drawn
   // at a grid position go with the screen they were placed on.

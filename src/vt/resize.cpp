@@ -32,21 +32,22 @@ LineTable line_table(const engine::Terminal& terminal) {
   LineTable t;
   const engine::Grid& grid = terminal.normal_grid();
   const std::size_t history = grid.history();
-  const std::size_t kept = history + static_cast<std::size_t>(grid.rows());
-  const uint64_t top = grid.top_line();
+  const std::size_t kept = history + static_cast<std::size_t>(grid.rows().value);
+  const uint64_t top = grid.top_line().value;
   t.oldest = top - std::min<uint64_t>(top, history);
-  t.cols = static_cast<std::size_t>(grid.cols());
+  t.cols = static_cast<std::size_t>(grid.cols().value);
   t.logical.reserve(kept);
   engine::Row row;
   bool continues = false;
   for (std::size_t i = 0; i < kept; ++i) {
     if (!continues) t.starts.push_back(i);
     t.logical.push_back(t.starts.size() - 1);
-    const int64_t line = static_cast<int64_t>(i) - static_cast<int64_t>(history);
+    const engine::ScreenLine line{static_cast<int64_t>(i) - static_cast<int64_t>(history)};
     continues = grid.read_line(line, row) && row.wrapped();
   }
-  t.cursor_row = std::min(
-      kept - 1, history + static_cast<std::size_t>(std::max(terminal.normal_cursor().row, 0)));
+  t.cursor_row =
+      std::min(kept - 1,
+               history + static_cast<std::size_t>(std::max(terminal.normal_cursor().row.value, 0)));
   return t;
 }
 
@@ -66,17 +67,19 @@ void VtTerminal::resize(base::TermSize size, std::span<Anchor> anchors) {
     const LineTable before = line_table(*engine_);
     for (std::size_t i = 0; i < anchors.size(); ++i) {
       const Anchor& a = anchors[i];
-      if (a.line < before.oldest || a.line - before.oldest >= before.logical.size()) continue;
-      const auto row = static_cast<std::size_t>(a.line - before.oldest);
+      const uint64_t line = a.line.value;
+      if (line < before.oldest || line - before.oldest >= before.logical.size()) continue;
+      const auto row = static_cast<std::size_t>(line - before.oldest);
       const std::size_t logical = before.logical[row];
       mapped[i] = {
           true,
           static_cast<int64_t>(logical) - static_cast<int64_t>(before.logical[before.cursor_row]),
-          before.cols * (row - before.starts[logical]) + a.column};
+          before.cols * (row - before.starts[logical]) + static_cast<uint64_t>(a.column.value)};
     }
   }
   size_ = size;
-  engine_->resize(std::max<int>(size.rows, 1), std::max<int>(size.cols, 1));
+  engine_->resize(engine::RowCount{std::max<int>(size.rows, 1)},
+                  engine::ColumnCount{std::max<int>(size.cols, 1)});
   // The engine reflowed the lines: their text is rebuilt when next asked for.
   text_cache_.mark_dirty();
   if (anchors.empty()) return;
@@ -91,11 +94,11 @@ void VtTerminal::resize(base::TermSize size, std::span<Anchor> anchors) {
     const std::size_t last = after.last_row_of(logical);
     const std::size_t row = first + static_cast<std::size_t>(mapped[i].offset / after.cols);
     if (row <= last) {
-      anchors[i] = {after.oldest + row, static_cast<uint16_t>(std::min<uint64_t>(
-                                            mapped[i].offset % after.cols, 65535))};
+      anchors[i] = {engine::AbsoluteLine{after.oldest + row},
+                    engine::ColumnIndex{static_cast<int>(mapped[i].offset % after.cols)}};
     } else {
-      anchors[i] = {after.oldest + last,
-                    static_cast<uint16_t>(std::min<std::size_t>(after.cols - 1, 65535))};
+      anchors[i] = {engine::AbsoluteLine{after.oldest + last},
+                    engine::ColumnIndex{static_cast<int>(after.cols - 1)}};
     }
   }
 }
@@ -111,18 +114,18 @@ void VtTerminal::clear(std::optional<uint64_t> line, FeedOutput& out) {
     // scrollback) with index at its bottom, then put the cursor that much
     // higher; absolute positions are written relative to the origin mode.
     const auto region = engine_->scroll_region();
-    const int height = region.bottom - region.top;
+    const int height = (region.bottom - region.top).value;
     const int diff = static_cast<int>(cut - top);  // at most the cursor's row
     const int shift = std::min(diff, height);
     const bool origin = engine_->modes() & engine::mode::kOrigin;
-    const int base = origin ? region.top : 0;
-    const int col = cursor_pos.col - (origin ? region.left : 0) + 1;
-    std::string bytes = fmt::format("\x1b[{};{}H", region.bottom - base, col);
+    const int base = origin ? region.top.value : 0;
+    const int col = cursor_pos.col.value - (origin ? region.left.value : 0) + 1;
+    std::string bytes = fmt::format("\x1b[{};{}H", region.bottom.value - base, col);
     for (int i = 0; i < shift; ++i)
       bytes +=
           "\x1b"
           "D";
-    bytes += fmt::format("\x1b[{};{}H", std::max(cursor_pos.row - diff - base + 1, 1), col);
+    bytes += fmt::format("\x1b[{};{}H", std::max(cursor_pos.row.value - diff - base + 1, 1), col);
     engine_->feed(bytes);
   }
   engine_->feed(std::string_view("\x1b[3J"));

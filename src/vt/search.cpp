@@ -63,7 +63,8 @@ class CellMapper {
       pos_ = next;
       ++index_;
     }
-    return {lines_.first_line + group_.first + line_, line.column_of(index_)};
+    return {engine::AbsoluteLine{lines_.first_line + group_.first + line_},
+            engine::ColumnIndex{line.column_of(index_)}};
   }
 
  private:

@@ -30,8 +30,8 @@ void VtTerminal::show_inline_file(images::ReceivedFile file) {
   file.bytes.reset();  // the file's bytes go before any scaled copy is made
   if (!image) return;
   const images::CellSize cell = images::known_cell_size({size_.cell_width, size_.cell_height});
-  const images::PixelSize available{static_cast<uint32_t>(engine_->cols()) * cell.width,
-                                    static_cast<uint32_t>(engine_->rows()) * cell.height};
+  const images::PixelSize available{static_cast<uint32_t>(engine_->cols().value) * cell.width,
+                                    static_cast<uint32_t>(engine_->rows().value) * cell.height};
   // However large the arguments ask, the drawn pixels fit the store.
   const images::PixelSize drawn = images::fit_pixel_bytes(
       inline_image_size(args, {image->width, image->height}, available, {cell.width, cell.height}),

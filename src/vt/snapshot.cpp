@@ -203,7 +203,7 @@ core::Screen common_fields(const engine::Terminal& terminal, base::TermSize size
       break;
   }
   s.cursor.blinking = style.blinking;
-  s.cursor.col = saturate16(terminal.cursor().col);
+  s.cursor.col = saturate16(terminal.cursor().col.value);
   cursor_shown =
       (terminal.modes() & engine::mode::kShowCursor) && style.shape != engine::CursorShape::Hidden;
   s.modes = screen_modes(terminal.modes());
@@ -214,7 +214,7 @@ core::Screen common_fields(const engine::Terminal& terminal, base::TermSize size
 
 // The cursor's screen line; one outside 0-65535 counts as 0.
 int64_t cursor_screen_line(const engine::Terminal& terminal) {
-  const int row = terminal.cursor().row;
+  const int row = terminal.cursor().row.value;
   return row < 0 || row > 65535 ? 0 : row;
 }
 
@@ -228,7 +228,7 @@ core::Screen VtTerminal::snapshot_at(uint32_t offset) const {
   const uint32_t effective =
       std::min({static_cast<std::size_t>(offset), history, std::size_t{kMaxViewOffset}}) &
       UINT32_MAX;
-  const int rows = engine_->rows();
+  const int rows = engine_->rows().value;
   s.rows.reserve(static_cast<std::size_t>(rows));
   engine::Row buffer;
   for (int i = 0; i < rows; ++i) {
@@ -238,7 +238,7 @@ core::Screen VtTerminal::snapshot_at(uint32_t offset) const {
     } else if (engine_->read_line(engine::ScreenLine{line}, buffer)) {
       s.rows.push_back(convert_row(buffer, *engine_));
     } else {
-      s.rows.push_back(blank_row(static_cast<uint16_t>(engine_->cols())));
+      s.rows.push_back(blank_row(static_cast<uint16_t>(engine_->cols().value)));
     }
   }
   apply_screen_reverse(*engine_, s);
@@ -258,8 +258,8 @@ core::Screen VtTerminal::snapshot_lines(std::span<const uint64_t> lines, uint32_
   core::Screen s = common_fields(*engine_, size_, title_, shown);
   const uint64_t top = engine_->top_line().value;
   const auto kept = static_cast<int64_t>(engine_->history());
-  const int rows = engine_->rows();
-  const core::Row blank = blank_row(static_cast<uint16_t>(engine_->cols()));
+  const int rows = engine_->rows().value;
+  const core::Row blank = blank_row(static_cast<uint16_t>(engine_->cols().value));
   engine::Row buffer;
   s.rows.reserve(lines.size());
   for (const uint64_t abs : lines) {

@@ -70,7 +70,7 @@ std::size_t append_cell(const engine::Row& row, std::size_t col, std::string& ou
 // Rows of the normal grid are the cache's lines; screen row r of `grid` is
 // grid line r.
 std::size_t grid_cols(const engine::Terminal& terminal) {
-  return static_cast<std::size_t>(terminal.normal_grid().cols());
+  return static_cast<std::size_t>(terminal.normal_grid().cols().value);
 }
 
 }  // namespace
@@ -110,7 +110,7 @@ uint16_t LineText::column_of(std::size_t index) const {
 void TextCache::refresh(const engine::Terminal& terminal) {
   if (terminal.alternate_screen()) return;
   const engine::Grid& grid = terminal.normal_grid();
-  const uint64_t top = grid.top_line();
+  const uint64_t top = grid.top_line().value;
   const uint64_t oldest = top - std::min<uint64_t>(top, grid.history());
   if (dirty_ || first_line_ + lines_.size() > top) {
     lines_.clear();
@@ -136,7 +136,7 @@ void TextCache::refresh(const engine::Terminal& terminal) {
           static_cast<std::size_t>(std::min<uint64_t>(kLinesPerBlock, top - line)));
       used = 0;
     }
-    grid.read_line(-static_cast<int64_t>(top - line), row);
+    grid.read_line(engine::ScreenLine{-static_cast<int64_t>(top - line)}, row);
     LineText& text = (*block)[used++];
     text = LineText::from_row(row, cols);
     lines_.emplace_back(block, &text);
@@ -147,17 +147,19 @@ TextLines TextCache::snapshot(const engine::Terminal& terminal) const {
   TextLines out;
   const engine::Grid& grid = terminal.grid();
   const bool alternate = terminal.alternate_screen();
-  out.first_line = alternate ? grid.top_line() : first_line_;
-  out.lines.reserve((alternate ? 0 : lines_.size()) + static_cast<std::size_t>(grid.rows()));
+  out.first_line = alternate ? grid.top_line().value : first_line_;
+  const int rows = grid.rows().value;
+  out.lines.reserve((alternate ? 0 : lines_.size()) + static_cast<std::size_t>(rows));
   if (!alternate) out.lines.assign(lines_.begin(), lines_.end());
-  const auto cols = static_cast<std::size_t>(grid.cols());
-  for (int r = 0; r < grid.rows(); ++r) {
+  const auto cols = static_cast<std::size_t>(grid.cols().value);
+  for (int r = 0; r < rows; ++r) {
     out.lines.push_back(std::make_shared<const LineText>(LineText::from_row(grid.row(r), cols)));
   }
   return out;
 }
 
-void line_text(const engine::Grid& grid, int64_t line, engine::Row& row, std::string& out) {
+void line_text(const engine::Grid& grid, engine::ScreenLine line, engine::Row& row,
+               std::string& out) {
   if (!grid.read_line(line, row)) return;
   const std::size_t start = out.size();
   const std::size_t end = used_cells(row, row.size(), false);

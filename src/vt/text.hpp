@@ -23,8 +23,8 @@ namespace marlinth::vt {
 
 // A place in the text: an absolute line and a cell's column.
 struct Point {
-  uint64_t line = 0;
-  uint16_t column = 0;
+  engine::AbsoluteLine line;
+  engine::ColumnIndex column;
   friend bool operator==(const Point&, const Point&) = default;
   friend auto operator<=>(const Point&, const Point&) = default;
 };
@@ -77,10 +77,10 @@ class TextCache {
   bool dirty_ = false;
 };
 
-// Appends the text of grid line `line` (0 the screen's top row, negative in
-// the scrollback) to `out`, trailing white space trimmed from what was
+// Appends the text of grid line `line` to `out`, trailing white space trimmed from what was
 // appended; nothing when the line is not kept. `row` is scratch space, kept
 // by callers that read many lines so its cells are allocated once.
-void line_text(const engine::Grid& grid, int64_t line, engine::Row& row, std::string& out);
+void line_text(const engine::Grid& grid, engine::ScreenLine line, engine::Row& row,
+               std::string& out);
 
 }  // namespace marlinth::vt

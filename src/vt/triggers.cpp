@@ -147,7 +147,7 @@ bool Triggers::excluded(uint64_t line) const {
 
 void Triggers::scan(const engine::Grid& grid, uint64_t end_line, FeedOutput& out) {
   if (!active()) return;
-  const uint64_t top = grid.top_line();
+  const uint64_t top = grid.top_line().value;
   const uint64_t oldest = top - std::min<uint64_t>(top, grid.history());
   buffer_.clear();
   index_.clear();
@@ -155,7 +155,7 @@ void Triggers::scan(const engine::Grid& grid, uint64_t end_line, FeedOutput& out
     const auto offset = static_cast<int64_t>(line) - static_cast<int64_t>(top);
     if (offset < INT32_MIN || offset > INT32_MAX || excluded(line)) continue;
     index_.emplace_back(line, buffer_.size());
-    line_text(grid, offset, row_, buffer_);
+    line_text(grid, engine::ScreenLine{offset}, row_, buffer_);
     buffer_ += '\n';
   }
   const std::string_view text = buffer_;
@@ -167,16 +167,17 @@ void Triggers::scan(const engine::Grid& grid, uint64_t end_line, FeedOutput& out
     const auto entry =
         std::ranges::upper_bound(index_, start, {}, [](const auto& e) { return e.second; }) - 1;
     const uint64_t line = entry->first;
-    match_line(grid, static_cast<int64_t>(line) - static_cast<int64_t>(top), line, out);
+    match_line(grid, engine::ScreenLine{static_cast<int64_t>(line) - static_cast<int64_t>(top)},
+               line, out);
     pos = entry + 1 == index_.end() ? text.size() : (entry + 1)->second;
   }
   next_line_ = std::max(next_line_, end_line);
 }
 
-void Triggers::match_line(const engine::Grid& grid, int64_t offset, uint64_t line,
+void Triggers::match_line(const engine::Grid& grid, engine::ScreenLine offset, uint64_t line,
                           FeedOutput& out) {
   if (!grid.read_line(offset, row_)) return;
-  const LineText text = LineText::from_row(row_, static_cast<std::size_t>(grid.cols()));
+  const LineText text = LineText::from_row(row_, static_cast<std::size_t>(grid.cols().value));
   std::vector<int> which;
   if (!set_->Match(text.text, &which)) return;
   std::ranges::sort(which);

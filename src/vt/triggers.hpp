@@ -74,7 +74,8 @@ class Triggers {
   };
 
   bool excluded(uint64_t line) const;
-  void match_line(const engine::Grid& grid, int64_t offset, uint64_t line, FeedOutput& out);
+  void match_line(const engine::Grid& grid, engine::ScreenLine offset, uint64_t line,
+                  FeedOutput& out);
 
   std::vector<Compiled> triggers_;
   std::unique_ptr<RE2::Set> set_;

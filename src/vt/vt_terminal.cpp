@@ -52,8 +52,9 @@ VtTerminal::VtTerminal(base::TermSize size, TerminalOptions options)
   engine_options_.default_cursor = {default_shape(options.cursor_shape), false};
   engine_options_.primary_device_attributes = kDeviceAttributes;
   engine_options_.win32_input = options.win32_input;
-  engine_ = std::make_unique<engine::Terminal>(
-      std::max<int>(size.rows, 1), std::max<int>(size.cols, 1), engine_options_, events_.get());
+  engine_ = std::make_unique<engine::Terminal>(engine::RowCount{std::max<int>(size.rows, 1)},
+                                               engine::ColumnCount{std::max<int>(size.cols, 1)},
+                                               engine_options_, events_.get());
   if (grapheme_forced_) {
     engine_->set_grapheme_mode(engine::GraphemeMode::Set);
     engine_->set_grapheme_clustering(true);
@@ -180,7 +181,8 @@ std::optional<VtTerminal::Clock::time_point> VtTerminal::tick_deadline() const {
 }
 
 uint64_t VtTerminal::cursor_line() const {
-  return engine_->top_line().value + static_cast<uint64_t>(std::max(engine_->cursor().row, 0));
+  return engine_->top_line().value +
+         static_cast<uint64_t>(std::max(engine_->cursor().row.value, 0));
 }
 
 }  // namespace marlinth::vt

@@ -17,6 +17,10 @@ namespace {
 
 constexpr uint64_t kNow = 1'700'000'000'000;
 
+vt::Point point_at(uint64_t line, int column) {
+  return {vt::engine::AbsoluteLine{line}, vt::engine::ColumnIndex{column}};
+}
+
 // A terminal and the blocks its marks make, as the session step makes them.
 struct Model {
   explicit Model(base::TermSize size = {24, 80, 0, 0}, uint64_t scrollback = 10000)
@@ -37,8 +41,7 @@ struct Model {
   }
 
   std::string line_text(uint64_t line) const {
-    return terminal.copy_text({{line, 0}, {line, static_cast<uint16_t>(terminal.size().cols - 1)}})
-        .text;
+    return terminal.copy_text({point_at(line, 0), point_at(line, terminal.size().cols - 1)}).text;
   }
 
   vt::VtTerminal terminal;
@@ -205,8 +208,8 @@ TEST(BlockDrop, BlocksLabelsAndFoldsGoWhenTheirLinesLeaveTheBuffer) {
   model.feed("\x1b]133;A\x07$ \x1b]133;B\x07seq 30\r\n\x1b]133;C\x07");
   for (int i = 0; i < 30; ++i) model.feed("line\r\n");
   const auto& grid = model.terminal.engine().normal_grid();
-  const uint64_t oldest = grid.top_line() - grid.history();
-  drop_old_blocks(model.blocks, oldest, grid.top_line(), 1000);
+  const uint64_t oldest = grid.top_line().value - grid.history();
+  drop_old_blocks(model.blocks, oldest, grid.top_line().value, 1000);
   ASSERT_EQ(model.blocks.blocks.size(), 1u);
   EXPECT_EQ(model.blocks.blocks[0].id, 1u);
   EXPECT_EQ(model.blocks.first_block, std::optional<uint64_t>(1));
@@ -222,7 +225,7 @@ TEST(BlockDrop, CommandEndsOnOneLineNeverPileUp) {
   for (int i = 0; i < 5000; ++i) pairs += "\x1b]133;C\x07\x1b]133;D\x07";
   model.feed(pairs);
   const auto& grid = model.terminal.engine().normal_grid();
-  drop_old_blocks(model.blocks, grid.top_line() - grid.history(), grid.top_line(), 15);
+  drop_old_blocks(model.blocks, grid.top_line().value - grid.history(), grid.top_line().value, 15);
   EXPECT_LE(model.blocks.blocks.size(), 15u);
   EXPECT_EQ(model.blocks.first_block, std::optional(model.blocks.blocks.front().id));
 }
@@ -299,7 +302,7 @@ TEST(FoldedCopy, JoinsTheTextAboveAndBelowAFoldWithOneNewline) {
   model.feed(command("seq 3", "1\r\n2\r\n3\r\n", 0) + "after\r\n");
   ASSERT_TRUE(set_fold(model.blocks, 0, true));
   const auto folds = fold_state(model.blocks, 0, false).ranges;
-  const vt::Selection all{{0, 0}, {4, 79}, false};
+  const vt::Selection all{point_at(0, 0), point_at(4, 79), false};
   const vt::CopyResult copied = copy_selection(model.terminal, all, folds, 79);
   EXPECT_EQ(copied.text, "$ seq 3\nafter");
   // One document: one opening tag, one end.
@@ -308,7 +311,7 @@ TEST(FoldedCopy, JoinsTheTextAboveAndBelowAFoldWithOneNewline) {
   EXPECT_NE(copied.html.find("after"), std::string::npos) << copied.html;
   EXPECT_EQ(copied.html.find(">2<"), std::string::npos) << copied.html;
   // A selection inside the folded output is copied whole.
-  const vt::Selection inside{{2, 0}, {3, 79}, false};
+  const vt::Selection inside{point_at(2, 0), point_at(3, 79), false};
   EXPECT_EQ(copy_selection(model.terminal, inside, folds, 79).text,
             model.terminal.copy_text(inside).text);
 }
@@ -347,10 +350,11 @@ TEST(BlockAnchors, FollowTheTextThroughAResizeStorm) {
     write_back_anchors(model.blocks, anchors);
     if (alternate) model.feed("\x1b[?1049l");
     const auto& grid = model.terminal.engine().normal_grid();
-    const uint64_t oldest = grid.top_line() - std::min<uint64_t>(grid.top_line(), grid.history());
-    ASSERT_GE(grid.top_line(), top_before) << "round " << round;
+    const uint64_t top = grid.top_line().value;
+    const uint64_t oldest = top - std::min<uint64_t>(top, grid.history());
+    ASSERT_GE(top, top_before) << "round " << round;
     ASSERT_GE(oldest, oldest_before) << "round " << round;
-    top_before = grid.top_line();
+    top_before = top;
     oldest_before = oldest;
     for (const Block& block : model.blocks.blocks) {
       if (block.output_start->line < oldest) continue;

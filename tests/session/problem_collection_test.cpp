@@ -190,7 +190,9 @@ TEST(ProblemCollection, ProblemLinesMoveWithTheTextOnAResize) {
   pane.terminal.resize({10, 80, 0, 0}, anchors);
   set_problem_anchors(pane.problems, anchors);
   const uint64_t after = pane.problems.lists[0].problems[0].anchor_line;
-  EXPECT_EQ(pane.terminal.copy_text({{after, 0}, {after, 79}}).text.substr(0, 3), "w.c");
+  const vt::Selection line{{vt::engine::AbsoluteLine{after}, vt::engine::ColumnIndex{0}},
+                           {vt::engine::AbsoluteLine{after}, vt::engine::ColumnIndex{79}}};
+  EXPECT_EQ(pane.terminal.copy_text(line).text.substr(0, 3), "w.c");
 }
 
 struct ClearCase {

@@ -151,12 +151,12 @@ TEST(Answers, SoftResetKeepsTheCursorAndResetsModes) {
   FeedOutput out;
   terminal.feed("\x1b[?25l\x1b[4h\x1b[3;8r\x1b[1;31m\x1b[5;6H\x1b[!p", out);
   const auto& engine = terminal.engine();
-  EXPECT_EQ(engine.cursor().row, 4);
-  EXPECT_EQ(engine.cursor().col, 5);
+  EXPECT_EQ(engine.cursor().row.value, 4);
+  EXPECT_EQ(engine.cursor().col.value, 5);
   EXPECT_TRUE(engine.modes() & engine::mode::kShowCursor);
   EXPECT_FALSE(engine.modes() & engine::mode::kInsert);
-  EXPECT_EQ(engine.scroll_region().top, 0);
-  EXPECT_EQ(engine.scroll_region().bottom, 10);
+  EXPECT_EQ(engine.scroll_region().top.value, 0);
+  EXPECT_EQ(engine.scroll_region().bottom.value, 10);
   EXPECT_EQ(engine.pen().flags & engine::cell_flag::kAttributeMask, 0);
   EXPECT_EQ(out.replies, "");
 }

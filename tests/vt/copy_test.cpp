@@ -12,6 +12,7 @@
 namespace marlinth::vt {
 namespace {
 
+using testing::at;
 using testing::make_terminal;
 
 VtTerminal showing(std::string_view output, uint16_t rows = 4, uint16_t cols = 10) {
@@ -41,18 +42,18 @@ struct TextCase {
 
 TEST(Copy, TextOfSelections) {
   const std::vector<TextCase> cases = {
-      {"one cell", "hello", {{0, 1}, {0, 1}}, "e"},
-      {"end first", "hello\r\nworld", {{1, 2}, {0, 3}}, "lo\nwor"},
-      {"soft wrap keeps its spaces", "Build socket", {{0, 0}, {1, 9}}, "Build socket"},
-      {"trailing blanks trimmed", "ab   \r\ncd", {{0, 0}, {1, 9}}, "ab\ncd"},
-      {"rectangular", "abcdef\r\nghijkl\r\nmnop", {{0, 1}, {2, 3}, true}, "bcd\nhij\nnop"},
+      {"one cell", "hello", {at(0, 1), at(0, 1)}, "e"},
+      {"end first", "hello\r\nworld", {at(1, 2), at(0, 3)}, "lo\nwor"},
+      {"soft wrap keeps its spaces", "Build socket", {at(0, 0), at(1, 9)}, "Build socket"},
+      {"trailing blanks trimmed", "ab   \r\ncd", {at(0, 0), at(1, 9)}, "ab\ncd"},
+      {"rectangular", "abcdef\r\nghijkl\r\nmnop", {at(0, 1), at(2, 3), true}, "bcd\nhij\nnop"},
       {"wide character ends on its spacer",
        "a\xe4\xb8\xad"
        "b",
-       {{0, 0}, {0, 2}},
+       {at(0, 0), at(0, 2)},
        "a\xe4\xb8\xad"},
-      {"lines beyond the screen add nothing", "x", {{0, 0}, {999999, 5}}, "x\n\n\n"},
-      {"lines before the first add nothing", "x", {{UINT64_MAX - 1, 0}, {UINT64_MAX, 5}}, ""},
+      {"lines beyond the screen add nothing", "x", {at(0, 0), at(999999, 5)}, "x\n\n\n"},
+      {"lines before the first add nothing", "x", {at(UINT64_MAX - 1, 0), at(UINT64_MAX, 5)}, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -86,7 +87,7 @@ TEST(Copy, HtmlCarriesColoursAndAttributes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto t = showing(c.output);
-    const CopyResult r = t.copy_text({{0, 0}, {0, 9}});
+    const CopyResult r = t.copy_text({at(0, 0), at(0, 9)});
     EXPECT_EQ(r.html, pre_open(p) + c.body + "</pre>");
   }
 }
@@ -94,15 +95,15 @@ TEST(Copy, HtmlCarriesColoursAndAttributes) {
 TEST(Copy, ASnapshotCopiesLikeTheLiveGrid) {
   const auto t = showing("\x1b[32mgreen\x1b[0m\r\nnext line\r\n\x1b[44mblue", 4, 10);
   const std::vector<Selection> selections = {
-      {{0, 0}, {2, 9}},
-      {{2, 3}, {0, 2}},
-      {{0, 1}, {2, 2}, true},
+      {at(0, 0), at(2, 9)},
+      {at(2, 3), at(0, 2)},
+      {at(0, 1), at(2, 2), true},
   };
   for (const auto& s : selections) {
     EXPECT_EQ(copy_html(t.snapshot(), s, t.palette()), t.copy_text(s));
   }
   // A selection whose lines are all gone gives an empty fragment.
-  const CopyResult gone = copy_html(t.snapshot(), {{50, 0}, {60, 0}}, t.palette());
+  const CopyResult gone = copy_html(t.snapshot(), {at(50, 0), at(60, 0)}, t.palette());
   EXPECT_EQ(gone.text, "");
   EXPECT_EQ(gone.html, pre_open(t.palette()) + "</pre>");
 }

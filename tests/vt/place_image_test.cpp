@@ -38,8 +38,8 @@ TEST(PlaceImage, WithoutACellSizeCellsCountAsTenByTwenty) {
     }
   }
   EXPECT_TRUE(refs_of_row(t, 2).empty());
-  EXPECT_EQ(t.engine().cursor().row, 2);
-  EXPECT_EQ(t.engine().cursor().col, 0);
+  EXPECT_EQ(t.engine().cursor().row.value, 2);
+  EXPECT_EQ(t.engine().cursor().col.value, 0);
   ASSERT_EQ(t.placements().size(), 1u);
   EXPECT_EQ(std::get<images::VirtualPlacement>(t.placements()[0].kind),
             (images::VirtualPlacement{10, 2}));
@@ -80,8 +80,8 @@ TEST(PlaceImage, StayKeepsCursorAttributesAndInsertMode) {
   FeedOutput out;
   t.feed("\x1b[4h\x1b[1;31m\x1b[2;3H", out);
   place(t, 30, 40, CursorPolicy::Stay);
-  EXPECT_EQ(t.engine().cursor().row, 1);
-  EXPECT_EQ(t.engine().cursor().col, 2);
+  EXPECT_EQ(t.engine().cursor().row.value, 1);
+  EXPECT_EQ(t.engine().cursor().col.value, 2);
   EXPECT_TRUE(t.engine().modes() & engine::mode::kInsert);
   // Insert mode pushes the placeholder cells right of the new text.
   t.feed("x", out);
@@ -116,8 +116,8 @@ TEST(PlaceImage, TopLeftDrawsFromTheCornerWithoutScrolling) {
     EXPECT_EQ(refs[0].column, 0u);
     EXPECT_EQ(refs[0].image_row, row);
   }
-  EXPECT_EQ(t.engine().cursor().row, 1);
-  EXPECT_EQ(t.engine().cursor().col, 4);
+  EXPECT_EQ(t.engine().cursor().row.value, 1);
+  EXPECT_EQ(t.engine().cursor().col.value, 4);
 }
 
 TEST(PlaceImage, InsideASynchronizedUpdateTextAfterKeepsItsColours) {
@@ -139,7 +139,7 @@ TEST(PlaceImage, HugeClientCellsPlaceNothing) {
   EXPECT_TRUE(t.placements().empty());
   EXPECT_TRUE(t.images().images().empty());
   EXPECT_TRUE(refs_of_row(t, 0).empty());
-  EXPECT_EQ(t.engine().cursor().row, 0);
+  EXPECT_EQ(t.engine().cursor().row.value, 0);
 }
 
 }  // namespace

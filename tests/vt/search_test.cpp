@@ -7,10 +7,13 @@
 #include <string_view>
 #include <vector>
 
+#include "vt/terminal_support.hpp"
 #include "vt/vt_terminal.hpp"
 
 namespace marlinth::vt {
 namespace {
+
+using testing::at;
 
 VtTerminal searchable_terminal(uint16_t rows, uint16_t cols, uint64_t scrollback = 10000) {
   TerminalOptions options;
@@ -87,8 +90,8 @@ TEST(LineText, AWrappedRowKeepsTheSpaceInItsLastColumn) {
   EXPECT_TRUE(lines.lines[0]->wrapped);
   const auto m = found(lines, {"Build socket", false, true});
   ASSERT_EQ(m.matches.size(), 1u);
-  EXPECT_EQ(m.matches[0].start, (Point{0, 0}));
-  EXPECT_EQ(m.matches[0].end, (Point{1, 5}));
+  EXPECT_EQ(m.matches[0].start, (at(0, 0)));
+  EXPECT_EQ(m.matches[0].end, (at(1, 5)));
 }
 
 TEST(TextCache, FollowsTheScrollbackAndKeepsAbsoluteLines) {
@@ -104,7 +107,7 @@ TEST(TextCache, FollowsTheScrollbackAndKeepsAbsoluteLines) {
   EXPECT_EQ(later.lines.front()->text, "line6");
   const auto m = found(later, {"line9", false, true});
   ASSERT_EQ(m.matches.size(), 1u);
-  EXPECT_EQ(m.matches[0].start.line, 9u);
+  EXPECT_EQ(m.matches[0].start.line.value, 9u);
   // The old snapshot still holds its lines after the cache dropped them.
   EXPECT_EQ(first.lines[0]->text, "line0");
   // A clear of the scrollback leaves only the screen.
@@ -151,17 +154,17 @@ TEST(Search, FindsMatchesAsCells) {
            long_line + "\r\nx ( y\r\nABC");
   const TextLines lines = t.text_lines();
   const std::vector<SearchCase> cases = {
-      {"after a wide character", {"b", false, true}, {{{0, 3}, {0, 3}}}},
-      {"the wide character itself", {"\xe4\xb8\xad", false, true}, {{{0, 1}, {0, 1}}}},
-      {"across a wrap point", {"WRAP", false, true}, {{{1, 78}, {2, 1}}}},
-      {"across two wrap points", {"WRAP\\.+more", true, true}, {{{1, 78}, {3, 1}}}},
-      {"literal parenthesis", {"(", false, true}, {{{4, 2}, {4, 2}}}},
-      {"case-insensitive", {"abc", false, false}, {{{5, 0}, {5, 2}}}},
+      {"after a wide character", {"b", false, true}, {{at(0, 3), at(0, 3)}}},
+      {"the wide character itself", {"\xe4\xb8\xad", false, true}, {{at(0, 1), at(0, 1)}}},
+      {"across a wrap point", {"WRAP", false, true}, {{at(1, 78), at(2, 1)}}},
+      {"across two wrap points", {"WRAP\\.+more", true, true}, {{at(1, 78), at(3, 1)}}},
+      {"literal parenthesis", {"(", false, true}, {{at(4, 2), at(4, 2)}}},
+      {"case-insensitive", {"abc", false, false}, {{at(5, 0), at(5, 2)}}},
       {"case-sensitive misses", {"abc", false, true}, {}},
       {"never across a real line break", {"y\\s*ABC", true, true}, {}},
       {"empty pattern", {"", true, true}, {}},
       {"empty matches skipped", {"z*", true, true}, {}},
-      {"leftmost-first", {"x|x \\(", true, true}, {{{4, 0}, {4, 0}}}},
+      {"leftmost-first", {"x|x \\(", true, true}, {{at(4, 0), at(4, 0)}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -211,7 +214,8 @@ TEST(Search, PatternsUpToTheBoundAreSearched) {
       VtTerminal::search(lines, {pattern_of(".", kMaxSearchPatternBytes + 1), false, true});
   ASSERT_TRUE(std::holds_alternative<std::string>(over));
   EXPECT_EQ(std::get<std::string>(over), too_long);
-  EXPECT_EQ(found(lines, {".", false, true}).matches, (std::vector<SearchMatch>{{{0, 1}, {0, 1}}}));
+  EXPECT_EQ(found(lines, {".", false, true}).matches,
+            (std::vector<SearchMatch>{{at(0, 1), at(0, 1)}}));
 }
 
 TEST(Search, StopsAtTenThousandMatches) {

@@ -54,8 +54,8 @@ TEST_P(ShowSixel, PlacesTheImageAtTheCursor) {
   FeedOutput out;
   t.feed(c.before + c.sixel, out);
   EXPECT_TRUE(out.replies.empty());
-  EXPECT_EQ(t.engine().cursor().row, c.cursor_row);
-  EXPECT_EQ(t.engine().cursor().col, c.cursor_col);
+  EXPECT_EQ(t.engine().cursor().row.value, c.cursor_row);
+  EXPECT_EQ(t.engine().cursor().col.value, c.cursor_col);
   const auto placements = t.placements();
   if (c.columns == 0) {
     EXPECT_TRUE(placements.empty());
@@ -143,7 +143,7 @@ TEST(ShowSixel, AnImageAtTheBottomScrollsTheScreen) {
   // The first row was written on the last screen row, the second after a
   // line feed, and the cursor went below them: two lines scrolled off.
   EXPECT_EQ(t.engine().top_line().value, 2u);
-  EXPECT_EQ(t.engine().cursor().row, 2);
+  EXPECT_EQ(t.engine().cursor().row.value, 2);
   const auto screen = t.snapshot();
   const auto first = core::placeholder_refs(screen.rows.at(0));
   const auto second = core::placeholder_refs(screen.rows.at(1));

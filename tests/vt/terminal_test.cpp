@@ -14,6 +14,7 @@
 namespace marlinth::vt {
 namespace {
 
+using testing::at;
 using testing::make_terminal;
 
 std::string row_text(const VtTerminal& t, int row) {
@@ -208,8 +209,8 @@ TEST(Feed, ClearCutsAtTheCursorLine) {
   t.clear(std::nullopt, out);
   EXPECT_EQ(t.engine().history(), 0u);
   EXPECT_EQ(row_text(t, 0), "f");
-  EXPECT_EQ(t.engine().cursor().row, 0);
-  EXPECT_EQ(t.engine().cursor().col, 1);
+  EXPECT_EQ(t.engine().cursor().row.value, 0);
+  EXPECT_EQ(t.engine().cursor().col.value, 1);
   ASSERT_FALSE(out.cleared_lines.empty());
   EXPECT_EQ(out.cleared_lines.back(), (ClearedLines{0, 5}));
 }
@@ -246,15 +247,15 @@ TEST(Feed, ResizeKeepsAnchorsOnTheirCharacters) {
   FeedOutput out;
   t.feed("first\r\nABCDEFGHIJKLMNOPQRSTUVWXY\r\nlast", out);
   // 'N' is at offset 13 of the wrapped line: row 2 (absolute), column 3.
-  std::vector<Anchor> anchors{{2, 3}, {0, 2}, {999, 1}};
+  std::vector<Anchor> anchors{at(2, 3), at(0, 2), at(999, 1)};
   t.resize({6, 5, 0, 0}, anchors);
-  const auto s = t.snapshot_lines(std::vector<uint64_t>{anchors[0].line}, 0, 0, {});
-  EXPECT_EQ(s.rows[0].cells.at(anchors[0].column).ch, U'N');
-  EXPECT_EQ(anchors[1], (Anchor{0, 2}));    // "first" keeps its 'r'
-  EXPECT_EQ(anchors[2], (Anchor{999, 1}));  // not a kept line: unchanged
+  const auto s = t.snapshot_lines(std::vector<uint64_t>{anchors[0].line.value}, 0, 0, {});
+  EXPECT_EQ(s.rows[0].cells.at(static_cast<std::size_t>(anchors[0].column.value)).ch, U'N');
+  EXPECT_EQ(anchors[1], at(0, 2));    // "first" keeps its 'r'
+  EXPECT_EQ(anchors[2], at(999, 1));  // not a kept line: unchanged
   t.resize({6, 20, 0, 0}, anchors);
-  const auto wide = t.snapshot_lines(std::vector<uint64_t>{anchors[0].line}, 0, 0, {});
-  EXPECT_EQ(wide.rows[0].cells.at(anchors[0].column).ch, U'N');
+  const auto wide = t.snapshot_lines(std::vector<uint64_t>{anchors[0].line.value}, 0, 0, {});
+  EXPECT_EQ(wide.rows[0].cells.at(static_cast<std::size_t>(anchors[0].column.value)).ch, U'N');
   EXPECT_EQ(t.size(), (base::TermSize{6, 20, 0, 0}));
 }
 

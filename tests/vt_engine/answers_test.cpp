@@ -70,7 +70,7 @@ const AnswerCase kAnswers[] = {
 TEST(Answers, Replies) {
   for (const auto& c : kAnswers) {
     EventLog log;
-    Terminal t(24, 80, {}, &log);
+    Terminal t(RowCount{24}, ColumnCount{80}, {}, &log);
     t.feed(c.input);
     EXPECT_EQ(log.replies(), c.reply) << c.name;
   }
@@ -80,21 +80,21 @@ TEST(Answers, KittyFlagsIgnoredWhenTheOwnerTurnsThemOff) {
   EventLog log;
   TerminalOptions options;
   options.kitty_keyboard = false;
-  Terminal t(24, 80, options, &log);
+  Terminal t(RowCount{24}, ColumnCount{80}, options, &log);
   t.feed("\x1b[>1u\x1b[?u");
   EXPECT_EQ(log.replies(), "");
   EXPECT_EQ(t.kitty_keyboard_flags(), 0);
 }
 
 TEST(Answers, KittyFlagsShowInTheModeWord) {
-  Terminal t(24, 80);
+  Terminal t(RowCount{24}, ColumnCount{80});
   t.feed("\x1b[>21u");
   EXPECT_EQ((t.modes() & mode::kKittyMask) >> mode::kKittyShift, 21u);
 }
 
 TEST(Answers, TextAreaInPixelsAsksTheOwner) {
   EventLog log;
-  Terminal t(24, 80, {}, &log);
+  Terminal t(RowCount{24}, ColumnCount{80}, {}, &log);
   t.feed("\x1b[14t");
   ASSERT_EQ(log.events.size(), 1u);
   const auto& req = std::get<TextAreaSizeRequest>(log.events[0]);
@@ -106,7 +106,7 @@ TEST(Answers, TextAreaInPixelsAsksTheOwner) {
 
 TEST(Answers, TitleSetAndReset) {
   EventLog log;
-  Terminal t(24, 80, {}, &log);
+  Terminal t(RowCount{24}, ColumnCount{80}, {}, &log);
   t.feed("\x1b]2;hello \xc3\xa9\x07\x1b]0;\x1b\\\x1b]2;bad\xff\x07");
   ASSERT_EQ(log.events.size(), 3u);
   EXPECT_EQ(std::get<TitleSet>(log.events[0]).text, "hello \xc3\xa9");
@@ -116,7 +116,7 @@ TEST(Answers, TitleSetAndReset) {
 
 TEST(Answers, TitleStackPushAndPop) {
   EventLog log;
-  Terminal t(24, 80, {}, &log);
+  Terminal t(RowCount{24}, ColumnCount{80}, {}, &log);
   t.feed("\x1b]2;one\x07\x1b[22t\x1b]2;two\x07\x1b[23t");
   ASSERT_EQ(log.events.size(), 3u);
   EXPECT_EQ(std::get<TitleSet>(log.events[2]).text, "one");
@@ -125,7 +125,7 @@ TEST(Answers, TitleStackPushAndPop) {
 
 TEST(Answers, Bell) {
   EventLog log;
-  Terminal t(24, 80, {}, &log);
+  Terminal t(RowCount{24}, ColumnCount{80}, {}, &log);
   t.feed("a\x07");
   ASSERT_EQ(log.events.size(), 1u);
   EXPECT_TRUE(std::holds_alternative<Bell>(log.events[0]));
@@ -133,7 +133,7 @@ TEST(Answers, Bell) {
 
 TEST(Answers, ClipboardStoreDecodesBase64) {
   EventLog log;
-  Terminal t(24, 80, {}, &log);
+  Terminal t(RowCount{24}, ColumnCount{80}, {}, &log);
   t.feed("\x1b]52;c;aGVsbG8=\x07\x1b]52;p;d29ybGQ\x1b\\\x1b]52;c;not base64!\x07");
   ASSERT_EQ(log.events.size(), 2u);
   const auto& first = std::get<ClipboardStore>(log.events[0]);
@@ -146,7 +146,7 @@ TEST(Answers, ClipboardStoreDecodesBase64) {
 
 TEST(Answers, ClipboardStoreOfOneMebibyteFits) {
   EventLog log;
-  Terminal t(24, 80, {}, &log);
+  Terminal t(RowCount{24}, ColumnCount{80}, {}, &log);
   const std::string text(1048576, 'x');
   std::string b64;
   // 3 'x' bytes encode as "eHh4".
@@ -159,7 +159,7 @@ TEST(Answers, ClipboardStoreOfOneMebibyteFits) {
 
 TEST(Answers, ClipboardLoadAnswersWithTheTerminator) {
   EventLog log;
-  Terminal t(24, 80, {}, &log);
+  Terminal t(RowCount{24}, ColumnCount{80}, {}, &log);
   t.feed("\x1b]52;c;?\x07\x1b]52;p;?\x1b\\");
   ASSERT_EQ(log.events.size(), 2u);
   const auto& a = std::get<ClipboardLoad>(log.events[0]);
@@ -172,7 +172,7 @@ TEST(Answers, ClipboardLoadAnswersWithTheTerminator) {
 
 TEST(Answers, ColorQueriesNameTheirSlot) {
   EventLog log;
-  Terminal t(24, 80, {}, &log);
+  Terminal t(RowCount{24}, ColumnCount{80}, {}, &log);
   t.feed("\x1b]4;1;?;200;?\x07\x1b]10;?\x1b\\\x1b]11;?\x07\x1b]12;?\x07");
   ASSERT_EQ(log.events.size(), 5u);
   const auto& idx = std::get<ColorRequest>(log.events[0]);
@@ -187,7 +187,7 @@ TEST(Answers, ColorQueriesNameTheirSlot) {
 }
 
 TEST(Answers, ColorOverridesSetAndReset) {
-  Terminal t(24, 80);
+  Terminal t(RowCount{24}, ColumnCount{80});
   t.feed("\x1b]4;1;rgb:ff/80/00;2;#102030\x07\x1b]11;rgb:ffff/0000/8080\x07\x1b]10;#abc\x07");
   EXPECT_EQ(t.color_override(1), (Rgb{0xff, 0x80, 0x00}));
   EXPECT_EQ(t.color_override(2), (Rgb{0x10, 0x20, 0x30}));
@@ -207,7 +207,7 @@ TEST(Answers, ColorOverridesSetAndReset) {
 }
 
 TEST(Answers, HyperlinksMarkCells) {
-  Terminal t(24, 80);
+  Terminal t(RowCount{24}, ColumnCount{80});
   t.feed("a\x1b]8;id=x1;https://example.test/\x1b\\bc\x1b]8;;\x1b\\d");
   const Row& row = t.grid().row(0);
   EXPECT_EQ(row[0].link, 0);
@@ -224,7 +224,7 @@ TEST(Answers, HyperlinkTableIsBoundedInBytes) {
   // Each different 1,900,000-byte target costs about 3.8 MB of table (it is
   // held twice): four fit in 16 MiB, the fifth prints without a link, and
   // known links still work.
-  Terminal t(24, 80);
+  Terminal t(RowCount{24}, ColumnCount{80});
   const std::string target(1900000, 'u');
   for (char c = '1'; c <= '5'; ++c) t.feed("\x1b]8;;" + target + c + "\x1b\\" + c);
   t.feed("\x1b]8;;" + target + "1\x1b\\x\x1b]8;;\x1b\\");
@@ -239,7 +239,7 @@ TEST(Answers, HyperlinkTableIsBoundedInBytes) {
 TEST(Answers, CursorStyle) {
   TerminalOptions options;
   options.default_cursor = CursorStyle{CursorShape::Underline, false};
-  Terminal t(24, 80, options);
+  Terminal t(RowCount{24}, ColumnCount{80}, options);
   EXPECT_EQ(t.cursor_style(), options.default_cursor);
   t.feed("\x1b[6 q");
   EXPECT_EQ(t.cursor_style(), (CursorStyle{CursorShape::Beam, false}));

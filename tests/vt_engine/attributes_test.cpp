@@ -47,7 +47,7 @@ const SgrCase kSgrCases[] = {
 
 TEST(Attributes, Pen) {
   for (const auto& c : kSgrCases) {
-    Terminal t(5, 10);
+    Terminal t(RowCount{5}, ColumnCount{10});
     t.feed(c.input);
     const Cell& pen = t.pen();
     EXPECT_EQ(pen.fg, c.fg) << c.name;
@@ -62,7 +62,7 @@ TEST(Attributes, Pen) {
 }
 
 TEST(Attributes, EraseUsesOnlyTheBackground) {
-  Terminal t(3, 10);
+  Terminal t(RowCount{3}, ColumnCount{10});
   t.feed("abcdef\x1b[1;4;41;32m\x1b[1;3H\x1b[K");
   const Row& row = t.grid().row(0);
   EXPECT_EQ(row[1].ch, U'b');

@@ -22,7 +22,7 @@ std::size_t scanned_used_length(const Row& row) {
 }
 
 void expect_used_lengths_true(const Terminal& t, const std::string& after) {
-  for (int r = 0; r < t.rows(); ++r) {
+  for (int r = 0; r < t.rows().value; ++r) {
     const Row& row = t.grid().row(r);
     EXPECT_EQ(row.used_length(), scanned_used_length(row))
         << "row " << r << " after " << after << ": " << testing::row_text(row);
@@ -51,7 +51,7 @@ TEST(BlankTail, ErasedRowsKeepWhatIsWrittenAfterwards) {
       {"\x1b[8G\x1b[41m\x1b[3X\x1b[m\x1b[1Gk", "k"},
       {"\x1b[8G\x1b[1K", ""},
   };
-  Terminal t(3, 20);
+  Terminal t(RowCount{3}, ColumnCount{20});
   std::string fed;
   for (const Step& step : steps) {
     t.feed(step.input);
@@ -84,23 +84,23 @@ TEST(BlankTail, ColouredOutputKeepsEveryCellThroughScrollingAndResizes) {
   }
   TerminalOptions options;
   options.scrollback = 100;
-  Terminal whole(5, 16, options);
-  Terminal split(5, 16, options);
+  Terminal whole(RowCount{5}, ColumnCount{16}, options);
+  Terminal split(RowCount{5}, ColumnCount{16}, options);
   const std::size_t half = input.size() / 2;
   whole.feed(std::string_view(input).substr(0, half));
   for (char b : input.substr(0, half)) split.feed(std::string_view(&b, 1));
   expect_used_lengths_true(whole, "the first half");
-  whole.resize(6, 11);
-  split.resize(6, 11);
+  whole.resize(RowCount{6}, ColumnCount{11});
+  split.resize(RowCount{6}, ColumnCount{11});
   expect_used_lengths_true(whole, "narrowing");
   whole.feed(std::string_view(input).substr(half));
   for (char b : input.substr(half)) split.feed(std::string_view(&b, 1));
   expect_used_lengths_true(whole, "all of it");
-  whole.resize(5, 23);
-  split.resize(5, 23);
+  whole.resize(RowCount{5}, ColumnCount{23});
+  split.resize(RowCount{5}, ColumnCount{23});
   expect_used_lengths_true(whole, "widening");
   testing::expect_same_lines(whole, split);
-  for (auto line = -static_cast<int64_t>(whole.history()); line < whole.rows(); ++line) {
+  for (auto line = -static_cast<int64_t>(whole.history()); line < whole.rows().value; ++line) {
     Row row;
     ASSERT_TRUE(whole.read_line(ScreenLine{line}, row));
     EXPECT_EQ(row.used_length(), scanned_used_length(row)) << "line " << line;
@@ -108,7 +108,7 @@ TEST(BlankTail, ColouredOutputKeepsEveryCellThroughScrollingAndResizes) {
 }
 
 TEST(BlankTail, UnpackedAndResizedRowsKnowTheirUsedLength) {
-  Terminal t(2, 12);
+  Terminal t(RowCount{2}, ColumnCount{12});
   t.feed("\x1b[42mgreen\x1b[m  \x1b[4mu\x1b[m");
   std::string packed;
   pack_row(t.grid().row(0), packed);

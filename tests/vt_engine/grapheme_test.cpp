@@ -29,12 +29,12 @@ const WidthCase kWidthCases[] = {
 
 TEST(Graphemes, CursorAdvance) {
   for (const auto& c : kWidthCases) {
-    Terminal legacy(2, 20);
+    Terminal legacy(RowCount{2}, ColumnCount{20});
     legacy.feed(c.input);
-    EXPECT_EQ(legacy.cursor().col, c.cursor_col_legacy) << c.name;
-    Terminal clustered(2, 20);
+    EXPECT_EQ(legacy.cursor().col.value, c.cursor_col_legacy) << c.name;
+    Terminal clustered(RowCount{2}, ColumnCount{20});
     clustered.feed("\x1b[?2027h" + c.input);
-    EXPECT_EQ(clustered.cursor().col, c.cursor_col_clustered) << c.name;
+    EXPECT_EQ(clustered.cursor().col.value, c.cursor_col_clustered) << c.name;
     // The text reads back whole either way.
     EXPECT_EQ(testing::screen_text(clustered), c.input.starts_with("\u200D") ? "\u200Dx" : c.input)
         << c.name;
@@ -42,7 +42,7 @@ TEST(Graphemes, CursorAdvance) {
 }
 
 TEST(Graphemes, ClusterKeepsItsCharactersInOneCell) {
-  Terminal t(2, 20);
+  Terminal t(RowCount{2}, ColumnCount{20});
   t.feed("\x1b[?2027h\U0001F468\u200D\U0001F469x");
   const Row& row = t.grid().row(0);
   EXPECT_EQ(row[0].ch, U'\U0001F468');
@@ -52,7 +52,7 @@ TEST(Graphemes, ClusterKeepsItsCharactersInOneCell) {
 }
 
 TEST(Graphemes, ModeTriStateAndFullReset) {
-  Terminal t(2, 20);
+  Terminal t(RowCount{2}, ColumnCount{20});
   EXPECT_EQ(t.grapheme_mode(), GraphemeMode::Untouched);
   t.feed("\x1b[?2027h");
   EXPECT_EQ(t.grapheme_mode(), GraphemeMode::Set);
@@ -74,7 +74,7 @@ TEST(Graphemes, ModeTriStateAndFullReset) {
 }
 
 TEST(Graphemes, CombiningMarksAreBounded) {
-  Terminal t(2, 20);
+  Terminal t(RowCount{2}, ColumnCount{20});
   std::string input = "a";
   for (int i = 0; i < 1000; ++i) input += "\u0301";
   t.feed(input);

@@ -16,7 +16,7 @@ std::string lines(int from, int to) {
 }
 
 TEST(History, LinesLeavingTheTopAreCountedAndKept) {
-  Terminal t(3, 10);
+  Terminal t(RowCount{3}, ColumnCount{10});
   t.feed(lines(1, 5));
   // Five lines and the empty cursor line: three left the top.
   EXPECT_EQ(t.top_line().value, 3u);
@@ -32,7 +32,7 @@ TEST(History, LinesLeavingTheTopAreCountedAndKept) {
 TEST(History, LimitDropsTheOldestAndCanChange) {
   TerminalOptions options;
   options.scrollback = 2;
-  Terminal t(2, 10, options);
+  Terminal t(RowCount{2}, ColumnCount{10}, options);
   t.feed(lines(1, 6));
   EXPECT_EQ(t.top_line().value, 5u);
   EXPECT_EQ(t.history(), 2u);
@@ -48,7 +48,7 @@ TEST(History, LimitDropsTheOldestAndCanChange) {
 }
 
 TEST(History, RegionsBelowTheTopAndTheAlternateScreenKeepNoHistory) {
-  Terminal t(4, 10);
+  Terminal t(RowCount{4}, ColumnCount{10});
   t.feed("\x1b[2;4r\x1b[4;1H" + lines(1, 5));
   EXPECT_EQ(t.history(), 0u);
   EXPECT_EQ(t.top_line().value, 0u);
@@ -56,11 +56,11 @@ TEST(History, RegionsBelowTheTopAndTheAlternateScreenKeepNoHistory) {
   EXPECT_EQ(t.history(), 0u);
   // The alternate grid counts its own lines.
   EXPECT_EQ(t.top_line().value, 3u);
-  EXPECT_EQ(t.normal_grid().top_line(), 0u);
+  EXPECT_EQ(t.normal_grid().top_line().value, 0u);
 }
 
 TEST(History, EraseScrollbackKeepsTheCount) {
-  Terminal t(2, 10);
+  Terminal t(RowCount{2}, ColumnCount{10});
   t.feed(lines(1, 4));
   t.feed("\x1b[3J");
   EXPECT_EQ(t.history(), 0u);
@@ -68,7 +68,7 @@ TEST(History, EraseScrollbackKeepsTheCount) {
 }
 
 TEST(History, PackedRowsRoundTrip) {
-  Terminal t(3, 12);
+  Terminal t(RowCount{3}, ColumnCount{12});
   t.feed(
       "\x1b[1;38;2;1;2;3;4:3;58;5;9mA\x1b[m\u4e2d\x1b]8;;u\x1b\\e\u0301\x1b]8;;\x1b\\ \x1b[44m "
       "\x1b[m");
@@ -92,7 +92,7 @@ TEST(History, PackedRowsRoundTripWhereverTheTextChanges) {
                                 "\x1b]8;;u\x1b\\x\x1b]8;;\x1b\\"};
   for (const auto& b : breaks) {
     for (std::size_t offset = 0; offset < 9; ++offset) {
-      Terminal t(3, 40);
+      Terminal t(RowCount{3}, ColumnCount{40});
       t.feed(std::string("abcdefghi").substr(0, offset) + b + "jklmnopq\x1b[1mrstuvwxyz0\x1b[m");
       const Row& row = t.grid().row(0);
       std::string packed;
@@ -105,27 +105,27 @@ TEST(History, PackedRowsRoundTripWhereverTheTextChanges) {
 }
 
 TEST(Reflow, NarrowingWrapsAndWideningJoins) {
-  Terminal t(4, 10);
+  Terminal t(RowCount{4}, ColumnCount{10});
   t.feed("0123456789abcdef\r\nxy");
   EXPECT_EQ(testing::screen_text(t), "0123456789\nabcdef\nxy");
-  t.resize(4, 5);
+  t.resize(RowCount{4}, ColumnCount{5});
   EXPECT_EQ(testing::all_text(t), "01234\n56789\nabcde\nf\nxy");
-  EXPECT_EQ(t.cursor().row, 3);
-  EXPECT_EQ(t.cursor().col, 2);
-  t.resize(4, 20);
+  EXPECT_EQ(t.cursor().row.value, 3);
+  EXPECT_EQ(t.cursor().col.value, 2);
+  t.resize(RowCount{4}, ColumnCount{20});
   EXPECT_EQ(testing::all_text(t), "0123456789abcdef\nxy");
-  EXPECT_EQ(t.cursor().row, 1);
-  EXPECT_EQ(t.cursor().col, 2);
+  EXPECT_EQ(t.cursor().row.value, 1);
+  EXPECT_EQ(t.cursor().col.value, 2);
   EXPECT_EQ(t.history(), 0u);
 }
 
 TEST(Reflow, NarrowingKeepsTheOldestLineNumber) {
   TerminalOptions options;
   options.scrollback = 100;
-  Terminal t(3, 10, options);
+  Terminal t(RowCount{3}, ColumnCount{10}, options);
   t.feed(lines(1, 5));  // three lines in history
   const uint64_t oldest = t.top_line().value - t.history();
-  t.resize(3, 4);
+  t.resize(RowCount{3}, ColumnCount{4});
   EXPECT_EQ(t.top_line().value - t.history(), oldest);
   EXPECT_EQ(testing::all_text(t), "line\n1\nline\n2\nline\n3\nline\n4\nline\n5");
   Row row;
@@ -146,13 +146,13 @@ TEST(Reflow, LineNumbersNeverGoBack) {
                                                 {12, 6}, {1, 1},  {20, 80}, {3, 10}, {5, 7}};
   TerminalOptions options;
   options.scrollback = 100;
-  Terminal t(3, 10, options);
+  Terminal t(RowCount{3}, ColumnCount{10}, options);
   t.feed(lines(1, 9) + "prompt");
   const std::string text = testing::all_text(t);
   uint64_t top = t.top_line().value;
   uint64_t oldest = top - t.history();
   for (const ReflowSize& size : kReflowSizes) {
-    t.resize(size.rows, size.cols);
+    t.resize(RowCount{size.rows}, ColumnCount{size.cols});
     const std::string at = std::to_string(size.rows) + "x" + std::to_string(size.cols);
     EXPECT_GE(t.top_line().value, top) << at;
     EXPECT_GE(t.top_line().value - t.history(), oldest) << at;
@@ -167,9 +167,9 @@ TEST(Reflow, LineNumbersNeverGoBack) {
 }
 
 TEST(Reflow, WideCharactersDoNotSplit) {
-  Terminal t(3, 6);
+  Terminal t(RowCount{3}, ColumnCount{6});
   t.feed("ab\u4e2d\u4e2d");
-  t.resize(3, 3);
+  t.resize(RowCount{3}, ColumnCount{3});
   EXPECT_EQ(testing::all_text(t), "ab\n\u4e2d\n\u4e2d");
   Row row;
   ASSERT_TRUE(t.read_line(ScreenLine{-static_cast<int64_t>(t.history())}, row));
@@ -177,40 +177,40 @@ TEST(Reflow, WideCharactersDoNotSplit) {
 }
 
 TEST(Reflow, HeightChangesMoveLinesThroughTheScrollback) {
-  Terminal t(4, 10);
+  Terminal t(RowCount{4}, ColumnCount{10});
   t.feed("a\r\nb\r\nc\r\nd");
-  t.resize(2, 10);
+  t.resize(RowCount{2}, ColumnCount{10});
   EXPECT_EQ(testing::screen_text(t), "c\nd");
   EXPECT_EQ(t.history(), 2u);
-  EXPECT_EQ(t.cursor().row, 1);
+  EXPECT_EQ(t.cursor().row.value, 1);
   const uint64_t top = t.top_line().value;
-  t.resize(4, 10);
+  t.resize(RowCount{4}, ColumnCount{10});
   EXPECT_EQ(testing::screen_text(t), "a\nb\nc\nd");
   EXPECT_EQ(t.history(), 0u);
-  EXPECT_EQ(t.cursor().row, 3);
+  EXPECT_EQ(t.cursor().row.value, 3);
   // The lines back from the scrollback are numbered from the old top on.
   EXPECT_EQ(t.top_line().value, top);
 }
 
 TEST(Reflow, AlternateScreenIsCutNotReflowed) {
-  Terminal t(3, 10);
+  Terminal t(RowCount{3}, ColumnCount{10});
   t.feed("normal text here\x1b[?1049h\x1b[Halt screen!");
-  t.resize(3, 5);
+  t.resize(RowCount{3}, ColumnCount{5});
   EXPECT_EQ(testing::screen_text(t), "alt s\n!");
   t.feed("\x1b[?1049l");
   EXPECT_EQ(testing::all_text(t), "norma\nl tex\nt her\ne");
-  EXPECT_EQ(t.cursor().row, 2);
-  EXPECT_EQ(t.cursor().col, 1);
+  EXPECT_EQ(t.cursor().row.value, 2);
+  EXPECT_EQ(t.cursor().col.value, 1);
 }
 
 TEST(Reflow, ZeroSizesCountAsOne) {
-  Terminal t(0, 0);
-  EXPECT_EQ(t.rows(), 1);
-  EXPECT_EQ(t.cols(), 1);
+  Terminal t(RowCount{0}, ColumnCount{0});
+  EXPECT_EQ(t.rows().value, 1);
+  EXPECT_EQ(t.cols().value, 1);
   t.feed("abc\u4e2d");
-  t.resize(0, -5);
-  EXPECT_EQ(t.cols(), 1);
-  EXPECT_EQ(t.cursor().col, 0);
+  t.resize(RowCount{0}, ColumnCount{-5});
+  EXPECT_EQ(t.cols().value, 1);
+  EXPECT_EQ(t.cursor().col.value, 0);
 }
 
 }  // namespace

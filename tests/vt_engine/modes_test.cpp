@@ -46,7 +46,7 @@ const ModeCase kModes[] = {
 
 TEST(Modes, EachModeHasItsBit) {
   for (const auto& c : kModes) {
-    Terminal t(24, 80);
+    Terminal t(RowCount{24}, ColumnCount{80});
     t.feed(c.set);
     EXPECT_EQ(t.modes() & c.bit, c.bit) << c.set;
     t.feed(c.reset);
@@ -57,7 +57,7 @@ TEST(Modes, EachModeHasItsBit) {
 }
 
 TEST(Modes, MouseTrackingModesReplaceEachOther) {
-  Terminal t(24, 80);
+  Terminal t(RowCount{24}, ColumnCount{80});
   t.feed("\x1b[?1000h\x1b[?1006h\x1b[?1002h");
   EXPECT_EQ(t.modes() & (mode::kMouseAny | mode::kSgrMouse), mode::kMouseDrag | mode::kSgrMouse);
   t.feed("\x1b[?1003h");
@@ -101,7 +101,7 @@ TEST(Modes, RequestsReportWhatWasSetAndReset) {
   for (const auto& group : groups) {
     for (int number : group.numbers) {
       ReplyLog log;
-      Terminal t(24, 80, {}, &log);
+      Terminal t(RowCount{24}, ColumnCount{80}, {}, &log);
       const std::string mode = "\x1b[" + group.prefix + std::to_string(number);
       t.feed(mode + "h" + mode + "$p" + mode + "l" + mode + "$p");
       EXPECT_EQ(log.text,
@@ -112,7 +112,7 @@ TEST(Modes, RequestsReportWhatWasSetAndReset) {
 }
 
 TEST(Modes, FullResetRestoresTheDefaults) {
-  Terminal t(24, 80);
+  Terminal t(RowCount{24}, ColumnCount{80});
   t.feed(
       "\x1b[?1h\x1b[?2004h\x1b[?1000h\x1b[?7l\x1b[4h\x1b[?1049h\x1b[?5;80;8452;2031h\x1b[>4;2m"
       "\x1b"
@@ -123,13 +123,13 @@ TEST(Modes, FullResetRestoresTheDefaults) {
 }
 
 TEST(Modes, Win32InputOnlyWhenTheOwnerFollowsItAndKeptOverAReset) {
-  Terminal ignored(24, 80);
+  Terminal ignored(RowCount{24}, ColumnCount{80});
   ignored.feed("\x1b[?9001h");
   EXPECT_FALSE(ignored.modes() & mode::kWin32Input);
 
   TerminalOptions options;
   options.win32_input = true;
-  Terminal followed(24, 80, options);
+  Terminal followed(RowCount{24}, ColumnCount{80}, options);
   followed.feed(
       "\x1b[?9001h\x1b"
       "c");
@@ -153,7 +153,7 @@ TEST(Modes, ModifyOtherKeysLevel) {
       {"\x1b[>4;2m\x1b[>1;0m", 2},  // other resources leave it
   };
   for (const auto& c : cases) {
-    Terminal t(24, 80);
+    Terminal t(RowCount{24}, ColumnCount{80});
     t.feed(c.input);
     EXPECT_EQ(t.modify_other_keys(), c.level) << c.input;
   }

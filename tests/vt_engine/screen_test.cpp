@@ -136,19 +136,19 @@ class ScreenTest : public ::testing::TestWithParam<ScreenCase> {};
 
 TEST_P(ScreenTest, Dump) {
   const ScreenCase& c = GetParam();
-  Terminal whole(c.rows, c.cols);
+  Terminal whole(RowCount{c.rows}, ColumnCount{c.cols});
   whole.feed(c.input);
   EXPECT_EQ(testing::screen_text(whole), c.screen);
-  EXPECT_EQ(whole.cursor().row, c.cursor_row);
-  EXPECT_EQ(whole.cursor().col, c.cursor_col);
+  EXPECT_EQ(whole.cursor().row.value, c.cursor_row);
+  EXPECT_EQ(whole.cursor().col.value, c.cursor_col);
 
   // The same bytes one at a time give the same screen: no sequence depends
   // on arriving in one piece.
-  Terminal split(c.rows, c.cols);
+  Terminal split(RowCount{c.rows}, ColumnCount{c.cols});
   for (char b : c.input) split.feed(std::string_view(&b, 1));
   EXPECT_EQ(testing::screen_text(split), c.screen);
-  EXPECT_EQ(split.cursor().row, c.cursor_row);
-  EXPECT_EQ(split.cursor().col, c.cursor_col);
+  EXPECT_EQ(split.cursor().row.value, c.cursor_row);
+  EXPECT_EQ(split.cursor().col.value, c.cursor_col);
 }
 
 // Text other than ASCII is written in runs when it arrives in one piece and
@@ -178,9 +178,9 @@ TEST(ScreenRuns, RunsLeaveTheSameCellsAsSingleCharacters) {
     for (std::size_t k = 0; k < std::size(pieces); ++k)
       input += pieces[(k * 7 + round) % std::size(pieces)];
   }
-  Terminal whole(4, 7);
+  Terminal whole(RowCount{4}, ColumnCount{7});
   whole.feed(input);
-  Terminal split(4, 7);
+  Terminal split(RowCount{4}, ColumnCount{7});
   for (char b : input) split.feed(std::string_view(&b, 1));
   testing::expect_same_lines(whole, split);
 }

@@ -9,7 +9,7 @@ namespace marlinth::vt::engine {
 namespace {
 
 TEST(SyncUpdate, HeldUntilTheProgramEndsIt) {
-  Terminal t(3, 20);
+  Terminal t(RowCount{3}, ColumnCount{20});
   t.feed("before\x1b[?2026h\r\nduring");
   EXPECT_TRUE(t.synchronized_update_active());
   EXPECT_TRUE(t.synchronized_update_deadline());
@@ -24,7 +24,7 @@ TEST(SyncUpdate, HeldUntilTheProgramEndsIt) {
 }
 
 TEST(SyncUpdate, DeadlineIsAtMostTheTimeoutAhead) {
-  Terminal t(3, 20);
+  Terminal t(RowCount{3}, ColumnCount{20});
   const auto before = Terminal::Clock::now();
   t.feed("\x1b[?2026hx");
   const auto deadline = t.synchronized_update_deadline();
@@ -34,7 +34,7 @@ TEST(SyncUpdate, DeadlineIsAtMostTheTimeoutAhead) {
 }
 
 TEST(SyncUpdate, OwnerEndsItAndHeldSequencesStayWhole) {
-  Terminal t(3, 20);
+  Terminal t(RowCount{3}, ColumnCount{20});
   t.feed("\x1b[?2026habc\x1b[3");
   t.end_synchronized_update();
   EXPECT_FALSE(t.synchronized_update_active());
@@ -47,7 +47,7 @@ TEST(SyncUpdate, OwnerEndsItAndHeldSequencesStayWhole) {
 TEST(SyncUpdate, OverflowPlaysWhatIsHeldAndLosesNothing) {
   TerminalOptions options;
   options.scrollback = 1000000;
-  Terminal t(5, 20, options);
+  Terminal t(RowCount{5}, ColumnCount{20}, options);
   t.feed("\x1b[?2026h");
   std::string chunk;
   for (int i = 0; i < 1000; ++i) chunk += "0123456789abcdef\r\n";
@@ -67,7 +67,7 @@ TEST(SyncUpdate, RepliesComeWhenTheUpdateIsPlayed) {
       if (auto* w = std::get_if<WriteToProgram>(&e)) text += w->bytes;
     }
   } replies;
-  Terminal t(3, 20, {}, &replies);
+  Terminal t(RowCount{3}, ColumnCount{20}, {}, &replies);
   t.feed("\x1b[?2026h\x1b[?2026$p");
   EXPECT_EQ(replies.text, "");
   t.feed("\x1b[?2026l\x1b[?2026$p");

@@ -125,7 +125,7 @@ class TmuxPane {
 // Plays tmux's capture (attributes carry from line to line) into an engine.
 void load_capture(Terminal& t, const std::string& capture) {
   std::size_t start = 0;
-  for (int r = 0; r < t.rows() && start < capture.size(); ++r) {
+  for (int r = 0; r < t.rows().value && start < capture.size(); ++r) {
     const auto nl = capture.find('\n', start);
     const std::string line = capture.substr(start, nl - start);
     t.feed("\x1b[" + std::to_string(r + 1) + ";1H" + line);
@@ -141,7 +141,7 @@ void expect_same_screen(Terminal& ours, TmuxPane& tmux, const char* name) {
   Terminal theirs(ours.rows(), ours.cols());
   load_capture(theirs, tmux.capture());
   EXPECT_EQ(testing::screen_text(ours), testing::screen_text(theirs)) << name;
-  for (int r = 0; r < ours.rows(); ++r) {
+  for (int r = 0; r < ours.rows().value; ++r) {
     const Row& a = ours.grid().row(r);
     const Row& b = theirs.grid().row(r);
     // tmux leaves cleared cells out of its capture, so only the cells it
@@ -155,15 +155,15 @@ void expect_same_screen(Terminal& ours, TmuxPane& tmux, const char* name) {
     }
   }
   const auto [row, col] = tmux.cursor();
-  EXPECT_EQ(ours.cursor().row, row) << name;
-  EXPECT_EQ(ours.cursor().col, col) << name;
+  EXPECT_EQ(ours.cursor().row.value, row) << name;
+  EXPECT_EQ(ours.cursor().col.value, col) << name;
 }
 
 TEST_P(TmuxDiff, SameScreen) {
   const DiffCase& c = GetParam();
   TmuxPane tmux(24, 80);
   ASSERT_TRUE(tmux.play(c.input)) << "tmux did not show the output in time";
-  Terminal ours(24, 80);
+  Terminal ours(RowCount{24}, ColumnCount{80});
   ours.feed(c.input);
   expect_same_screen(ours, tmux, c.name);
 }
@@ -177,10 +177,10 @@ TEST(TmuxDiffReflow, ResizeReflowsLikeTmux) {
   for (const auto& [rows, cols] : {std::pair{24, 40}, std::pair{24, 120}, std::pair{10, 60}}) {
     TmuxPane tmux(24, 80);
     ASSERT_TRUE(tmux.play(input));
-    Terminal ours(24, 80);
+    Terminal ours(RowCount{24}, ColumnCount{80});
     ours.feed(input);
     tmux.resize(rows, cols);
-    ours.resize(rows, cols);
+    ours.resize(RowCount{rows}, ColumnCount{cols});
     const std::string name = "resized to " + std::to_string(rows) + "x" + std::to_string(cols);
     expect_same_screen(ours, tmux, name.c_str());
     std::string theirs = tmux.capture_all_text();

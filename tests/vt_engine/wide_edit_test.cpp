@@ -69,7 +69,7 @@ const WideEditCase kWideEdits[] = {
 // Every wide character keeps its right half and every right half its wide
 // character, whatever the edit.
 void expect_whole_wide_characters(const Terminal& t) {
-  for (int r = 0; r < t.rows(); ++r) {
+  for (int r = 0; r < t.rows().value; ++r) {
     const Row& row = t.grid().row(r);
     for (std::size_t c = 0; c < row.size(); ++c) {
       const CellWidth width = row[c].width();
@@ -89,12 +89,12 @@ class WideEdit : public ::testing::TestWithParam<WideEditCase> {};
 
 TEST_P(WideEdit, Dump) {
   const WideEditCase& c = GetParam();
-  Terminal t(3, 10);
+  Terminal t(RowCount{3}, ColumnCount{10});
   t.feed(std::string(c.wrap ? "" : "\x1b[?7l") + "abcdefghij\x1b[1;" + std::to_string(c.col + 1) +
          "H\u6f22\x1b[1;" + std::to_string(c.col + 1 + c.half) + "H" + c.op);
   EXPECT_EQ(testing::screen_text(t), c.screen);
-  EXPECT_EQ(t.cursor().row, c.cursor_row);
-  EXPECT_EQ(t.cursor().col, c.cursor_col);
+  EXPECT_EQ(t.cursor().row.value, c.cursor_row);
+  EXPECT_EQ(t.cursor().col.value, c.cursor_col);
   expect_whole_wide_characters(t);
 }
 

@@ -193,8 +193,8 @@ TEST_F(InlineFiles, EveryFormatShowsAtTheCursorAndTheCursorMovesRight) {
     ASSERT_EQ(t.placements().size(), 1u) << name;
     EXPECT_EQ(virtual_columns(t), 4) << name;  // 40 pixels of 10-pixel cells
     EXPECT_EQ(core::placeholder_refs(t.snapshot().rows[2]).size(), 4u) << name;
-    EXPECT_EQ(t.engine().cursor().row, 2) << name;
-    EXPECT_EQ(t.engine().cursor().col, 6) << name;
+    EXPECT_EQ(t.engine().cursor().row.value, 2) << name;
+    EXPECT_EQ(t.engine().cursor().col.value, 6) << name;
   }
 }
 
@@ -250,8 +250,8 @@ TEST_F(InlineFiles, MultipartShowsOnceAfterItsEnd) {
   }
   terminal_.feed("\x1b]1337;FileEnd\x07", out_);
   ASSERT_EQ(terminal_.placements().size(), 1u);
-  EXPECT_EQ(terminal_.engine().cursor().row, 0);  // doNotMoveCursor
-  EXPECT_EQ(terminal_.engine().cursor().col, 0);
+  EXPECT_EQ(terminal_.engine().cursor().row.value, 0);  // doNotMoveCursor
+  EXPECT_EQ(terminal_.engine().cursor().col.value, 0);
   terminal_.feed("\x1b]1337;FileEnd\x07", out_);
   EXPECT_EQ(terminal_.placements().size(), 1u);
 }

@@ -292,8 +292,8 @@ TEST_P(KittyPlacement, DrawsAtTheCursorAndMovesIt) {
   EXPECT_EQ(std::get<NormalPlacement>(placement.kind), c.expected);
   EXPECT_EQ(placement.cell_columns, c.columns);
   EXPECT_EQ(placement.cell_rows, c.rows);
-  EXPECT_EQ(t.engine().cursor().row, c.cursor_row);
-  EXPECT_EQ(t.engine().cursor().col, c.cursor_col);
+  EXPECT_EQ(t.engine().cursor().row.value, c.cursor_row);
+  EXPECT_EQ(t.engine().cursor().col.value, c.cursor_col);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, KittyPlacement, ::testing::ValuesIn(kKittyPlaceCases),
@@ -304,8 +304,8 @@ TEST(KittyGraphics, CursorMoveScrollsAtTheBottom) {
   kitty_feed(t, "\x1b[5;1H");
   kitty_feed(t, kitty_apc("a=T,f=32,s=1,v=1,i=1,c=2,r=3", kitty_rgba(1, 1)));
   EXPECT_EQ(t.engine().top_line().value, 2u);
-  EXPECT_EQ(t.engine().cursor().row, 4);
-  EXPECT_EQ(t.engine().cursor().col, 2);
+  EXPECT_EQ(t.engine().cursor().row.value, 4);
+  EXPECT_EQ(t.engine().cursor().col.value, 2);
   const auto& normal = std::get<NormalPlacement>(t.images().placements()[0].kind);
   EXPECT_EQ(normal.line, 4u);  // where the cursor was: the screen's last row then
 }
@@ -480,7 +480,7 @@ TEST(KittyGraphics, VirtualPlacementIsShownByPlaceholderCells) {
             "\x1b_Gi=5,p=2;OK\x1b\\");
   ASSERT_EQ(t.placements().size(), 1u);
   EXPECT_EQ(std::get<VirtualPlacement>(t.placements()[0].kind), (VirtualPlacement{3, 3}));
-  EXPECT_EQ(t.engine().cursor().col, 0);  // a virtual placement does not move the cursor
+  EXPECT_EQ(t.engine().cursor().col.value, 0);  // a virtual placement does not move the cursor
   // The program writes the cells: the image id in the foreground, the
   // placement id in the underline colour, row and column in diacritics.
   const auto diacritics = base::placeholder_diacritics();

@@ -5,14 +5,15 @@
 
 namespace marlinth::vt::engine {
 
-Grid::Grid(int rows, int cols, std::size_t history_limit)
-    : rows_ring_(static_cast<std::size_t>(std::max(rows, 1)),
-                 Row(static_cast<std::size_t>(std::max(cols, 1)))),
-      rows_(std::max(rows, 1)),
-      cols_(std::max(cols, 1)),
+Grid::Grid(RowCount rows, ColumnCount cols, std::size_t history_limit)
+    : rows_ring_(static_cast<std::size_t>(std::max(rows.value, 1)),
+                 Row(static_cast<std::size_t>(std::max(cols.value, 1)))),
+      rows_(std::max(rows.value, 1)),
+      cols_(std::max(cols.value, 1)),
       history_(history_limit) {}
 
-bool Grid::read_line(int64_t line, Row& out) const {
+bool Grid::read_line(ScreenLine screen_line, Row& out) const {
+  const int64_t line = screen_line.value;
   if (line >= rows_) return false;
   if (line >= 0) {
     out = row(static_cast<int>(line));
@@ -66,17 +67,17 @@ void Grid::scroll_down(int top, int bottom, int n, const Cell& fill) {
   for (int r = top; r < top + n; ++r) row(r).reset(fill);
 }
 
-void Grid::resize(int rows, int cols, Reflow reflow, GridPoint& cursor) {
-  rows = std::max(rows, 1);
-  cols = std::max(cols, 1);
+void Grid::resize(RowCount new_rows, ColumnCount new_cols, Reflow reflow, GridPoint& cursor) {
+  const int rows = std::max(new_rows.value, 1);
+  const int cols = std::max(new_cols.value, 1);
   if (rows == rows_ && cols == cols_) return;
   if (reflow == Reflow::On) {
     resize_reflow(rows, cols, cursor);
   } else {
     resize_plain(rows, cols, cursor);
   }
-  cursor.row = std::clamp(cursor.row, 0, rows_ - 1);
-  cursor.col = std::clamp(cursor.col, 0, cols_ - 1);
+  cursor.row = RowIndex{std::clamp(cursor.row.value, 0, rows_ - 1)};
+  cursor.col = ColumnIndex{std::clamp(cursor.col.value, 0, cols_ - 1)};
 }
 
 void Grid::resize_plain(int rows, int cols, GridPoint& cursor) {
@@ -84,7 +85,7 @@ void Grid::resize_plain(int rows, int cols, GridPoint& cursor) {
   fresh.reserve(static_cast<std::size_t>(rows));
   // Rows that no longer fit above the cursor leave through the top, like
   // output scrolling, so the cursor's row stays on screen.
-  const int drop = std::max(0, cursor.row + 1 - rows);
+  const int drop = std::max(0, cursor.row.value + 1 - rows);
   for (int r = 0; r < drop; ++r) history_.push(row(r));
   top_line_ += static_cast<uint64_t>(drop);
   for (int r = drop; r < rows_ && static_cast<int>(fresh.size()) < rows; ++r) {
@@ -93,7 +94,7 @@ void Grid::resize_plain(int rows, int cols, GridPoint& cursor) {
     if (cols < cols_) fresh.back().set_wrapped(false);
   }
   while (static_cast<int>(fresh.size()) < rows) fresh.emplace_back(static_cast<std::size_t>(cols));
-  cursor.row -= drop;
+  cursor.row.value -= drop;
   rows_ring_ = std::move(fresh);
   ring_start_ = 0;
   rows_ = rows;

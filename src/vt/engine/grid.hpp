@@ -2,11 +2,11 @@
 // One grid (the normal or the alternate screen): its screen rows, its
 // scrollback and the count of lines that have left its top.
 //
-// Coordinates: screen rows are 0 (top) to rows() - 1; a line number is signed,
-// 0 the screen's top row, negative lines in the scrollback (-1 the newest
-// kept). The absolute number of screen row r is `top_line() + r`; the oldest
-// kept line is `top_line() - history()`. `top_line()` only grows while output
-// is fed; a resize that reflows moves it so the oldest kept line keeps its
+// Coordinates (see coordinates.hpp): screen rows are 0 (top) to rows() - 1;
+// a `ScreenLine` is 0 at the screen's top row, negative in the scrollback (-1
+// the newest kept). The absolute number of screen row r is
+// `top_line().value + r`; the oldest kept line is `top_line().value - history()`. `top_line()` only
+// grows while output is fed; a resize that reflows moves it so the oldest kept line keeps its
 // number.
 //
 // Screen rows live in a ring: scrolling the whole screen by one line moves the
@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "vt/engine/coordinates.hpp"
 #include "vt/engine/row.hpp"
 #include "vt/engine/scrollback.hpp"
 
@@ -27,17 +28,17 @@ enum class ToHistory : uint8_t { No, Yes };
 
 // A cursor position carried through a resize.
 struct GridPoint {
-  int row = 0;
-  int col = 0;
+  RowIndex row;
+  ColumnIndex col;
 };
 
 class Grid {
  public:
-  Grid(int rows, int cols, std::size_t history_limit);
+  Grid(RowCount rows, ColumnCount cols, std::size_t history_limit);
 
-  int rows() const { return rows_; }
-  int cols() const { return cols_; }
-  uint64_t top_line() const { return top_line_; }
+  RowCount rows() const { return RowCount{rows_}; }
+  ColumnCount cols() const { return ColumnCount{cols_}; }
+  AbsoluteLine top_line() const { return AbsoluteLine{top_line_}; }
   std::size_t history() const { return history_.size(); }
   std::size_t history_limit() const { return history_.limit(); }
   void set_history_limit(std::size_t limit) { history_.set_limit(limit); }
@@ -49,7 +50,7 @@ class Grid {
 
   // Any kept line (see the coordinates above) expanded into `out`; false and
   // `out` untouched when the line is not kept or below the screen.
-  bool read_line(int64_t line, Row& out) const;
+  bool read_line(ScreenLine line, Row& out) const;
 
   // Scrolls rows [top, bottom) up by n; the rows coming in at the bottom are
   // filled with `fill`. With `ToHistory::Yes` and top == 0 the rows leaving
@@ -63,7 +64,7 @@ class Grid {
   // scrollback and the screen so that the cursor's text stays in view; without
   // it, rows are cut or padded and the screen keeps its top. `cursor` is
   // moved with its text and ends inside the new screen.
-  void resize(int rows, int cols, Reflow reflow, GridPoint& cursor);
+  void resize(RowCount rows, ColumnCount cols, Reflow reflow, GridPoint& cursor);
 
  private:
   // r is a screen row (0 <= r < rows), so one subtraction wraps it. The ring

@@ -20,7 +20,7 @@ int state_of(bool on) {
 }
 
 void clear_grid(State& s, Grid& g) {
-  for (int r = 0; r < g.rows(); ++r) g.row(r).reset(s.erase_cell());
+  for (int r = 0; r < g.rows().value; ++r) g.row(r).reset(s.erase_cell());
 }
 
 void reset_margins(State& s) {
@@ -228,7 +228,7 @@ int mode_state(const State& s, const ModeTable& table, uint32_t number) {
 void set_alternate_screen(State& s, bool on, bool clear_on_switch) {
   if (on == s.alt_active) return;
   s.last_valid = false;
-  if (on) s.normal_cursor_on_switch = GridPoint{s.cursor.row, s.cursor.col};
+  if (on) s.normal_cursor_on_switch = s.cursor_point();
   s.alt_active = on;
   s.modes.set(mode::kAlternateScreen, on);
   if (on && clear_on_switch) clear_grid(s, s.alternate);

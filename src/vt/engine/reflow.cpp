@@ -39,8 +39,8 @@ void break_line(const LogicalLine& line, std::size_t cols, std::vector<Row>& out
   std::size_t zw = 0;
   auto place_cursor = [&](std::size_t at) {
     if (where && at == offset) {
-      where->row = static_cast<int>(out.size() - 1);
-      where->col = static_cast<int>(col);
+      where->row = RowIndex{static_cast<int>(out.size() - 1)};
+      where->col = ColumnIndex{static_cast<int>(col)};
     }
   };
   for (std::size_t i = 0; i < line.cells.size(); ++i) {
@@ -85,8 +85,8 @@ void break_line(const LogicalLine& line, std::size_t cols, std::vector<Row>& out
       out.back().set_wrapped(false);
       out.emplace_back(cols);
     }
-    where->row = static_cast<int>(row);
-    where->col = static_cast<int>(past % cols);
+    where->row = RowIndex{static_cast<int>(row)};
+    where->col = ColumnIndex{static_cast<int>(past % cols)};
   }
   (void)first;
 }
@@ -99,7 +99,7 @@ void Grid::resize_reflow(int rows, int cols, GridPoint& cursor) {
   const uint64_t oldest = top_line_ - history_.size();
 
   // Screen rows below both the cursor and the last written row carry nothing.
-  int last_row = std::clamp(cursor.row, 0, rows_ - 1);
+  int last_row = std::clamp(cursor.row.value, 0, rows_ - 1);
   for (int r = rows_ - 1; r > last_row; --r) {
     if (row(r).used_length() > 0 || row(r).wrapped()) {
       last_row = r;
@@ -108,12 +108,13 @@ void Grid::resize_reflow(int rows, int cols, GridPoint& cursor) {
   }
 
   std::vector<Row> out;
-  GridPoint moved{0, 0};
+  GridPoint moved;
   LogicalLine line;
   std::size_t cursor_offset = static_cast<std::size_t>(-1);
   Row scratch;
   auto take = [&](const Row& r, bool is_cursor_row) {
-    if (is_cursor_row) cursor_offset = line.cells.size() + static_cast<std::size_t>(cursor.col);
+    if (is_cursor_row)
+      cursor_offset = line.cells.size() + static_cast<std::size_t>(cursor.col.value);
     append_row(line, r, old_cols);
     if (!r.wrapped()) {
       const bool has_cursor = cursor_offset != static_cast<std::size_t>(-1);
@@ -130,13 +131,13 @@ void Grid::resize_reflow(int rows, int cols, GridPoint& cursor) {
   for (int r = 0; r <= last_row; ++r) {
     Row copy = row(r);
     if (r == last_row) copy.set_wrapped(false);
-    take(copy, r == cursor.row);
+    take(copy, r == cursor.row.value);
   }
 
   const std::size_t total = out.size();
   std::size_t start =
       total > static_cast<std::size_t>(rows) ? total - static_cast<std::size_t>(rows) : 0;
-  start = std::min(start, static_cast<std::size_t>(moved.row));
+  start = std::min(start, static_cast<std::size_t>(moved.row.value));
 
   history_.clear();
   const std::size_t limit = history_.limit();
@@ -160,7 +161,7 @@ void Grid::resize_reflow(int rows, int cols, GridPoint& cursor) {
   ring_start_ = 0;
   rows_ = rows;
   cols_ = cols;
-  cursor.row = moved.row - static_cast<int>(start);
+  cursor.row = RowIndex{moved.row.value - static_cast<int>(start)};
   cursor.col = moved.col;
 }
 

@@ -2,14 +2,14 @@
 
 namespace marlinth::vt::engine::detail {
 
-State::State(int rows, int cols, TerminalOptions opts, Listener* l)
+State::State(RowCount rows, ColumnCount cols, TerminalOptions opts, Listener* l)
     : options(opts),
       listener(l),
       normal(rows, cols, opts.scrollback),
       alternate(rows, cols, 0),
-      tabs(cols) {
-  scroll_bottom = normal.rows();
-  margin_right = normal.cols() - 1;
+      tabs(cols.value) {
+  scroll_bottom = normal.rows().value;
+  margin_right = normal.cols().value - 1;
 }
 
 uint8_t State::kitty_flags() const {

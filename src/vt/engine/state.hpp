@@ -68,7 +68,7 @@ struct Hyperlink {
 };
 
 struct State {
-  State(int rows, int cols, TerminalOptions opts, Listener* l);
+  State(RowCount rows, ColumnCount cols, TerminalOptions opts, Listener* l);
 
   TerminalOptions options;
   Listener* listener;
@@ -106,8 +106,12 @@ struct State {
 
   Grid& grid() { return alt_active ? alternate : normal; }
   const Grid& grid() const { return alt_active ? alternate : normal; }
-  int rows() const { return grid().rows(); }
-  int cols() const { return grid().cols(); }
+  // Unwrapped once here: the operations count rows and columns in ints.
+  int rows() const { return grid().rows().value; }
+  int cols() const { return grid().cols().value; }
+  GridPoint cursor_point() const {
+    return GridPoint{RowIndex{cursor.row}, ColumnIndex{cursor.col}};
+  }
   Row& row(int r) { return grid().row(r); }
   void emit(Event e) {
     if (listener) listener->on_event(std::move(e));

@@ -74,9 +74,10 @@ class SyncEndFinder final : public ParserHandler {
 }  // namespace
 }  // namespace detail
 
-Terminal::Terminal(int rows, int cols, TerminalOptions options, Listener* listener)
-    : state_(
-          std::make_unique<detail::State>(std::max(rows, 1), std::max(cols, 1), options, listener)),
+Terminal::Terminal(RowCount rows, ColumnCount cols, TerminalOptions options, Listener* listener)
+    : state_(std::make_unique<detail::State>(RowCount{std::max(rows.value, 1)},
+                                             ColumnCount{std::max(cols.value, 1)}, options,
+                                             listener)),
       handler_(std::make_unique<detail::EngineHandler>(*state_)) {}
 
 Terminal::~Terminal() = default;
@@ -136,37 +137,36 @@ void Terminal::end_synchronized_update() {
   state_->sync_requested = false;
 }
 
-int Terminal::rows() const {
-  return state_->rows();
+RowCount Terminal::rows() const {
+  return state_->grid().rows();
 }
-int Terminal::cols() const {
-  return state_->cols();
+ColumnCount Terminal::cols() const {
+  return state_->grid().cols();
 }
 
-void Terminal::resize(int rows, int cols) {
+void Terminal::resize(RowCount new_rows, ColumnCount new_cols) {
   auto& s = *state_;
-  rows = std::max(rows, 1);
-  cols = std::max(cols, 1);
+  const int rows = std::max(new_rows.value, 1);
+  const int cols = std::max(new_cols.value, 1);
   if (rows == s.rows() && cols == s.cols()) return;
-  GridPoint normal_cursor =
-      s.alt_active ? s.normal_cursor_on_switch : GridPoint{s.cursor.row, s.cursor.col};
+  GridPoint normal_cursor = s.alt_active ? s.normal_cursor_on_switch : s.cursor_point();
   // The cursor saved on entering the alternate screen (1049) is where the
   // normal screen's text went: it moves with that text.
   auto& saved_normal = s.saved[0];
   const bool saved_follows = s.alt_active && saved_normal &&
-                             saved_normal->cursor.row == normal_cursor.row &&
-                             saved_normal->cursor.col == normal_cursor.col;
-  GridPoint alt_cursor = s.alt_active ? GridPoint{s.cursor.row, s.cursor.col} : GridPoint{};
-  s.normal.resize(rows, cols, Reflow::On, normal_cursor);
-  s.alternate.resize(rows, cols, Reflow::Off, alt_cursor);
+                             saved_normal->cursor.row == normal_cursor.row.value &&
+                             saved_normal->cursor.col == normal_cursor.col.value;
+  GridPoint alt_cursor = s.alt_active ? s.cursor_point() : GridPoint{};
+  s.normal.resize(RowCount{rows}, ColumnCount{cols}, Reflow::On, normal_cursor);
+  s.alternate.resize(RowCount{rows}, ColumnCount{cols}, Reflow::Off, alt_cursor);
   const GridPoint now = s.alt_active ? alt_cursor : normal_cursor;
   if (s.alt_active) s.normal_cursor_on_switch = normal_cursor;
-  s.cursor.row = now.row;
-  s.cursor.col = now.col;
+  s.cursor.row = now.row.value;
+  s.cursor.col = now.col.value;
   s.cursor.pending_wrap = false;
   if (saved_follows) {
-    saved_normal->cursor.row = normal_cursor.row;
-    saved_normal->cursor.col = normal_cursor.col;
+    saved_normal->cursor.row = normal_cursor.row.value;
+    saved_normal->cursor.col = normal_cursor.col.value;
     saved_normal->cursor.pending_wrap = false;
   }
   for (auto& saved : s.saved) {
@@ -196,11 +196,13 @@ bool Terminal::alternate_screen() const {
 }
 
 CursorPosition Terminal::cursor() const {
-  return CursorPosition{state_->cursor.row, state_->cursor.col, state_->cursor.pending_wrap};
+  return CursorPosition{RowIndex{state_->cursor.row}, ColumnIndex{state_->cursor.col},
+                        state_->cursor.pending_wrap};
 }
 
 CursorPosition Terminal::reported_cursor() const {
-  return CursorPosition{detail::reported_row(*state_), detail::reported_col(*state_), false};
+  return CursorPosition{RowIndex{detail::reported_row(*state_)},
+                        ColumnIndex{detail::reported_col(*state_)}, false};
 }
 
 OwnerCursor Terminal::owner_cursor() const {
@@ -212,17 +214,18 @@ void Terminal::restore_owner_cursor(const OwnerCursor& saved, Position position)
   state_->cursor.charsets = saved.charsets;
   if (position == Position::Restore) {
     move_cursor(saved.position.row, saved.position.col);
-    state_->cursor.pending_wrap = saved.position.pending_wrap && state_->cursor.col == cols() - 1;
+    state_->cursor.pending_wrap =
+        saved.position.pending_wrap && state_->cursor.col == state_->cols() - 1;
   }
 }
 
-void Terminal::move_cursor(int row, int col) {
-  detail::move_to(*state_, row, col);
+void Terminal::move_cursor(RowIndex row, ColumnIndex col) {
+  detail::move_to(*state_, row.value, col.value);
 }
 
 GridPoint Terminal::normal_cursor() const {
   const auto& s = *state_;
-  return s.alt_active ? s.normal_cursor_on_switch : GridPoint{s.cursor.row, s.cursor.col};
+  return s.alt_active ? s.normal_cursor_on_switch : s.cursor_point();
 }
 
 CursorStyle Terminal::cursor_style() const {
@@ -241,8 +244,8 @@ bool Terminal::character_protection() const {
 }
 
 ScrollRegion Terminal::scroll_region() const {
-  return ScrollRegion{state_->scroll_top, state_->scroll_bottom, state_->margin_left,
-                      state_->margin_right};
+  return ScrollRegion{RowIndex{state_->scroll_top}, RowIndex{state_->scroll_bottom},
+                      ColumnIndex{state_->margin_left}, ColumnIndex{state_->margin_right}};
 }
 
 uint32_t Terminal::modes() const {

@@ -6,10 +6,11 @@
 // keyboard flags, and reports titles, bells, clipboard use and answers to the
 // program through its `Listener`, synchronously and in order.
 //
-// Coordinates: rows and columns count cells from 0; lines are a `ScreenLine`
-// (0 the screen's top row, negative lines in the scrollback) or an
-// `AbsoluteLine` (see coordinates.hpp and grid.hpp). `rows()` and `cols()` are at
-// least 1; the cursor is always inside the screen.
+// Coordinates (see coordinates.hpp and grid.hpp): a cell is a `RowIndex` and
+// a `ColumnIndex` from 0, the screen's size a `RowCount` and a `ColumnCount`;
+// lines are a `ScreenLine` (0 the screen's top row, negative lines in the
+// scrollback) or an `AbsoluteLine`. `rows()` and `cols()` are at least 1; the
+// cursor is always inside the screen.
 //
 // Synchronized updates (mode 2026): while one is open, fed bytes are held,
 // not played; they are played when the program ends the update, when the
@@ -52,18 +53,18 @@ inline constexpr std::size_t kSyncBufferLimit = 2u << 20;
 inline constexpr std::chrono::milliseconds kSyncTimeout{150};
 
 struct CursorPosition {
-  int row = 0;
-  int col = 0;
+  RowIndex row;
+  ColumnIndex col;
   // The last write reached the right edge: the next character wraps first.
   bool pending_wrap = false;
 };
 
 // The scroll region (rows [top, bottom)) and margins (columns [left, right]).
 struct ScrollRegion {
-  int top = 0;
-  int bottom = 0;
-  int left = 0;
-  int right = 0;
+  RowIndex top;
+  RowIndex bottom;
+  ColumnIndex left;
+  ColumnIndex right;
 };
 
 // The cursor with the pen and character sets new text gets, as the owner
@@ -86,7 +87,8 @@ class Terminal {
 
   // `listener` may be null (events are then dropped) and must outlive the
   // terminal.
-  Terminal(int rows, int cols, TerminalOptions options = {}, Listener* listener = nullptr);
+  Terminal(RowCount rows, ColumnCount cols, TerminalOptions options = {},
+           Listener* listener = nullptr);
   ~Terminal();
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
@@ -101,9 +103,9 @@ class Terminal {
   void end_synchronized_update();
 
   // --- Size. Reflows the normal grid; rows and cols below 1 count as 1.
-  int rows() const;
-  int cols() const;
-  void resize(int rows, int cols);
+  RowCount rows() const;
+  ColumnCount cols() const;
+  void resize(RowCount rows, ColumnCount cols);
 
   // --- Grids and lines.
   const Grid& grid() const;  // the active one
@@ -111,11 +113,11 @@ class Terminal {
   const Grid& alternate_grid() const;
   bool alternate_screen() const;
   // Absolute number of the active grid's top screen row.
-  AbsoluteLine top_line() const { return AbsoluteLine{grid().top_line()}; }
+  AbsoluteLine top_line() const { return grid().top_line(); }
   // Scrollback lines the active grid keeps.
   std::size_t history() const { return grid().history(); }
   // A line of the active grid (see grid.hpp); false when not kept.
-  bool read_line(ScreenLine line, Row& out) const { return grid().read_line(line.value, out); }
+  bool read_line(ScreenLine line, Row& out) const { return grid().read_line(line, out); }
 
   // --- Cursor and pen.
   CursorPosition cursor() const;
@@ -140,7 +142,7 @@ class Terminal {
   enum class Position { Keep, Restore };
   void restore_owner_cursor(const OwnerCursor& saved, Position position);
   // Moves the cursor to a screen cell (clamped), whatever origin mode says.
-  void move_cursor(int row, int col);
+  void move_cursor(RowIndex row, ColumnIndex col);
 
   // --- Modes.
   uint32_t modes() const;

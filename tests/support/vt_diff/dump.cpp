@@ -42,7 +42,7 @@ std::string row_text(const Row& row) {
 
 std::string screen_text(const Terminal& t) {
   std::string out;
-  for (int r = 0; r < t.rows(); ++r) {
+  for (int r = 0; r < t.rows().value; ++r) {
     out += row_text(t.grid().row(r));
     out.push_back('\n');
   }
@@ -52,7 +52,7 @@ std::string screen_text(const Terminal& t) {
 std::string all_text(const Terminal& t) {
   std::string out;
   Row row;
-  for (int64_t line = -static_cast<int64_t>(t.history()); line < t.rows(); ++line) {
+  for (int64_t line = -static_cast<int64_t>(t.history()); line < t.rows().value; ++line) {
     if (!t.read_line(ScreenLine{line}, row)) continue;
     out += row_text(row);
     out.push_back('\n');
