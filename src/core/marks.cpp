@@ -1,5 +1,6 @@
 #include "core/marks.hpp"
 
+#include "base/hex_digit.hpp"
 #include "base/trim.hpp"
 #include "base/unicode.hpp"
 #include "base/utf8.hpp"
@@ -123,7 +124,6 @@ std::optional<std::pair<std::string, std::string>> parse_file_url(std::string_vi
 }
 
 std::string path_to_file_url(std::string_view path) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string url = "file://";
   if (path.empty() || (path.front() != '/' && path.front() != '\\')) url.push_back('/');
   for (char raw : path) {
@@ -133,8 +133,7 @@ std::string path_to_file_url(std::string_view path) {
     } else {
       const auto byte = static_cast<unsigned char>(c);
       url.push_back('%');
-      url.push_back(kHex[byte >> 4]);
-      url.push_back(kHex[byte & 0xF]);
+      base::append_hex_byte(url, byte, base::HexCase::Upper);
     }
   }
   return url;

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "base/base64.hpp"
+#include "base/hex_digit.hpp"
 #include "base/utf8.hpp"
 #include "vt/engine/ops.hpp"
 
@@ -78,11 +79,11 @@ std::optional<Rgb> parse_color(std::string_view color_text) {
   return std::nullopt;
 }
 
+// An 8-bit channel as the four digits of its 16-bit scaling (0xab: abab).
 std::string hex4(uint8_t v) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string s(4, '0');
-  s[0] = s[2] = kDigits[v >> 4];
-  s[1] = s[3] = kDigits[v & 15];
+  std::string s;
+  base::append_hex_byte(s, v, base::HexCase::Lower);
+  base::append_hex_byte(s, v, base::HexCase::Lower);
   return s;
 }
 
