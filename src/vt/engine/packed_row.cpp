@@ -6,6 +6,10 @@
 #include <cstddef>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace marlinth::vt::engine {
 namespace {
 
@@ -131,20 +135,6 @@ char* put_run(char* p, std::size_t len, const Cell& c) {
   return p + (link ? sizeof c.link : 0);
 }
 
-// One cell's character in the text: a wide character's right half and a
-// leading spacer as their marker bytes, anything else as UTF-8.
-char* put_text(char* p, const Cell& c) {
-  const CellWidth w = c.width();
-  if (w == CellWidth::Spacer) {
-    *p++ = kSpacerByte;
-  } else if (w == CellWidth::LeadingSpacer) {
-    *p++ = kLeadingSpacerByte;
-  } else {
-    p = put_utf8(p, c.ch);
-  }
-  return p;
-}
-
 // Reads our own encoding back; a cut string reads as zeros instead of
 // running past its end.
 struct Reader {
@@ -190,37 +180,135 @@ struct Reader {
   }
 };
 
+// The text of one cell, whose first word is `ch` and whose word at offset
+// 12 is `high` (its flags in bits 32-47): a wide character's right half and a
+// leading spacer as their marker bytes, anything else as UTF-8. Text mixing
+// scripts changes between one- and multi-byte characters too irregularly for
+// a branch per length to be guessed: lengths of two to four are one
+// computation. Writes four bytes whatever the length.
+static_assert(kSpacerByte == 0 && kLeadingSpacerByte == 1 &&
+              static_cast<int>(CellWidth::Spacer) == 2 &&
+              static_cast<int>(CellWidth::LeadingSpacer) == 3);
+constexpr std::array<uint8_t, 33> kUtf8Length = [] {
+  std::array<uint8_t, 33> lengths{};
+  for (std::size_t bits = 0; bits < lengths.size(); ++bits)
+    lengths[bits] = bits <= 7 ? 1 : bits <= 11 ? 2 : bits <= 16 ? 3 : 4;
+  return lengths;
+}();
+constexpr uint32_t kUtf8Lead[5] = {0, 0, 0xC0, 0xE0, 0xF0};
+
+[[gnu::always_inline]] inline char* put_cell_text(char* p, uint32_t ch, uint64_t high) {
+  const auto width = static_cast<uint32_t>(high >> (32 + cell_flag::kWidthShift)) & 3;
+  const uint32_t c = width >= 2 ? width - 2 : ch;
+  if (c < 0x80) {
+    *p = static_cast<char>(c);
+    return p + 1;
+  }
+  const unsigned len = kUtf8Length[static_cast<std::size_t>(std::bit_width(c))];
+  // The four-byte form, first byte lowest, every byte marked as following;
+  // the last `len` bytes are the character once its first byte is a lead.
+  const uint32_t groups =
+      ((c >> 18) & 0x07) | ((c >> 12) & 0x3F) << 8 | ((c >> 6) & 0x3F) << 16 | (c & 0x3F) << 24;
+  const uint32_t tail = (groups | 0x80808080u) >> (32 - 8 * len);
+  const uint32_t lead = (kUtf8Lead[len] | (c >> (6 * (len - 1)))) & 0xFF;
+  const uint32_t word = (tail & ~0xFFu) | lead;
+  std::memcpy(p, &word, sizeof word);
+  return p + len;
+}
+
 // The text of cells [0, n): four cells at a time while they are all narrow
-// ASCII (plain text: one combined test, four bytes), else cell by cell.
+// ASCII (one combined test, four bytes), else cell by cell.
 char* put_texts(const Cell* cells, std::size_t n, char* text) {
   const auto* p = reinterpret_cast<const char*>(cells);
   const auto* const stop = reinterpret_cast<const char*>(cells + n);
   constexpr std::ptrdiff_t kQuad = 4 * sizeof(Cell);
-  while (stop - p >= kQuad) {
+  for (; stop - p >= kQuad; p += kQuad) {
     uint32_t chars = 0;
     uint32_t flags = 0;
     for (int k = 0; k < 4; ++k) {
       chars |= load32(p + k * sizeof(Cell));
       flags |= load32(p + k * sizeof(Cell) + offsetof(Cell, flags));
     }
-    if (chars >= 0x80 || (flags & cell_flag::kWidthMask) != 0) break;
-    for (int k = 0; k < 4; ++k) text[k] = p[k * sizeof(Cell)];
-    text += 4;
-    p += kQuad;
-  }
-  for (; p != stop; p += sizeof(Cell)) {
-    const auto& cell = *reinterpret_cast<const Cell*>(p);
-    if (cell.ch < 0x80 && (cell.flags & cell_flag::kWidthMask) == 0) {
-      *text++ = static_cast<char>(cell.ch);
-    } else {
-      text = put_text(text, cell);
+    if (chars < 0x80 && (flags & cell_flag::kWidthMask) == 0) {
+      for (int k = 0; k < 4; ++k) text[k] = p[k * sizeof(Cell)];
+      text += 4;
+      continue;
+    }
+    for (int k = 0; k < 4; ++k) {
+      const char* q = p + k * sizeof(Cell);
+      text = put_cell_text(text, load32(q), load64(q + 12));
     }
   }
+  for (; p != stop; p += sizeof(Cell)) text = put_cell_text(text, load32(p), load64(p + 12));
   return text;
 }
 
+#if defined(__x86_64__)
+// Eight cells are five 32-byte lanes. A cell is plain like the first when its
+// bytes, under the compare mask, equal the first's under the key mask: the
+// character only needs its bits above 0x7F clear, the zero-width marker is
+// ignored, and the width bits must be clear (they are cleared in the key).
+struct OctetMasks {
+  alignas(32) uint8_t compare[160];
+  alignas(32) uint8_t key[160];
+};
+constexpr OctetMasks kOctetMasks = [] {
+  OctetMasks m{};
+  constexpr auto flags_high = static_cast<uint8_t>(cell_flag::kHasZeroWidth >> 8);
+  constexpr auto width_high = static_cast<uint8_t>(cell_flag::kWidthMask >> 8);
+  for (std::size_t i = 0; i < 160; ++i) {
+    const std::size_t at = i % sizeof(Cell);
+    m.compare[i] = at == 0 ? 0x80 : at < 4 ? 0xFF : at == 17 ? uint8_t(~flags_high) : 0xFF;
+    m.key[i] = at < 4 ? 0 : at == 17 ? uint8_t(~(flags_high | width_high)) : 0xFF;
+  }
+  return m;
+}();
+static_assert(offsetof(Cell, flags) == 16, "the masks above place the flags' high byte at 17");
+
+// The plain cells of eight-cell blocks from `p`, where the CPU has 256-bit
+// integer lanes: about half the work per cell of the word-at-a-time loop.
+// Returns where it stopped: at the first block holding a cell that is not
+// plain, or with fewer than eight cells left.
+[[gnu::target("avx2")]] const char* put_plain_octets(const char* first, const char* p,
+                                                     const char* stop, char*& text_end) {
+  char* text = text_end;
+  // The first cell three times over: lane j of eight cells starts 32j bytes
+  // in, at offset 32j mod 20 of a cell.
+  alignas(32) char pattern[3 * sizeof(Cell)];
+  for (int k = 0; k < 3; ++k) std::memcpy(pattern + k * sizeof(Cell), first, sizeof(Cell));
+  constexpr int kLaneOffset[5] = {0, 12, 4, 16, 8};
+  __m256i key[5];
+  __m256i compare[5];
+  for (int j = 0; j < 5; ++j) {
+    compare[j] = _mm256_load_si256(reinterpret_cast<const __m256i*>(kOctetMasks.compare + 32 * j));
+    key[j] = _mm256_and_si256(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pattern + kLaneOffset[j])),
+        _mm256_load_si256(reinterpret_cast<const __m256i*>(kOctetMasks.key + 32 * j)));
+  }
+  constexpr std::ptrdiff_t kOctet = 8 * sizeof(Cell);
+  for (; stop - p >= kOctet; p += kOctet) {
+    __m256i differ = _mm256_setzero_si256();
+    for (int j = 0; j < 5; ++j) {
+      const __m256i lane = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * j));
+      differ =
+          _mm256_or_si256(differ, _mm256_xor_si256(_mm256_and_si256(lane, compare[j]), key[j]));
+    }
+    if (!_mm256_testz_si256(differ, differ)) break;
+    for (int k = 0; k < 8; ++k) text[k] = p[k * sizeof(Cell)];
+    text += 8;
+  }
+  text_end = text;
+  return p;
+}
+
+const bool kHasAvx2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
 // Plain text, one run of narrow ASCII, is the common row: its leading part is
-// found and its text written four cells per test, against a key held in
+// found and its text written several cells per test, against a key held in
 // registers (two word loads per cell). The key's width bits are clear, so a
 // cell whose high word equals it exactly (zero-width marker aside) is a narrow
 // character. Returns how many leading cells were plain.
@@ -233,7 +321,7 @@ std::size_t put_plain_prefix(const Cell* cells, std::size_t n, char*& text_end) 
   const auto* p = first;
   const auto* const stop = reinterpret_cast<const char*>(cells + n);
   constexpr std::ptrdiff_t kQuad = 4 * sizeof(Cell);
-  while (stop - p >= kQuad) {
+  for (bool first_quad = true; stop - p >= kQuad; first_quad = false) {
     uint64_t differ = 0;
     uint32_t chars = 0;
     for (int k = 0; k < 4; ++k) {
@@ -245,6 +333,10 @@ std::size_t put_plain_prefix(const Cell* cells, std::size_t n, char*& text_end) 
     for (int k = 0; k < 4; ++k) text[k] = p[k * sizeof(Cell)];
     text += 4;
     p += kQuad;
+#if defined(__x86_64__)
+    // Wider lanes pay for setting up their key only once a row starts plain.
+    if (first_quad && kHasAvx2) p = put_plain_octets(first, p, stop, text);
+#endif
   }
   for (; p != stop; p += sizeof(Cell)) {
     char32_t ch;
@@ -315,10 +407,13 @@ void pack_row(const Row& row, std::size_t used, std::string& out) {
   // lists) into another, both sized for the worst case; the result is copied
   // once. No per-byte capacity checks on the hot scrolling path. The slack
   // covers the header and put_run's four-byte writes past the last run.
-  thread_local std::string run_scratch;
-  thread_local std::string text_scratch;
+  struct Scratch {
+    std::string runs;
+    std::string text;
+  };
+  thread_local Scratch scratch;
   const std::size_t n = used;
-  if (run_scratch.size() < 16 + n * kMaxRunBytes) run_scratch.resize(16 + n * kMaxRunBytes);
+  if (scratch.runs.size() < 16 + n * kMaxRunBytes) scratch.runs.resize(16 + n * kMaxRunBytes);
   const auto& zero_width = row.zero_width_list();
   std::size_t text_room = n * 4;
   if (!zero_width.empty()) {
@@ -326,9 +421,9 @@ void pack_row(const Row& row, std::size_t used, std::string& out) {
     text_room += kMaxVarintBytes;
     for (const auto& z : zero_width) text_room += 2 * kMaxVarintBytes + 4 * z.chars.size();
   }
-  if (text_scratch.size() < text_room) text_scratch.resize(text_room);
-  char* const runs_base = run_scratch.data();
-  char* const text_base = text_scratch.data();
+  if (scratch.text.size() < text_room) scratch.text.resize(text_room);
+  char* const runs_base = scratch.runs.data();
+  char* const text_base = scratch.text.data();
   char* runs = runs_base;
   const bool zw = !zero_width.empty();
   *runs++ = static_cast<char>((row.wrapped() ? kRowWrapped : 0) | (zw ? kRowZeroWidth : 0));
@@ -352,9 +447,15 @@ void pack_row(const Row& row, std::size_t used, std::string& out) {
   }
   const auto run_bytes = static_cast<std::size_t>(runs - runs_base);
   const auto text_bytes = static_cast<std::size_t>(text - text_base);
-  out.resize(run_bytes + text_bytes);
-  std::memcpy(out.data(), runs_base, run_bytes);
-  std::memcpy(out.data() + run_bytes, text_base, text_bytes);
+  // Every byte is overwritten: growing the string need not clear it first.
+  // The size is given back as computed: some library versions pass the new
+  // capacity, not the size asked for.
+  const std::size_t size = run_bytes + text_bytes;
+  out.resize_and_overwrite(size, [&](char* bytes, std::size_t) {
+    std::memcpy(bytes, runs_base, run_bytes);
+    std::memcpy(bytes + run_bytes, text_base, text_bytes);
+    return size;
+  });
 }
 
 void unpack_row(std::string_view packed, std::size_t cols, Row& out) {
@@ -380,9 +481,15 @@ void unpack_row(std::string_view packed, std::size_t cols, Row& out) {
       if (i < cols) cells[i] = c;
     }
   }
+  // A wide character whose right half a narrower grid cuts off leaves no
+  // orphan: its cell comes back blank, without its zero-width characters.
+  std::size_t cut_wide = cols;
   for (std::size_t k = 0; k < n; ++k) {
     const char32_t ch = r.utf8();
-    if (k >= cols) continue;
+    if (k >= cols) {
+      if (k == cols && k > 0 && ch == static_cast<char32_t>(kSpacerByte)) cut_wide = k - 1;
+      continue;
+    }
     if (ch == static_cast<char32_t>(kSpacerByte)) {
       cells[k].set_width(CellWidth::Spacer);
       if (k > 0) cells[k - 1].set_width(CellWidth::Wide);
@@ -392,10 +499,7 @@ void unpack_row(std::string_view packed, std::size_t cols, Row& out) {
       cells[k].ch = ch;
     }
   }
-  // A wide character cut in half by a narrower grid leaves no orphan.
-  if (n > 0 && cols > 0 && n >= cols && cells[cols - 1].width() == CellWidth::Wide) {
-    cells[cols - 1] = Cell{};
-  }
+  if (cut_wide < cols) cells[cut_wide] = Cell{};
   if (row_flags & kRowZeroWidth) {
     const std::size_t count = r.varint();
     for (std::size_t k = 0; k < count && r.p < r.end; ++k) {
@@ -403,7 +507,7 @@ void unpack_row(std::string_view packed, std::size_t cols, Row& out) {
       const std::size_t len = r.varint();
       std::u32string chars;
       for (std::size_t m = 0; m < len && r.p < r.end; ++m) chars.push_back(r.utf8());
-      if (col < cols) {
+      if (col < cols && col != cut_wide) {
         cells[col].flags &= static_cast<uint16_t>(~cell_flag::kHasZeroWidth);
         out.set_zero_width(col, std::move(chars));
       }
