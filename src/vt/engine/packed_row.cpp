@@ -244,26 +244,70 @@ char* put_texts(const Cell* cells, std::size_t n, char* text) {
 }
 
 #if defined(__x86_64__)
-// Eight cells are five 32-byte lanes. A cell is plain like the first when its
-// bytes, under the compare mask, equal the first's under the key mask: the
-// character only needs its bits above 0x7F clear, the zero-width marker is
-// ignored, and the width bits must be clear (they are cleared in the key).
+// Eight cells are five 32-byte lanes. A cell passes a test when its bytes
+// under the compare mask equal the first cell's under the key mask. For
+// plain cells: the character only needs its bits above 0x7F clear, the
+// zero-width marker is ignored and the width bits must be clear (they are
+// cleared in the key). For cells of the same look: character, width and
+// zero-width marker are all ignored.
 struct OctetMasks {
   alignas(32) uint8_t compare[160];
   alignas(32) uint8_t key[160];
 };
-constexpr OctetMasks kOctetMasks = [] {
+enum class OctetTest : uint8_t { Plain, SameLook };
+constexpr OctetMasks octet_masks(OctetTest test) {
   OctetMasks m{};
-  constexpr auto flags_high = static_cast<uint8_t>(cell_flag::kHasZeroWidth >> 8);
+  constexpr auto zero_width_high = static_cast<uint8_t>(cell_flag::kHasZeroWidth >> 8);
   constexpr auto width_high = static_cast<uint8_t>(cell_flag::kWidthMask >> 8);
   for (std::size_t i = 0; i < 160; ++i) {
     const std::size_t at = i % sizeof(Cell);
-    m.compare[i] = at == 0 ? 0x80 : at < 4 ? 0xFF : at == 17 ? uint8_t(~flags_high) : 0xFF;
-    m.key[i] = at < 4 ? 0 : at == 17 ? uint8_t(~(flags_high | width_high)) : 0xFF;
+    const bool plain = test == OctetTest::Plain;
+    m.key[i] = at < 4 ? 0 : at == 17 ? uint8_t(~(zero_width_high | width_high)) : 0xFF;
+    if (plain)
+      m.compare[i] = at == 0 ? 0x80 : at < 4 ? 0xFF : at == 17 ? uint8_t(~zero_width_high) : 0xFF;
+    else
+      m.compare[i] = m.key[i];
   }
   return m;
-}();
+}
+constexpr OctetMasks kPlainOctets = octet_masks(OctetTest::Plain);
+constexpr OctetMasks kSameLookOctets = octet_masks(OctetTest::SameLook);
 static_assert(offsetof(Cell, flags) == 16, "the masks above place the flags' high byte at 17");
+
+// The first cell of a row, ready to be compared with eight cells at a time.
+struct OctetKey {
+  __m256i key[5];
+  __m256i compare[5];
+};
+
+[[gnu::target("avx2")]] inline OctetKey octet_key(const char* first, const OctetMasks& masks) {
+  // The first cell three times over: lane j of eight cells starts 32j bytes
+  // in, at offset 32j mod 20 of a cell.
+  alignas(32) char pattern[3 * sizeof(Cell)];
+  for (int k = 0; k < 3; ++k) std::memcpy(pattern + k * sizeof(Cell), first, sizeof(Cell));
+  constexpr int kLaneOffset[5] = {0, 12, 4, 16, 8};
+  OctetKey out;
+  for (int j = 0; j < 5; ++j) {
+    out.compare[j] = _mm256_load_si256(reinterpret_cast<const __m256i*>(masks.compare + 32 * j));
+    out.key[j] = _mm256_and_si256(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pattern + kLaneOffset[j])),
+        _mm256_load_si256(reinterpret_cast<const __m256i*>(masks.key + 32 * j)));
+  }
+  return out;
+}
+
+// Whether any of the eight cells at `p` fails the key's test.
+[[gnu::target("avx2")]] inline bool octet_differs(const OctetKey& key, const char* p) {
+  __m256i differ = _mm256_setzero_si256();
+  for (int j = 0; j < 5; ++j) {
+    const __m256i lane = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * j));
+    differ = _mm256_or_si256(differ,
+                             _mm256_xor_si256(_mm256_and_si256(lane, key.compare[j]), key.key[j]));
+  }
+  return !_mm256_testz_si256(differ, differ);
+}
+
+constexpr std::ptrdiff_t kOctet = 8 * sizeof(Cell);
 
 // The plain cells of eight-cell blocks from `p`, where the CPU has 256-bit
 // integer lanes: about half the work per cell of the word-at-a-time loop.
@@ -272,33 +316,23 @@ static_assert(offsetof(Cell, flags) == 16, "the masks above place the flags' hig
 [[gnu::target("avx2")]] const char* put_plain_octets(const char* first, const char* p,
                                                      const char* stop, char*& text_end) {
   char* text = text_end;
-  // The first cell three times over: lane j of eight cells starts 32j bytes
-  // in, at offset 32j mod 20 of a cell.
-  alignas(32) char pattern[3 * sizeof(Cell)];
-  for (int k = 0; k < 3; ++k) std::memcpy(pattern + k * sizeof(Cell), first, sizeof(Cell));
-  constexpr int kLaneOffset[5] = {0, 12, 4, 16, 8};
-  __m256i key[5];
-  __m256i compare[5];
-  for (int j = 0; j < 5; ++j) {
-    compare[j] = _mm256_load_si256(reinterpret_cast<const __m256i*>(kOctetMasks.compare + 32 * j));
-    key[j] = _mm256_and_si256(
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pattern + kLaneOffset[j])),
-        _mm256_load_si256(reinterpret_cast<const __m256i*>(kOctetMasks.key + 32 * j)));
-  }
-  constexpr std::ptrdiff_t kOctet = 8 * sizeof(Cell);
-  for (; stop - p >= kOctet; p += kOctet) {
-    __m256i differ = _mm256_setzero_si256();
-    for (int j = 0; j < 5; ++j) {
-      const __m256i lane = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * j));
-      differ =
-          _mm256_or_si256(differ, _mm256_xor_si256(_mm256_and_si256(lane, compare[j]), key[j]));
-    }
-    if (!_mm256_testz_si256(differ, differ)) break;
+  const OctetKey key = octet_key(first, kPlainOctets);
+  for (; stop - p >= kOctet && !octet_differs(key, p); p += kOctet) {
     for (int k = 0; k < 8; ++k) text[k] = p[k * sizeof(Cell)];
     text += 8;
   }
   text_end = text;
   return p;
+}
+
+// Whether the eight-cell blocks from `p` all look like the first cell;
+// `p` is left at the cells after them.
+[[gnu::target("avx2")]] bool same_look_octets(const char* first, const char*& p, const char* stop) {
+  const OctetKey key = octet_key(first, kSameLookOctets);
+  for (; stop - p >= kOctet; p += kOctet) {
+    if (octet_differs(key, p)) return false;
+  }
+  return true;
 }
 
 const bool kHasAvx2 = [] {
@@ -360,6 +394,14 @@ bool same_look(const Cell* cells, std::size_t from, std::size_t n) {
     return (load64(q + 4) ^ key_low) | ((load64(q + 12) & kRunMask) ^ key_high);
   };
   std::size_t i = from;
+#if defined(__x86_64__)
+  // Setting up the wide key pays off on longer stretches only.
+  if (kHasAvx2 && n - from >= 16) {
+    const auto* p = first + from * sizeof(Cell);
+    if (!same_look_octets(first, p, first + n * sizeof(Cell))) return false;
+    i = static_cast<std::size_t>(p - first) / sizeof(Cell);
+  }
+#endif
   for (; i + 4 <= n; i += 4) {
     if ((differs(i) | differs(i + 1) | differs(i + 2) | differs(i + 3)) != 0) return false;
   }
