@@ -280,17 +280,20 @@ struct OctetKey {
   __m256i compare[5];
 };
 
-[[gnu::target("avx2")]] inline OctetKey octet_key(const char* first, const OctetMasks& masks) {
-  // The first cell three times over: lane j of eight cells starts 32j bytes
-  // in, at offset 32j mod 20 of a cell.
-  alignas(32) char pattern[3 * sizeof(Cell)];
-  for (int k = 0; k < 3; ++k) std::memcpy(pattern + k * sizeof(Cell), first, sizeof(Cell));
-  constexpr int kLaneOffset[5] = {0, 12, 4, 16, 8};
+// Lane j of eight cells starts 32j bytes in, at offset 32j mod 20 of a cell.
+constexpr int kLaneOffset[5] = {0, 12, 4, 16, 8};
+// Lanes start at most this far into a row, and read 32 bytes from there.
+constexpr std::size_t kKeyCells = (16 + 32 + sizeof(Cell) - 1) / sizeof(Cell);
+
+// `cells` starts with kKeyCells cells of one look: read in place, masked,
+// they are the first cell repeated, with no copy made (a wide load could not
+// take a copy's small stores from the store buffer).
+[[gnu::target("avx2")]] inline OctetKey octet_key(const char* cells, const OctetMasks& masks) {
   OctetKey out;
   for (int j = 0; j < 5; ++j) {
     out.compare[j] = _mm256_load_si256(reinterpret_cast<const __m256i*>(masks.compare + 32 * j));
     out.key[j] = _mm256_and_si256(
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pattern + kLaneOffset[j])),
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cells + kLaneOffset[j])),
         _mm256_load_si256(reinterpret_cast<const __m256i*>(masks.key + 32 * j)));
   }
   return out;
@@ -311,8 +314,9 @@ constexpr std::ptrdiff_t kOctet = 8 * sizeof(Cell);
 
 // The plain cells of eight-cell blocks from `p`, where the CPU has 256-bit
 // integer lanes: about half the work per cell of the word-at-a-time loop.
-// Returns where it stopped: at the first block holding a cell that is not
-// plain, or with fewer than eight cells left.
+// The row's first kKeyCells cells are plain. Returns where it stopped: at the
+// first block holding a cell that is not plain, or with fewer than eight
+// cells left.
 [[gnu::target("avx2")]] const char* put_plain_octets(const char* first, const char* p,
                                                      const char* stop, char*& text_end) {
   char* text = text_end;
@@ -325,8 +329,8 @@ constexpr std::ptrdiff_t kOctet = 8 * sizeof(Cell);
   return p;
 }
 
-// Whether the eight-cell blocks from `p` all look like the first cell;
-// `p` is left at the cells after them.
+// Whether the eight-cell blocks from `p` all look like the first cell, whose
+// first kKeyCells cells share its look; `p` is left at the cells after them.
 [[gnu::target("avx2")]] bool same_look_octets(const char* first, const char*& p, const char* stop) {
   const OctetKey key = octet_key(first, kSameLookOctets);
   for (; stop - p >= kOctet; p += kOctet) {
@@ -368,7 +372,9 @@ std::size_t put_plain_prefix(const Cell* cells, std::size_t n, char*& text_end) 
     text += 4;
     p += kQuad;
 #if defined(__x86_64__)
-    // Wider lanes pay for setting up their key only once a row starts plain.
+    // Wider lanes pay for setting up their key only once a row starts plain
+    // (and their key is then read from its first cells).
+    static_assert(kKeyCells <= 4);
     if (first_quad && kHasAvx2) p = put_plain_octets(first, p, stop, text);
 #endif
   }
@@ -397,6 +403,8 @@ bool same_look(const Cell* cells, std::size_t from, std::size_t n) {
 #if defined(__x86_64__)
   // Setting up the wide key pays off on longer stretches only.
   if (kHasAvx2 && n - from >= 16) {
+    for (std::size_t k = 1; k < kKeyCells; ++k)
+      if (differs(k) != 0) return false;
     const auto* p = first + from * sizeof(Cell);
     if (!same_look_octets(first, p, first + n * sizeof(Cell))) return false;
     i = static_cast<std::size_t>(p - first) / sizeof(Cell);
