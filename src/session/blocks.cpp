@@ -59,7 +59,7 @@ std::string screen_command(const Block& block, Position output_start, uint16_t l
        vt::engine::ColumnIndex{block.command_start->column}},
       {vt::engine::AbsoluteLine{output_start.line - 1}, vt::engine::ColumnIndex{last_column}},
       false};
-  return std::string(base::trim_white_space(terminal.copy_text(selection).text));
+  return std::string(base::trim_white_space(terminal.copy_plain_text(selection)));
 }
 
 std::optional<std::string_view> command_line_param(const std::vector<std::string>& params) {

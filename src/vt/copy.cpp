@@ -50,28 +50,42 @@ CopyResult copy_html(const core::Screen& screen, const Selection& selection,
   return render_selection(rows, s.rectangular, palette);
 }
 
-CopyResult VtTerminal::copy_text(const Selection& selection) const {
-  const Selection s = ordered(selection);
-  const uint64_t top = engine_->top_line().value;
-  const uint64_t oldest = top - std::min<uint64_t>(top, engine_->history());
-  const uint64_t bottom = top + static_cast<uint64_t>(engine_->rows().value);  // first line below
-  const auto cols = static_cast<std::size_t>(engine_->cols().value);
+namespace {
+
+// The selected cells of each kept line of the live grid, `s` ordered.
+std::vector<SelectionRow> selected_rows(const engine::Terminal& engine, const Selection& s) {
+  const uint64_t top = engine.top_line().value;
+  const uint64_t oldest = top - std::min<uint64_t>(top, engine.history());
+  const uint64_t bottom = top + static_cast<uint64_t>(engine.rows().value);  // first line below
+  const auto cols = static_cast<std::size_t>(engine.cols().value);
   std::vector<SelectionRow> rows;
   engine::Row row;
   for (uint64_t line = std::max(s.start.line.value, oldest);
        line <= s.end.line.value && line < bottom; ++line) {
-    if (!engine_->read_line(
+    if (!engine.read_line(
             engine::ScreenLine{static_cast<int64_t>(line) - static_cast<int64_t>(top)}, row))
       continue;
     SelectionRow out{{}, row.wrapped()};
     const ColumnRange range = columns_on(s, line);
     const std::size_t last = std::min(range.last, cols - 1);
     for (std::size_t col = range.first; col <= last && col < row.size(); ++col) {
-      out.cells.push_back(cell_from_engine(row, col, *engine_));
+      out.cells.push_back(cell_from_engine(row, col, engine));
     }
     rows.push_back(std::move(out));
   }
-  return render_selection(rows, s.rectangular, palette());
+  return rows;
+}
+
+}  // namespace
+
+CopyResult VtTerminal::copy_text(const Selection& selection) const {
+  const Selection s = ordered(selection);
+  return render_selection(selected_rows(*engine_, s), s.rectangular, palette());
+}
+
+std::string VtTerminal::copy_plain_text(const Selection& selection) const {
+  const Selection s = ordered(selection);
+  return render_selection_text(selected_rows(*engine_, s), s.rectangular);
 }
 
 }  // namespace marlinth::vt

@@ -51,6 +51,8 @@ ColumnRange columns_on(const Selection& selection, uint64_t line);
 
 CopyResult render_selection(const std::vector<SelectionRow>& rows, bool rectangular,
                             const core::Palette& palette);
+// The text `render_selection` gives, without building its HTML.
+std::string render_selection_text(const std::vector<SelectionRow>& rows, bool rectangular);
 CopyResult copy_html(const core::Screen& screen, const Selection& selection,
                      const core::Palette& palette);
 

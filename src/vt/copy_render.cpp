@@ -148,6 +148,19 @@ RowText row_text(const SelectionRow& row, bool trim) {
   return out;
 }
 
+// How row r of a selection ends: trimmed of trailing white space (a
+// rectangle's rows, the last row and rows that do not wrap on), and followed
+// by a line break (every row but the last that does not wrap on).
+struct RowLayout {
+  bool trim = false;
+  bool line_break = false;
+};
+
+RowLayout row_layout(const std::vector<SelectionRow>& rows, std::size_t r, bool rectangular) {
+  const bool last = r + 1 == rows.size();
+  return {rectangular || last || !rows[r].wrapped, !last && (rectangular || !rows[r].wrapped)};
+}
+
 constexpr std::string_view kPreOpen =
     R"(<pre style="font-family: ui-monospace, monospace; color: {}; background-color: {};">)";
 
@@ -160,10 +173,9 @@ CopyResult render_selection(const std::vector<SelectionRow>& rows, bool rectangu
       fmt::format(fmt::runtime(kPreOpen), hex(palette.foreground), hex(palette.background));
   for (std::size_t r = 0; r < rows.size(); ++r) {
     const SelectionRow& row = rows[r];
-    const bool last = r + 1 == rows.size();
-    const bool trim = rectangular || last || !row.wrapped;
-    const bool line_break = !last && (rectangular || !row.wrapped);
-    const RowText text = row_text(row, trim);
+    const RowLayout layout = row_layout(rows, r, rectangular);
+    const bool line_break = layout.line_break;
+    const RowText text = row_text(row, layout.trim);
     result.text += text.text;
     std::string open_style;
     bool span_open = false;
@@ -187,6 +199,16 @@ CopyResult render_selection(const std::vector<SelectionRow>& rows, bool rectangu
   }
   result.html += "</pre>";
   return result;
+}
+
+std::string render_selection_text(const std::vector<SelectionRow>& rows, bool rectangular) {
+  std::string text;
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const RowLayout layout = row_layout(rows, r, rectangular);
+    text += row_text(rows[r], layout.trim).text;
+    if (layout.line_break) text += '\n';
+  }
+  return text;
 }
 
 }  // namespace marlinth::vt

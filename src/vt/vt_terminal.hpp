@@ -123,6 +123,8 @@ class VtTerminal {
 
   // The selection from the live grid, coloured with `palette()`.
   CopyResult copy_text(const Selection& selection) const;
+  // Only the text of `copy_text`, for callers that need no HTML.
+  std::string copy_plain_text(const Selection& selection) const;
 
   // --- Triggers: scanning starts at the cursor line, so text already on
   // the screen is not matched. An empty list turns them off.

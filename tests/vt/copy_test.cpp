@@ -60,6 +60,7 @@ TEST(Copy, TextOfSelections) {
     const auto t =
         showing(c.output, 4, c.name == std::string("soft wrap keeps its spaces") ? 6 : 10);
     EXPECT_EQ(t.copy_text(c.selection).text, c.text);
+    EXPECT_EQ(t.copy_plain_text(c.selection), c.text);
   }
 }
 
