@@ -30,6 +30,10 @@ constexpr std::size_t kVitestMessageReach = 8;
 constexpr std::size_t kPytestMessageReach = 80;
 constexpr std::size_t kPythonFrameReach = 400;
 constexpr std::size_t kEslintHeaderReach = 2000;
+// No pattern looks further above its line than this.
+constexpr std::size_t kReachAbove =
+    std::max({kEsbuildHeaderReach, kVitestMessageReach, kPytestMessageReach, kPythonFrameReach,
+              kEslintHeaderReach, std::size_t{1}});
 
 constexpr uint8_t kError = 0;
 constexpr uint8_t kWarning = 1;
@@ -148,13 +152,32 @@ Outcome outcome_of(std::optional<core::Problem> problem) {
   return Nothing{};
 }
 
-// The snapshot's logical lines that begin before the range's end.
+// Whether row `row` of the snapshot begins a logical line.
+bool starts_line(const TextLines& text, std::size_t row) {
+  return row == 0 || !text.lines[row - 1]->wrapped;
+}
+
+// The first row of the logical line kReachAbove logical lines above the
+// first one beginning at or after `row` (or row 0): what patterns may read
+// above the lines scanned from `row`. Scanning a command's new lines then
+// costs those lines and this reach, however long the scrollback above.
+std::size_t context_start(const TextLines& text, std::size_t row) {
+  std::size_t found = 0;
+  while (row > 0) {
+    --row;
+    if (starts_line(text, row) && ++found == kReachAbove) return row;
+  }
+  return 0;
+}
+
+// The snapshot's logical lines that begin in [first, end), `first` beginning
+// one.
 class ProblemScanner {
  public:
-  ProblemScanner(const TextLines& text, std::size_t end, bool finished)
+  ProblemScanner(const TextLines& text, std::size_t first, std::size_t end, bool finished)
       : text_(text), end_(end), finished_(finished) {
-    for (std::size_t row = 0; row < end; ++row)
-      if (row == 0 || !text.lines[row - 1]->wrapped) starts_.push_back(row);
+    for (std::size_t row = first; row < end; ++row)
+      if (starts_line(text, row)) starts_.push_back(row);
   }
 
   std::size_t count() const { return starts_.size(); }
@@ -367,8 +390,9 @@ ProblemScan find_problems(const TextLines& text, uint64_t start, uint64_t end, b
   scan.resume_line = done;
   if (set == nullptr || from >= to) return scan;
 
-  ProblemScanner scanner(text, static_cast<std::size_t>(to - first), finished);
   const auto from_row = static_cast<std::size_t>(from - first);
+  ProblemScanner scanner(text, context_start(text, from_row), static_cast<std::size_t>(to - first),
+                         finished);
   // A line that began above `from` was decided by an earlier call.
   std::size_t k = 0;
   while (k < scanner.count() && scanner.first_row(k) < from_row) ++k;

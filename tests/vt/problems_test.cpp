@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -333,6 +334,42 @@ TEST(FindProblems, WaitsForLinesThatMayStillChange) {
   ASSERT_EQ(scan.problems.size(), 1u);
   EXPECT_EQ(scan.problems[0].msg, "");
   EXPECT_EQ(scan.resume_line, 2u);
+}
+
+TEST(FindProblems, PatternsReadTheirWholeReachAboveTheScannedLines) {
+  // An eslint line finds its file header up to 2000 logical lines above
+  // through its siblings, however few lines the scan itself covers; some
+  // siblings wrap over two rows and count once.
+  for (const std::size_t siblings : {std::size_t{2000}, std::size_t{2001}}) {
+    std::vector<std::string> rows = {"/home/u/app/src/far.js"};
+    for (std::size_t i = 1; i <= siblings; ++i) {
+      const std::string at = std::to_string(i) + ":1";
+      if (i % 7 == 0) {
+        rows.push_back("  " + at + "  error  Unexpected \\");
+        rows.push_back("thing  no-thing");
+      } else {
+        rows.push_back("  " + at + "  error  Unexpected thing  no-thing");
+      }
+    }
+    const uint64_t first = 5000;
+    const TextLines text = rows_of(rows, first);
+    const uint64_t last = first + rows.size() - 1;
+    const ProblemScan scan = find_problems(text, last, last + 1, true);
+    SCOPED_TRACE(siblings);
+    if (siblings <= 2000) {
+      ASSERT_EQ(scan.problems.size(), 1u);
+      EXPECT_EQ(scan.problems[0].file, "/home/u/app/src/far.js");
+    } else {
+      EXPECT_TRUE(scan.problems.empty());
+    }
+    // The same line decided within a longer scan.
+    const ProblemScan longer = find_problems(text, last - 20, last + 1, true);
+    const auto on_last = std::ranges::find(longer.problems, last, &core::Problem::anchor_line);
+    ASSERT_EQ(on_last != longer.problems.end(), !scan.problems.empty());
+    if (!scan.problems.empty()) {
+      EXPECT_EQ(*on_last, scan.problems[0]);
+    }
+  }
 }
 
 TEST(FindProblems, RangesOutsideTheTextFindNothing) {
