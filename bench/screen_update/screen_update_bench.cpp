@@ -3,7 +3,9 @@
 // it sends, apply on the client side, and
 // store in the instant-replay ring (diff plus row packing), for a typical and
 // a very large terminal, when output scrolls by one line and when every cell
-// changes (a full-screen program redrawing).
+// changes (a full-screen program redrawing). Screens come as a session host
+// shares them: each a new screen with its rows' change stamps, so rows that
+// only moved are not compared.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -41,27 +43,38 @@ class ScreenSource {
   ScreenSource(uint16_t rows, uint16_t cols, Change change)
       : change_(change),
         rng_(42),
-        a_(random_screen(rng_, rows, cols)),
-        b_(random_screen(rng_, rows, cols)) {
+        a_(stamped(random_screen(rng_, rows, cols))),
+        b_(stamped(random_screen(rng_, rows, cols))) {
     for (int i = 0; i < 32; ++i) fresh_rows_.push_back(random_row(rng_, cols));
   }
 
-  const Screen& next() {
+  ScreenRef next() {
     if (change_ == Change::Full) {
       flip_ = !flip_;
       return flip_ ? b_ : a_;
     }
     // One line of output: everything moves up, one new row at the bottom.
-    std::rotate(a_.rows.begin(), a_.rows.begin() + 1, a_.rows.end());
-    a_.rows.back() = fresh_rows_[next_row_++ % fresh_rows_.size()];
-    ++a_.top_line;
+    SharedScreen s = *a_;
+    std::rotate(s.screen.rows.begin(), s.screen.rows.begin() + 1, s.screen.rows.end());
+    std::rotate(s.row_stamps.begin(), s.row_stamps.begin() + 1, s.row_stamps.end());
+    s.screen.rows.back() = fresh_rows_[next_row_++ % fresh_rows_.size()];
+    s.row_stamps.back() = ++last_stamp_;
+    ++s.screen.top_line;
+    a_ = std::make_shared<const SharedScreen>(std::move(s));
     return a_;
   }
 
  private:
+  ScreenRef stamped(Screen screen) {
+    SharedScreen s{std::move(screen), {}};
+    for (size_t i = 0; i < s.screen.rows.size(); ++i) s.row_stamps.push_back(++last_stamp_);
+    return std::make_shared<const SharedScreen>(std::move(s));
+  }
+
   Change change_;
   std::mt19937 rng_;
-  Screen a_, b_;
+  uint64_t last_stamp_ = 0;
+  ScreenRef a_, b_;
   std::vector<Row> fresh_rows_;
   size_t next_row_ = 0;
   bool flip_ = false;
@@ -123,7 +136,10 @@ void BM_ReplayPush(benchmark::State& state) {
                       static_cast<Change>(state.range(2)));
   ReplayRing ring;
   uint64_t time = 1;
-  for (auto _ : state) benchmark::DoNotOptimize(replay_push(ring, source.next(), time++));
+  for (auto _ : state) {
+    SharedUpdates updates(source.next());
+    benchmark::DoNotOptimize(replay_push(ring, updates, time++));
+  }
   set_rate(state);
   state.counters["frames"] = static_cast<double>(ring.frames.size());
 }

@@ -97,7 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint8_t step = in.byte();
         time = step & 0x80 ? time - std::min<uint64_t>(time, step & 0x7f) : time + step;
         const size_t before = ring.frames.size() + ring.dropped;
-        if (core::replay_push(ring, screen, time)) {
+        core::SharedUpdates updates(core::share_screen(screen));
+        if (core::replay_push(ring, updates, time)) {
           if (ring.frames.size() + ring.dropped != before + 1) std::abort();
           pushed[ring.dropped + ring.frames.size() - 1] = screen;
         } else if (ring.budget != 0) {

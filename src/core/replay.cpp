@@ -109,12 +109,12 @@ uint64_t frame_bytes(const ReplayFrame& frame) {
   return total;
 }
 
-bool replay_push(ReplayRing& ring, const Screen& screen, uint64_t time_ms) {
+bool replay_push(ReplayRing& ring, SharedUpdates& updates, uint64_t time_ms) {
   if (ring.budget == 0) return false;
   if (ring.since_keyframe >= kMaxFramesBetweenKeyframes || ring.frames.empty()) {
     forget_last_screen(ring.last);
   }
-  ScreenUpdate u = screen_update(ring.last, screen);
+  ScreenUpdate u = updates.update(ring.last);
   if (!ring.frames.empty() && adds_nothing(u, ring.frames.back())) return false;
 
   ReplayFrame frame;

@@ -2,7 +2,9 @@
 // The instant-replay ring: recent screens of a session, kept within a memory
 // budget and rebuilt on demand.
 //
-// Frames are screen updates built against the ring's own `UpdateState`, with
+// Frames are screen updates built against the ring's own `UpdateState` (taken
+// from the turn's `SharedUpdates`, so rows found for clients are not sought
+// again when the ring last got the same screen they did), with
 // rows packed (one character per cell, style runs, marks only where present).
 // A keyframe holds a complete screen and starts a segment; at most
 // `kMaxFramesBetweenKeyframes` changed-rows frames follow it. Trimming removes
@@ -102,8 +104,8 @@ struct ReplayInfo {
   friend bool operator==(const ReplayInfo&, const ReplayInfo&) = default;
 };
 
-// Whether a frame was added.
-bool replay_push(ReplayRing& ring, const Screen& screen, uint64_t time_ms);
+// Whether a frame of `updates`' screen was added.
+bool replay_push(ReplayRing& ring, SharedUpdates& updates, uint64_t time_ms);
 void replay_set_budget(ReplayRing& ring, uint64_t budget);
 void replay_trim(ReplayRing& ring);
 std::optional<Screen> replay_screen(const ReplayRing& ring, size_t position);

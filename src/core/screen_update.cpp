@@ -38,44 +38,83 @@ std::optional<int32_t> choose_scroll(const Screen& p, const Screen& next) {
   return -static_cast<int32_t>(pos.row);
 }
 
+uint64_t stamp_of(const SharedScreen& s, size_t row) {
+  return row < s.row_stamps.size() ? s.row_stamps[row] : 0;
+}
+
+// Which of `count` rows shows at `row` once they move as `shift_rows` moves
+// them; none for a blank row coming in.
+std::optional<size_t> shifted_from(size_t count, int32_t scroll, size_t row) {
+  // 64 bits: the magnitude of INT32_MIN does not fit in 32.
+  const int64_t magnitude = std::llabs(static_cast<int64_t>(scroll));
+  const auto n = static_cast<size_t>(std::min<int64_t>(magnitude, static_cast<int64_t>(count)));
+  if (scroll >= 0) return row + n < count ? std::optional(row + n) : std::nullopt;
+  return row >= n ? std::optional(row - n) : std::nullopt;
+}
+
+// The rows of `next` that differ from those of `previous` moved by `scroll`.
+// Rows are looked up where they moved from rather than moved, and rows with
+// the same stamp are known equal without comparing their cells.
+void changed_rows(ScreenUpdate& u, const SharedScreen& previous, const SharedScreen& next) {
+  const auto& before = previous.screen.rows;
+  const auto& after = next.screen.rows;
+  const size_t common = std::min(before.size(), after.size());
+  std::optional<Row> blank;
+  for (size_t i = 0; i < common; ++i) {
+    const auto from = shifted_from(before.size(), u.scroll, i);
+    const uint64_t stamp = stamp_of(next, i);
+    if (from && stamp != 0 && stamp == stamp_of(previous, *from)) continue;
+    if (!from && !blank) blank = blank_row(next.screen.size.cols);
+    if (rows_differ(from ? before[*from] : *blank, after[i])) {
+      u.rows.push_back({static_cast<uint16_t>(i), after[i].cells, after[i].wrapped});
+    }
+  }
+}
+
 }  // namespace
 
-ScreenUpdate screen_update(UpdateState& state, const Screen& next) {
+ScreenRef share_screen(Screen screen) {
+  return std::make_shared<const SharedScreen>(SharedScreen{std::move(screen), {}});
+}
+
+ScreenUpdate screen_update(UpdateState& state, const ScreenRef& next) {
   ScreenUpdate u;
   u.number = ++state.count;
-  std::optional<Screen> p = std::move(state.previous);
-  state.previous.reset();
-  const std::optional<int32_t> scroll = p ? choose_scroll(*p, next) : std::nullopt;
+  const Screen& screen = next->screen;
+  const std::optional<int32_t> scroll =
+      state.previous ? choose_scroll(state.previous->screen, screen) : std::nullopt;
   if (!scroll) {
-    u.rows.reserve(next.rows.size());
-    for (size_t i = 0; i < next.rows.size(); ++i) {
-      u.rows.push_back({static_cast<uint16_t>(i), next.rows[i].cells, next.rows[i].wrapped});
+    u.rows.reserve(screen.rows.size());
+    for (size_t i = 0; i < screen.rows.size(); ++i) {
+      u.rows.push_back({static_cast<uint16_t>(i), screen.rows[i].cells, screen.rows[i].wrapped});
     }
   } else {
     u.base = u.number - 1;
     u.scroll = *scroll;
-    shift_rows(p->rows, *scroll, next.size.cols);
-    const size_t common = std::min(p->rows.size(), next.rows.size());
-    for (size_t i = 0; i < common; ++i) {
-      if (rows_differ(p->rows[i], next.rows[i])) {
-        u.rows.push_back({static_cast<uint16_t>(i), next.rows[i].cells, next.rows[i].wrapped});
-      }
-    }
+    changed_rows(u, *state.previous, *next);
   }
-  copy_fields(u, next);
-  // Assigning over the old copy reuses its row buffers instead of allocating
-  // a fresh screen per update.
-  if (p) {
-    *p = next;
-    state.previous = std::move(p);
-  } else {
-    state.previous = next;
-  }
+  copy_fields(u, screen);
+  state.previous = next;
   return u;
 }
 
 void forget_last_screen(UpdateState& state) {
   state.previous.reset();
+}
+
+ScreenUpdate SharedUpdates::update(UpdateState& state) {
+  const auto same_base = [&](const auto& found) { return found.first == state.previous; };
+  if (const auto it = std::ranges::find_if(found_, same_base); it != found_.end()) {
+    ScreenUpdate u = it->second;
+    u.number = ++state.count;
+    if (u.base) u.base = u.number - 1;
+    state.previous = next_;
+    return u;
+  }
+  ScreenRef base = state.previous;
+  ScreenUpdate u = screen_update(state, next_);
+  found_.emplace_back(std::move(base), u);
+  return u;
 }
 
 LinePosition row_of_line(const Screen& screen, uint64_t line) {

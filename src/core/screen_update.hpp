@@ -6,8 +6,13 @@
 // negative), then replaces the rows listed. `screen_update` builds one from a
 // consumer's `UpdateState`; `apply_update` is the consumer's side, and checks
 // what it is given, since updates arrive from the wire.
+//
+// Screens are shared, never copied per consumer: one taken in a turn serves
+// every client's update and the replay ring (`SharedUpdates`), and each
+// consumer keeps a reference to the last one it got.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,16 +48,44 @@ struct ScreenUpdate {
   friend bool operator==(const ScreenUpdate&, const ScreenUpdate&) = default;
 };
 
+// A screen as its consumers share it. `row_stamps` is empty or holds one
+// change stamp per row: two rows with the same nonzero stamp are equal, so
+// finding what changed never compares them. Stamps come from the terminal's
+// rows (vt/engine/row.hpp); 0 promises nothing.
+struct SharedScreen {
+  Screen screen;
+  std::vector<uint64_t> row_stamps;
+};
+using ScreenRef = std::shared_ptr<const SharedScreen>;
+
+// A screen without stamps.
+ScreenRef share_screen(Screen screen);
+
 // One consumer's memory of what it was last sent. `count` never goes back, so
 // update numbers keep rising across `forget_last_screen`.
 struct UpdateState {
-  std::optional<Screen> previous;
+  ScreenRef previous;
   uint64_t count = 0;
 };
 
-ScreenUpdate screen_update(UpdateState& state, const Screen& next);
+ScreenUpdate screen_update(UpdateState& state, const ScreenRef& next);
 // The next update will be complete.
 void forget_last_screen(UpdateState& state);
+
+// The updates of one screen for all its consumers: those whose last screen is
+// the same one get the same rows, found once. Each update is numbered for its
+// consumer, so it is what `screen_update` would have built.
+class SharedUpdates {
+ public:
+  explicit SharedUpdates(ScreenRef next) : next_(std::move(next)) {}
+  const ScreenRef& screen() const { return next_; }
+  ScreenUpdate update(UpdateState& state);
+
+ private:
+  ScreenRef next_;
+  // By the previous screen it builds on; null: complete.
+  std::vector<std::pair<ScreenRef, ScreenUpdate>> found_;
+};
 
 struct LinePosition {
   bool visible = false;

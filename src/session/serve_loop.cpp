@@ -202,7 +202,9 @@ base::Result<std::optional<int32_t>> serve_session(SessionState session, ipc::Li
       check_endpoint(endpoint, open, loop_sender, session.wake_sender, end, stop.gate);
     }
     serve.memory_return.return_when_due(LoopClock::now(), session.output_buffers.get());
-    push_replay(serve);
+    // Made after the last change to the terminal this turn.
+    LiveUpdates live(session);
+    push_replay(serve, live);
     const FoldState folds = take_fold_change(serve);
     broadcast_changes(serve);
     send_fold_state(serve, folds);
@@ -211,7 +213,7 @@ base::Result<std::optional<int32_t>> serve_session(SessionState session, ipc::Li
     if (final_turn) deadline = LoopClock::now() + kFinalDeadline;
     // A synchronized update holds the screen back until it is complete.
     if (updates_due(serve, deadline) && (final_turn || !session.terminal.tick_deadline())) {
-      const bool queued = queue_updates(serve, folds, deadline);
+      const bool queued = queue_updates(serve, folds, live, deadline);
       if (queued && serve.latency) serve.latency->write_report(LoopClock::now());
     }
     if (final_turn) break;

@@ -37,14 +37,14 @@ std::optional<LoopClock::time_point> replay_due(const ServeState& serve) {
   return *serve.last_push + kReplayInterval;
 }
 
-void push_replay(ServeState& serve) {
+void push_replay(ServeState& serve, LiveUpdates& live) {
   const auto due = replay_due(serve);
   const auto now = LoopClock::now();
   if (!due || *due > now) return;
   serve.replay_pending = false;
   if (serve.replay.budget == 0) return;
   serve.last_push = now;
-  if (!core::replay_push(serve.replay, session_screen(serve.session, 0), epoch_ms())) return;
+  if (!core::replay_push(serve.replay, live.updates(), epoch_ms())) return;
   for (auto& [id, client] : serve.clients) {
     if (!client.replay_position) continue;
     bool moved = false;

@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "core/replay.hpp"
+#include "session/live_updates.hpp"
 #include "session/serve_state.hpp"
 
 namespace marlinth::session {
@@ -29,8 +30,8 @@ std::optional<size_t> kept_frame(const core::ReplayRing& ring, std::optional<uin
 // synchronized update is being buffered.
 std::optional<LoopClock::time_point> replay_due(const ServeState& serve);
 
-// Takes a frame of the live screen when one is due.
-void push_replay(ServeState& serve);
+// Takes a frame of the turn's live screen when one is due.
+void push_replay(ServeState& serve, LiveUpdates& live);
 
 void send_replay_info(const core::ReplayRing& ring, ClientState& client);
 

@@ -390,8 +390,12 @@ void force_end_program(SessionState& state) {
 
 namespace {
 
+uint32_t secret_input_modes(const SessionState& state) {
+  return state.program && reads_secret(*state.program) ? core::mode::kNoEcho : 0;
+}
+
 void flag_secret_input(const SessionState& state, core::Screen& screen) {
-  if (state.program && reads_secret(*state.program)) screen.modes |= core::mode::kNoEcho;
+  screen.modes |= secret_input_modes(state);
 }
 
 }  // namespace
@@ -400,6 +404,10 @@ core::Screen session_screen(const SessionState& state, uint32_t offset) {
   core::Screen screen = state.terminal.snapshot_at(offset);
   flag_secret_input(state, screen);
   return screen;
+}
+
+core::ScreenRef session_live_screen(SessionState& state) {
+  return state.terminal.live_snapshot(secret_input_modes(state));
 }
 
 core::Screen session_folded_screen(const SessionState& state, const FoldedView& view,

@@ -26,6 +26,7 @@
 
 #include "base/error.hpp"
 #include "core/screen.hpp"
+#include "core/screen_update.hpp"
 #include "session/blocks.hpp"
 #include "session/fold_view.hpp"
 #include "session/highlights.hpp"
@@ -140,6 +141,9 @@ void force_end_program(SessionState& state);
 // The terminal `offset` lines above its live screen (0: the screen itself),
 // with `core::mode::kNoEcho` while the program reads a line without echo.
 core::Screen session_screen(const SessionState& state, uint32_t offset = 0);
+// The same live screen, each row with its change stamp, drawing again only
+// what changed since the last call (`VtTerminal::live_snapshot`).
+core::ScreenRef session_live_screen(SessionState& state);
 // The buffer with folded output skipped, as the view's lines show it.
 core::Screen session_folded_screen(const SessionState& state, const FoldedView& view,
                                    std::span<const core::LineRange> folds);

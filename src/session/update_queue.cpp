@@ -27,25 +27,27 @@ std::atomic<uint64_t> updates_logged{0};
 
 enum class Counting { Counted, Uncounted };
 
-// The views of one call, each taken once.
+// The views of one call, each taken once, with the updates built from them.
 struct ViewCache {
-  std::map<uint64_t, core::Screen> replay;  // by absolute frame number
-  std::map<uint32_t, core::Screen> live;    // by scroll offset
-  // By scroll anchor: the view, which may move the anchor, and its screen.
-  std::map<std::optional<uint64_t>, std::pair<FoldedView, core::Screen>> folded;
+  LiveUpdates& live;
+  std::map<uint64_t, core::SharedUpdates> replay;    // by absolute frame number
+  std::map<uint32_t, core::SharedUpdates> scrolled;  // by scroll offset
+  // By scroll anchor: the view, which may move the anchor, and its updates.
+  std::map<std::optional<uint64_t>, std::pair<FoldedView, core::SharedUpdates>> folded;
 };
 
-const std::pair<FoldedView, core::Screen>& folded_view(const ServeState& serve,
-                                                       const FoldState& folds,
-                                                       std::optional<uint64_t> anchor,
-                                                       ViewCache& cache) {
+std::pair<FoldedView, core::SharedUpdates>& folded_view(const ServeState& serve,
+                                                        const FoldState& folds,
+                                                        std::optional<uint64_t> anchor,
+                                                        ViewCache& cache) {
   auto found = cache.folded.find(anchor);
   if (found != cache.folded.end()) return found->second;
   const BufferBounds bounds = buffer_bounds(serve.session);
   FoldedView view = visible_lines(folds.ranges, anchor.has_value(), anchor.value_or(0),
                                   serve.session.terminal.size().rows, bounds.oldest, bounds.last);
-  core::Screen screen = session_folded_screen(serve.session, view, folds.ranges);
-  return cache.folded.emplace(anchor, std::pair{std::move(view), std::move(screen)}).first->second;
+  core::SharedUpdates updates(
+      core::share_screen(session_folded_screen(serve.session, view, folds.ranges)));
+  return cache.folded.emplace(anchor, std::pair{std::move(view), std::move(updates)}).first->second;
 }
 
 // None when the client is held back by its update flow or its pacing this
@@ -87,30 +89,38 @@ uint32_t scroll_offset(ClientState& client, const SessionState& session) {
   return static_cast<uint32_t>(offset);
 }
 
-const core::Screen& choose_screen(ClientState& client, ServeState& serve, const FoldState& folds,
-                                  ViewCache& cache) {
+core::SharedUpdates& choose_view(ClientState& client, ServeState& serve, const FoldState& folds,
+                                 ViewCache& cache) {
   client.folded_rows.reset();
   if (client.replay_position) {
     if (auto index = kept_frame(serve.replay, client.replay_position)) {
       auto found = cache.replay.find(*client.replay_position);
       if (found == cache.replay.end()) {
         if (auto frame = core::replay_screen(serve.replay, *index))
-          found = cache.replay.emplace(*client.replay_position, std::move(*frame)).first;
+          found = cache.replay
+                      .emplace(*client.replay_position,
+                               core::SharedUpdates(core::share_screen(std::move(*frame))))
+                      .first;
       }
       if (found != cache.replay.end()) return found->second;
     }
   }
   if (!folds.ranges.empty() &&
       ipc::session::event_allowed(ipc::session::event::Folds{}, client.protocol)) {
-    const auto& [view, screen] = folded_view(serve, folds, client.scroll_anchor, cache);
+    auto& [view, updates] = folded_view(serve, folds, client.scroll_anchor, cache);
     client.scroll_anchor = view.top;
     client.folded_rows = view.lines;
-    return screen;
+    return updates;
   }
   const uint32_t offset = scroll_offset(client, serve.session);
-  auto found = cache.live.find(offset);
-  if (found == cache.live.end())
-    found = cache.live.emplace(offset, session_screen(serve.session, offset)).first;
+  if (offset == 0) return cache.live.updates();
+  auto found = cache.scrolled.find(offset);
+  if (found == cache.scrolled.end())
+    found =
+        cache.scrolled
+            .emplace(offset,
+                     core::SharedUpdates(core::share_screen(session_screen(serve.session, offset))))
+            .first;
   return found->second;
 }
 
@@ -156,8 +166,9 @@ bool updates_due(const ServeState& serve, FinalDeadline final_deadline) {
   });
 }
 
-bool queue_updates(ServeState& serve, const FoldState& folds, FinalDeadline final_deadline) {
-  ViewCache cache;
+bool queue_updates(ServeState& serve, const FoldState& folds, LiveUpdates& live,
+                   FinalDeadline final_deadline) {
+  ViewCache cache{live, {}, {}, {}};
   bool queued = false;
   std::vector<ClientId> dropped;
   const auto now = LoopClock::now();
@@ -165,10 +176,10 @@ bool queue_updates(ServeState& serve, const FoldState& folds, FinalDeadline fina
     if (!client.changed) continue;
     auto counting = take_turn(client, final_deadline.has_value(), update_paced(serve, client, now));
     if (!counting) continue;
-    const core::Screen& screen = choose_screen(client, serve, folds, cache);
+    core::SharedUpdates& view = choose_view(client, serve, folds, cache);
     if (!final_deadline) {
       const ImagesQueued images =
-          send_images(serve.session.terminal, client, screen, LoopClock::now());
+          send_images(serve.session.terminal, client, view.screen()->screen, LoopClock::now());
       if (images == ImagesQueued::Waiting) {
         hold_turn(client, *counting);
         continue;
@@ -179,7 +190,7 @@ bool queue_updates(ServeState& serve, const FoldState& folds, FinalDeadline fina
         continue;
       }
     }
-    core::ScreenUpdate update = core::screen_update(client.last_screen, screen);
+    core::ScreenUpdate update = view.update(client.last_screen);
     if (updates_logged.fetch_add(1, std::memory_order_relaxed) < kLoggedUpdates)
       logging::logger(kServerLog)
           ->debug("update {} to client {}: {} rows", update.number, id, update.rows.size());

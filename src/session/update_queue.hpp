@@ -14,10 +14,12 @@
 // The final turn sends to every changed client and waits for room until its
 // deadline.
 //
-// Clients with the same view share one snapshot per call.
+// Clients with the same view share one snapshot per call, and those that last
+// got the same screen one diff; the live view's come from the turn's `live`.
 
 #include <optional>
 
+#include "session/live_updates.hpp"
 #include "session/serve_state.hpp"
 
 namespace marlinth::session {
@@ -28,7 +30,8 @@ using FinalDeadline = std::optional<LoopClock::time_point>;
 
 // May drop clients from the table. True when an update went into a queue
 // without waiting (the final turn's waiting updates don't count).
-bool queue_updates(ServeState& serve, const FoldState& folds, FinalDeadline final_deadline);
+bool queue_updates(ServeState& serve, const FoldState& folds, LiveUpdates& live,
+                   FinalDeadline final_deadline);
 
 // Whether `queue_updates` has anything to do: a changed client, in the final
 // turn any, else one not held back by its update flow or its pacing

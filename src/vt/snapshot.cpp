@@ -53,7 +53,7 @@ core::Row blank_row(uint16_t cols) {
 // Reverse video of the whole screen (DECSCNM) trades the default colours:
 // text in the default foreground shows in the default background and the
 // other way round; colours the program chose stay.
-void swap_default_colors(std::vector<core::Row>& rows) {
+void swap_default_colors(core::Row& row) {
   const auto swapped = [](core::CellColor& c) {
     if (c.kind == core::ColorKind::Foreground) {
       c = core::CellColor::background();
@@ -61,16 +61,19 @@ void swap_default_colors(std::vector<core::Row>& rows) {
       c = core::CellColor::foreground();
     }
   };
-  for (auto& row : rows) {
-    for (auto& cell : row.cells) {
-      swapped(cell.fg);
-      swapped(cell.bg);
-    }
+  for (auto& cell : row.cells) {
+    swapped(cell.fg);
+    swapped(cell.bg);
   }
 }
 
+bool screen_reversed(const engine::Terminal& terminal) {
+  return (terminal.modes() & engine::mode::kReverseVideo) != 0;
+}
+
 void apply_screen_reverse(const engine::Terminal& terminal, core::Screen& s) {
-  if (terminal.modes() & engine::mode::kReverseVideo) swap_default_colors(s.rows);
+  if (!screen_reversed(terminal)) return;
+  for (auto& row : s.rows) swap_default_colors(row);
 }
 
 uint16_t saturate16(int64_t v) {
@@ -249,6 +252,59 @@ core::Screen VtTerminal::snapshot_at(uint32_t offset) const {
   s.cursor.row = static_cast<uint16_t>(cursor_row);
   s.cursor.visible = shown && cursor_row < size_.rows;
   return s;
+}
+
+namespace {
+
+// Where the row stamped `stamp` was in `screen`, looking first at `hint`
+// (rows usually keep their order, moved together by scrolling).
+std::optional<std::size_t> find_stamp(const core::SharedScreen& screen, uint64_t stamp,
+                                      std::size_t hint) {
+  const auto& stamps = screen.row_stamps;
+  if (hint < stamps.size() && stamps[hint] == stamp) return hint;
+  const auto found = std::ranges::find(stamps, stamp);
+  if (found == stamps.end()) return std::nullopt;
+  return static_cast<std::size_t>(found - stamps.begin());
+}
+
+}  // namespace
+
+core::ScreenRef VtTerminal::live_snapshot(uint32_t added_modes) {
+  engine_->stamp_screen_rows();
+  auto next = std::make_shared<core::SharedScreen>();
+  bool shown = false;
+  core::Screen& s = next->screen;
+  s = common_fields(*engine_, size_, title_, shown);
+  s.modes |= added_modes;
+  s.history = static_cast<uint32_t>(std::min<std::size_t>(engine_->history(), UINT32_MAX));
+  const auto rows = static_cast<std::size_t>(engine_->rows().value);
+  s.rows.reserve(rows);
+  next->row_stamps.reserve(rows);
+  const bool reversed = screen_reversed(*engine_);
+  // Stamps handed out since the last call are above all it saw: a row
+  // changed since is never looked for.
+  const uint64_t newest =
+      last_live_ && !last_live_->row_stamps.empty() ? std::ranges::max(last_live_->row_stamps) : 0;
+  std::size_t hint = 0;
+  for (std::size_t i = 0; i < rows; ++i) {
+    const engine::Row& row = engine_->grid().row(static_cast<int>(i));
+    const uint64_t stamp = row.stamp();
+    const auto before = stamp <= newest ? find_stamp(*last_live_, stamp, hint) : std::nullopt;
+    if (before) {
+      s.rows.push_back(last_live_->screen.rows[*before]);
+      hint = *before + 1;
+    } else {
+      s.rows.push_back(convert_row(row, *engine_));
+      if (reversed) swap_default_colors(s.rows.back());
+    }
+    next->row_stamps.push_back(stamp);
+  }
+  s.top_line = engine_->top_line().value;
+  const int64_t cursor_row = std::min<int64_t>(cursor_screen_line(*engine_), 65535);
+  s.cursor.row = static_cast<uint16_t>(cursor_row);
+  s.cursor.visible = shown && cursor_row < size_.rows;
+  last_live_ = next;
+  return next;
 }
 
 core::Screen VtTerminal::snapshot_lines(std::span<const uint64_t> lines, uint32_t history,

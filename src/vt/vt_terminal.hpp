@@ -29,6 +29,7 @@
 #include "base/term_size.hpp"
 #include "core/palette.hpp"
 #include "core/screen.hpp"
+#include "core/screen_update.hpp"
 #include "vt/copy.hpp"
 #include "vt/engine/terminal.hpp"
 #include "vt/feed_output.hpp"
@@ -113,6 +114,11 @@ class VtTerminal {
   core::Screen snapshot_at(uint32_t offset) const;
   core::Screen snapshot_lines(std::span<const uint64_t> lines, uint32_t history,
                               uint32_t scroll_offset, std::vector<core::LineRange> folded) const;
+  // The live screen as `snapshot()` gives it with `added_modes` set (flags
+  // its owner keeps), each row with its change stamp. Only rows changed since
+  // the last call are drawn again; the rest are taken from that call's
+  // screen, wherever they moved.
+  core::ScreenRef live_snapshot(uint32_t added_modes);
 
   // --- Text and search.
   // Scrollback and screen text; the scrollback's text is built here, on
@@ -238,6 +244,7 @@ class VtTerminal {
   base::TermSize size_;
   uint64_t top_before_step_ = 0;
   uint64_t cleared_top_ = 0;
+  core::ScreenRef last_live_;  // what `live_snapshot` gave last
   bool grapheme_forced_ = false;
   engine::GraphemeMode saved_grapheme_mode_ = engine::GraphemeMode::Untouched;
 };

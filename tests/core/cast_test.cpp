@@ -21,6 +21,7 @@
 namespace marlinth::core {
 namespace {
 
+using testing::push_screen;
 using testing::text_row;
 using testing::text_screen;
 
@@ -30,7 +31,7 @@ std::vector<ReplayFrame> frames_of(const std::vector<Screen>& screens,
   ReplayRing ring;
   uint64_t t = start_ms;
   for (const auto& s : screens) {
-    replay_push(ring, s, t);
+    push_screen(ring, s, t);
     t += 1000;
   }
   return replay_clone(ring);

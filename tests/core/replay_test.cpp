@@ -9,6 +9,7 @@
 namespace marlinth::core {
 namespace {
 
+using testing::push_screen;
 using testing::text_row;
 using testing::text_screen;
 
@@ -28,7 +29,7 @@ TEST(Replay, BudgetZeroRecordsNothing) {
   ReplayRing ring;
   EXPECT_EQ(ring.budget, 16777216u);
   replay_set_budget(ring, 0);
-  EXPECT_FALSE(replay_push(ring, step_screen(0), 1000));
+  EXPECT_FALSE(push_screen(ring, step_screen(0), 1000));
   EXPECT_TRUE(ring.frames.empty());
   EXPECT_EQ(replay_find(ring, 5), std::nullopt);
   EXPECT_EQ(replay_index(ring, 0), std::nullopt);
@@ -37,12 +38,12 @@ TEST(Replay, BudgetZeroRecordsNothing) {
 
 TEST(Replay, RecordingAgainAfterStoppingNeverReusesAFrameNumber) {
   ReplayRing ring;
-  ASSERT_TRUE(replay_push(ring, step_screen(0), 1000));
-  ASSERT_TRUE(replay_push(ring, step_screen(1), 1100));
+  ASSERT_TRUE(push_screen(ring, step_screen(0), 1000));
+  ASSERT_TRUE(push_screen(ring, step_screen(1), 1100));
   replay_set_budget(ring, 0);
   EXPECT_EQ(replay_index(ring, 1), std::nullopt);
   replay_set_budget(ring, kDefaultReplayBudget);
-  ASSERT_TRUE(replay_push(ring, step_screen(2), 1200));
+  ASSERT_TRUE(push_screen(ring, step_screen(2), 1200));
   EXPECT_EQ(ring.dropped, 2u);
   EXPECT_EQ(replay_index(ring, 2), 0u);
   EXPECT_EQ(replay_screen(ring, 0), step_screen(2));
@@ -51,13 +52,13 @@ TEST(Replay, RecordingAgainAfterStoppingNeverReusesAFrameNumber) {
 TEST(Replay, SkipsScreensThatShowNothingNew) {
   ReplayRing ring;
   Screen s = step_screen(0);
-  EXPECT_TRUE(replay_push(ring, s, 1000));
-  EXPECT_FALSE(replay_push(ring, s, 1100));
+  EXPECT_TRUE(push_screen(ring, s, 1000));
+  EXPECT_FALSE(push_screen(ring, s, 1100));
   s.history = 50;
   s.top_line = 0;
-  EXPECT_FALSE(replay_push(ring, s, 1200));
+  EXPECT_FALSE(push_screen(ring, s, 1200));
   s.cursor.col = 3;
-  EXPECT_TRUE(replay_push(ring, s, 1300));
+  EXPECT_TRUE(push_screen(ring, s, 1300));
   EXPECT_EQ(ring.frames.size(), 2u);
 }
 
@@ -69,29 +70,29 @@ TEST(Replay, CountsFrameSizes) {
   s.rows[1].cells[1].fg = CellColor::indexed(2);  // a second and third run
   s.rows[1].cells[2].extra = CellExtra{{U'\u0301', U'\u0302'}, Hyperlink{"i", "uri"}};
   s.rows[1].cells[0].width = CellWidth::Wide;
-  ASSERT_TRUE(replay_push(ring, s, 1));
+  ASSERT_TRUE(push_screen(ring, s, 1));
   const uint64_t row0 = 106 + 3 + 16;
   const uint64_t row1 = 106 + 3 + 3 * 16 + 4 + (80 + 2 * 4 + 1 + 3);
   EXPECT_EQ(ring.frames[0].bytes, 136 + 2 + 7 + row0 + row1);
-  for (int i = 1; i < 50; ++i) replay_push(ring, step_screen(i), 1 + i);
+  for (int i = 1; i < 50; ++i) push_screen(ring, step_screen(i), 1 + i);
   EXPECT_EQ(ring.bytes, sum_of_frames(ring));
 }
 
 TEST(Replay, KeyframeEvery121Frames) {
   ReplayRing ring;
-  for (int i = 0; i < 122; ++i) ASSERT_TRUE(replay_push(ring, step_screen(i), 1000 + i));
+  for (int i = 0; i < 122; ++i) ASSERT_TRUE(push_screen(ring, step_screen(i), 1000 + i));
   for (int i = 0; i < 122; ++i) {
     EXPECT_EQ(ring.frames[i].keyframe, i == 0 || i == 121) << i;
   }
   replay_set_budget(ring, 0);
   replay_set_budget(ring, 1 << 20);
-  ASSERT_TRUE(replay_push(ring, step_screen(0), 5000));
+  ASSERT_TRUE(push_screen(ring, step_screen(0), 5000));
   EXPECT_TRUE(ring.frames[0].keyframe);
 }
 
 TEST(Replay, TrimsWholeSegmentsAndKeepsTheNewest) {
   ReplayRing ring;
-  for (int i = 0; i < 300; ++i) replay_push(ring, step_screen(i), 1000 + 10 * i);
+  for (int i = 0; i < 300; ++i) push_screen(ring, step_screen(i), 1000 + 10 * i);
   ASSERT_EQ(ring.frames.size(), 300u);  // segments start at 0, 121 and 242
   const uint64_t newest_segment =
       ring.bytes -
@@ -117,7 +118,7 @@ TEST(Replay, TrimsWholeSegmentsAndKeepsTheNewest) {
 
 TEST(Replay, SeekByTimeAndInfo) {
   ReplayRing ring;
-  for (int i = 0; i < 5; ++i) replay_push(ring, step_screen(i), 1000 + 100 * i);
+  for (int i = 0; i < 5; ++i) push_screen(ring, step_screen(i), 1000 + 100 * i);
   EXPECT_EQ(replay_find(ring, 10), 0u);
   EXPECT_EQ(replay_find(ring, 1000), 0u);
   EXPECT_EQ(replay_find(ring, 1250), 2u);
@@ -134,9 +135,9 @@ TEST(Replay, SeekByTimeAndInfo) {
 
 TEST(Replay, ClockSteppingBackKeepsTimesInOrder) {
   ReplayRing ring;
-  replay_push(ring, step_screen(0), 5000);
-  replay_push(ring, step_screen(1), 4000);  // wall clock stepped back
-  replay_push(ring, step_screen(2), 6000);
+  push_screen(ring, step_screen(0), 5000);
+  push_screen(ring, step_screen(1), 4000);  // wall clock stepped back
+  push_screen(ring, step_screen(2), 6000);
   EXPECT_EQ(ring.frames[1].time, 5000u);
   EXPECT_EQ(replay_find(ring, 5000), 1u);
   EXPECT_EQ(replay_find(ring, 5999), 1u);
@@ -154,12 +155,12 @@ TEST(Replay, RebuildsWideCellsExtrasAndScrolls) {
   s.rows[1].wrapped = true;
   s.title = "title";
   s.cursor = {2, 3, CursorShape::Beam, true, false};
-  ASSERT_TRUE(replay_push(ring, s, 1));
+  ASSERT_TRUE(push_screen(ring, s, 1));
   EXPECT_EQ(replay_screen(ring, 0), s);
 
   Screen scrolled = text_screen({"second", "third", "new"}, 6, 11);
   scrolled.rows[0].wrapped = true;
-  ASSERT_TRUE(replay_push(ring, scrolled, 2));
+  ASSERT_TRUE(push_screen(ring, scrolled, 2));
   EXPECT_EQ(ring.frames[1].scroll, 1);
   EXPECT_EQ(ring.frames[1].rows.size(), 1u);
   EXPECT_EQ(replay_screen(ring, 1), scrolled);
@@ -170,10 +171,10 @@ TEST(Replay, TitleIsTheNewestOneSet) {
   ReplayRing ring;
   Screen s = step_screen(0);
   s.title = "first";
-  replay_push(ring, s, 1);
+  push_screen(ring, s, 1);
   s.title = std::nullopt;
   s.rows[0] = text_row("x", 8);
-  replay_push(ring, s, 2);
+  push_screen(ring, s, 2);
   EXPECT_EQ(replay_title(ring), "first");
   EXPECT_EQ(replay_clone(ring).size(), 2u);
 }

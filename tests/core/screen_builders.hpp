@@ -4,7 +4,9 @@
 #include <string_view>
 
 #include "base/utf8.hpp"
+#include "core/replay.hpp"
 #include "core/screen.hpp"
+#include "core/screen_update.hpp"
 
 namespace marlinth::core::testing {
 
@@ -24,6 +26,17 @@ inline Screen text_screen(std::initializer_list<std::string_view> lines, uint16_
   for (auto line : lines) s.rows[r++] = text_row(line, cols);
   s.top_line = top_line;
   return s;
+}
+
+// The update of a screen no other consumer shares.
+inline ScreenUpdate update_to(UpdateState& state, const Screen& next) {
+  return screen_update(state, share_screen(next));
+}
+
+// Pushes a screen no other consumer shares.
+inline bool push_screen(ReplayRing& ring, const Screen& screen, uint64_t time_ms) {
+  SharedUpdates updates(share_screen(screen));
+  return replay_push(ring, updates, time_ms);
 }
 
 }  // namespace marlinth::core::testing

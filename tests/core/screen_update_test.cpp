@@ -11,6 +11,7 @@ namespace {
 
 using testing::text_row;
 using testing::text_screen;
+using testing::update_to;
 
 std::vector<uint16_t> indexes(const ScreenUpdate& u) {
   std::vector<uint16_t> out;
@@ -24,11 +25,11 @@ TEST(ScreenUpdate, IdenticalScreensSendNoRows) {
   s.title = "t";
   s.modes = mode::kBracketedPaste;
   s.colors = {{CellColor::indexed(1), 1, 2, 3}};
-  const auto first = screen_update(state, s);
+  const auto first = update_to(state, s);
   EXPECT_EQ(first.number, 1u);
   EXPECT_EQ(first.base, std::nullopt);
   EXPECT_EQ(indexes(first), (std::vector<uint16_t>{0, 1}));
-  const auto second = screen_update(state, s);
+  const auto second = update_to(state, s);
   EXPECT_EQ(second.number, 2u);
   EXPECT_EQ(second.base, 1u);
   EXPECT_EQ(second.scroll, 0);
@@ -41,14 +42,14 @@ TEST(ScreenUpdate, IdenticalScreensSendNoRows) {
 
 TEST(ScreenUpdate, ScrollSendsOnlyExposedRows) {
   UpdateState state;
-  screen_update(state, text_screen({"0", "1", "2", "3", "4", "5"}, 4, 100));
-  const auto up = screen_update(state, text_screen({"3", "4", "5", "6", "7", "8"}, 4, 103));
+  update_to(state, text_screen({"0", "1", "2", "3", "4", "5"}, 4, 100));
+  const auto up = update_to(state, text_screen({"3", "4", "5", "6", "7", "8"}, 4, 103));
   EXPECT_EQ(up.scroll, 3);
   EXPECT_EQ(indexes(up), (std::vector<uint16_t>{3, 4, 5}));
-  const auto back = screen_update(state, text_screen({"x", "", "", "", "", "3"}, 4, 98));
+  const auto back = update_to(state, text_screen({"x", "", "", "", "", "3"}, 4, 98));
   EXPECT_EQ(back.scroll, -5);
   EXPECT_EQ(indexes(back), (std::vector<uint16_t>{0}));  // rows 1-4 are blank either way
-  const auto jump = screen_update(state, text_screen({"x", "", "", "", "", ""}, 4, 200));
+  const auto jump = update_to(state, text_screen({"x", "", "", "", "", ""}, 4, 200));
   EXPECT_EQ(jump.base, std::nullopt);
   EXPECT_EQ(jump.rows.size(), 6u);
 }
@@ -65,23 +66,23 @@ TEST(ScreenUpdate, CompleteOnResizeCellSizeAndAlternateScreen) {
   for (const auto& [next, complete] : {std::pair{resized, true}, std::pair{pixels, true},
                                        std::pair{alternate, true}, std::pair{other_modes, false}}) {
     UpdateState state;
-    screen_update(state, base);
-    EXPECT_EQ(screen_update(state, next).base.has_value(), !complete);
+    update_to(state, base);
+    EXPECT_EQ(update_to(state, next).base.has_value(), !complete);
   }
 }
 
 TEST(ScreenUpdate, FoldChangeAndForget) {
   UpdateState state;
   Screen s = text_screen({"a", "b", "c"}, 4, 10);
-  screen_update(state, s);
+  update_to(state, s);
   s.hidden = {{11, 15}};
   s.rows[1] = text_row("z", 4);
-  const auto folded = screen_update(state, s);
+  const auto folded = update_to(state, s);
   EXPECT_EQ(folded.base, 1u);
   EXPECT_EQ(folded.scroll, 0);
   EXPECT_EQ(indexes(folded), (std::vector<uint16_t>{1}));
   forget_last_screen(state);
-  const auto full = screen_update(state, s);
+  const auto full = update_to(state, s);
   EXPECT_EQ(full.number, 3u);
   EXPECT_EQ(full.base, std::nullopt);
 }
@@ -128,7 +129,7 @@ TEST(ApplyUpdate, RejectsWhatDoesNotFit) {
   std::optional<ShownScreen> shown;
   UpdateState state;
   const Screen s = text_screen({"a", "b"}, 3);
-  auto first = screen_update(state, s);
+  auto first = update_to(state, s);
   auto bad = first;
   bad.rows.push_back({2, {}, false});
   auto status = apply_update(shown, bad);
@@ -137,7 +138,7 @@ TEST(ApplyUpdate, RejectsWhatDoesNotFit) {
   EXPECT_FALSE(shown);
 
   ASSERT_TRUE(apply_update(shown, first));
-  auto second = screen_update(state, text_screen({"a", "c"}, 3));
+  auto second = update_to(state, text_screen({"a", "c"}, 3));
   auto wrong_base = second;
   wrong_base.base = 7;
   status = apply_update(shown, wrong_base);
@@ -223,7 +224,7 @@ TEST(ScreenUpdate, ApplyReproducesEveryScreen) {
         break;
     }
     if (pick(50) == 0) forget_last_screen(state);
-    const ScreenUpdate u = screen_update(state, next);
+    const ScreenUpdate u = update_to(state, next);
     ASSERT_TRUE(apply_update(shown, u)) << "step " << step;
     Screen expected = next;
     expected.hidden.clear();  // folds travel as rows, not as ranges

@@ -66,8 +66,7 @@ TEST(SessionUpdate, ClientRebuildsTheHostScreenFromDecodedUpdates) {
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(step.name);
-    const core::ScreenUpdate update = core::screen_update(host, step.screen);
-    host.previous = step.screen;
+    const core::ScreenUpdate update = core::screen_update(host, core::share_screen(step.screen));
     ASSERT_TRUE(
         write_session_event(pair.server->connection.writer, event::Update{update}).has_value());
 

@@ -20,7 +20,10 @@ void Row::add_zero_width(std::size_t col, char32_t ch) {
   if (cell.has_zero_width()) {
     for (auto& z : zero_width_) {
       if (z.column == col) {
-        if (z.chars.size() < kMaxZeroWidthPerCell) z.chars.push_back(ch);
+        if (z.chars.size() < kMaxZeroWidthPerCell) {
+          z.chars.push_back(ch);
+          stamp_ = 0;
+        }
         return;
       }
     }
@@ -40,28 +43,33 @@ void Row::set_zero_width(std::size_t col, std::u32string chars) {
 }
 
 void Row::drop_zero_width(std::size_t col) {
+  stamp_ = 0;
   cells_[col].flags &= static_cast<uint16_t>(~cell_flag::kHasZeroWidth);
   std::erase_if(zero_width_, [col](const ZeroWidth& z) { return z.column == col; });
 }
 
 void Row::clear_zero_width(std::size_t from, std::size_t to) {
-  std::erase_if(zero_width_, [&](const ZeroWidth& z) {
+  const std::size_t dropped = std::erase_if(zero_width_, [&](const ZeroWidth& z) {
     if (z.column < from || z.column >= to) return false;
     cells_[z.column].flags &= static_cast<uint16_t>(~cell_flag::kHasZeroWidth);
     return true;
   });
+  if (dropped != 0) stamp_ = 0;
 }
 
 void Row::fill(std::size_t from, std::size_t to, const Cell& fill) {
   to = std::min(to, cells_.size());
   if (from >= to) return;
-  if (!zero_width_.empty()) {
-    std::erase_if(zero_width_,
-                  [&](const ZeroWidth& z) { return z.column >= from && z.column < to; });
+  if (!zero_width_.empty() && std::erase_if(zero_width_, [&](const ZeroWidth& z) {
+                                return z.column >= from && z.column < to;
+                              }) != 0) {
+    stamp_ = 0;
   }
   if (fill == Cell{}) {
-    // Blanking: the cells from blank_from_ on are blank already.
+    // Blanking: the cells from blank_from_ on are blank already, and the
+    // row keeps its stamp when nothing else is blanked.
     if (from >= blank_from_) return;
+    stamp_ = 0;
     fill_cells(cells_.data() + from, std::min(to, blank_from_) - from, fill);
     if (to >= blank_from_) blank_from_ = from;
     return;
@@ -111,6 +119,7 @@ void Row::reset(const Cell& fill) {
   }
   zero_width_.clear();
   wrapped_ = false;
+  stamp_ = 0;
 }
 
 void Row::resize(std::size_t cols, const Cell& fill) {
@@ -120,6 +129,7 @@ void Row::resize(std::size_t cols, const Cell& fill) {
   if (cols > cells_.size() && fill != Cell{}) blank_from_ = cols;
   cells_.resize(cols, fill);
   blank_from_ = std::min(blank_from_, cols);
+  stamp_ = 0;
 }
 
 void Row::shift_zero_width(std::size_t from, std::size_t end, long delta) {

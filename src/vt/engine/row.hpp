@@ -13,6 +13,13 @@
 // recycling a scrolled-off row, then touch only the cells written since. So
 // every write goes through the row: `operator[]` counts the cell it hands out
 // as written, `cells_for_write` a range.
+//
+// Change stamp: every change to the row's cells, wrap flag or zero-width
+// characters sets its stamp to 0. Its terminal hands rows without a stamp a
+// fresh one, unique in the process (`Terminal::stamp_screen_rows`), so two
+// rows seen with the same nonzero stamp hold the same; a copy keeps the stamp
+// with the cells it copies. What is drawn from a row need not be found again
+// while its stamp stays.
 
 #include <cstdint>
 #include <string>
@@ -56,7 +63,11 @@ class Row {
 
   // The line continues on the next row (it was broken by auto-wrap).
   bool wrapped() const { return wrapped_; }
-  void set_wrapped(bool w) { wrapped_ = w; }
+  void set_wrapped(bool w) {
+    if (w == wrapped_) return;
+    wrapped_ = w;
+    stamp_ = 0;
+  }
 
   // Zero-width characters attached to a cell (empty when none).
   std::u32string_view zero_width(std::size_t col) const;
@@ -84,6 +95,10 @@ class Row {
   // Columns used: one past the last cell that is not a default blank.
   std::size_t used_length() const;
 
+  // 0 when the row changed since it was last stamped (see above).
+  uint64_t stamp() const { return stamp_; }
+  void set_stamp(uint64_t stamp) { stamp_ = stamp; }
+
   // Same cells, wrap flag and zero-width characters.
   friend bool operator==(const Row& a, const Row& b) {
     return a.cells_ == b.cells_ && a.wrapped_ == b.wrapped_ && a.zero_width_ == b.zero_width_;
@@ -92,6 +107,7 @@ class Row {
  private:
   void note_written(std::size_t end) {
     if (end > blank_from_) blank_from_ = end;
+    stamp_ = 0;
   }
   void drop_zero_width(std::size_t col);
   void shift_zero_width(std::size_t from, std::size_t end, long delta);
@@ -102,6 +118,7 @@ class Row {
   // Cells [blank_from_, size()) are default blanks without zero-width
   // characters; blank_from_ <= size().
   std::size_t blank_from_ = 0;
+  uint64_t stamp_ = 0;
 };
 
 }  // namespace marlinth::vt::engine

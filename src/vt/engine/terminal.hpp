@@ -164,6 +164,11 @@ class Terminal {
   // The last title the program set (empty when none).
   std::string_view title() const;
 
+  // --- Change stamps (row.hpp). Gives every screen row of the active grid
+  // that changed since it was last stamped a fresh stamp. A change to how
+  // every row shows (reverse video) first unstamps every row of both grids.
+  void stamp_screen_rows();
+
   // --- Options.
   const TerminalOptions& options() const;
   // Applies new options: the scrollback limit takes effect at once.
@@ -183,6 +188,8 @@ class Terminal {
   std::string sync_buffer_;
   bool sync_active_ = false;
   std::optional<Clock::time_point> sync_deadline_;
+  // Reverse video as it was when rows were last stamped.
+  bool stamped_reverse_ = false;
 };
 
 }  // namespace marlinth::vt::engine
