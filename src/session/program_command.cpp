@@ -1,12 +1,12 @@
 #include "session/program_command.hpp"
 
+#include <unistd.h>  // environ
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
 #include "shells/login_shell.hpp"
-
-extern char** environ;
 
 namespace marlinth::session {
 namespace {
