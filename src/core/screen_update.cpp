@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 namespace marlinth::core {
 namespace {
@@ -55,20 +56,51 @@ std::optional<size_t> shifted_from(size_t count, int32_t scroll, size_t row) {
 // The rows of `next` that differ from those of `previous` moved by `scroll`.
 // Rows are looked up where they moved from rather than moved, and rows with
 // the same stamp are known equal without comparing their cells.
-void changed_rows(ScreenUpdate& u, const SharedScreen& previous, const SharedScreen& next) {
+std::vector<uint16_t> changed_rows(const SharedScreen& previous, const SharedScreen& next,
+                                   int32_t scroll) {
   const auto& before = previous.screen.rows;
   const auto& after = next.screen.rows;
   const size_t common = std::min(before.size(), after.size());
+  std::vector<uint16_t> changed;
   std::optional<Row> blank;
   for (size_t i = 0; i < common; ++i) {
-    const auto from = shifted_from(before.size(), u.scroll, i);
+    const auto from = shifted_from(before.size(), scroll, i);
     const uint64_t stamp = stamp_of(next, i);
     if (from && stamp != 0 && stamp == stamp_of(previous, *from)) continue;
     if (!from && !blank) blank = blank_row(next.screen.size.cols);
-    if (rows_differ(from ? before[*from] : *blank, after[i])) {
-      u.rows.push_back({static_cast<uint16_t>(i), after[i].cells, after[i].wrapped});
-    }
+    if (rows_differ(from ? before[*from] : *blank, after[i]))
+      changed.push_back(static_cast<uint16_t>(i));
   }
+  return changed;
+}
+
+detail::ScreenChanges find_changes(const ScreenRef& previous, const SharedScreen& next) {
+  detail::ScreenChanges changes;
+  if (previous) changes.scroll = choose_scroll(previous->screen, next.screen);
+  if (changes.scroll) changes.rows = changed_rows(*previous, next, *changes.scroll);
+  return changes;
+}
+
+ScreenUpdate numbered_update(UpdateState& state, const ScreenRef& next,
+                             const detail::ScreenChanges& changes) {
+  ScreenUpdate u;
+  u.number = ++state.count;
+  const Screen& screen = next->screen;
+  const auto add_row = [&](size_t i) {
+    u.rows.push_back({static_cast<uint16_t>(i), screen.rows[i].cells, screen.rows[i].wrapped});
+  };
+  if (!changes.scroll) {
+    u.rows.reserve(screen.rows.size());
+    for (size_t i = 0; i < screen.rows.size(); ++i) add_row(i);
+  } else {
+    u.base = u.number - 1;
+    u.scroll = *changes.scroll;
+    u.rows.reserve(changes.rows.size());
+    for (const uint16_t i : changes.rows) add_row(i);
+  }
+  copy_fields(u, screen);
+  state.previous = next;
+  return u;
 }
 
 }  // namespace
@@ -78,24 +110,7 @@ ScreenRef share_screen(Screen screen) {
 }
 
 ScreenUpdate screen_update(UpdateState& state, const ScreenRef& next) {
-  ScreenUpdate u;
-  u.number = ++state.count;
-  const Screen& screen = next->screen;
-  const std::optional<int32_t> scroll =
-      state.previous ? choose_scroll(state.previous->screen, screen) : std::nullopt;
-  if (!scroll) {
-    u.rows.reserve(screen.rows.size());
-    for (size_t i = 0; i < screen.rows.size(); ++i) {
-      u.rows.push_back({static_cast<uint16_t>(i), screen.rows[i].cells, screen.rows[i].wrapped});
-    }
-  } else {
-    u.base = u.number - 1;
-    u.scroll = *scroll;
-    changed_rows(u, *state.previous, *next);
-  }
-  copy_fields(u, screen);
-  state.previous = next;
-  return u;
+  return numbered_update(state, next, find_changes(state.previous, *next));
 }
 
 void forget_last_screen(UpdateState& state) {
@@ -104,17 +119,12 @@ void forget_last_screen(UpdateState& state) {
 
 ScreenUpdate SharedUpdates::update(UpdateState& state) {
   const auto same_base = [&](const auto& found) { return found.first == state.previous; };
-  if (const auto it = std::ranges::find_if(found_, same_base); it != found_.end()) {
-    ScreenUpdate u = it->second;
-    u.number = ++state.count;
-    if (u.base) u.base = u.number - 1;
-    state.previous = next_;
-    return u;
+  auto it = std::ranges::find_if(found_, same_base);
+  if (it == found_.end()) {
+    found_.emplace_back(state.previous, find_changes(state.previous, *next_));
+    it = std::prev(found_.end());
   }
-  ScreenRef base = state.previous;
-  ScreenUpdate u = screen_update(state, next_);
-  found_.emplace_back(std::move(base), u);
-  return u;
+  return numbered_update(state, next_, it->second);
 }
 
 LinePosition row_of_line(const Screen& screen, uint64_t line) {

@@ -72,6 +72,15 @@ ScreenUpdate screen_update(UpdateState& state, const ScreenRef& next);
 // The next update will be complete.
 void forget_last_screen(UpdateState& state);
 
+namespace detail {
+// What an update from one screen to the next holds: the scroll of a
+// changed-rows update (none: complete) and the rows sent.
+struct ScreenChanges {
+  std::optional<int32_t> scroll;
+  std::vector<uint16_t> rows;
+};
+}  // namespace detail
+
 // The updates of one screen for all its consumers: those whose last screen is
 // the same one get the same rows, found once. Each update is numbered for its
 // consumer, so it is what `screen_update` would have built.
@@ -83,8 +92,8 @@ class SharedUpdates {
 
  private:
   ScreenRef next_;
-  // By the previous screen it builds on; null: complete.
-  std::vector<std::pair<ScreenRef, ScreenUpdate>> found_;
+  // By the previous screen they build on; null: complete.
+  std::vector<std::pair<ScreenRef, detail::ScreenChanges>> found_;
 };
 
 struct LinePosition {
