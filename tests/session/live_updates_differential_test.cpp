@@ -141,7 +141,9 @@ void play_both_ways(std::string_view bytes, size_t max_chunk, bool resize, uint3
       ASSERT_EQ(update, expected);
       // The encoding is a function of the update; encoding a share of them
       // shows the bytes agree without spending the sanitizers' time on all.
-      if (chunk % kEncodedEvery == 0) ASSERT_EQ(encoded(update), encoded(expected));
+      if (chunk % kEncodedEvery == 0) {
+        ASSERT_EQ(encoded(update), encoded(expected));
+      }
     }
   }
 }

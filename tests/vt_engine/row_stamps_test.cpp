@@ -53,8 +53,12 @@ TEST_P(RowStamps, AKeptStampMeansAnUnchangedRow) {
   c.change(t);
   for (int r = 0; r < t.rows().value; ++r) {
     const Row& row = t.grid().row(r);
-    if (c.changed.contains(r)) EXPECT_EQ(row.stamp(), 0u) << "row " << r;
-    if (c.kept.contains(r)) EXPECT_NE(row.stamp(), 0u) << "row " << r;
+    if (c.changed.contains(r)) {
+      EXPECT_EQ(row.stamp(), 0u) << "row " << r;
+    }
+    if (c.kept.contains(r)) {
+      EXPECT_NE(row.stamp(), 0u) << "row " << r;
+    }
     if (row.stamp() == 0) continue;
     const auto found = before.find(row.stamp());
     ASSERT_NE(found, before.end()) << "row " << r << " has a stamp never handed out";
