@@ -19,8 +19,12 @@
 #include "ai/mcp/json_rpc.hpp"
 #include "ai/mcp/protocol.hpp"
 #include "base/error.hpp"
-#include "ipc/protocol/app_messages.hpp"
 #include "ipc/session_id.hpp"
+
+namespace marlinth::ipc {
+class AppAnswer;
+class AppCommand;
+}  // namespace marlinth::ipc
 
 namespace marlinth::ai {
 

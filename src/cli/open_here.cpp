@@ -6,6 +6,7 @@
 #include "cli/cli_error.hpp"
 #include "cli/command.hpp"
 #include "cli/requests.hpp"
+#include "ipc/protocol/app_messages.hpp"
 
 namespace marlinth::cli {
 namespace {

@@ -80,7 +80,7 @@ struct FocusArgs {
       args.shell ? ipc::AppCommand(cmd::SplitPaneWithShell{*args.shell, *pane, down, args.cwd})
                  : ipc::AppCommand(cmd::SplitPane{
                        ipc::LaunchSpec{args.program, args.args, args.folder}, *pane, down});
-  auto answer = coordinator_request(command);
+  auto answer = cli::coordinator_request(command);
   if (!answer) return std::unexpected(std::move(answer.error()));
   return print_opened_pane(*answer);
 }
@@ -98,7 +98,7 @@ struct FocusArgs {
       args.shell ? ipc::AppCommand(cmd::NewTabWithShell{*args.shell, beside, args.folder})
                  : ipc::AppCommand(
                        cmd::NewTab{ipc::LaunchSpec{args.program, args.args, args.folder}, beside});
-  auto answer = coordinator_request(command);
+  auto answer = cli::coordinator_request(command);
   if (!answer) return std::unexpected(std::move(answer.error()));
   return print_opened_pane(*answer);
 }

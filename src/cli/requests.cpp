@@ -8,6 +8,7 @@
 #include "ipc/hello.hpp"
 #include "ipc/platform/endpoint.hpp"
 #include "ipc/platform/runtime_dir.hpp"
+#include "ipc/protocol/app_messages.hpp"
 #include "ipc/session/events.hpp"
 
 namespace marlinth::cli {

@@ -22,8 +22,12 @@
 #include "base/error.hpp"
 #include "ipc/coordinator_request.hpp"
 #include "ipc/platform/connection.hpp"
-#include "ipc/protocol/app_messages.hpp"
 #include "ipc/session_id.hpp"
+
+namespace marlinth::ipc {
+class AppAnswer;
+class AppCommand;
+}  // namespace marlinth::ipc
 
 namespace marlinth::cli {
 

@@ -27,10 +27,12 @@
 #include "base/error.hpp"
 #include "ipc/ipc_error.hpp"
 #include "ipc/platform/connection.hpp"
-#include "ipc/protocol/app_messages.hpp"
 #include "ipc/session_id.hpp"
 
 namespace marlinth::ipc {
+
+class AppAnswer;
+class AppCommand;
 
 // The name the client gives in every hello.
 inline constexpr std::string_view kClientName = "marlinth-cli";

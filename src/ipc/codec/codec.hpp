@@ -27,6 +27,7 @@
 // - std::variant<A, B, ...>: the alternative's index (its position in the
 //   list is its wire index), then the alternative's contents; a field-less
 //   alternative is an empty record `struct X { static constexpr auto fields = std::tuple{}; };`.
+//   A class derived from one (variant_class.hpp) is written as its variant.
 // - an enum without data: its index; the enum declares its number of values
 //   with a `wire_variant_count(E)` function found by argument-dependent lookup.
 // - Box<T>: the value itself; each Box is one level of nesting, bounded by
@@ -49,6 +50,7 @@
 #include "ipc/codec/body_encoder.hpp"
 #include "ipc/codec/box.hpp"
 #include "ipc/expected_map.hpp"
+#include "ipc/variant_class.hpp"
 
 // A field-less variant alternative (`MARLINTH_IPC_EMPTY_RECORD(Stop);`): it
 // encodes as nothing, so the variant writes its index alone.
@@ -295,10 +297,15 @@ struct DerivedWire<std::pair<A, B>> {
   }
 };
 
-template <typename... Alternatives>
-struct DerivedWire<std::variant<Alternatives...>> {
-  using V = std::variant<Alternatives...>;
-  static void encode(BodyEncoder& out, const V& value) {
+namespace detail {
+
+// A variant's wire form, decoding into `V`: the variant itself or a class
+// derived from it.
+template <typename V, typename Variant>
+struct VariantWire;
+template <typename V, typename... Alternatives>
+struct VariantWire<V, std::variant<Alternatives...>> {
+  static void encode(BodyEncoder& out, const std::variant<Alternatives...>& value) {
     out.encode_variant(static_cast<uint32_t>(value.index()));
     std::visit([&](const auto& alternative) { codec::encode(out, alternative); }, value);
   }
@@ -312,7 +319,7 @@ struct DerivedWire<std::variant<Alternatives...>> {
   using Decoder = Decoded<V> (*)(BodyDecoder&);
   template <size_t I>
   [[nodiscard]] static Decoded<V> decode_alternative(BodyDecoder& in) {
-    using A = std::variant_alternative_t<I, V>;
+    using A = std::variant_alternative_t<I, std::variant<Alternatives...>>;
     return map_value(Wire<A>::decode(in),
                      [](A a) { return V(std::in_place_index<I>, std::move(a)); });
   }
@@ -323,6 +330,15 @@ struct DerivedWire<std::variant<Alternatives...>> {
     (std::index_sequence_for<Alternatives...>{});
   }
 };
+
+}  // namespace detail
+
+template <typename... Alternatives>
+struct DerivedWire<std::variant<Alternatives...>>
+    : detail::VariantWire<std::variant<Alternatives...>, std::variant<Alternatives...>> {};
+
+template <VariantClass T>
+struct DerivedWire<T> : detail::VariantWire<T, typename T::Variant> {};
 
 template <typename T>
 struct DerivedWire<Box<T>> {

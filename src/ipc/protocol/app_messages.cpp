@@ -8,6 +8,10 @@ MARLINTH_IPC_DEFINE_DERIVED_WIRE(AppMessage)
 
 namespace marlinth::ipc {
 
+MARLINTH_IPC_DEFINE_VARIANT_CLASS(AppCommand)
+MARLINTH_IPC_DEFINE_VARIANT_CLASS(AppAnswer)
+MARLINTH_IPC_DEFINE_VARIANT_CLASS(AppMessage)
+
 uint16_t minimum_version(const AppCommand& command) {
   switch (command.index()) {
     case 0:

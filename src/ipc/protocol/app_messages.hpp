@@ -17,6 +17,7 @@
 #include "ipc/frame.hpp"
 #include "ipc/protocol/records.hpp"
 #include "ipc/session_id.hpp"
+#include "ipc/variant_class.hpp"
 
 namespace marlinth::ipc {
 
@@ -86,11 +87,11 @@ MARLINTH_IPC_EMPTY_RECORD(ListAgentStates);
 MARLINTH_IPC_EMPTY_RECORD(ListAgents);
 }  // namespace app_command
 
-using AppCommand =
-    std::variant<app_command::ListPanes, app_command::NewTab, app_command::SplitPane,
-                 app_command::Focus, app_command::NewTabWithShell, app_command::SplitPaneWithShell,
-                 app_command::ListCommands, app_command::ReadOutput, app_command::RunCommand,
-                 app_command::RunState, app_command::ListAgentStates, app_command::ListAgents>;
+MARLINTH_IPC_VARIANT_CLASS(AppCommand, app_command::ListPanes, app_command::NewTab,
+                           app_command::SplitPane, app_command::Focus, app_command::NewTabWithShell,
+                           app_command::SplitPaneWithShell, app_command::ListCommands,
+                           app_command::ReadOutput, app_command::RunCommand, app_command::RunState,
+                           app_command::ListAgentStates, app_command::ListAgents);
 
 // The lowest agreed version with which the command-line client sends this
 // command to the coordinator.
@@ -229,10 +230,10 @@ struct Agents {
 };
 }  // namespace app_answer
 
-using AppAnswer =
-    std::variant<app_answer::Panes, app_answer::PaneOpened, app_answer::Done, app_answer::Failed,
-                 app_answer::Commands, app_answer::Output, app_answer::Ticket, app_answer::Run,
-                 app_answer::AgentStates, app_answer::Agents>;
+MARLINTH_IPC_VARIANT_CLASS(AppAnswer, app_answer::Panes, app_answer::PaneOpened, app_answer::Done,
+                           app_answer::Failed, app_answer::Commands, app_answer::Output,
+                           app_answer::Ticket, app_answer::Run, app_answer::AgentStates,
+                           app_answer::Agents);
 
 namespace app_message {
 struct OpenProgram {
@@ -254,8 +255,8 @@ struct SessionFrom {
 };
 }  // namespace app_message
 
-using AppMessage =
-    std::variant<app_message::OpenProgram, app_message::Ask, app_message::SessionFrom>;
+MARLINTH_IPC_VARIANT_CLASS(AppMessage, app_message::OpenProgram, app_message::Ask,
+                           app_message::SessionFrom);
 
 }  // namespace marlinth::ipc
 

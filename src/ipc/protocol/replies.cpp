@@ -6,6 +6,8 @@ MARLINTH_IPC_DEFINE_DERIVED_WIRE(CoordinatorReply)
 
 namespace marlinth::ipc {
 
+MARLINTH_IPC_DEFINE_VARIANT_CLASS(CoordinatorReply)
+
 void encode_reply(codec::BodyEncoder& out, const CoordinatorReply& reply) {
   codec::encode(out, reply);
 }

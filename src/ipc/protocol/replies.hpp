@@ -6,13 +6,13 @@
 #include <string>
 #include <tuple>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "ipc/frame.hpp"
 #include "ipc/layout/layout.hpp"
 #include "ipc/protocol/app_messages.hpp"
 #include "ipc/protocol/records.hpp"
+#include "ipc/variant_class.hpp"
 
 namespace marlinth::ipc {
 
@@ -79,10 +79,9 @@ struct Worktree {
 };
 }  // namespace reply
 
-using CoordinatorReply =
-    std::variant<reply::Started, reply::SessionList, reply::Failed, reply::Layout, reply::Done,
-                 reply::AppLinked, reply::AppAlreadyLinked, reply::Answered, reply::RemotePanes,
-                 reply::Projects, reply::Worktree>;
+MARLINTH_IPC_VARIANT_CLASS(CoordinatorReply, reply::Started, reply::SessionList, reply::Failed,
+                           reply::Layout, reply::Done, reply::AppLinked, reply::AppAlreadyLinked,
+                           reply::Answered, reply::RemotePanes, reply::Projects, reply::Worktree);
 
 }  // namespace marlinth::ipc
 

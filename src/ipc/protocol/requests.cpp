@@ -6,6 +6,8 @@ MARLINTH_IPC_DEFINE_DERIVED_WIRE(CoordinatorRequest)
 
 namespace marlinth::ipc {
 
+MARLINTH_IPC_DEFINE_VARIANT_CLASS(CoordinatorRequest)
+
 std::optional<SessionStart> session_start(const CoordinatorRequest& request) {
   if (const auto* r = std::get_if<request::StartSession>(&request))
     return SessionStart{r->launch, r->size, {}, {}, {}};

@@ -9,13 +9,13 @@
 #include <optional>
 #include <string>
 #include <tuple>
-#include <variant>
 #include <vector>
 
 #include "ipc/frame.hpp"
 #include "ipc/layout/layout.hpp"
 #include "ipc/protocol/app_messages.hpp"
 #include "ipc/protocol/records.hpp"
+#include "ipc/variant_class.hpp"
 
 namespace marlinth::ipc {
 
@@ -102,12 +102,12 @@ struct AddWorktree {
 };
 }  // namespace request
 
-using CoordinatorRequest =
-    std::variant<request::StartSession, request::ListSessions, request::GetLayout,
-                 request::SaveLayout, request::LinkApp, request::OpenInApp, request::Stop,
-                 request::StartSessionTerm, request::AskApp, request::AppAnswered,
-                 request::StartSessionShell, request::SaveRemotePanes, request::GetRemotePanes,
-                 request::StartSessionFrom, request::ListProjects, request::AddWorktree>;
+MARLINTH_IPC_VARIANT_CLASS(CoordinatorRequest, request::StartSession, request::ListSessions,
+                           request::GetLayout, request::SaveLayout, request::LinkApp,
+                           request::OpenInApp, request::Stop, request::StartSessionTerm,
+                           request::AskApp, request::AppAnswered, request::StartSessionShell,
+                           request::SaveRemotePanes, request::GetRemotePanes,
+                           request::StartSessionFrom, request::ListProjects, request::AddWorktree);
 
 }  // namespace marlinth::ipc
 

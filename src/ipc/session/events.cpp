@@ -13,6 +13,8 @@ MARLINTH_IPC_DEFINE_DERIVED_WIRE(session::SessionEvent)
 
 namespace marlinth::ipc::session {
 
+MARLINTH_IPC_DEFINE_VARIANT_CLASS(SessionEvent)
+
 namespace {
 
 // The lowest agreed version that knows each event, by wire index. Answers

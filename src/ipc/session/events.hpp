@@ -19,7 +19,6 @@
 #include <span>
 #include <string>
 #include <tuple>
-#include <variant>
 #include <vector>
 
 #include "core/notifications.hpp"
@@ -33,6 +32,7 @@
 #include "ipc/protocol/records.hpp"
 #include "ipc/session/core_wire.hpp"
 #include "ipc/session/event_records.hpp"
+#include "ipc/variant_class.hpp"
 
 namespace marlinth::ipc::session {
 
@@ -221,14 +221,16 @@ struct TmuxState {
 };
 }  // namespace event
 
-using SessionEvent = std::variant<
-    event::Update, event::Copied, event::SearchResults, event::Exited, event::WorkingDirectory,
-    event::Description, event::Blocks, event::FirstBlock, event::Notifications, event::ShellId,
-    event::ReplayInfo, event::ImageData, event::Placements, event::ImagesRemoved, event::Highlights,
-    event::HighlightsRemoved, event::BlockLabels, event::Running, event::ClipboardStore,
-    event::ClipboardLoad, event::Progress, event::LegacyStatus, event::Folds, event::Restricted,
-    event::TopStatus, event::Statuses, event::Problems, event::SizeNotFollowed, event::Viewers,
-    event::Recording, event::TmuxState>;
+MARLINTH_IPC_VARIANT_CLASS(SessionEvent, event::Update, event::Copied, event::SearchResults,
+                           event::Exited, event::WorkingDirectory, event::Description,
+                           event::Blocks, event::FirstBlock, event::Notifications, event::ShellId,
+                           event::ReplayInfo, event::ImageData, event::Placements,
+                           event::ImagesRemoved, event::Highlights, event::HighlightsRemoved,
+                           event::BlockLabels, event::Running, event::ClipboardStore,
+                           event::ClipboardLoad, event::Progress, event::LegacyStatus, event::Folds,
+                           event::Restricted, event::TopStatus, event::Statuses, event::Problems,
+                           event::SizeNotFollowed, event::Viewers, event::Recording,
+                           event::TmuxState);
 static_assert(std::variant_size_v<SessionEvent> == 31);
 
 }  // namespace marlinth::ipc::session

@@ -9,6 +9,8 @@ MARLINTH_IPC_DEFINE_DERIVED_WIRE(session::SessionRequest)
 
 namespace marlinth::ipc::session {
 
+MARLINTH_IPC_DEFINE_VARIANT_CLASS(SessionRequest)
+
 namespace {
 
 // Hosts older than these versions refuse or misread the request.

@@ -13,7 +13,6 @@
 #include <span>
 #include <string>
 #include <tuple>
-#include <variant>
 #include <vector>
 
 #include "base/term_size.hpp"
@@ -25,6 +24,7 @@
 #include "ipc/session/core_wire.hpp"
 #include "ipc/session/input_events.hpp"
 #include "ipc/session/request_records.hpp"
+#include "ipc/variant_class.hpp"
 
 namespace marlinth::ipc::session {
 
@@ -179,16 +179,16 @@ struct Tmux {
 };
 }  // namespace request
 
-using SessionRequest =
-    std::variant<request::RequestUpdate, request::Redraw, request::Resize, request::Key,
-                 request::Text, request::Scroll, request::Mouse, request::Focus, request::Paste,
-                 request::Copy, request::Search, request::End, request::SetAppearance,
-                 request::Describe, request::Notify, request::ReplaySeek, request::SetReplayBudget,
-                 request::SetCursorSetting, request::SetTriggers, request::LabelBlock,
-                 request::AskRunning, request::ClipboardAnswer, request::Clear, request::SetStatus,
-                 request::Fold, request::SetImageFiles, request::SetGuessAgents,
-                 request::DismissProblems, request::SetFindErrors, request::Activate,
-                 request::SetClientName, request::WriteRecording, request::Tmux>;
+MARLINTH_IPC_VARIANT_CLASS(SessionRequest, request::RequestUpdate, request::Redraw, request::Resize,
+                           request::Key, request::Text, request::Scroll, request::Mouse,
+                           request::Focus, request::Paste, request::Copy, request::Search,
+                           request::End, request::SetAppearance, request::Describe, request::Notify,
+                           request::ReplaySeek, request::SetReplayBudget, request::SetCursorSetting,
+                           request::SetTriggers, request::LabelBlock, request::AskRunning,
+                           request::ClipboardAnswer, request::Clear, request::SetStatus,
+                           request::Fold, request::SetImageFiles, request::SetGuessAgents,
+                           request::DismissProblems, request::SetFindErrors, request::Activate,
+                           request::SetClientName, request::WriteRecording, request::Tmux);
 static_assert(std::variant_size_v<SessionRequest> == 33);
 
 }  // namespace marlinth::ipc::session
