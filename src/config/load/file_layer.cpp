@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string>
 #include <system_error>
+#include <type_traits>
+#include <utility>
 
 #include "config/catalog/catalog.hpp"
 #include "config/load/entry_checks.hpp"
@@ -14,6 +16,7 @@
 #include "config/load/section_values.hpp"
 #include "config/load/text_file.hpp"
 #include "config/read/snippet_check.hpp"
+#include "config/settings/config_fields.hpp"
 #include "toml/parser.hpp"
 
 namespace marlinth::config {
@@ -79,35 +82,62 @@ void append(std::vector<T>& into, std::vector<T> good) {
               std::make_move_iterator(good.end()));
 }
 
+// How each kind of list entry is read, named in messages and judged, and
+// where the good ones go. Which keys are lists comes from Config's table
+// (its fields that hold a list of records); a list added there without an
+// overload here does not build.
+void read_entries(const FileWalk& walk, const toml::Item& item, std::string_view key,
+                  std::type_identity<SavedHost>) {
+  append(walk.state.hosts, read_hosts(walk.state, walk.path, walk.text, item, {key, "host"}));
+}
+void read_entries(const FileWalk& walk, const toml::Item& item, std::string_view key,
+                  std::type_identity<Profile>) {
+  append(walk.state.profiles,
+         read_profiles(walk.state, walk.path, walk.text, item, {key, "profile"}));
+}
+void read_entries(const FileWalk& walk, const toml::Item& item, std::string_view key,
+                  std::type_identity<AiModel>) {
+  append(walk.state.ai_models,
+         read_list<AiModel>(walk.lists(), item, {key, "AI model"}, check_ai_model));
+}
+void read_entries(const FileWalk& walk, const toml::Item& item, std::string_view key,
+                  std::type_identity<ShellEntry>) {
+  append(walk.state.shells,
+         read_list<ShellEntry>(walk.lists(), item, {key, "shell"}, check_shell_entry));
+}
+void read_entries(const FileWalk& walk, const toml::Item& item, std::string_view key,
+                  std::type_identity<WorkspaceTemplate>) {
+  append(walk.state.workspaces,
+         read_list<WorkspaceTemplate>(walk.lists(), item, {key, "workspace"}, check_workspace));
+}
+void read_entries(const FileWalk& walk, const toml::Item& item, std::string_view key,
+                  std::type_identity<McpServer>) {
+  append(walk.state.mcp_servers,
+         read_list<McpServer>(walk.lists(), item, {key, "MCP server"}, check_mcp_server));
+}
+void read_entries(const FileWalk& walk, const toml::Item& item, std::string_view key,
+                  std::type_identity<Trigger>) {
+  append(walk.state.triggers,
+         read_list<Trigger>(walk.lists(), item, {key, "trigger"}, check_trigger));
+}
+void read_entries(const FileWalk& walk, const toml::Item& item, std::string_view key,
+                  std::type_identity<Snippet>) {
+  append(walk.state.snippets,
+         read_list<Snippet>(walk.lists(), item, {key, "snippet"}, check_snippet));
+}
+
 // True when `key` names an entry list, which is then read into the state.
 bool read_entry_list(const FileWalk& walk, std::string_view key, const toml::Item& item) {
-  LayerState& state = walk.state;
-  const ListContext lists = walk.lists();
-  if (key == "hosts") {
-    append(state.hosts, read_hosts(state, walk.path, walk.text, item, {"hosts", "host"}));
-  } else if (key == "profiles") {
-    append(state.profiles,
-           read_profiles(state, walk.path, walk.text, item, {"profiles", "profile"}));
-  } else if (key == "ai_models") {
-    append(state.ai_models,
-           read_list<AiModel>(lists, item, {"ai_models", "AI model"}, check_ai_model));
-  } else if (key == "shells") {
-    append(state.shells,
-           read_list<ShellEntry>(lists, item, {"shells", "shell"}, check_shell_entry));
-  } else if (key == "workspaces") {
-    append(state.workspaces,
-           read_list<WorkspaceTemplate>(lists, item, {"workspaces", "workspace"}, check_workspace));
-  } else if (key == "mcp_servers") {
-    append(state.mcp_servers,
-           read_list<McpServer>(lists, item, {"mcp_servers", "MCP server"}, check_mcp_server));
-  } else if (key == "triggers") {
-    append(state.triggers, read_list<Trigger>(lists, item, {"triggers", "trigger"}, check_trigger));
-  } else if (key == "snippets") {
-    append(state.snippets, read_list<Snippet>(lists, item, {"snippets", "snippet"}, check_snippet));
-  } else {
-    return false;
-  }
-  return true;
+  bool found = false;
+  for_each_field(Config::fields(), [&](const auto& row) {
+    using Value = std::remove_cvref_t<decltype(row.get(std::declval<const Config&>()))>;
+    if constexpr (value_kind<Value> == ValueKind::RecordList) {
+      if (found || row.name != key) return;
+      found = true;
+      read_entries(walk, item, row.name, std::type_identity<typename Value::value_type>{});
+    }
+  });
+  return found;
 }
 
 void warn_not_a_setting(const FileWalk& walk, const toml::Key& key) {
