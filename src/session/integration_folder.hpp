@@ -7,9 +7,9 @@
 // and sessions of different builds never read each other's files. The
 // runtime directory is the transport's (private to the user, checked, never
 // repaired), so no other user can place scripts our shells would source.
-// Files are written through a temporary file with a per-process unique name
-// and renamed into place: session hosts writing the folder at the same time
-// leave every file whole. A complete folder costs seven reads and no write.
+// Each file is put in place whole (base::replace_file, missing folders
+// made on the way): session hosts writing the folder at the same time leave
+// every file whole. A complete folder costs seven reads and no write.
 // The folder is never removed.
 
 #include <string>
@@ -20,9 +20,7 @@ namespace marlinth::session {
 
 enum class IntegrationFolderError {
   RuntimeDir,
-  CreateFolder,
-  WriteFile,
-  RenameFile,
+  WriteFile,  // creating a folder or putting a script in place
 };
 std::string_view describe(IntegrationFolderError error);
 

@@ -112,6 +112,18 @@ TEST_F(IntegrationFolder, EightConcurrentWritersLeaveWholeFiles) {
   for (const auto& name : listing()) EXPECT_FALSE(name.ends_with(".tmp")) << name;
 }
 
+TEST_F(IntegrationFolder, AFileWhereAFolderBelongsFailsNamingTheScript) {
+  ASSERT_TRUE(ensure_integration_folder());
+  fs::remove_all(expected_folder() / "zsh");
+  std::ofstream(expected_folder() / "zsh") << "in the way";
+  auto written = ensure_integration_folder();
+  ASSERT_FALSE(written);
+  EXPECT_TRUE(written.error().is(IntegrationFolderError::WriteFile));
+  EXPECT_NE(written.error().chain().find((expected_folder() / "zsh").string()), std::string::npos)
+      << written.error().chain();
+  EXPECT_EQ(read_file(expected_folder() / "zsh"), "in the way");
+}
+
 TEST_F(IntegrationFolder, UnsafeRuntimeDirectoryOrBadInstanceFails) {
   fs::create_directory(runtime_ / "marlinth");
   fs::permissions(runtime_ / "marlinth", fs::perms::all);  // open to others: refused
