@@ -175,6 +175,9 @@ TEST_P(TmuxPaneBounds, PanesPastTheBoundAreRefusedAndTheOthersGoOn) {
   if (test.small) {
     auto pane = host.connect_pane(*first);
     ASSERT_TRUE(pane);
+    // A client that never asks for updates gets only so many: a thousand
+    // lines can take more updates than that.
+    ASSERT_TRUE(pane->acknowledge_updates());
     EXPECT_TRUE(pane->wait_for_text(fmt::format("line-{}-", test.lines - 1)))
         << pane->screen_text();
     // Each line takes three rows of the pane: past the history's length, the
