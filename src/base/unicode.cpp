@@ -29,6 +29,10 @@ GraphemeBreak grapheme_break(char32_t cp) {
 int char_width(char32_t cp) {
   return (property_word(cp) >> 9) & 0x3;
 }
+void char_widths(std::u32string_view text, uint8_t* out) {
+  for (const char32_t cp : text) *out++ = static_cast<uint8_t>((property_word(cp) >> 9) & 0x3);
+}
+
 bool is_extended_pictographic(char32_t cp) {
   return property_word(cp) & (1u << 11);
 }

@@ -92,6 +92,9 @@ void append_uppercase(std::u32string& out, char32_t cp);
 // control characters, 2 for East Asian Wide and Fullwidth, else 1 (East Asian
 // Ambiguous counts as narrow, as terminals do by default).
 int char_width(char32_t cp);
+// `char_width` of each character of `text`, into out[0, text.size()): one
+// call for a run of text instead of one per character.
+void char_widths(std::u32string_view text, uint8_t* out);
 
 // The row/column diacritics of image placeholders, in their numbering order
 // (index 0 means 0).

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace marlinth::base {
 namespace {
@@ -31,6 +32,19 @@ TEST(Unicode, Widths) {
                                                       {0x110000, 0}}) {
     EXPECT_EQ(char_width(cp), width) << std::hex << static_cast<uint32_t>(cp);
   }
+}
+
+TEST(Unicode, WidthsOfARunAreEachCharactersWidth) {
+  std::u32string text =
+      U"a\u00e9\u0301\u200b\u200d\u4e2d\uff21\U0001F600\u00ad\u1160\u03b1\x07\U0010FFFF";
+  text.push_back(0x110000);
+  std::vector<uint8_t> widths(text.size(), 9);
+  char_widths(text, widths.data());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    EXPECT_EQ(widths[i], char_width(text[i])) << std::hex << static_cast<uint32_t>(text[i]);
+  }
+  EXPECT_EQ(widths[5], 2);
+  EXPECT_EQ(widths.back(), 0);
 }
 
 TEST(Unicode, Categories) {

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "vt/engine/cpu.hpp"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -339,10 +341,6 @@ constexpr std::ptrdiff_t kOctet = 8 * sizeof(Cell);
   return true;
 }
 
-const bool kHasAvx2 = [] {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") != 0;
-}();
 #endif
 
 // Plain text, one run of narrow ASCII, is the common row: its leading part is
@@ -375,7 +373,7 @@ std::size_t put_plain_prefix(const Cell* cells, std::size_t n, char*& text_end) 
     // Wider lanes pay for setting up their key only once a row starts plain
     // (and their key is then read from its first cells).
     static_assert(kKeyCells <= 4);
-    if (first_quad && kHasAvx2) p = put_plain_octets(first, p, stop, text);
+    if (first_quad && kCpuHasAvx2) p = put_plain_octets(first, p, stop, text);
 #endif
   }
   for (; p != stop; p += sizeof(Cell)) {
@@ -402,7 +400,7 @@ bool same_look(const Cell* cells, std::size_t from, std::size_t n) {
   std::size_t i = from;
 #if defined(__x86_64__)
   // Setting up the wide key pays off on longer stretches only.
-  if (kHasAvx2 && n - from >= 16) {
+  if (kCpuHasAvx2 && n - from >= 16) {
     for (std::size_t k = 1; k < kKeyCells; ++k)
       if (differs(k) != 0) return false;
     const auto* p = first + from * sizeof(Cell);

@@ -4,21 +4,19 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
-#include <cstring>
 #include <utility>
 
 #include "base/unicode.hpp"
+#include "vt/engine/ascii_cells.hpp"
 #include "vt/engine/ops.hpp"
 
 namespace marlinth::vt::engine::detail {
 namespace {
 
 constexpr char32_t kEmojiSelector = 0xFE0F;
-// The most characters written as one row segment; a wider screen takes more
-// segments.
+// Widths of text other than ASCII are looked up this many characters at a
+// time, into a buffer on the stack.
 constexpr std::size_t kTextSegmentChars = 128;
-
-static_assert(offsetof(Cell, ch) == 0, "the bulk writers store the character first");
 
 // Breaks the line before writing when the last write left a pending wrap.
 void wrap_if_pending(State& s) {
@@ -141,6 +139,68 @@ void attach(State& s, char32_t ch) {
   }
 }
 
+// Writes `run`, whose characters have the widths `widths`, without insert
+// mode or grapheme clustering.
+void print_stretch(State& s, std::u32string_view run, const uint8_t* widths) {
+  const int cols = s.cols();
+  Cell narrow = s.cursor.pen;
+  narrow.flags &= static_cast<uint16_t>(~(cell_flag::kWidthMask | cell_flag::kHasZeroWidth));
+  Cell wide = narrow;
+  wide.set_width(CellWidth::Wide);
+  Cell spacer = narrow;
+  spacer.ch = U' ';
+  spacer.set_width(CellWidth::Spacer);
+  std::size_t i = 0;
+  while (i < run.size()) {
+    const int width = widths[i];
+    if (width == 0) {
+      // A mark joins the last written character, before any pending wrap;
+      // with nothing to join it is dropped.
+      if (s.last_valid) attach(s, run[i]);
+      ++i;
+      continue;
+    }
+    wrap_if_pending(s);
+    const int right = s.right_limit();
+    const int from = s.cursor.col;
+    if (from + width - 1 > right) {
+      // A wide character one column short of the margin.
+      write_cells(s, run[i++], width);
+      continue;
+    }
+    // The segment: the characters up to the next mark or the margin, whose
+    // far end is looked at before any of its cells is overwritten.
+    int to = from + width;
+    std::size_t n = 1;
+    while (i + n < run.size()) {
+      const int next = widths[i + n];
+      if (next == 0 || to + next - 1 > right) break;
+      to += next;
+      ++n;
+    }
+    Row& row = s.row(s.cursor.row);
+    clear_wide_fragments(row, from, to, cols);
+    row.clear_zero_width(static_cast<std::size_t>(from), static_cast<std::size_t>(to));
+    Cell* out = row.cells_for_write(static_cast<std::size_t>(from), static_cast<std::size_t>(to));
+    for (std::size_t k = i; k < i + n; ++k) {
+      if (widths[k] == 2) {
+        wide.ch = run[k];
+        out[0] = wide;
+        out[1] = spacer;
+        out += 2;
+      } else {
+        narrow.ch = run[k];
+        *out++ = narrow;
+      }
+    }
+    s.last_valid = true;
+    s.last_row = s.cursor.row;
+    s.last_col = to - widths[i + n - 1];
+    i += n;
+    advance(s, to - from, right);
+  }
+}
+
 }  // namespace
 
 void print_ascii(State& s, std::string_view run) {
@@ -159,21 +219,10 @@ void print_ascii(State& s, std::string_view run) {
   auto put = [&](std::size_t i, int col, int n) {
     Row& row = s.row(s.cursor.row);
     clear_wide_fragments(row, col, col + n, cols);
-    if (!row.zero_width_list().empty()) {
-      row.clear_zero_width(static_cast<std::size_t>(col), static_cast<std::size_t>(col + n));
-    }
-    // Every cell of the run shares the 16 bytes after its character: each is
-    // one 4-byte and one 16-byte store, with the shared part held in a register.
-    char tail[sizeof(Cell) - sizeof(char32_t)];
-    std::memcpy(tail, reinterpret_cast<const char*>(&cell) + sizeof(char32_t), sizeof tail);
-    auto* out = reinterpret_cast<char*>(
-        row.cells_for_write(static_cast<std::size_t>(col), static_cast<std::size_t>(col + n)));
-    const auto* text = reinterpret_cast<const unsigned char*>(run.data() + i);
-    for (int k = 0; k < n; ++k, out += sizeof(Cell)) {
-      const char32_t ch = text[k];
-      std::memcpy(out, &ch, sizeof ch);
-      std::memcpy(out + sizeof ch, tail, sizeof tail);
-    }
+    row.clear_zero_width(static_cast<std::size_t>(col), static_cast<std::size_t>(col + n));
+    write_ascii_cells(
+        row.cells_for_write(static_cast<std::size_t>(col), static_cast<std::size_t>(col + n)),
+        run.data() + i, static_cast<std::size_t>(n), cell);
     s.last_valid = true;
     s.last_row = s.cursor.row;
     s.last_col = col + n - 1;
@@ -227,72 +276,18 @@ void print_char(State& s, char32_t ch) {
 // character left on the row, and the pen is prepared once. Zero-width
 // characters join the last written cell between segments; a wide character
 // that meets the right margin, insert mode and grapheme clustering take the
-// one-by-one path.
+// one-by-one path. Widths are looked up for a stretch of the run at once.
 void print_text(State& s, std::u32string_view run) {
   if (s.modes.has(mode::kInsert) || s.modes.has(mode::kGraphemeClustering)) {
     for (char32_t ch : run) print_char(s, ch);
     return;
   }
-  const int cols = s.cols();
-  Cell narrow = s.cursor.pen;
-  narrow.flags &= static_cast<uint16_t>(~(cell_flag::kWidthMask | cell_flag::kHasZeroWidth));
-  Cell wide = narrow;
-  wide.set_width(CellWidth::Wide);
-  Cell spacer = narrow;
-  spacer.ch = U' ';
-  spacer.set_width(CellWidth::Spacer);
-  // Widths of the segment's characters, found before any cell is written as
-  // the segment's far end must be looked at before it is overwritten.
   std::array<uint8_t, kTextSegmentChars> widths;
-  std::size_t i = 0;
-  while (i < run.size()) {
-    int width = base::char_width(run[i]);
-    if (width == 0) {
-      // A mark joins the last written character, before any pending wrap;
-      // with nothing to join it is dropped.
-      if (s.last_valid) attach(s, run[i]);
-      ++i;
-      continue;
-    }
-    wrap_if_pending(s);
-    const int right = s.right_limit();
-    const int from = s.cursor.col;
-    if (from + width - 1 > right) {
-      // A wide character one column short of the margin.
-      write_cells(s, run[i++], width);
-      continue;
-    }
-    int to = from;
-    std::size_t n = 0;
-    while (true) {
-      widths[n++] = static_cast<uint8_t>(width);
-      to += width;
-      if (i + n == run.size() || n == widths.size()) break;
-      width = base::char_width(run[i + n]);
-      if (width == 0 || to + width - 1 > right) break;
-    }
-    Row& row = s.row(s.cursor.row);
-    clear_wide_fragments(row, from, to, cols);
-    if (!row.zero_width_list().empty()) {
-      row.clear_zero_width(static_cast<std::size_t>(from), static_cast<std::size_t>(to));
-    }
-    Cell* out = row.cells_for_write(static_cast<std::size_t>(from), static_cast<std::size_t>(to));
-    for (std::size_t k = 0; k < n; ++k) {
-      if (widths[k] == 2) {
-        wide.ch = run[i + k];
-        out[0] = wide;
-        out[1] = spacer;
-        out += 2;
-      } else {
-        narrow.ch = run[i + k];
-        *out++ = narrow;
-      }
-    }
-    i += n;
-    s.last_valid = true;
-    s.last_row = s.cursor.row;
-    s.last_col = to - widths[n - 1];
-    advance(s, to - from, right);
+  while (!run.empty()) {
+    const std::u32string_view stretch = run.substr(0, widths.size());
+    base::char_widths(stretch, widths.data());
+    print_stretch(s, stretch, widths.data());
+    run.remove_prefix(stretch.size());
   }
 }
 

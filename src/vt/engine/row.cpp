@@ -48,7 +48,7 @@ void Row::drop_zero_width(std::size_t col) {
   std::erase_if(zero_width_, [col](const ZeroWidth& z) { return z.column == col; });
 }
 
-void Row::clear_zero_width(std::size_t from, std::size_t to) {
+void Row::drop_zero_width(std::size_t from, std::size_t to) {
   const std::size_t dropped = std::erase_if(zero_width_, [&](const ZeroWidth& z) {
     if (z.column < from || z.column >= to) return false;
     cells_[z.column].flags &= static_cast<uint16_t>(~cell_flag::kHasZeroWidth);

@@ -79,7 +79,11 @@ class Row {
     if (col < cells_.size() && cells_[col].has_zero_width()) drop_zero_width(col);
   }
   // Drops the zero-width characters of cells [from, to) in one pass.
-  void clear_zero_width(std::size_t from, std::size_t to);
+  void clear_zero_width(std::size_t from, std::size_t to) {
+    // Text written at the end of what a row holds (the common case) meets
+    // only blanks, which have none.
+    if (!zero_width_.empty() && from < blank_from_) drop_zero_width(from, to);
+  }
 
   // Fills [from, to) with `fill`, dropping their zero-width characters.
   void fill(std::size_t from, std::size_t to, const Cell& fill);
@@ -110,6 +114,7 @@ class Row {
     stamp_ = 0;
   }
   void drop_zero_width(std::size_t col);
+  void drop_zero_width(std::size_t from, std::size_t to);
   void shift_zero_width(std::size_t from, std::size_t end, long delta);
 
   std::vector<Cell> cells_;
