@@ -182,12 +182,6 @@ struct Reader {
   }
 };
 
-// The text of one cell, whose first word is `ch` and whose word at offset
-// 12 is `high` (its flags in bits 32-47): a wide character's right half and a
-// leading spacer as their marker bytes, anything else as UTF-8. Text mixing
-// scripts changes between one- and multi-byte characters too irregularly for
-// a branch per length to be guessed: lengths of two to four are one
-// computation. Writes four bytes whatever the length.
 static_assert(kSpacerByte == 0 && kLeadingSpacerByte == 1 &&
               static_cast<int>(CellWidth::Spacer) == 2 &&
               static_cast<int>(CellWidth::LeadingSpacer) == 3);
@@ -199,6 +193,26 @@ constexpr std::array<uint8_t, 33> kUtf8Length = [] {
 }();
 constexpr uint32_t kUtf8Lead[5] = {0, 0, 0xC0, 0xE0, 0xF0};
 
+// The six-bit groups of the four-byte form of c, first byte lowest.
+inline uint32_t utf8_groups(uint32_t c) {
+  return ((c >> 18) & 0x07) | ((c >> 12) & 0x3F) << 8 | ((c >> 6) & 0x3F) << 16 | (c & 0x3F) << 24;
+}
+
+#if defined(__x86_64__)
+// The same in two instructions where the CPU can deposit bits (BMI2): the
+// groups land last byte lowest, then the bytes are swapped.
+[[gnu::target("bmi2")]] inline uint32_t utf8_groups_bmi2(uint32_t c) {
+  return __builtin_bswap32(_pdep_u32(c, 0x073F3F3Fu));
+}
+#endif
+
+// The text of one cell, whose first word is `ch` and whose word at offset
+// 12 is `high` (its flags in bits 32-47): a wide character's right half and a
+// leading spacer as their marker bytes, anything else as UTF-8. Text mixing
+// scripts changes between one- and multi-byte characters too irregularly for
+// a branch per length to be guessed: lengths of two to four are one
+// computation. Writes four bytes whatever the length.
+template <uint32_t (*Groups)(uint32_t)>
 [[gnu::always_inline]] inline char* put_cell_text(char* p, uint32_t ch, uint64_t high) {
   const auto width = static_cast<uint32_t>(high >> (32 + cell_flag::kWidthShift)) & 3;
   const uint32_t c = width >= 2 ? width - 2 : ch;
@@ -209,9 +223,7 @@ constexpr uint32_t kUtf8Lead[5] = {0, 0, 0xC0, 0xE0, 0xF0};
   const unsigned len = kUtf8Length[static_cast<std::size_t>(std::bit_width(c))];
   // The four-byte form, first byte lowest, every byte marked as following;
   // the last `len` bytes are the character once its first byte is a lead.
-  const uint32_t groups =
-      ((c >> 18) & 0x07) | ((c >> 12) & 0x3F) << 8 | ((c >> 6) & 0x3F) << 16 | (c & 0x3F) << 24;
-  const uint32_t tail = (groups | 0x80808080u) >> (32 - 8 * len);
+  const uint32_t tail = (Groups(c) | 0x80808080u) >> (32 - 8 * len);
   const uint32_t lead = (kUtf8Lead[len] | (c >> (6 * (len - 1)))) & 0xFF;
   const uint32_t word = (tail & ~0xFFu) | lead;
   std::memcpy(p, &word, sizeof word);
@@ -220,7 +232,8 @@ constexpr uint32_t kUtf8Lead[5] = {0, 0, 0xC0, 0xE0, 0xF0};
 
 // The text of cells [0, n): four cells at a time while they are all narrow
 // ASCII (one combined test, four bytes), else cell by cell.
-char* put_texts(const Cell* cells, std::size_t n, char* text) {
+template <uint32_t (*Groups)(uint32_t)>
+[[gnu::always_inline]] inline char* put_texts_with(const Cell* cells, std::size_t n, char* text) {
   const auto* p = reinterpret_cast<const char*>(cells);
   const auto* const stop = reinterpret_cast<const char*>(cells + n);
   constexpr std::ptrdiff_t kQuad = 4 * sizeof(Cell);
@@ -238,11 +251,27 @@ char* put_texts(const Cell* cells, std::size_t n, char* text) {
     }
     for (int k = 0; k < 4; ++k) {
       const char* q = p + k * sizeof(Cell);
-      text = put_cell_text(text, load32(q), load64(q + 12));
+      text = put_cell_text<Groups>(text, load32(q), load64(q + 12));
     }
   }
-  for (; p != stop; p += sizeof(Cell)) text = put_cell_text(text, load32(p), load64(p + 12));
+  for (; p != stop; p += sizeof(Cell))
+    text = put_cell_text<Groups>(text, load32(p), load64(p + 12));
   return text;
+}
+
+#if defined(__x86_64__)
+// Everything inlined, so the groups are found in place.
+[[gnu::target("bmi2"), gnu::flatten]] char* put_texts_bmi2(const Cell* cells, std::size_t n,
+                                                           char* text) {
+  return put_texts_with<utf8_groups_bmi2>(cells, n, text);
+}
+#endif
+
+char* put_texts(const Cell* cells, std::size_t n, char* text) {
+#if defined(__x86_64__)
+  if (kCpuHasBmi2) return put_texts_bmi2(cells, n, text);
+#endif
+  return put_texts_with<utf8_groups>(cells, n, text);
 }
 
 #if defined(__x86_64__)
