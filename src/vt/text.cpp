@@ -29,8 +29,9 @@ bool is_spacer(const engine::Cell& cell) {
 
 // A cell whose text is its one ASCII byte.
 bool is_plain_ascii(const engine::Cell& cell) {
-  return cell.ch != 0 && cell.ch < 0x80 && !cell.has_zero_width() &&
-         cell.width() == engine::CellWidth::Normal;
+  // One compare for 1-127 and one for the flags: this runs for every cell.
+  constexpr uint16_t kNotPlain = engine::cell_flag::kHasZeroWidth | engine::cell_flag::kWidthMask;
+  return cell.ch - 1 < 0x7F && (cell.flags & kNotPlain) == 0;
 }
 
 // A cell that shows nothing and carries nothing a reader could want.
@@ -41,7 +42,9 @@ bool is_blank(const engine::Cell& cell, bool tab_is_blank) {
 }
 
 std::size_t used_cells(const engine::Row& row, std::size_t cols, bool tab_is_blank) {
-  std::size_t end = std::min(cols, row.size());
+  // Cells past the row's used length are default blanks: the row finds that
+  // length faster than a walk over them.
+  std::size_t end = std::min({cols, row.size(), row.used_length()});
   while (end > 0 && is_blank(row[end - 1], tab_is_blank)) --end;
   return end;
 }
@@ -81,13 +84,17 @@ LineText LineText::from_row(const engine::Row& row, std::size_t cols) {
   if (cols == 0) return line;
   line.wrapped = row.wrapped();
   const std::size_t end = line.wrapped ? cols : used_cells(row, cols, true);
-  line.text.reserve(end);
   // A run of plain ASCII cells from the start keeps every character at its
-  // own column, so it needs no column entries: copy it byte by byte.
+  // own column, so it needs no column entries. Most rows are nothing else:
+  // the string is sized for the row once and the run written straight into
+  // it, with no per-byte check of its room.
+  const engine::Cell* cells = row.cells().data();
+  line.text.resize(end);
+  char* ascii = line.text.data();
   std::size_t col = 0;
-  for (; col < end && is_plain_ascii(row[col]); ++col) {
-    line.text.push_back(static_cast<char>(row[col].ch));
-  }
+  for (; col < end && is_plain_ascii(cells[col]); ++col)
+    ascii[col] = static_cast<char>(cells[col].ch);
+  line.text.resize(col);
   std::size_t count = col;  // characters so far
   for (; col < end; ++col) {
     // Every character the cell adds sits in its column.
