@@ -1,6 +1,7 @@
 #include "base/utf8.hpp"
 
 #include <cstdint>
+#include <cstring>
 
 namespace marlinth::base {
 
@@ -81,7 +82,17 @@ std::string utf8_lossy(std::string_view bytes) {
 }
 
 bool is_valid_utf8(std::string_view bytes) {
+  // Every text a peer sends is checked here, and most of it is ASCII: runs of
+  // it are passed eight bytes at a time, a word with no high bit set.
+  constexpr uint64_t kHighBits = 0x8080808080808080;
   for (size_t pos = 0; pos < bytes.size();) {
+    uint64_t word = 0;
+    while (bytes.size() - pos >= sizeof word) {
+      std::memcpy(&word, bytes.data() + pos, sizeof word);
+      if (word & kHighBits) break;
+      pos += sizeof word;
+    }
+    if (pos == bytes.size()) break;
     if (static_cast<uint8_t>(bytes[pos]) < 0x80) {
       ++pos;
       continue;

@@ -1,6 +1,7 @@
 #include "core/redact.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <optional>
 #include <vector>
@@ -146,16 +147,37 @@ struct Stripped {
   }
 };
 
+// The places of the invisible characters' first bytes (E2 and EF), in order.
+// Each byte is found by its own memchr-fast search, remembered until passed:
+// a search for either byte of the pair would test the pair at every byte.
+class FirstBytes {
+ public:
+  explicit FirstBytes(std::string_view text)
+      : text_(text), e2_(text.find('\xE2')), ef_(text.find('\xEF')) {}
+
+  // The first place at or after `from`, or npos.
+  size_t next(size_t from) {
+    if (e2_ < from) e2_ = text_.find('\xE2', from);
+    if (ef_ < from) ef_ = text_.find('\xEF', from);
+    return std::min(e2_, ef_);
+  }
+
+ private:
+  std::string_view text_;
+  size_t e2_;  // npos once there is none left
+  size_t ef_;
+};
+
 // Nothing when the text has no invisible characters, the usual case, which
 // costs one scan for their first bytes.
 std::optional<Stripped> without_invisibles(std::string_view text) {
-  constexpr std::string_view kFirstBytes = "\xE2\xEF";
   std::optional<Stripped> stripped;
   size_t copied = 0;
   size_t removed = 0;
   size_t length = 0;
-  for (size_t pos = text.find_first_of(kFirstBytes); pos != std::string_view::npos;
-       pos = text.find_first_of(kFirstBytes, pos + 1)) {
+  FirstBytes first_bytes(text);
+  for (size_t pos = first_bytes.next(0); pos != std::string_view::npos;
+       pos = first_bytes.next(pos + 1)) {
     if (!is_invisible_at(text, pos, length)) continue;
     if (!stripped) stripped.emplace().text.reserve(text.size());
     stripped->text.append(text.substr(copied, pos - copied));
@@ -191,6 +213,14 @@ std::vector<Span> find_secrets(std::string_view text) {
   return spans;
 }
 
+// How many line ends ("\n") `text` holds.
+size_t line_ends(std::string_view text) {
+  size_t count = 0;
+  for (size_t pos = text.find('\n'); pos != std::string_view::npos; pos = text.find('\n', pos + 1))
+    ++count;
+  return count;
+}
+
 }  // namespace
 
 std::string redact(std::string_view text) {
@@ -222,13 +252,16 @@ std::string truncate_output(std::string_view text) {
   if (ends_with_line_end) body.remove_suffix(1);
   size_t lines = body.empty() && text.empty() ? 0 : 1;
   size_t kept_from = 0;
-  for (size_t pos = body.size(); pos > 0; --pos) {
-    if (body[pos - 1] != '\n') continue;
+  // Line ends are found with memrchr and memchr: an output is often a whole
+  // build log, whose bytes a loop of our own would test one at a time.
+  for (size_t end = body.size(); end > 0;) {
+    const auto* found = static_cast<const char*>(::memrchr(body.data(), '\n', end));
+    if (found == nullptr) break;
+    end = static_cast<size_t>(found - body.data());
     if (lines == kMaxOutputLines) {
-      kept_from = pos;
+      kept_from = end + 1;
       // Count the rest of the line ends to name how many were left out.
-      const auto rest = body.substr(0, pos);
-      lines += static_cast<size_t>(std::count(rest.begin(), rest.end(), '\n'));
+      lines += line_ends(body.substr(0, kept_from));
       break;
     }
     ++lines;

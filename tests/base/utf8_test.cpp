@@ -25,6 +25,21 @@ TEST(Utf8, LossyReplacesEachMaximalSubpart) {
   EXPECT_EQ(utf8_length("a\xc3\xa9\xff"), 3u);
 }
 
+// ASCII is passed over a word at a time: an ill-formed sequence is found
+// wherever it falls after a run of it, and a well-formed one is accepted.
+TEST(Utf8, ValidityIsFoundAtEveryPlaceAfterAsciiRuns) {
+  const std::string_view tail = "and more plain text after it";
+  for (size_t before = 0; before <= 17; ++before) {
+    const std::string ascii(before, 'a');
+    for (const std::string_view bad : {"\xff", "\x80", "\xe2\x82", "\xc0\xaf", "\xed\xa0\x80"}) {
+      EXPECT_FALSE(is_valid_utf8(ascii + std::string(bad) + std::string(tail))) << before;
+      EXPECT_FALSE(is_valid_utf8(ascii + std::string(bad))) << before;
+    }
+    EXPECT_TRUE(is_valid_utf8(ascii + "caf\xc3\xa9 \xf0\x9f\x98\x80" + std::string(tail)));
+    EXPECT_TRUE(is_valid_utf8(ascii));
+  }
+}
+
 TEST(Utf8, EncodesScalarValuesOnly) {
   std::string out;
   for (char32_t cp : {U'A', U'\u00e9', U'\u4e2d', U'\U0010FFFF'}) append_utf8(out, cp);

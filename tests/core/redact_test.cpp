@@ -183,6 +183,9 @@ TEST(Redact, InvisibleCharactersDoNotHideASecret) {
       {"invisible around a secret kept", "\u200Bghp_abcdefghijklmnopqrstuvwxyz0123456789\u200B",
        "\u200B[redacted]\u200B"},
       {"invisible text without secrets kept", "a\u200Bb\uFEFFc\u2060", "a\u200Bb\uFEFFc\u2060"},
+      {"visible characters of the same first bytes between",
+       "\u2014 ghp_abcdefghijklmno\u200Bpqrstuvwxyz0123456789 \uFF01\u2014\uFEFF\uFF01",
+       "\u2014 [redacted] \uFF01\u2014\uFEFF\uFF01"},
       {"other text kept", "\u00e9t\u00e9 \u200B caf\u00e9 --token=t\u200Bk \u3000x",
        "\u00e9t\u00e9 \u200B caf\u00e9 --token=[redacted] \u3000x"},
   };
