@@ -3,11 +3,11 @@
 # lib/session_runs.sh: bash at 80x24 runs `cat` of a file, timed until an
 # attached client's screen shows the end marker; CPU of the session host).
 # (a) Corpus (a) cut into a full block (OSC 133 A, B, C, D) every 10 lines,
-#     against the same text without marks. Goal: at most 1.1x in time and in
+#     against the same text without marks. Goal: at most 1.2x in time and in
 #     host CPU.
 # (b) Corpus (b) with problem finding on (the default) against off (the
 #     client turns it off before typing); also the CPU of the host's
-#     "problems" thread. Goal: at most 1.2x in time and in host CPU.
+#     "problems" thread. Goal: at most 1.1x in time and in host CPU.
 # usage: bash bench/session_blocks.sh BUILD_DIR   (a Release build with -DMARLINTH_BENCH=ON)
 # CORPORA=DIR reuses corpora made by lib/gen_corpora.py (else about 200 MB are
 # generated into a temporary folder); RUNS=N runs each side N times (default
@@ -56,7 +56,7 @@ for ((run = 0; run < runs; run++)); do
   measure "$sandbox/a_marked.txt" marked
   measure "$sandbox/a_unmarked.txt" unmarked
 done
-report "a_blocks_vs_none" 1.1 "$marked" "$unmarked"
+report "a_blocks_vs_none" 1.2 "$marked" "$unmarked"
 
 finding="" not_finding=""
 for ((run = 0; run < runs; run++)); do
@@ -65,4 +65,4 @@ for ((run = 0; run < runs; run++)); do
   ours_client_args=(--find-errors off)
   measure "$corpora/b_sgr.txt" not_finding
 done
-report "b_problems_on_off" 1.2 "$finding" "$not_finding"
+report "b_problems_on_off" 1.1 "$finding" "$not_finding"

@@ -1,7 +1,6 @@
 #include "session/problem_collection.hpp"
 
 #include <algorithm>
-#include <set>
 #include <system_error>
 #include <utility>
 
@@ -210,14 +209,18 @@ std::vector<ScanRequest> plan_scans(PaneProblems& problems, const SessionBlocks&
     if (from < window.cursor) requests.push_back({kNoCommandBlock, from, window.cursor, false});
     return requests;
   }
-  std::set<uint64_t> present;
+  std::vector<uint64_t> present;
+  present.reserve(blocks.blocks.size() + 1);
   auto plan = [&](const Block& block) {
-    present.insert(block.id);
+    present.push_back(block.id);
     if (auto request = plan_block(problems, block, window)) requests.push_back(*request);
   };
   for (const Block& block : blocks.blocks) plan(block);
   if (blocks.current) plan(*blocks.current);
-  std::erase_if(problems.scans, [&](const auto& entry) { return !present.contains(entry.first); });
+  std::ranges::sort(present);
+  std::erase_if(problems.scans, [&](const auto& entry) {
+    return !std::ranges::binary_search(present, entry.first);
+  });
   return requests;
 }
 
@@ -262,8 +265,16 @@ void collect_problems(PaneProblems& problems, vt::VtTerminal& terminal, const Se
   if (requests.empty()) return;
   start_problems_thread(problems);
   if (!problems.requests) return;
+  // Only the lines the requests scan and what their patterns read above.
+  uint64_t first = requests.front().from;
+  uint64_t end = requests.front().to;
+  for (const ScanRequest& request : requests) {
+    first = std::min(first, request.from);
+    end = std::max(end, request.to);
+  }
+  vt::TextLines text = terminal.text_lines(first, end, vt::kProblemReachAbove);
   problems.in_flight =
-      problems.requests->send(ScanBatch{terminal.text_lines(), std::move(requests)}).has_value();
+      problems.requests->send(ScanBatch{std::move(text), std::move(requests)}).has_value();
 }
 
 void note_problem_output(PaneProblems& problems, bool changed) {

@@ -4,7 +4,8 @@
 //
 // The serve loop owns `PaneProblems` and drives it once per step
 // (`collect_problems`): when a scan is due it sends the lines of every
-// command not yet scanned to its end, with the terminal's text, to the thread
+// command not yet scanned to its end, with the text of those lines and of
+// what the patterns may read above them, to the thread
 // "problems", which runs `vt::find_problems` and wakes the loop with the
 // results. The loop never waits for a scan, and at most one batch is ever in
 // flight, so the thread never queues more than one batch of work.

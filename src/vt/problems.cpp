@@ -30,10 +30,10 @@ constexpr std::size_t kVitestMessageReach = 8;
 constexpr std::size_t kPytestMessageReach = 80;
 constexpr std::size_t kPythonFrameReach = 400;
 constexpr std::size_t kEslintHeaderReach = 2000;
-// No pattern looks further above its line than this.
-constexpr std::size_t kReachAbove =
-    std::max({kEsbuildHeaderReach, kVitestMessageReach, kPytestMessageReach, kPythonFrameReach,
-              kEslintHeaderReach, std::size_t{1}});
+static_assert(kProblemReachAbove ==
+                  std::max({kEsbuildHeaderReach, kVitestMessageReach, kPytestMessageReach,
+                            kPythonFrameReach, kEslintHeaderReach, std::size_t{1}}),
+              "the reach callers widen a scan's text by is the farthest a pattern looks");
 
 constexpr uint8_t kError = 0;
 constexpr uint8_t kWarning = 1;
@@ -157,25 +157,20 @@ bool starts_line(const TextLines& text, std::size_t row) {
   return row == 0 || !text.lines[row - 1]->wrapped;
 }
 
-// The first row of the logical line kReachAbove logical lines above the
-// first one beginning at or after `row` (or row 0): what patterns may read
-// above the lines scanned from `row`. Scanning a command's new lines then
-// costs those lines and this reach, however long the scrollback above.
-std::size_t context_start(const TextLines& text, std::size_t row) {
-  std::size_t found = 0;
-  while (row > 0) {
-    --row;
-    if (starts_line(text, row) && ++found == kReachAbove) return row;
-  }
-  return 0;
+// The index of the logical line `j` lines above line `k`.
+std::ptrdiff_t up(std::size_t k, std::size_t j) {
+  return static_cast<std::ptrdiff_t>(k) - static_cast<std::ptrdiff_t>(j);
 }
 
-// The snapshot's logical lines that begin in [first, end), `first` beginning
-// one.
+// The snapshot's logical lines that begin in [first, end), indexed from 0,
+// and those above `first` at negative indexes (-1 the nearest), looked up
+// only when a pattern reads them: scanning a command's new lines then costs
+// those lines and what its patterns read above them, however long the
+// snapshot above. Patterns read at most kProblemReachAbove lines above a line.
 class ProblemScanner {
  public:
   ProblemScanner(const TextLines& text, std::size_t first, std::size_t end, bool finished)
-      : text_(text), end_(end), finished_(finished) {
+      : text_(text), first_(first), end_(end), finished_(finished) {
     for (std::size_t row = first; row < end; ++row)
       if (starts_line(text, row)) starts_.push_back(row);
   }
@@ -188,11 +183,30 @@ class ProblemScanner {
     return finished_ || k + 1 < starts_.size() || !text_.lines[end_ - 1]->wrapped;
   }
 
-  // The logical line's text, clipped at the range's end and at
-  // kMaxMatchedLineBytes; `scratch` holds it when it spans rows.
-  std::string_view line(std::size_t k, std::string& scratch) const {
-    const std::size_t first = starts_[k];
-    const std::size_t last = k + 1 < starts_.size() ? starts_[k + 1] : end_;
+  // Whether logical line `k` exists: above the range, whether the snapshot
+  // holds it.
+  bool has(std::ptrdiff_t k) {
+    if (k >= 0) return static_cast<std::size_t>(k) < starts_.size();
+    const auto wanted = static_cast<std::size_t>(-k);
+    while (above_.size() < wanted) {
+      std::size_t row =
+          above_.empty() ? (starts_.empty() ? first_ : starts_.front()) : above_.back();
+      if (row == 0) return false;
+      // Row 0 begins a line, so the walk stops there at the latest.
+      do {
+        --row;
+      } while (!starts_line(text_, row));
+      above_.push_back(row);
+    }
+    return true;
+  }
+
+  // The text of logical line `k` (which `has`), clipped at the range's end
+  // and at kMaxMatchedLineBytes; `scratch` holds it when it spans rows.
+  std::string_view line(std::ptrdiff_t k, std::string& scratch) const {
+    const std::size_t first = row_of(k);
+    const std::size_t last =
+        k + 1 < static_cast<std::ptrdiff_t>(starts_.size()) ? row_of(k + 1) : end_;
     if (last - first == 1) {
       const std::string& row = text_.lines[first]->text;
       return std::string_view(row).substr(0, kMaxMatchedLineBytes);
@@ -226,8 +240,8 @@ class ProblemScanner {
   // The first of up to `reach` lines above `k`, nearest first, that `re`
   // matches.
   Found nearest_above(std::size_t k, std::size_t reach, AuxPattern aux) {
-    for (std::size_t j = 1; j <= reach && j <= k; ++j)
-      if (auto found = capture(problem_patterns().get(aux), line(k - j, other_))) return found;
+    for (std::size_t j = 1; j <= reach && has(up(k, j)); ++j)
+      if (auto found = capture(problem_patterns().get(aux), line(up(k, j), other_))) return found;
     return std::nullopt;
   }
 
@@ -237,17 +251,23 @@ class ProblemScanner {
   Outcome python_exception(std::size_t k, const Groups& groups);
   Outcome pytest_location(std::size_t k, const Groups& groups);
 
+  std::size_t row_of(std::ptrdiff_t k) const {
+    return k >= 0 ? starts_[static_cast<std::size_t>(k)] : above_[static_cast<std::size_t>(-k) - 1];
+  }
+
   const TextLines& text_;
+  std::size_t first_;
   std::size_t end_;
   bool finished_;
   std::vector<std::size_t> starts_;
-  std::string other_;  // scratch for lines other than the one being decided
+  std::vector<std::size_t> above_;  // first rows of the lines above, nearest first
+  std::string other_;               // scratch for lines other than the one being decided
 };
 
 Outcome ProblemScanner::rust_location(std::size_t k, const Groups& groups) {
-  if (k == 0) return Nothing{};
+  if (!has(up(k, 1))) return Nothing{};
   const auto header =
-      capture(problem_patterns().get(AuxPattern::DiagnosticHeader), line(k - 1, other_));
+      capture(problem_patterns().get(AuxPattern::DiagnosticHeader), line(up(k, 1), other_));
   if (!header) return Nothing{};
   Fields fields = Fields::from(groups);
   fields.severity = severity_of((*header)[Group::Sev]);
@@ -267,8 +287,8 @@ Outcome ProblemScanner::with_next_line(std::size_t k, Fields fields, std::string
 Outcome ProblemScanner::eslint_line(std::size_t k, const Groups& groups) {
   const RE2* header = problem_patterns().get(AuxPattern::EslintFileHeader);
   const RE2* sibling = problem_patterns().get(ProblemPattern::EslintLine);
-  for (std::size_t j = 1; j <= kEslintHeaderReach && j <= k; ++j) {
-    const std::string_view above = line(k - j, other_);
+  for (std::size_t j = 1; j <= kEslintHeaderReach && has(up(k, j)); ++j) {
+    const std::string_view above = line(up(k, j), other_);
     if (auto found = capture(header, above)) {
       Fields fields = Fields::from(groups);
       fields.file = (*found)[Group::File];
@@ -281,8 +301,8 @@ Outcome ProblemScanner::eslint_line(std::size_t k, const Groups& groups) {
 
 Outcome ProblemScanner::python_exception(std::size_t k, const Groups& groups) {
   const RE2* frame = problem_patterns().get(AuxPattern::PythonFrame);
-  for (std::size_t j = 1; j <= kPythonFrameReach && j <= k; ++j) {
-    const std::string_view above = line(k - j, other_);
+  for (std::size_t j = 1; j <= kPythonFrameReach && has(up(k, j)); ++j) {
+    const std::string_view above = line(up(k, j), other_);
     if (blank_line(above) || !begins_with_space(above)) break;
     const auto found = capture(frame, above);
     if (!found || !(*found)[Group::File] || (*found)[Group::File]->starts_with('<')) continue;
@@ -301,8 +321,8 @@ Outcome ProblemScanner::pytest_location(std::size_t k, const Groups& groups) {
     return text.size() >= 2 && text[0] == 'E' && begins_with_space(text.substr(1));
   };
   std::optional<std::string> topmost;
-  for (std::size_t j = 1; j <= kPytestMessageReach && j <= k; ++j) {
-    const std::string_view above = line(k - j, other_);
+  for (std::size_t j = 1; j <= kPytestMessageReach && has(up(k, j)); ++j) {
+    const std::string_view above = line(up(k, j), other_);
     if (is_e_line(above)) {
       topmost = std::string(base::trim_white_space(above.substr(1)));
     } else if (topmost) {
@@ -391,11 +411,9 @@ ProblemScan find_problems(const TextLines& text, uint64_t start, uint64_t end, b
   if (set == nullptr || from >= to) return scan;
 
   const auto from_row = static_cast<std::size_t>(from - first);
-  ProblemScanner scanner(text, context_start(text, from_row), static_cast<std::size_t>(to - first),
-                         finished);
   // A line that began above `from` was decided by an earlier call.
+  ProblemScanner scanner(text, from_row, static_cast<std::size_t>(to - first), finished);
   std::size_t k = 0;
-  while (k < scanner.count() && scanner.first_row(k) < from_row) ++k;
 
   std::string current;
   std::vector<int> ids;

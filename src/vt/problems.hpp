@@ -32,6 +32,10 @@ inline constexpr std::size_t kMaxMatchedLineBytes = 64 * 1024;
 inline constexpr std::size_t kMaxProblemFileBytes = 4096;
 // A message is cut to this many characters, then "…".
 inline constexpr std::size_t kMaxProblemMessageChars = 300;
+// The most logical lines a pattern reads above the line it decides: a scan
+// of lines from `start` finds all it needs in text that begins this many
+// logical lines above the first line beginning at or after `start`.
+inline constexpr std::size_t kProblemReachAbove = 2000;
 
 struct ProblemScan {
   std::vector<core::Problem> problems;  // in output order

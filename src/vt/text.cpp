@@ -165,6 +165,47 @@ TextLines TextCache::snapshot(const engine::Terminal& terminal) const {
   return out;
 }
 
+TextLines TextCache::snapshot(const engine::Terminal& terminal, uint64_t first, uint64_t end,
+                              std::size_t above) const {
+  const engine::Grid& grid = terminal.grid();
+  const uint64_t top = grid.top_line().value;
+  const uint64_t oldest = terminal.alternate_screen() ? top : first_line_;
+  const uint64_t bottom = top + static_cast<uint64_t>(grid.rows().value);
+  const auto cols = static_cast<std::size_t>(grid.cols().value);
+  first = std::clamp(first, oldest, bottom);
+  end = std::clamp(end, first, bottom);
+  // As LineText::from_row would say, without making the text.
+  const auto wrapped = [&](uint64_t line) {
+    if (line < top) return lines_[line - first_line_]->wrapped;
+    const engine::Row& row = grid.row(static_cast<int>(line - top));
+    return std::min(cols, row.size()) > 0 && row.wrapped();
+  };
+  uint64_t start = first;
+  if (above > 0) {
+    start = oldest;
+    std::size_t found = 0;
+    for (uint64_t line = first; line > oldest;) {
+      --line;
+      if ((line == oldest || !wrapped(line - 1)) && ++found == above) {
+        start = line;
+        break;
+      }
+    }
+  }
+  TextLines out;
+  out.first_line = start;
+  out.lines.reserve(static_cast<std::size_t>(end - start));
+  for (uint64_t line = start; line < end; ++line) {
+    if (line < top) {
+      out.lines.push_back(lines_[line - first_line_]);
+    } else {
+      const engine::Row& row = grid.row(static_cast<int>(line - top));
+      out.lines.push_back(std::make_shared<const LineText>(LineText::from_row(row, cols)));
+    }
+  }
+  return out;
+}
+
 void line_text(const engine::Grid& grid, engine::ScreenLine line, engine::Row& row,
                std::string& out) {
   if (!grid.read_line(line, row)) return;
@@ -182,6 +223,11 @@ void line_text(const engine::Grid& grid, engine::ScreenLine line, engine::Row& r
 TextLines VtTerminal::text_lines() {
   text_cache_.refresh(*engine_);
   return text_cache_.snapshot(*engine_);
+}
+
+TextLines VtTerminal::text_lines(uint64_t first, uint64_t end, std::size_t above) {
+  text_cache_.refresh(*engine_);
+  return text_cache_.snapshot(*engine_, first, end, above);
 }
 
 }  // namespace marlinth::vt

@@ -65,6 +65,12 @@ class TextCache {
   // The cached lines followed by fresh text of every screen row (the
   // alternate screen: its rows only).
   TextLines snapshot(const engine::Terminal& terminal) const;
+  // Lines [first, end) of what `snapshot` holds, with the lines of `above`
+  // logical lines above the first one beginning at or after `first` (fewer
+  // when the oldest line comes first); only screen rows in that range are
+  // made into text.
+  TextLines snapshot(const engine::Terminal& terminal, uint64_t first, uint64_t end,
+                     std::size_t above) const;
   // The next refresh rebuilds everything (the lines were reflowed).
   void mark_dirty() { dirty_ = true; }
 

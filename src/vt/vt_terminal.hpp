@@ -124,6 +124,10 @@ class VtTerminal {
   // Scrollback and screen text; the scrollback's text is built here, on
   // demand, for the lines that entered it since the last call.
   TextLines text_lines();
+  // The part of `text_lines()` a reader of lines [first, end) needs that
+  // looks up to `above` logical lines back (see TextCache::snapshot): a scan
+  // of a command's new lines costs those lines, not the whole scrollback.
+  TextLines text_lines(uint64_t first, uint64_t end, std::size_t above);
   // Depends on its arguments only: runs on any thread.
   static SearchResult search(const TextLines& lines, const SearchQuery& query);
 

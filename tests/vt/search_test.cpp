@@ -135,6 +135,45 @@ TEST(TextCache, TheAlternateScreenShowsOnlyItsRows) {
   EXPECT_EQ(texts(t.text_lines()).front(), "a");
 }
 
+struct PartCase {
+  const char* name;
+  uint64_t first, end;
+  std::size_t above;
+  uint64_t first_line;
+  std::vector<std::string> texts;
+};
+
+TEST(TextCache, APartHoldsItsLinesAndTheLogicalLinesAboveThem) {
+  // Lines 0-3 in the scrollback, 4-6 on the screen; 0 and 3 wrap on.
+  auto t = searchable_terminal(3, 4);
+  feed(t, "aaaabb\r\nc\r\ndddddddd\r\ne\r\nf");
+  ASSERT_EQ(t.engine().top_line().value, 4u);
+  const TextLines whole = t.text_lines();
+  const std::vector<PartCase> cases = {
+      {"no lines above", 5, 7, 0, 5, {"e", "f"}},
+      {"a line wrapped from the scrollback onto the screen", 5, 6, 1, 3, {"dddd", "dddd", "e"}},
+      {"two lines above", 5, 6, 2, 2, {"c", "dddd", "dddd", "e"}},
+      {"the oldest line is as far as it goes",
+       5,
+       6,
+       3,
+       0,
+       {"aaaa", "bb", "c", "dddd", "dddd", "e"}},
+      {"beyond what is kept", 2, 99, 100, 0, {"aaaa", "bb", "c", "dddd", "dddd", "e", "f"}},
+      {"the line the first one continues counts", 1, 2, 1, 0, {"aaaa", "bb"}},
+      {"nothing to read", 6, 6, 0, 6, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TextLines part = t.text_lines(c.first, c.end, c.above);
+    EXPECT_EQ(part.first_line, c.first_line);
+    EXPECT_EQ(texts(part), c.texts);
+    // The scrollback's lines are the cache's own, not copies.
+    for (std::size_t i = 0; i < part.lines.size() && part.first_line + i < 4; ++i)
+      EXPECT_EQ(part.lines[i].get(), whole.lines[part.first_line + i].get());
+  }
+}
+
 struct SearchCase {
   const char* name;
   SearchQuery query;
