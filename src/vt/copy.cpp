@@ -52,8 +52,29 @@ CopyResult copy_html(const core::Screen& screen, const Selection& selection,
 
 namespace {
 
+// How much of each cell a selection's rows carry: all of it, or only what
+// its text needs (no colours, attributes or link to look up).
+enum class CellDetail : uint8_t { Full, Text };
+
+core::Cell text_cell(const engine::Row& row, std::size_t col) {
+  const engine::Cell& e = row[col];
+  core::Cell c;
+  c.ch = e.ch;
+  c.width = static_cast<core::CellWidth>(e.width());
+  if (e.has_zero_width()) {
+    const std::u32string_view zero_width = row.zero_width(col);
+    if (!zero_width.empty()) {
+      core::CellExtra extra;
+      extra.zero_width.assign(zero_width.begin(), zero_width.end());
+      c.extra = std::move(extra);
+    }
+  }
+  return c;
+}
+
 // The selected cells of each kept line of the live grid, `s` ordered.
-std::vector<SelectionRow> selected_rows(const engine::Terminal& engine, const Selection& s) {
+std::vector<SelectionRow> selected_rows(const engine::Terminal& engine, const Selection& s,
+                                        CellDetail detail) {
   const uint64_t top = engine.top_line().value;
   const uint64_t oldest = top - std::min<uint64_t>(top, engine.history());
   const uint64_t bottom = top + static_cast<uint64_t>(engine.rows().value);  // first line below
@@ -69,7 +90,8 @@ std::vector<SelectionRow> selected_rows(const engine::Terminal& engine, const Se
     const ColumnRange range = columns_on(s, line);
     const std::size_t last = std::min(range.last, cols - 1);
     for (std::size_t col = range.first; col <= last && col < row.size(); ++col) {
-      out.cells.push_back(cell_from_engine(row, col, engine));
+      out.cells.push_back(detail == CellDetail::Full ? cell_from_engine(row, col, engine)
+                                                     : text_cell(row, col));
     }
     rows.push_back(std::move(out));
   }
@@ -80,12 +102,12 @@ std::vector<SelectionRow> selected_rows(const engine::Terminal& engine, const Se
 
 CopyResult VtTerminal::copy_text(const Selection& selection) const {
   const Selection s = ordered(selection);
-  return render_selection(selected_rows(*engine_, s), s.rectangular, palette());
+  return render_selection(selected_rows(*engine_, s, CellDetail::Full), s.rectangular, palette());
 }
 
 std::string VtTerminal::copy_plain_text(const Selection& selection) const {
   const Selection s = ordered(selection);
-  return render_selection_text(selected_rows(*engine_, s), s.rectangular);
+  return render_selection_text(selected_rows(*engine_, s, CellDetail::Text), s.rectangular);
 }
 
 }  // namespace marlinth::vt
