@@ -25,7 +25,7 @@
 #include <fmt/format.h>
 #include <linux/magic.h>
 
-#include "daemon/layout/durable_file.hpp"
+#include "base/replace_file.hpp"
 #include "daemon/layout/layout_toml.hpp"
 #include "daemon/layout/state_files.hpp"
 #include "ipc/client.hpp"
@@ -114,7 +114,8 @@ void BM_ReplaceFileSameBytes(benchmark::State& state) {
   const std::string bytes =
       std::string(daemon::kLayoutHeader) + daemon::layout_to_toml(thousand_panes(0)).value();
   for (auto _ : state) {
-    if (!daemon::replace_file(path, temporary, bytes)) state.SkipWithError("replace_file failed");
+    const base::FileWrite how{.mode = 0600, .fixed_temporary = temporary};
+    if (!base::replace_file(path, bytes, how)) state.SkipWithError("replace_file failed");
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
