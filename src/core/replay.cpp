@@ -114,14 +114,15 @@ bool replay_push(ReplayRing& ring, SharedUpdates& updates, uint64_t time_ms) {
   if (ring.since_keyframe >= kMaxFramesBetweenKeyframes || ring.frames.empty()) {
     forget_last_screen(ring.last);
   }
-  ScreenUpdate u = updates.update(ring.last);
+  // The rows are packed straight from the shared screen: a copy of their
+  // cells would only be packed and thrown away.
+  ScreenUpdate u = updates.update(ring.last, RowCells::Left);
   if (!ring.frames.empty() && adds_nothing(u, ring.frames.back())) return false;
 
+  const std::vector<Row>& rows = updates.screen()->screen.rows;
   ReplayFrame frame;
   frame.rows.reserve(u.rows.size());
-  for (auto& row : u.rows) {
-    frame.rows.push_back({row.index, pack_row(Row{std::move(row.cells), row.wrapped})});
-  }
+  for (const auto& row : u.rows) frame.rows.push_back({row.index, pack_row(rows[row.index])});
   frame.colors = std::move(u.colors);
   frame.title = std::move(u.title);
   frame.cursor = u.cursor;

@@ -82,12 +82,14 @@ detail::ScreenChanges find_changes(const ScreenRef& previous, const SharedScreen
 }
 
 ScreenUpdate numbered_update(UpdateState& state, const ScreenRef& next,
-                             const detail::ScreenChanges& changes) {
+                             const detail::ScreenChanges& changes, RowCells cells) {
   ScreenUpdate u;
   u.number = ++state.count;
   const Screen& screen = next->screen;
   const auto add_row = [&](size_t i) {
-    u.rows.push_back({static_cast<uint16_t>(i), screen.rows[i].cells, screen.rows[i].wrapped});
+    const Row& row = screen.rows[i];
+    u.rows.push_back({static_cast<uint16_t>(i),
+                      cells == RowCells::Copied ? row.cells : std::vector<Cell>{}, row.wrapped});
   };
   if (!changes.scroll) {
     u.rows.reserve(screen.rows.size());
@@ -110,21 +112,21 @@ ScreenRef share_screen(Screen screen) {
 }
 
 ScreenUpdate screen_update(UpdateState& state, const ScreenRef& next) {
-  return numbered_update(state, next, find_changes(state.previous, *next));
+  return numbered_update(state, next, find_changes(state.previous, *next), RowCells::Copied);
 }
 
 void forget_last_screen(UpdateState& state) {
   state.previous.reset();
 }
 
-ScreenUpdate SharedUpdates::update(UpdateState& state) {
+ScreenUpdate SharedUpdates::update(UpdateState& state, RowCells cells) {
   const auto same_base = [&](const auto& found) { return found.first == state.previous; };
   auto it = std::ranges::find_if(found_, same_base);
   if (it == found_.end()) {
     found_.emplace_back(state.previous, find_changes(state.previous, *next_));
     it = std::prev(found_.end());
   }
-  return numbered_update(state, next_, it->second);
+  return numbered_update(state, next_, it->second, cells);
 }
 
 LinePosition row_of_line(const Screen& screen, uint64_t line) {

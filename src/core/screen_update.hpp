@@ -84,11 +84,15 @@ struct ScreenChanges {
 // The updates of one screen for all its consumers: those whose last screen is
 // the same one get the same rows, found once. Each update is numbered for its
 // consumer, so it is what `screen_update` would have built.
+// Whether an update's rows carry their cells, or only their index and wrap
+// flag for a consumer that reads the cells from the shared screen itself.
+enum class RowCells : bool { Copied, Left };
+
 class SharedUpdates {
  public:
   explicit SharedUpdates(ScreenRef next) : next_(std::move(next)) {}
   const ScreenRef& screen() const { return next_; }
-  ScreenUpdate update(UpdateState& state);
+  ScreenUpdate update(UpdateState& state, RowCells cells = RowCells::Copied);
 
  private:
   ScreenRef next_;

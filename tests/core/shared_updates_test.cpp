@@ -106,5 +106,27 @@ TEST(SharedUpdates, EveryConsumerGetsWhatItWouldHaveAlone) {
   }
 }
 
+// A consumer that packs rows from the shared screen gets the same update
+// without the copies of their cells: the same rows, numbers and wrap flags.
+TEST(SharedUpdates, RowsCanLeaveTheirCellsInTheSharedScreen) {
+  Screen screen = text_screen({"l0", "l1", "l2"}, 6, 10);
+  screen.rows[1].wrapped = true;
+  UpdateState copied, left;
+  for (const char* step : {"complete", "changed rows"}) {
+    SCOPED_TRACE(step);
+    SharedUpdates updates(share_screen(screen));
+    ScreenUpdate expected = updates.update(copied);
+    ScreenUpdate u = updates.update(left, RowCells::Left);
+    ASSERT_FALSE(expected.rows.empty());
+    for (size_t i = 0; i < u.rows.size(); ++i) {
+      EXPECT_TRUE(u.rows[i].cells.empty());
+      EXPECT_EQ(expected.rows[i].cells, updates.screen()->screen.rows[u.rows[i].index].cells);
+      expected.rows[i].cells.clear();
+    }
+    EXPECT_EQ(u, expected);
+    screen.rows[2] = text_row("r2", 6);
+  }
+}
+
 }  // namespace
 }  // namespace marlinth::core
