@@ -166,6 +166,48 @@ TEST(Parser, MoreThanThirtyTwoParametersKeepsTheFirstOnes) {
   EXPECT_EQ(r.finish(), expected + "||m\n");
 }
 
+// Parameters are read several digits at a time where enough bytes remain:
+// what a sequence reports must not depend on where a chunk cuts it.
+TEST(Parser, ParametersReadTheSameWhereverAChunkEnds) {
+  std::string many = "\x1b[";
+  for (int i = 1; i <= 34; ++i) many += std::to_string(i * 1111) + (i % 3 == 0 ? ":" : ";");
+  many += "7m";
+  const std::string inputs[] = {
+      // Saturation within and across four-digit steps, leading zeros, the
+      // limit itself and one past it.
+      "\x1b[000000000012;65535;65536;123456789;4294967296;99999999999999999999m",
+      // Empty parameters and sub-parameters around long numbers.
+      "\x1b[;38:2::1234:56789:7;;5555;m",
+      // A C0 control inside the digits acts at once and the number goes on.
+      "\x1b[12\r34;5678\n9H",
+      // Digits past the parameter cap are read and dropped.
+      many,
+      // A private marker and an intermediate after long numbers.
+      "\x1b[?2026;10000$p\x1b[4321 q",
+  };
+  for (const std::string& input : inputs) {
+    Recorder whole;
+    Parser p;
+    p.feed(input, whole);
+    const std::string expected = whole.finish();
+    for (std::size_t cut = 1; cut < input.size(); ++cut) {
+      Recorder split;
+      Parser q;
+      q.feed(std::string_view(input).substr(0, cut), split);
+      q.feed(std::string_view(input).substr(cut), split);
+      EXPECT_EQ(split.finish(), expected) << "cut at " << cut << " of " << input.substr(2);
+    }
+  }
+  Recorder r;
+  Parser p;
+  p.feed(inputs[0], r);
+  EXPECT_EQ(r.finish(), "csi:|12;65535;65535;65535;65535;65535||m\n");
+  Recorder c0;
+  Parser q;
+  q.feed(inputs[2], c0);
+  EXPECT_EQ(c0.finish(), "exec:0d\nexec:0a\ncsi:|1234;56789||H\n");
+}
+
 TEST(Parser, OversizedStringsAreDroppedWhole) {
   Parser p(ParserLimits{.osc = 8, .dcs = 4, .apc = 0});
   Recorder r;

@@ -25,17 +25,23 @@ inline constexpr std::size_t kAsciiBlockRunMin = 16;
 inline void write_ascii_cells(Cell* out, const char* text, std::size_t n, const Cell& pen) {
   const std::size_t done =
       n >= detail::kAsciiBlockRunMin ? detail::write_ascii_cell_blocks(out, text, n, pen) : 0;
-  // One cell at a time: a 4-byte and a 16-byte store, the pen's part held in
-  // registers.
+  // A cell is a 4-byte and a 16-byte store, the pen's part held in
+  // registers; two cells per step, since most runs this sees are short.
   static_assert(sizeof(Cell) == 20 && offsetof(Cell, ch) == 0);
   char tail[sizeof(Cell) - sizeof(char32_t)];
   std::memcpy(tail, reinterpret_cast<const char*>(&pen) + sizeof(char32_t), sizeof tail);
   auto* bytes = reinterpret_cast<char*>(out + done);
-  for (std::size_t k = done; k < n; ++k, bytes += sizeof(Cell)) {
-    const char32_t ch = static_cast<unsigned char>(text[k]);
-    std::memcpy(bytes, &ch, sizeof ch);
-    std::memcpy(bytes + sizeof ch, tail, sizeof tail);
+  const auto put = [&](char* cell, char c) {
+    const char32_t ch = static_cast<unsigned char>(c);
+    std::memcpy(cell, &ch, sizeof ch);
+    std::memcpy(cell + sizeof ch, tail, sizeof tail);
+  };
+  std::size_t k = done;
+  for (; k + 2 <= n; k += 2, bytes += 2 * sizeof(Cell)) {
+    put(bytes, text[k]);
+    put(bytes + sizeof(Cell), text[k + 1]);
   }
+  if (k < n) put(bytes, text[k]);
 }
 
 }  // namespace marlinth::vt::engine

@@ -2,6 +2,7 @@
 // The operations sequences perform on the engine's state (internal). Each is
 // named after what it does; the sequence table maps sequences to them.
 
+#include <array>
 #include <string_view>
 
 #include "vt/engine/parser.hpp"
@@ -13,7 +14,16 @@ using Op = void (*)(State&, const Sequence&);
 
 // The operation for an ESC or CSI sequence, or nullptr when unsupported.
 Op find_esc_op(const Sequence& seq);
-Op find_csi_op(const Sequence& seq);
+Op find_marked_csi_op(const Sequence& seq);  // with a private marker or an intermediate
+// CSI sequences without marker or intermediate by final byte (0x40-0x7F):
+// most of what programs send, found with one load in the caller.
+extern const std::array<Op, 64> kPlainCsiOps;
+inline Op find_csi_op(const Sequence& seq) {
+  if (seq.leader == 0 && seq.intermediate_count == 0 && seq.final >= 0x40) {
+    return kPlainCsiOps[static_cast<std::size_t>(seq.final - 0x40)];
+  }
+  return find_marked_csi_op(seq);
+}
 
 // print.cpp
 void print_ascii(State& s, std::string_view run);

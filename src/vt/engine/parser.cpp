@@ -18,6 +18,40 @@ constexpr char32_t kReplacement = 0xFFFD;
 // a line of CJK text or emoji is one call, from a buffer on the stack.
 constexpr std::size_t kTextRunChars = 128;
 
+// Digits and the two separators, ';' and ':'.
+bool is_param_byte(uint8_t b) {
+  return b >= '0' && b <= ';';
+}
+
+// Adds the decimal digits at p to `value`, saturating at kMaxParamValue, and
+// returns where they end. Four bytes at a time while four remain: no end
+// check per byte, and one saturation per four digits (a saturated value with
+// four more digits still fits 32 bits).
+[[gnu::always_inline]] inline const uint8_t* read_digits(const uint8_t* p, const uint8_t* end,
+                                                         uint32_t& value) {
+  static_assert(uint64_t{kMaxParamValue} * 10'000 + 9'999 <= UINT32_MAX);
+  while (end - p >= 4) {
+    uint32_t v = value;
+    int n = 0;
+#pragma GCC unroll 4
+    for (; n < 4; ++n) {
+      const uint32_t digit = uint32_t{p[n]} - '0';
+      if (digit > 9) break;
+      v = v * 10 + digit;
+    }
+    value = v > kMaxParamValue ? kMaxParamValue : v;
+    p += n;
+    if (n < 4) return p;
+  }
+  for (; p < end; ++p) {
+    const uint32_t digit = uint32_t{*p} - '0';
+    if (digit > 9) break;
+    value = value * 10 + digit;
+    if (value > kMaxParamValue) value = kMaxParamValue;
+  }
+  return p;
+}
+
 bool is_printable_ascii(uint8_t b) {
   return b >= 0x20 && b < 0x7F;
 }
@@ -67,6 +101,46 @@ std::size_t decode_utf8(const uint8_t* p, const uint8_t* end, char32_t& cp) {
 
 }  // namespace
 
+const uint8_t* Params::read(const uint8_t* p, const uint8_t* end) {
+  if (p == end || !is_param_byte(*p)) return p;
+  // The first parameter byte opens the first parameter, even a separator
+  // (which leaves it empty); from then on the last parameter is the open one.
+  if (!open_) {
+    open_ = true;
+    push_empty(false);
+  }
+  // Per parameter: its digits summed in a register, stored once when a
+  // separator or another byte ends them. Past the cap digits are still read,
+  // and dropped.
+  std::size_t n = count_;
+  bool full = full_;
+  uint32_t value = full ? 0 : values_[n - 1];
+  for (;;) {
+    const uint8_t* const digits = p;
+    p = read_digits(p, end, value);
+    if (!full) {
+      values_[n - 1] = value;
+      if (p != digits) present_[n - 1] = true;
+    }
+    if (p == end || (*p != ';' && *p != ':')) break;
+    if (!full) {
+      if (n < kMaxParams) {
+        // Its value is stored when it ends.
+        sub_[n] = *p == ':';
+        present_[n] = false;
+        ++n;
+      } else {
+        full = true;
+      }
+    }
+    value = 0;
+    ++p;
+  }
+  count_ = n;
+  full_ = full;
+  return p;
+}
+
 void Parser::enter(State s) {
   state_ = s;
   switch (s) {
@@ -104,13 +178,7 @@ void Parser::collect_intermediate(uint8_t b) {
 }
 
 void Parser::param_byte(uint8_t b) {
-  if (b >= '0' && b <= '9') {
-    seq_.params.add_digit(static_cast<uint8_t>(b - '0'));
-  } else if (b == ';') {
-    seq_.params.start_next(false);
-  } else if (b == ':') {
-    seq_.params.start_next(true);
-  }
+  seq_.params.read(&b, &b + 1);
 }
 
 void Parser::collect_osc(std::string_view run, ParserHandler& h) {
@@ -435,17 +503,7 @@ std::size_t Parser::feed(std::span<const uint8_t> bytes, ParserHandler& h) {
       // introducer) without the general step: most sequences in real output
       // are SGR, erases and cursor moves.
       state_ = State::CsiParam;
-      while (p < end) {
-        const uint8_t b = *p;
-        if (b >= '0' && b <= '9') {
-          seq_.params.add_digit(static_cast<uint8_t>(b - '0'));
-        } else if (b == ';' || b == ':') {
-          seq_.params.start_next(b == ':');
-        } else {
-          break;
-        }
-        ++p;
-      }
+      p = seq_.params.read(p, end);
       if (p < end && *p >= 0x40 && *p <= 0x7E) {
         seq_.params.finish();
         seq_.final = static_cast<char>(*p++);

@@ -63,25 +63,10 @@ class Params {
     open_ = false;
     full_ = false;
   }
-  // Begins a parameter (after ';' or ':').
-  void start_next(bool sub) {
-    if (full_) return;
-    // A separator with nothing before it: the first parameter is empty.
-    if (!open_ && !push_empty(false)) return;
-    open_ = true;
-    push_empty(sub);
-  }
-  void add_digit(uint8_t d) {
-    if (full_) return;
-    if (!open_) {
-      open_ = true;
-      if (!push_empty(false)) return;
-    }
-    uint32_t& v = values_[count_ - 1];
-    v = v * 10 + d;
-    if (v > kMaxParamValue) v = kMaxParamValue;
-    present_[count_ - 1] = true;
-  }
+  // Reads the parameter bytes (digits, ';' and ':') at `p`, up to `end` or
+  // the first other byte, and returns where it stopped. A sequence cut by a
+  // chunk's end goes on where it stopped at the next call.
+  const uint8_t* read(const uint8_t* p, const uint8_t* end);
   // Closes the last parameter when any was begun.
   void finish() { open_ = false; }
 

@@ -201,32 +201,30 @@ void print_stretch(State& s, std::u32string_view run, const uint8_t* widths) {
   }
 }
 
-}  // namespace
-
-void print_ascii(State& s, std::string_view run) {
-  if (!s.cursor.charsets.plain() || s.modes.has(mode::kInsert)) {
-    for (char c : run) print_char(s, static_cast<char32_t>(static_cast<unsigned char>(c)));
-    return;
-  }
-  if (s.modes.has(mode::kGraphemeClustering)) {
-    s.breaker.reset();
-    s.breaker.starts_cluster(static_cast<char32_t>(static_cast<unsigned char>(run.back())));
-  }
-  const int cols = s.cols();
+// Writes the n characters at `text` at `col` of the cursor's row.
+[[gnu::always_inline]] inline void put_ascii(State& s, const char* text, int col, int n) {
   Cell cell = s.cursor.pen;
   cell.flags &= static_cast<uint16_t>(~(cell_flag::kWidthMask | cell_flag::kHasZeroWidth));
-  // Writes run[i, i + n) at `col` of the cursor's row.
-  auto put = [&](std::size_t i, int col, int n) {
-    Row& row = s.row(s.cursor.row);
-    clear_wide_fragments(row, col, col + n, cols);
-    row.clear_zero_width(static_cast<std::size_t>(col), static_cast<std::size_t>(col + n));
-    write_ascii_cells(
-        row.cells_for_write(static_cast<std::size_t>(col), static_cast<std::size_t>(col + n)),
-        run.data() + i, static_cast<std::size_t>(n), cell);
-    s.last_valid = true;
-    s.last_row = s.cursor.row;
-    s.last_col = col + n - 1;
-  };
+  Row& row = s.row(s.cursor.row);
+  clear_wide_fragments(row, col, col + n, s.cols());
+  row.clear_zero_width(static_cast<std::size_t>(col), static_cast<std::size_t>(col + n));
+  write_ascii_cells(
+      row.cells_for_write(static_cast<std::size_t>(col), static_cast<std::size_t>(col + n)), text,
+      static_cast<std::size_t>(n), cell);
+  s.last_valid = true;
+  s.last_row = s.cursor.row;
+  s.last_col = col + n - 1;
+}
+
+// Character sets other than ASCII and insert mode: each character is mapped
+// and written on its own.
+[[gnu::noinline]] void print_ascii_one_by_one(State& s, std::string_view run) {
+  for (char c : run) print_char(s, static_cast<char32_t>(static_cast<unsigned char>(c)));
+}
+
+// A run that meets the right margin: written a row at a time, wrapping
+// between rows, or without auto-wrap ending on the margin.
+[[gnu::noinline]] void print_ascii_wrapping(State& s, std::string_view run) {
   std::size_t i = 0;
   while (i < run.size()) {
     wrap_if_pending(s);
@@ -237,17 +235,43 @@ void print_ascii(State& s, std::string_view run) {
     if (remaining > room && !s.modes.has(mode::kLineWrap)) {
       // Without auto-wrap the characters past the margin all land on its last
       // column: only the final one stays.
-      if (room > 1) put(i, col, static_cast<int>(room - 1));
-      put(run.size() - 1, right, 1);
+      if (room > 1) put_ascii(s, run.data() + i, col, static_cast<int>(room - 1));
+      put_ascii(s, run.data() + run.size() - 1, right, 1);
       s.cursor.col = right;
       s.cursor.pending_wrap = true;
       return;
     }
     const int n = static_cast<int>(std::min(room, remaining));
-    put(i, col, n);
+    put_ascii(s, run.data() + i, col, n);
     i += static_cast<std::size_t>(n);
     advance(s, n, right);
   }
+}
+
+}  // namespace
+
+void print_ascii(State& s, std::string_view run) {
+  if (!s.cursor.charsets.plain() || s.modes.has(mode::kInsert)) {
+    print_ascii_one_by_one(s, run);
+    return;
+  }
+  if (s.modes.has(mode::kGraphemeClustering)) {
+    s.breaker.reset();
+    s.breaker.starts_cluster(static_cast<char32_t>(static_cast<unsigned char>(run.back())));
+  }
+  // Most runs (a word, a field of a redraw) fit on the cursor's row with no
+  // wrap pending: one write, without the wrapping loop.
+  if (!s.cursor.pending_wrap) {
+    const int right = s.right_limit();
+    const int col = s.cursor.col;
+    if (run.size() <= static_cast<std::size_t>(right - col + 1)) {
+      const int n = static_cast<int>(run.size());
+      put_ascii(s, run.data(), col, n);
+      advance(s, n, right);
+      return;
+    }
+  }
+  print_ascii_wrapping(s, run);
 }
 
 void print_char(State& s, char32_t ch) {

@@ -136,31 +136,29 @@ static_assert(std::adjacent_find(kTable.begin(), kTable.end(),
                   kTable.end(),
               "each sequence shape has one operation");
 
-Op find(uint32_t k) {
+constexpr Op find(uint32_t k) {
   const auto it = std::lower_bound(kTable.begin(), kTable.end(), k,
                                    [](const Entry& e, uint32_t v) { return e.key < v; });
   return it != kTable.end() && it->key == k ? it->op : nullptr;
 }
 
-// CSI sequences without marker or intermediate, by final byte (0x40-0x7F).
-const auto kPlainCsi = [] {
+constexpr std::array<Op, 64> plain_csi_ops() {
   std::array<Op, 64> ops{};
   for (int f = 0x40; f < 0x80; ++f)
     ops[static_cast<std::size_t>(f - 0x40)] = find(key(Kind::Csi, 0, 0, static_cast<char>(f)));
   return ops;
-}();
+}
 
 }  // namespace
+
+constinit const std::array<Op, 64> kPlainCsiOps = plain_csi_ops();
 
 Op find_esc_op(const Sequence& seq) {
   if (seq.intermediate_count > 1) return nullptr;
   return find(key(Kind::Esc, 0, seq.intermediate(), seq.final));
 }
 
-Op find_csi_op(const Sequence& seq) {
-  if (seq.leader == 0 && seq.intermediate_count == 0 && seq.final >= 0x40) {
-    return kPlainCsi[static_cast<std::size_t>(seq.final - 0x40)];
-  }
+Op find_marked_csi_op(const Sequence& seq) {
   if (seq.intermediate_count > 1) return nullptr;
   return find(key(Kind::Csi, seq.leader, seq.intermediate(), seq.final));
 }

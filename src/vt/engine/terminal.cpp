@@ -30,10 +30,11 @@ class EngineHandler final : public ParserHandler {
   }
 
   Flow csi_dispatch(const Sequence& seq) override {
-    s_.last_valid =
-        seq.final == 'b' && seq.leader == 0 && seq.intermediate_count == 0 && s_.last_valid;
+    const Op op = find_csi_op(seq);
+    // Only REP keeps what the last print wrote as something to repeat.
+    s_.last_valid = s_.last_valid && op == repeat_last;
     const bool was_sync = s_.sync_requested;
-    if (const Op op = find_csi_op(seq)) op(s_, seq);
+    if (op) op(s_, seq);
     // Stop right after the sequence that opens a synchronized update, so the
     // bytes after it are held.
     return !replaying && !was_sync && s_.sync_requested ? Flow::Stop : Flow::Continue;
