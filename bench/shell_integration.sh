@@ -2,11 +2,15 @@
 # What the shell integration costs bash, zsh and fish, measured in a pty
 # (a shell shows no prompt to hyperfine), with and without it in the same run:
 # - start-up, from spawn to the first prompt (a marker prompt the rc files
-#   print), median of 50; with integration bash also pays the session host's
-#   `bash --version` probe. Goals: bash 1.3x, zsh 1.1x, fish 1.05x.
+#   print), median of 50 per round; with integration bash also pays the
+#   session host's `bash --version` probe. Goals: bash 1.3x, zsh 1.1x,
+#   fish 1.05x.
 # - per prompt, 1000 empty commands. Goal: 1.2x.
 # - processes started per prompt (strace -f over 200 empty commands, less
 #   the same without integration). Goal: 0 for bash and zsh; fish reported.
+# Start-up and prompts are given in wall time and in the CPU time the shell
+# spends (steadier than wall time on a shared machine), each the median of 3
+# rounds (ROUNDS) taking turns with and without, the load average beside it.
 # The shells start exactly as a session starts them: the environment and
 # arguments are the ones `marlinth-session` gives them (its folder of scripts
 # included), in a private HOME and runtime directory.
@@ -18,6 +22,7 @@ source "$(dirname "$0")/lib/bench_setup.sh"
 build=${1:?usage: bash bench/shell_integration.sh BUILD_DIR}
 starts=${STARTS:-50}
 prompts=${PROMPTS:-1000}
+rounds=${ROUNDS:-3}
 driver="$(cd "$(dirname "$0")" && pwd)/lib/pty_shell.py"
 
 build_targets marlinth-session
@@ -62,19 +67,41 @@ count_processes() {  # shell, with|without: processes started over 200 empty com
   grep -cE '(clone|clone3|fork|vfork)\(.*= [0-9]+$' "$log" || true
 }
 
-printf '%-6s %-24s %10s %10s %7s %s\n' shell measure without with ratio goal
+# Lines of "wall cpu" in; the median of each column out, as "wall cpu".
+medians() {
+  local rows
+  rows=$(cat)
+  echo "$(cut -d' ' -f1 <<<"$rows" | median) $(cut -d' ' -f2 <<<"$rows" | median)"
+}
+
+# pty_shell.py MODE COUNT in the shell without and with the integration,
+# taking turns for ROUNDS rounds (a round of starts counts as its median):
+# prints "wall cpu" without, then "wall cpu" with, each over the rounds.
+measure() {
+  local shell=$1 mode=$2 count=$3 round unmarked_runs=() marked_runs=()
+  for ((round = 0; round < rounds; round++)); do
+    unmarked_runs+=("$(without_integration "$shell" python3 "$driver" "$mode" "$count" | medians)")
+    marked_runs+=("$(with_integration "$shell" python3 "$driver" "$mode" "$count" | medians)")
+  done
+  echo "$(printf '%s\n' "${unmarked_runs[@]}" | medians) $(printf '%s\n' "${marked_runs[@]}" | medians)"
+}
+
+row() {  # shell, measure, without, with, goal: one line of the table
+  printf '%-6s %-26s %10.4f %10.4f %7s %-9s %s\n' "$1" "$2" "$3" "$4" "$(ratio "$4" "$3")" "<= $5" \
+    "$(cut -d' ' -f1 /proc/loadavg)"
+}
+
+printf '%-6s %-26s %10s %10s %7s %-9s %s\n' shell measure without with ratio goal load
 for shell in bash zsh fish; do
   case $shell in bash) goal=1.3 ;; zsh) goal=1.1 ;; fish) goal=1.05 ;; esac
-  plain=$(without_integration "$shell" python3 "$driver" startup "$starts" | median)
-  marked=$(with_integration "$shell" python3 "$driver" startup "$starts" | median)
-  printf '%-6s %-24s %10.4f %10.4f %7s <= %s\n' "$shell" "start-up median (s)" "$plain" "$marked" \
-    "$(ratio "$marked" "$plain")" "$goal"
-  plain=$(without_integration "$shell" python3 "$driver" prompts "$prompts")
-  marked=$(with_integration "$shell" python3 "$driver" prompts "$prompts")
-  printf '%-6s %-24s %10.4f %10.4f %7s <= 1.2\n' "$shell" "$prompts prompts (s)" "$plain" "$marked" \
-    "$(ratio "$marked" "$plain")"
+  read -r plain_wall plain_cpu marked_wall marked_cpu < <(measure "$shell" startup "$starts")
+  row "$shell" "start-up median (s)" "$plain_wall" "$marked_wall" "$goal"
+  row "$shell" "start-up median CPU (s)" "$plain_cpu" "$marked_cpu" "$goal"
+  read -r plain_wall plain_cpu marked_wall marked_cpu < <(measure "$shell" prompts "$prompts")
+  row "$shell" "$prompts prompts (s)" "$plain_wall" "$marked_wall" 1.2
+  row "$shell" "$prompts prompts CPU (s)" "$plain_cpu" "$marked_cpu" 1.2
   plain=$(count_processes "$shell" without)
   marked=$(count_processes "$shell" with)
-  printf '%-6s %-24s %10s %10s %7s %s\n' "$shell" "processes / 200 prompts" "$plain" "$marked" \
+  printf '%-6s %-26s %10s %10s %7s %s\n' "$shell" "processes / 200 prompts" "$plain" "$marked" \
     "+$((marked - plain))" "$([[ $shell == fish ]] && echo reported || echo '+0')"
 done

@@ -3,17 +3,20 @@
 usage: pty_shell.py startup|prompts COUNT PROGRAM [ARG...]
 The environment is the shell's. The shell's rc files print the marker prompt
 "mrn-ready> "; MRN_PROBE=PROGRAM in the environment makes the driver run
-PROGRAM --version before each start, as the session host's bash probe does. Prints one time in seconds per start (startup), or the time of
-COUNT empty commands (prompts).
+PROGRAM --version before each start, as the session host's bash probe does.
+Prints, per start (startup) or for COUNT empty commands (prompts), the time
+in seconds and the CPU seconds the shell spent (the probe's included, and
+those of the shell's children that ended), separated by a blank. Wall time
+on a shared machine follows its load; the CPU time much less so.
 """
 import os
 import pty
 import select
-import subprocess
 import sys
 import time
 
 MARKER = b"mrn-ready> "
+CLOCK_TICK = os.sysconf("SC_CLK_TCK")
 
 
 def wait_for(fd, count, buffer):
@@ -33,9 +36,29 @@ def wait_for(fd, count, buffer):
         buffer += os.read(fd, 65536)
 
 
-def start(argv, probe):
-    if probe:
-        subprocess.run([probe, "--version"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=False)
+def cpu_seconds(pid):
+    """The CPU time of the process (all its threads, in nanoseconds through
+    its CPU clock) and of its children that ended (in clock ticks)."""
+    own = time.clock_gettime(((~pid) << 3) | 2)  # the process's CPUCLOCK_SCHED
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    children = (int(fields[13]) + int(fields[14])) / CLOCK_TICK  # cutime, cstime
+    return own + children
+
+
+def probe_cpu(probe):
+    """Runs the probe as the session host does and gives its CPU seconds."""
+    if not probe:
+        return 0.0
+    null = os.open(os.devnull, os.O_WRONLY)
+    pid = os.posix_spawn(probe, [probe, "--version"], os.environ,
+                         file_actions=[(os.POSIX_SPAWN_DUP2, null, 1), (os.POSIX_SPAWN_DUP2, null, 2)])
+    os.close(null)
+    _, _, usage = os.wait4(pid, 0)
+    return usage.ru_utime + usage.ru_stime
+
+
+def start(argv):
     pid, fd = pty.fork()
     if pid == 0:
         os.execvp(argv[0], argv)
@@ -59,18 +82,19 @@ def main():
     if mode == "startup":
         for _ in range(count):
             began = time.perf_counter()
-            pid, fd = start(argv, probe)
+            probed = probe_cpu(probe)
+            pid, fd = start(argv)
             wait_for(fd, 1, b"")
-            print(f"{time.perf_counter() - began:.6f}")
+            print(f"{time.perf_counter() - began:.6f} {probed + cpu_seconds(pid):.6f}")
             stop(pid, fd)
     else:
-        pid, fd = start(argv, None)
+        pid, fd = start(argv)
         rest = wait_for(fd, 1, b"")
-        began = time.perf_counter()
+        began, cpu_before = time.perf_counter(), cpu_seconds(pid)
         for _ in range(count):
             os.write(fd, b"\r")
             rest = wait_for(fd, 1, rest)
-        print(f"{time.perf_counter() - began:.6f}")
+        print(f"{time.perf_counter() - began:.6f} {cpu_seconds(pid) - cpu_before:.6f}")
         stop(pid, fd)
 
 
