@@ -203,10 +203,11 @@ class PromptedShell {
   const fs::path& home() const { return home_.path(); }
   ProgramCommand& command() { return command_; }
 
-  [[nodiscard]] bool start() {
+  [[nodiscard]] bool start(ShellIntegration integration = ShellIntegration::Off) {
     StartOptions options = start_options({24, 200, 0, 0});
     options.command = command_;
     options.command.cwd = home().string();
+    options.shell_integration = integration;
     auto started = start_program(std::move(options));
     if (!started) return false;
     started_.emplace(std::move(*started));
@@ -221,6 +222,12 @@ class PromptedShell {
       return test_support::count_in(got.text, "mrn> ") >= wanted;
     });
     return test_support::count_in(seen_.text, "mrn> ") >= wanted;
+  }
+  // Waits until `done` holds for the output so far.
+  [[nodiscard]] bool wait_until(const std::function<bool(const std::string&)>& done) {
+    collect_until(started_->program_receiver, seen_,
+                  [&](const Collected& got) { return done(got.text); });
+    return done(seen_.text);
   }
   const std::string& output() const { return seen_.text; }
   ~PromptedShell() {
@@ -292,6 +299,97 @@ INSTANTIATE_TEST_SUITE_P(
                                  kFishLoad, false, kFishFalse},
                       ByHandCase{"FishPrompt", "/usr/bin/fish", "XDG_CONFIG_HOME/fish/config.fish",
                                  kFishLoad, true, kFishFalse}),
+    test_support::CaseName());
+
+// The text of each marked prompt: what lies between an OSC 133;A and the
+// next OSC 133 sequence, which is the prompt's B when it is marked once.
+std::vector<std::string> marked_prompts(std::string_view output) {
+  constexpr std::string_view kStart = "\x1b]133;A";
+  std::vector<std::string> out;
+  for (size_t at = 0; (at = output.find(kStart, at)) != std::string_view::npos;) {
+    at += kStart.size();
+    if (output.substr(at).starts_with("\x07")) at += 1;
+    if (output.substr(at).starts_with("\x1b\\")) at += 2;
+    const size_t next = output.find("\x1b]133;", at);
+    out.emplace_back(output.substr(at, next == std::string_view::npos ? next : next - at));
+  }
+  return out;
+}
+
+// A prompt changed at a prompt, or rebuilt before every prompt by the user's
+// own hook as prompt frameworks do, is marked around its new text once.
+struct ChangedPromptCase {
+  std::string name;
+  std::string program;
+  std::string rc_file;               // relative to HOME
+  std::string rc_text;               // appended to it
+  std::vector<std::string> lines;    // typed one by one after the first prompt
+  std::vector<std::string> prompts;  // the marked prompts they are answered with
+};
+
+void PrintTo(const ChangedPromptCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class ChangedPrompt : public ::testing::TestWithParam<ChangedPromptCase> {};
+
+TEST_P(ChangedPrompt, IsMarkedOnceAroundItsNewText) {
+  const auto& c = GetParam();
+  if (!fs::exists(c.program)) GTEST_SKIP() << c.program << " is not installed";
+  PromptedShell shell;
+  std::ofstream(shell.home() / c.rc_file, std::ios::app) << c.rc_text;
+  shell.command().program = c.program;
+  test_support::EnvGuard env;
+  env.set("XDG_RUNTIME_DIR", (shell.home() / "XDG_RUNTIME_DIR").string());
+  env.set("MARLINTH_INSTANCE", std::nullopt);
+  ASSERT_TRUE(shell.start(ShellIntegration::On));
+  ASSERT_TRUE(shell.type(std::nullopt)) << shell.output();
+  const size_t first = shell.output().size();
+  for (const auto& line : c.lines) ASSERT_TRUE(shell.type(line)) << line << "\n" << shell.output();
+  // The last prompt's end mark follows its text.
+  ASSERT_TRUE(shell.wait_until([&](const std::string& text) {
+    return test_support::count_in(text.substr(first), "\x1b]133;B") >= c.prompts.size();
+  })) << shell.output();
+  EXPECT_EQ(marked_prompts(std::string_view(shell.output()).substr(first)), c.prompts)
+      << shell.output();
+}
+
+// "mrn''> " is typed so that the echo of a line is not taken for a prompt.
+const std::string kZshRebuild =
+    "rebuild() { PS1=\"$((++n)) mrn> \" }\nprecmd_functions+=(rebuild)\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Shells, ChangedPrompt,
+    ::testing::Values(ChangedPromptCase{"BashSetAtAPrompt",
+                                        "/bin/bash",
+                                        ".bashrc",
+                                        "",
+                                        {"PS1='new mrn''> '", "", "PS1='mrn''> '"},
+                                        {"new mrn> ", "new mrn> ", "mrn> "}},
+                      ChangedPromptCase{"BashRebuiltByPromptCommand",
+                                        "/bin/bash",
+                                        ".bashrc",
+                                        "PROMPT_COMMAND='PS1=\"$((++n)) mrn> \"'\n",
+                                        {"", ""},
+                                        {"2 mrn> ", "3 mrn> "}},
+                      ChangedPromptCase{"ZshSetAtAPrompt",
+                                        "/bin/zsh",
+                                        ".zshrc",
+                                        "",
+                                        {"PS1='new mrn''> '", "", "PS1='mrn''> '"},
+                                        {"new mrn> ", "new mrn> ", "mrn> "}},
+                      ChangedPromptCase{"ZshRebuiltByAPrecmdHook",
+                                        "/bin/zsh",
+                                        ".zshrc",
+                                        kZshRebuild,
+                                        {"", "PS1='new mrn''> '", ""},
+                                        {"2 mrn> ", "3 mrn> ", "4 mrn> "}},
+                      ChangedPromptCase{"FishPromptFunctionDefinedAtAPrompt",
+                                        "/usr/bin/fish",
+                                        "XDG_CONFIG_HOME/fish/config.fish",
+                                        "",
+                                        {"function fish_prompt; printf 'new mrn''> '; end", ""},
+                                        {"new mrn> ", "new mrn> "}}),
     test_support::CaseName());
 
 // A WSL distribution runs the start script with its POSIX sh: it starts the

@@ -41,30 +41,45 @@ if [[ -o interactive && -z ${__marlinth_loaded-} && ${TERM-} != dumb ]]; then
   }
 
   # First of the precmd hooks: the end of the command that ran, and the folder.
+  # The hooks run at every prompt, so what they do there needs no `if`, `local`
+  # or `return`: zsh masks and unmasks signals around each of those commands,
+  # system calls that cost more than the rest of the hooks together.
   __marlinth_end() {
-    local code=$?
-    if [[ -n ${__marlinth_running-} ]]; then
-      builtin printf '\e]133;D;%d\a' $code
+    __marlinth_status=$?
+    [[ -z ${__marlinth_running-} ]] || {
+      builtin printf '\e]133;D;%d\a' $__marlinth_status
       __marlinth_running=
-    fi
-    if [[ $PWD != "${__marlinth_reported_pwd-}" ]]; then
+    }
+    [[ $PWD == "${__marlinth_reported_pwd-}" ]] || {
       __marlinth_reported_pwd=$PWD
       local REPLY
       __marlinth_encode "$PWD"
       builtin printf '\e]7;file://%s%s\a' "$HOST" "$REPLY"
-    fi
+    }
   }
+
+  # The prompt's marks, and the last PS1 the prompt hook saw with both of
+  # them (so it always holds both): a prompt nobody changed since is known by
+  # one comparison.
+  typeset -g __marlinth_prompt_start=$'%{\e]133;A\e\\%}' __marlinth_prompt_end=$'%{\e]133;B\e\\%}'
+  typeset -g __marlinth_marked_ps1=$__marlinth_prompt_start$__marlinth_prompt_end
 
   # Last of the precmd hooks, after anything that rebuilds the prompt.
   __marlinth_prompt() {
-    [[ -o prompt_percent ]] || return 0
-    local start=$'%{\e]133;A\e\\%}' end=$'%{\e]133;B\e\\%}'
-    if [[ $PS1 != *"$start"* || $PS1 != *"$end"* ]]; then
-      PS1=${PS1//"$start"/}
-      PS1=${PS1//"$end"/}
-      PS1=$start$PS1$end
-    fi
+    [[ $PS1 == "$__marlinth_marked_ps1" || ! -o prompt_percent ]] || {
+      if [[ $PS1 != *"$__marlinth_prompt_start"* || $PS1 != *"$__marlinth_prompt_end"* ]]; then
+        PS1=${PS1//"$__marlinth_prompt_start"/}
+        PS1=${PS1//"$__marlinth_prompt_end"/}
+        PS1=$__marlinth_prompt_start$PS1$__marlinth_prompt_end
+      fi
+      __marlinth_marked_ps1=$PS1
+    }
   }
+
+  # Each function call costs zsh a fresh heap (memory mapped and unmapped),
+  # most of what the hooks cost at a prompt: with no hooks of the user's to
+  # run between them, one function does the work of both.
+  functions[__marlinth_end_and_prompt]=${functions[__marlinth_end]}$'\n'${functions[__marlinth_prompt]}
 
   __marlinth_preexec() {
     local REPLY
@@ -76,7 +91,12 @@ if [[ -o interactive && -z ${__marlinth_loaded-} && ${TERM-} != dumb ]]; then
   # At the first prompt, after the user's .zshrc has added its own hooks: ours
   # go around them.
   __marlinth_install() {
-    precmd_functions=(__marlinth_end ${precmd_functions:#__marlinth_install} __marlinth_prompt)
+    local hooks=(${precmd_functions:#__marlinth_install})
+    if (( ${#hooks} )); then
+      precmd_functions=(__marlinth_end $hooks __marlinth_prompt)
+    else
+      precmd_functions=(__marlinth_end_and_prompt)
+    fi
     preexec_functions+=(__marlinth_preexec)
     __marlinth_end
     __marlinth_prompt
