@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
+#include "vt/engine/packed_row_reader.hpp"
 #include "vt/vt_terminal.hpp"
 
 namespace marlinth::vt {
@@ -37,13 +39,15 @@ LineTable line_table(const engine::Terminal& terminal) {
   t.oldest = top - std::min<uint64_t>(top, history);
   t.cols = static_cast<std::size_t>(grid.cols().value);
   t.logical.reserve(kept);
-  engine::Row row;
   bool continues = false;
   for (std::size_t i = 0; i < kept; ++i) {
     if (!continues) t.starts.push_back(i);
     t.logical.push_back(t.starts.size() - 1);
     const engine::ScreenLine line{static_cast<int64_t>(i) - static_cast<int64_t>(history)};
-    continues = grid.read_line(line, row) && row.wrapped();
+    // Only the wrap flag is wanted: scrollback lines are not unpacked for it.
+    const std::optional<engine::Grid::StoredLine> stored = grid.stored_line(line);
+    continues = stored && (stored->row != nullptr ? stored->row->wrapped()
+                                                  : engine::packed_row_wrapped(stored->packed));
   }
   t.cursor_row =
       std::min(kept - 1,

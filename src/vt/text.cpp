@@ -7,6 +7,7 @@
 #include "base/trim.hpp"
 #include "base/utf8.hpp"
 #include "core/screen.hpp"
+#include "vt/engine/packed_row_reader.hpp"
 #include "vt/vt_terminal.hpp"
 
 namespace marlinth::vt {
@@ -22,9 +23,14 @@ constexpr uint16_t saturate16(std::size_t v) {
   return static_cast<uint16_t>(std::min<std::size_t>(v, 65535));
 }
 
-bool is_spacer(const engine::Cell& cell) {
-  const auto w = cell.width();
-  return w == engine::CellWidth::Spacer || w == engine::CellWidth::LeadingSpacer;
+// A line goes on in the next one when its row is marked wrapped, unless the
+// row has no cells to go on from.
+bool continues(bool row_wrapped, std::size_t cols) {
+  return cols > 0 && row_wrapped;
+}
+
+bool is_spacer(engine::CellWidth width) {
+  return width == engine::CellWidth::Spacer || width == engine::CellWidth::LeadingSpacer;
 }
 
 // A cell whose text is its one ASCII byte.
@@ -34,41 +40,147 @@ bool is_plain_ascii(const engine::Cell& cell) {
   return cell.ch - 1 < 0x7F && (cell.flags & kNotPlain) == 0;
 }
 
-// A cell that shows nothing and carries nothing a reader could want.
-bool is_blank(const engine::Cell& cell, bool tab_is_blank) {
-  const bool blank_char = cell.ch == U' ' || cell.ch == 0 || (tab_is_blank && cell.ch == U'\t');
-  return blank_char && !cell.has_zero_width() && cell.link == 0 &&
-         cell.underline.kind() == engine::ColorKind::None;
+// A link or an underline colour: what a reader could still want of a cell
+// that shows no character.
+bool look_carries(uint16_t link, engine::Color underline) {
+  return link != 0 || underline.kind() != engine::ColorKind::None;
 }
 
-std::size_t used_cells(const engine::Row& row, std::size_t cols, bool tab_is_blank) {
+// A cell that shows nothing and carries nothing a reader could want.
+bool is_blank(char32_t ch, bool has_zero_width, bool carries) {
+  const bool blank_char = ch == U' ' || ch == 0 || ch == U'\t';
+  return blank_char && !has_zero_width && !carries;
+}
+
+bool is_blank(const engine::Cell& cell) {
+  return is_blank(cell.ch, cell.has_zero_width(), look_carries(cell.link, cell.underline));
+}
+
+std::size_t used_cells(const engine::Row& row, std::size_t cols) {
   // Cells past the row's used length are default blanks: the row finds that
   // length faster than a walk over them.
   std::size_t end = std::min({cols, row.size(), row.used_length()});
-  while (end > 0 && is_blank(row[end - 1], tab_is_blank)) --end;
+  while (end > 0 && is_blank(row[end - 1])) --end;
   return end;
 }
 
 // Appends the characters of one cell and returns how many: none for the
 // right half of a wide character, a space for NUL and image placeholders.
-std::size_t append_cell(const engine::Row& row, std::size_t col, std::string& out) {
-  const engine::Cell& cell = row[col];
-  if (is_spacer(cell)) return 0;
-  if (cell.ch == 0 || cell.ch == core::kPlaceholderChar) {
+std::size_t append_cell(char32_t ch, engine::CellWidth width, std::u32string_view zero_width,
+                        std::string& out) {
+  if (is_spacer(width)) return 0;
+  if (ch == 0 || ch == core::kPlaceholderChar) {
     out.push_back(' ');
     return 1;
   }
   // Most cells hold ASCII: a byte of its own, without the encoder's call.
-  if (cell.ch < 0x80) {
-    out.push_back(static_cast<char>(cell.ch));
+  if (ch < 0x80) {
+    out.push_back(static_cast<char>(ch));
   } else {
-    base::append_utf8(out, cell.ch);
+    base::append_utf8(out, ch);
   }
-  if (!cell.has_zero_width()) return 1;
-  const std::u32string_view zero_width = row.zero_width(col);
   for (const char32_t z : zero_width) base::append_utf8(out, z);
   return 1 + zero_width.size();
 }
+
+std::size_t append_cell(const engine::Row& row, std::size_t col, std::string& out) {
+  const engine::Cell& cell = row[col];
+  return append_cell(cell.ch, cell.width(), cell.has_zero_width() ? row.zero_width(col) : U"", out);
+}
+
+constexpr std::size_t kNotStarted = SIZE_MAX;
+
+// Records the columns of `added` characters that cell `col` added, the
+// first of them character `count`. Columns are only listed once one
+// character is not at its own index. Returns that character's index when
+// this call started the list, else kNotStarted.
+std::size_t note_columns(LineText& line, std::size_t count, std::size_t col, std::size_t added) {
+  std::size_t started = kNotStarted;
+  for (std::size_t k = 0; k < added; ++k, ++count) {
+    if (line.columns.empty() && count == col) continue;
+    if (line.columns.empty()) {
+      started = count;
+      for (std::size_t i = 0; i < count; ++i) line.columns.push_back(saturate16(i));
+    }
+    line.columns.push_back(saturate16(col));
+  }
+  return started;
+}
+
+// Builds a line's text cell after cell, remembering where the last cell
+// that is not blank ended, so that trailing blanks can be dropped without
+// first finding them from the end (which a packed row cannot do cheaply).
+class TextWriter {
+ public:
+  explicit TextWriter(LineText& line) : line_(line) {}
+
+  // Cells from `col` on holding one ASCII character each, all of one look.
+  void add_ascii(std::size_t col, std::string_view chars, bool carries) {
+    line_.text.append(chars);
+    note_cells(col, chars.size());
+    std::size_t kept = chars.size();
+    while (kept > 0 && is_blank(static_cast<unsigned char>(chars[kept - 1]), false, carries))
+      --kept;
+    const std::size_t dropped = chars.size() - kept;
+    if (kept > 0) keep(line_.text.size() - dropped, count_ - dropped);
+  }
+
+  // `n` default blank cells from `col` on.
+  void add_blanks(std::size_t col, std::size_t n) {
+    line_.text.append(n, ' ');
+    note_cells(col, n);
+  }
+
+  void add_cell(std::size_t col, const engine::PackedCell& cell) {
+    const std::size_t added = append_cell(cell.ch, cell.width, cell.zero_width, line_.text);
+    note(col, added);
+    if (!is_blank(cell.ch, !cell.zero_width.empty(), look_carries(cell.link, cell.underline)))
+      keep(line_.text.size(), count_);
+  }
+
+  // Drops what the cells after the last one that is not blank added.
+  void drop_trailing_blanks() {
+    line_.text.resize(kept_bytes_);
+    if (columns_from_ < kept_count_) {
+      line_.columns.resize(kept_count_);
+    } else {
+      line_.columns.clear();
+    }
+  }
+
+ private:
+  // `added` characters of the cell at `col`.
+  void note(std::size_t col, std::size_t added) {
+    if (line_.columns.empty() && added == 1 && count_ == col) {
+      ++count_;
+      return;
+    }
+    const std::size_t started = note_columns(line_, count_, col, added);
+    if (started != kNotStarted) columns_from_ = started;
+    count_ += added;
+  }
+
+  // One character for each of `n` cells from `col`.
+  void note_cells(std::size_t col, std::size_t n) {
+    if (line_.columns.empty() && count_ == col) {
+      count_ += n;
+      return;
+    }
+    for (std::size_t k = 0; k < n; ++k) note(col + k, 1);
+  }
+
+  void keep(std::size_t bytes, std::size_t count) {
+    kept_bytes_ = bytes;
+    kept_count_ = count;
+  }
+
+  LineText& line_;
+  std::size_t count_ = 0;  // characters so far
+  std::size_t kept_bytes_ = 0;
+  std::size_t kept_count_ = 0;
+  // The first character whose column had to be listed.
+  std::size_t columns_from_ = kNotStarted;
+};
 
 // Rows of the normal grid are the cache's lines; screen row r of `grid` is
 // grid line r.
@@ -81,9 +193,9 @@ std::size_t grid_cols(const engine::Terminal& terminal) {
 LineText LineText::from_row(const engine::Row& row, std::size_t cols) {
   LineText line;
   cols = std::min(cols, row.size());
+  line.wrapped = continues(row.wrapped(), cols);
   if (cols == 0) return line;
-  line.wrapped = row.wrapped();
-  const std::size_t end = line.wrapped ? cols : used_cells(row, cols, true);
+  const std::size_t end = line.wrapped ? cols : used_cells(row, cols);
   // A run of plain ASCII cells from the start keeps every character at its
   // own column, so it needs no column entries. Most rows are nothing else:
   // the string is sized for the row once and the run written straight into
@@ -97,17 +209,44 @@ LineText LineText::from_row(const engine::Row& row, std::size_t cols) {
   line.text.resize(col);
   std::size_t count = col;  // characters so far
   for (; col < end; ++col) {
-    // Every character the cell adds sits in its column.
     const std::size_t added = append_cell(row, col, line.text);
-    for (std::size_t k = 0; k < added; ++k, ++count) {
-      if (line.columns.empty() && count == col) continue;
-      if (line.columns.empty()) {
-        for (std::size_t i = 0; i < count; ++i) line.columns.push_back(saturate16(i));
-      }
-      line.columns.push_back(saturate16(col));
-    }
+    note_columns(line, count, col, added);
+    count += added;
   }
   return line;
+}
+
+LineText LineText::from_packed(std::string_view packed, std::size_t cols) {
+  LineText line;
+  engine::PackedRowReader cells(packed, cols);
+  line.wrapped = continues(cells.wrapped(), cols);
+  if (cols == 0) return line;
+  line.text.reserve(line.wrapped ? cols : cells.stored());
+  TextWriter out(line);
+  while (!cells.done()) {
+    const std::size_t col = cells.column();
+    const std::string_view ascii = cells.take_ascii();
+    if (!ascii.empty()) {
+      out.add_ascii(col, ascii, look_carries(cells.link(), cells.underline()));
+    } else {
+      out.add_cell(col, cells.take_cell());
+    }
+  }
+  // The cells past what was stored are default blanks, kept only as the
+  // middle of a longer line.
+  if (line.wrapped) {
+    out.add_blanks(cells.stored(), cols - cells.stored());
+  } else {
+    out.drop_trailing_blanks();
+  }
+  return line;
+}
+
+std::optional<LineText> LineText::from_grid(const engine::Grid& grid, engine::ScreenLine line) {
+  const std::optional<engine::Grid::StoredLine> stored = grid.stored_line(line);
+  if (!stored) return std::nullopt;
+  const auto cols = static_cast<std::size_t>(grid.cols().value);
+  return stored->row != nullptr ? from_row(*stored->row, cols) : from_packed(stored->packed, cols);
 }
 
 uint16_t LineText::column_of(std::size_t index) const {
@@ -129,8 +268,8 @@ void TextCache::refresh(const engine::Terminal& terminal) {
     ++first_line_;
   }
   if (lines_.empty()) first_line_ = oldest;
-  engine::Row row;
   const std::size_t cols = grid_cols(terminal);
+  const engine::Scrollback& history = grid.scrollback();
   // New lines are allocated in blocks, each line sharing its block's
   // ownership: a full rebuild of a long scrollback then costs an allocation
   // (and later a free) per block instead of per line. A block lives until its
@@ -143,9 +282,9 @@ void TextCache::refresh(const engine::Terminal& terminal) {
           static_cast<std::size_t>(std::min<uint64_t>(kLinesPerBlock, top - line)));
       used = 0;
     }
-    grid.read_line(engine::ScreenLine{-static_cast<int64_t>(top - line)}, row);
     LineText& text = (*block)[used++];
-    text = LineText::from_row(row, cols);
+    // Scrollback line `line` is the oldest kept one plus its distance.
+    text = LineText::from_packed(history.packed(static_cast<std::size_t>(line - oldest)), cols);
     lines_.emplace_back(block, &text);
   }
 }
@@ -178,7 +317,7 @@ TextLines TextCache::snapshot(const engine::Terminal& terminal, uint64_t first, 
   const auto wrapped = [&](uint64_t line) {
     if (line < top) return lines_[line - first_line_]->wrapped;
     const engine::Row& row = grid.row(static_cast<int>(line - top));
-    return std::min(cols, row.size()) > 0 && row.wrapped();
+    return continues(row.wrapped(), std::min(cols, row.size()));
   };
   uint64_t start = first;
   if (above > 0) {
@@ -206,18 +345,14 @@ TextLines TextCache::snapshot(const engine::Terminal& terminal, uint64_t first, 
   return out;
 }
 
-void line_text(const engine::Grid& grid, engine::ScreenLine line, engine::Row& row,
-               std::string& out) {
-  if (!grid.read_line(line, row)) return;
-  const std::size_t start = out.size();
-  const std::size_t end = used_cells(row, row.size(), false);
-  for (std::size_t col = 0; col < end; ++col) append_cell(row, col, out);
-  const std::string_view appended = std::string_view(out).substr(start);
-  const std::string_view trimmed = base::trim_white_space(appended);
+void line_text(const engine::Grid& grid, engine::ScreenLine line, std::string& out) {
+  const std::optional<LineText> text = LineText::from_grid(grid, line);
+  if (!text) return;
   // Only the end is trimmed: leading blanks belong to the line.
-  const std::size_t keep =
-      static_cast<std::size_t>(trimmed.data() - appended.data()) + trimmed.size();
-  out.resize(start + (trimmed.empty() ? 0 : keep));
+  const std::string_view trimmed = base::trim_white_space(text->text);
+  if (!trimmed.empty())
+    out.append(text->text, 0,
+               static_cast<std::size_t>(trimmed.data() - text->text.data()) + trimmed.size());
 }
 
 TextLines VtTerminal::text_lines() {

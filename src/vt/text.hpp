@@ -13,7 +13,9 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vt/engine/row.hpp"
@@ -42,6 +44,13 @@ struct LineText {
   // The text of cells [0, cols) of `row`. Trailing blanks are dropped except
   // on a wrapped row, whose last cells are the middle of a longer line.
   static LineText from_row(const engine::Row& row, std::size_t cols);
+  // The same of a scrollback line in its packed form (see
+  // engine/packed_row.hpp), read where it lies: equal to from_row of the row
+  // it unpacks to with `cols` cells, at a fraction of the cost.
+  static LineText from_packed(std::string_view packed, std::size_t cols);
+  // The text of grid line `line` (a screen row or a scrollback line, as the
+  // grid keeps it); none when the line is not kept.
+  static std::optional<LineText> from_grid(const engine::Grid& grid, engine::ScreenLine line);
   // The column of character `index` (counting from 0), at most 65535.
   uint16_t column_of(std::size_t index) const;
 
@@ -84,9 +93,7 @@ class TextCache {
 };
 
 // Appends the text of grid line `line` to `out`, trailing white space trimmed from what was
-// appended; nothing when the line is not kept. `row` is scratch space, kept
-// by callers that read many lines so its cells are allocated once.
-void line_text(const engine::Grid& grid, engine::ScreenLine line, engine::Row& row,
-               std::string& out);
+// appended; nothing when the line is not kept.
+void line_text(const engine::Grid& grid, engine::ScreenLine line, std::string& out);
 
 }  // namespace marlinth::vt

@@ -155,7 +155,7 @@ void Triggers::scan(const engine::Grid& grid, uint64_t end_line, FeedOutput& out
     const auto offset = static_cast<int64_t>(line) - static_cast<int64_t>(top);
     if (offset < INT32_MIN || offset > INT32_MAX || excluded(line)) continue;
     index_.emplace_back(line, buffer_.size());
-    line_text(grid, engine::ScreenLine{offset}, row_, buffer_);
+    line_text(grid, engine::ScreenLine{offset}, buffer_);
     buffer_ += '\n';
   }
   const std::string_view text = buffer_;
@@ -176,8 +176,9 @@ void Triggers::scan(const engine::Grid& grid, uint64_t end_line, FeedOutput& out
 
 void Triggers::match_line(const engine::Grid& grid, engine::ScreenLine offset, uint64_t line,
                           FeedOutput& out) {
-  if (!grid.read_line(offset, row_)) return;
-  const LineText text = LineText::from_row(row_, static_cast<std::size_t>(grid.cols().value));
+  const std::optional<LineText> found = LineText::from_grid(grid, offset);
+  if (!found) return;
+  const LineText& text = *found;
   std::vector<int> which;
   if (!set_->Match(text.text, &which)) return;
   std::ranges::sort(which);

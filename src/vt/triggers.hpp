@@ -20,7 +20,6 @@
 
 #include "config/settings/entries.hpp"
 #include "vt/engine/grid.hpp"
-#include "vt/engine/row.hpp"
 #include "vt/feed_output.hpp"
 
 namespace marlinth::vt {
@@ -83,7 +82,6 @@ class Triggers {
   std::deque<PromptRange> prompts_;
   uint64_t next_line_ = 0;
   std::string buffer_;
-  engine::Row row_;  // scratch for reading lines, reused to spare an allocation per line
   std::vector<std::pair<uint64_t, std::size_t>> index_;  // (line, offset in buffer_)
 };
 

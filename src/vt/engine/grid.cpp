@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "vt/engine/packed_row.hpp"
+
 namespace marlinth::vt::engine {
 
 Grid::Grid(RowCount rows, ColumnCount cols, std::size_t history_limit)
@@ -12,16 +14,23 @@ Grid::Grid(RowCount rows, ColumnCount cols, std::size_t history_limit)
       cols_(std::max(cols.value, 1)),
       history_(history_limit) {}
 
-bool Grid::read_line(ScreenLine screen_line, Row& out) const {
+std::optional<Grid::StoredLine> Grid::stored_line(ScreenLine screen_line) const {
   const int64_t line = screen_line.value;
-  if (line >= rows_) return false;
-  if (line >= 0) {
-    out = row(static_cast<int>(line));
-    return true;
-  }
+  if (line >= rows_) return std::nullopt;
+  if (line >= 0) return StoredLine{&row(static_cast<int>(line)), {}};
   const auto back = static_cast<uint64_t>(-(line + 1));
-  if (back >= history_.size()) return false;
-  history_.read(history_.size() - 1 - back, static_cast<std::size_t>(cols_), out);
+  if (back >= history_.size()) return std::nullopt;
+  return StoredLine{nullptr, history_.packed(history_.size() - 1 - back)};
+}
+
+bool Grid::read_line(ScreenLine line, Row& out) const {
+  const std::optional<StoredLine> stored = stored_line(line);
+  if (!stored) return false;
+  if (stored->row != nullptr) {
+    out = *stored->row;
+  } else {
+    unpack_row(stored->packed, static_cast<std::size_t>(cols_), out);
+  }
   return true;
 }
 

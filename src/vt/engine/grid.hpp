@@ -13,6 +13,8 @@
 // ring's start and recycles one row, whatever the screen's size.
 
 #include <cstdint>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "vt/engine/coordinates.hpp"
@@ -51,6 +53,14 @@ class Grid {
   // Any kept line (see the coordinates above) expanded into `out`; false and
   // `out` untouched when the line is not kept or below the screen.
   bool read_line(ScreenLine line, Row& out) const;
+  // Any kept line as it is stored, without a copy: a screen row, or a
+  // scrollback line still packed (see packed_row.hpp; as wide as cols()).
+  // Valid until the grid changes.
+  struct StoredLine {
+    const Row* row = nullptr;  // null for a scrollback line
+    std::string_view packed;
+  };
+  std::optional<StoredLine> stored_line(ScreenLine line) const;
 
   // Scrolls rows [top, bottom) up by n; the rows coming in at the bottom are
   // filled with `fill`. With `ToHistory::Yes` and top == 0 the rows leaving

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "vt/engine/cpu.hpp"
+#include "vt/engine/packed_row_format.hpp"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -15,20 +16,7 @@
 namespace marlinth::vt::engine {
 namespace {
 
-constexpr uint8_t kRowWrapped = 1;
-constexpr uint8_t kRowZeroWidth = 2;
-
-// In the text, the cell right of a wide character is this byte (the wide
-// character is known by it), and a leading spacer is the next: controls are
-// never printed, so neither can be a cell's own character.
-constexpr char kSpacerByte = '\0';
-constexpr char kLeadingSpacerByte = '\1';
-
-constexpr uint8_t kHasFg = 1;
-constexpr uint8_t kHasBg = 2;
-constexpr uint8_t kHasUnderline = 4;
-constexpr uint8_t kHasFlags = 8;
-constexpr uint8_t kHasLink = 16;
+using namespace packed_format;
 
 // Longest varint of a size_t.
 constexpr std::size_t kMaxVarintBytes = 10;
@@ -136,51 +124,6 @@ char* put_run(char* p, std::size_t len, const Cell& c) {
   std::memcpy(p, &c.link, sizeof c.link);
   return p + (link ? sizeof c.link : 0);
 }
-
-// Reads our own encoding back; a cut string reads as zeros instead of
-// running past its end.
-struct Reader {
-  const unsigned char* p;
-  const unsigned char* end;
-  uint8_t byte() { return p < end ? *p++ : 0; }
-  std::size_t varint() {
-    std::size_t v = 0;
-    for (int shift = 0; shift < 64; shift += 7) {
-      const uint8_t b = byte();
-      v |= static_cast<std::size_t>(b & 0x7F) << shift;
-      if (!(b & 0x80)) break;
-    }
-    return v;
-  }
-  uint16_t u16() {
-    const uint16_t lo = byte();
-    return static_cast<uint16_t>(lo | (byte() << 8));
-  }
-  Color color() {
-    switch (static_cast<ColorKind>(byte())) {
-      case ColorKind::Named:
-        return Color::named(u16());
-      case ColorKind::Indexed:
-        return Color::indexed(byte());
-      case ColorKind::Rgb: {
-        const uint8_t r = byte();
-        const uint8_t g = byte();
-        return Color::rgb(Rgb{r, g, byte()});
-      }
-      case ColorKind::None:
-        return Color::none();
-    }
-    return Color::none();
-  }
-  char32_t utf8() {
-    const uint8_t b = byte();
-    if (b < 0x80) return b;
-    int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;
-    char32_t c = b & (0x3F >> extra);
-    while (extra-- > 0) c = (c << 6) | (byte() & 0x3F);
-    return c;
-  }
-};
 
 static_assert(kSpacerByte == 0 && kLeadingSpacerByte == 1 &&
               static_cast<int>(CellWidth::Spacer) == 2 &&
@@ -536,8 +479,8 @@ void pack_row(const Row& row, std::size_t used, std::string& out) {
 }
 
 void unpack_row(std::string_view packed, std::size_t cols, Row& out) {
-  Reader r{reinterpret_cast<const unsigned char*>(packed.data()),
-           reinterpret_cast<const unsigned char*>(packed.data()) + packed.size()};
+  ByteReader r{reinterpret_cast<const unsigned char*>(packed.data()),
+               reinterpret_cast<const unsigned char*>(packed.data()) + packed.size()};
   const uint8_t row_flags = r.byte();
   const std::size_t n = r.varint();
   if (out.size() != cols) out.resize(cols, Cell{});

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vt/engine/row.hpp"
@@ -26,6 +27,9 @@ class Scrollback {
   void push(const Row& row) { push(row, row.used_length()); }
   // Line i, 0 being the oldest kept, expanded into `out`.
   void read(std::size_t i, std::size_t cols, Row& out) const;
+  // Line i as it is kept (see packed_row.hpp), valid until the next push,
+  // clear or limit change.
+  std::string_view packed(std::size_t i) const { return slots_[slot_of(i)]; }
   void clear();
 
  private:
