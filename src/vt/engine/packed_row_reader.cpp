@@ -1,6 +1,8 @@
 #include "vt/engine/packed_row_reader.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "vt/engine/row.hpp"
 
@@ -90,8 +92,19 @@ std::string_view PackedRowReader::take_ascii() {
       std::min({stored_, used_, column_ + run_left_, next_zero_width_column(), cut_wide_});
   const auto* const first = text_.p;
   const auto room = static_cast<std::size_t>(text_.end - first);
+  const std::size_t n = std::min(limit - std::min(limit, column_), room);
   std::size_t k = 0;
-  for (const std::size_t n = std::min(limit - std::min(limit, column_), room); k < n; ++k) {
+  // Eight bytes per test while none is a marker (below 2) or part of a
+  // longer character (high bit): with every high bit clear, a byte below 2
+  // is the one whose subtraction borrows into its high bit.
+  constexpr uint64_t kOnes = 0x0101010101010101;
+  constexpr uint64_t kHighBits = 0x8080808080808080;
+  for (; k + 8 <= n; k += 8) {
+    uint64_t word;
+    std::memcpy(&word, first + k, sizeof word);
+    if (((word | ((word - 2 * kOnes) & ~word)) & kHighBits) != 0) break;
+  }
+  for (; k < n; ++k) {
     const unsigned char b = first[k];
     if (b >= 0x80 || b <= static_cast<unsigned char>(packed_format::kLeadingSpacerByte)) break;
   }
