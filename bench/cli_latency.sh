@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Start-to-exit time of one client command on a live session, side by side
 # with tmux in the same run: `marlinth send-text` against `tmux send-keys`,
-# `marlinth list --plain` against `tmux list-panes`, and `true` as the floor
+# `marlinth list --plain` against `tmux list-panes -a` (every pane, as a user
+# listing them all would ask), and `true` as the floor
 # of starting a process at all. Goal: each marlinth command at most 0.7x the
 # time of its tmux counterpart. `marlinth --version` touches nothing but the
 # program itself: at most 1.2x `true`, so the libraries the client carries
@@ -44,21 +45,23 @@ pane=$("$marlinth" new-tab -- /bin/cat)
 tmux -L "$tmux_socket" -f /dev/null new-session -d -s bench -x 80 -y 24 /bin/cat
 
 json="$sandbox/results.json"
+load_before=$(uptime)
 hyperfine -N --warmup 20 --runs "$runs" --export-json "$json" \
   -n true "true" \
   -n marlinth-version "$marlinth --version" \
   -n marlinth-send-text "$marlinth send-text --pane $pane x" \
   -n tmux-send-keys "tmux -L $tmux_socket send-keys -t bench x" \
   -n marlinth-list "$marlinth list --plain" \
-  -n tmux-list-panes "tmux -L $tmux_socket list-panes" >/dev/null
+  -n tmux-list-panes "tmux -L $tmux_socket list-panes -a" >/dev/null
 
+echo "load before: ${load_before##*load average: }; after: $(uptime | sed 's/.*load average: //')"
 echo "shared libraries the client loads: $(ldd "$marlinth" | awk '!/linux-vdso|ld-linux/ {print $1}' | tr '\n' ' ')"
 jq -r '
   (.results | map({key: .command, value: .median}) | from_entries) as $t
   | "command                    median (ms) x floor",
     (.results[] | "\(.command | . + (" " * (26 - length)))\(.median * 1000 | . * 1000 | round / 1000 | tostring | . + (" " * (12 - length)))\(.median / $t["true"] | . * 100 | round / 100)"),
     "",
-    "send-text / send-keys:     \($t["marlinth-send-text"] / $t["tmux-send-keys"] | . * 100 | round / 100)  (goal <= 0.7)",
-    "list --plain / list-panes: \($t["marlinth-list"] / $t["tmux-list-panes"] | . * 100 | round / 100)  (goal <= 0.7)",
-    "--version / true:          \($t["marlinth-version"] / $t["true"] | . * 100 | round / 100)  (goal <= 1.2)"
+    "send-text / send-keys:        \($t["marlinth-send-text"] / $t["tmux-send-keys"] | . * 100 | round / 100)  (goal <= 0.7)",
+    "list --plain / list-panes -a: \($t["marlinth-list"] / $t["tmux-list-panes"] | . * 100 | round / 100)  (goal <= 0.7)",
+    "--version / true:             \($t["marlinth-version"] / $t["true"] | . * 100 | round / 100)  (goal <= 1.2)"
 ' "$json"
