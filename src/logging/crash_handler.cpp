@@ -88,7 +88,7 @@ void install_crash_handler(std::string_view crash_name, std::optional<std::strin
   if (installed.exchange(true)) return;
   try {
     if (!base::thread_name()) base::set_thread_name("main", base::SystemName::Keep);
-    ensure_signal_stack();
+    ensure_signal_stack(StackLife::UntilProcessEnds);
 
     // Named here, made by the first report: most runs never write one.
     std::optional<std::filesystem::path> folder = crash_dir(instance);

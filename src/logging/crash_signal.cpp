@@ -131,20 +131,21 @@ void install_signal_handlers(const std::filesystem::path& folder) {
   }
 
   auto* saved = new SavedActions{};
-  for (size_t i = 0; i < kHandledSignals.size(); ++i)
-    ::sigaction(kHandledSignals[i].number, nullptr, &(*saved)[i]);
   const SavedActions* no_actions = nullptr;
   if (!saved_slot.compare_exchange_strong(no_actions, saved)) {
     delete saved;
     return;
   }
 
+  // Each call puts the handler in and hands back the action it replaced, so
+  // a signal's saved action is in place before the handler can run for it:
+  // one call a signal, at every program's start.
   struct sigaction action {};
   action.sa_sigaction = on_fatal_signal;
   ::sigemptyset(&action.sa_mask);
   action.sa_flags = SA_SIGINFO | SA_ONSTACK;
-  for (const HandledSignal& handled : kHandledSignals)
-    ::sigaction(handled.number, &action, nullptr);
+  for (size_t i = 0; i < kHandledSignals.size(); ++i)
+    ::sigaction(kHandledSignals[i].number, &action, &(*saved)[i]);
 }
 
 void on_fatal_signal(int signal, siginfo_t* info, void*) {

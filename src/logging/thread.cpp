@@ -12,41 +12,48 @@
 namespace marlinth::logging {
 namespace {
 
-// One thread's alternate signal stack, below it a page that faults instead of
-// letting a handler run off the end into other memory.
+struct StackMapping {
+  void* memory = nullptr;
+  size_t bytes = 0;
+};
+
+// Maps an alternate signal stack, below it a page that faults instead of
+// letting a handler run off the end into other memory, and makes it the
+// calling thread's; nothing is mapped when either fails.
+StackMapping install_signal_stack() {
+  size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  size_t bytes = page + kSignalStackBytes;
+  void* memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+  if (memory == MAP_FAILED) return {};
+  ::mprotect(memory, page, PROT_NONE);
+  stack_t stack{};
+  stack.ss_sp = static_cast<char*>(memory) + page;
+  stack.ss_size = kSignalStackBytes;
+  if (::sigaltstack(&stack, nullptr) != 0) {
+    ::munmap(memory, bytes);
+    return {};
+  }
+  return {memory, bytes};
+}
+
+// One thread's alternate signal stack, taken down when the thread ends.
 class SignalStack {
  public:
-  SignalStack() {
-    size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-    size_t bytes = page + kSignalStackBytes;
-    void* memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
-                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
-    if (memory == MAP_FAILED) return;
-    ::mprotect(memory, page, PROT_NONE);
-    stack_t stack{};
-    stack.ss_sp = static_cast<char*>(memory) + page;
-    stack.ss_size = kSignalStackBytes;
-    if (::sigaltstack(&stack, nullptr) != 0) {
-      ::munmap(memory, bytes);
-      return;
-    }
-    memory_ = memory;
-    bytes_ = bytes;
-  }
+  SignalStack() : mapping_(install_signal_stack()) {}
 
   ~SignalStack() {
-    if (memory_ == nullptr) return;
+    if (mapping_.memory == nullptr) return;
     stack_t off{};
     off.ss_flags = SS_DISABLE;
-    if (::sigaltstack(&off, nullptr) == 0) ::munmap(memory_, bytes_);
+    if (::sigaltstack(&off, nullptr) == 0) ::munmap(mapping_.memory, mapping_.bytes);
   }
 
   SignalStack(const SignalStack&) = delete;
   SignalStack& operator=(const SignalStack&) = delete;
 
  private:
-  void* memory_ = nullptr;
-  size_t bytes_ = 0;
+  StackMapping mapping_;
 };
 
 bool has_signal_stack() {
@@ -56,8 +63,14 @@ bool has_signal_stack() {
 
 }  // namespace
 
-void ensure_signal_stack() {
+void ensure_signal_stack(StackLife life) {
   if (has_signal_stack()) return;
+  if (life == StackLife::UntilProcessEnds) {
+    // Never taken down: the process's end frees it, so a command's exit
+    // spends no calls on it.
+    (void)install_signal_stack();
+    return;
+  }
   // Destroyed when the thread ends, after its body has returned.
   thread_local SignalStack stack;
 }

@@ -37,9 +37,14 @@ std::thread start_thread(std::string name, std::move_only_function<void()> body)
 // system's error when no thread can be started.
 [[nodiscard]] base::Status start_detached(std::string name, std::move_only_function<void()> body);
 
+// How long an alternate signal stack is kept: freed when its thread ends, or
+// kept until the process ends (for the main thread, whose end is the
+// process's).
+enum class StackLife { UntilThreadEnds, UntilProcessEnds };
+
 // Gives the calling thread an alternate signal stack when it has none yet
-// (the crash handler does this for the main thread). The stack is freed when
-// the thread ends.
-void ensure_signal_stack();
+// (the crash handler does this for the main thread, kept until the process
+// ends).
+void ensure_signal_stack(StackLife life = StackLife::UntilThreadEnds);
 
 }  // namespace marlinth::logging

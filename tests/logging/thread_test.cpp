@@ -3,6 +3,8 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "base/thread_name.hpp"
@@ -24,6 +26,17 @@ TEST(Thread, StartedThreadIsNamedAndHasSignalStack) {
   EXPECT_STREQ(system, "session client ");
   EXPECT_EQ(stack.ss_flags & SS_DISABLE, 0);
   EXPECT_GT(stack.ss_size, 0u);  // ours, or the one the address sanitizer set up first
+}
+
+// A stack kept until the process ends is the thread's as any other is.
+TEST(Thread, AStackKeptUntilTheProcessEndsIsTheThreads) {
+  stack_t stack{};
+  std::thread([&] {
+    ensure_signal_stack(StackLife::UntilProcessEnds);
+    ::sigaltstack(nullptr, &stack);
+  }).join();
+  EXPECT_EQ(stack.ss_flags & SS_DISABLE, 0);
+  EXPECT_GT(stack.ss_size, 0u);
 }
 
 }  // namespace

@@ -76,12 +76,17 @@ std::expected<std::string, IpcError> runtime_dir(const Instance& instance) {
 }
 
 std::expected<void, IpcError> ensure_runtime_dir(const std::string& path) {
-  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
-    return std::unexpected(IpcError::io(IoContext::CreatingRuntimeDir, IoError::os(errno)));
-  }
+  // Looked at before it is made: it is there at every command but the first.
+  // When it cannot be looked at, making it comes first as it always did, so
+  // what is found, and every failure, is judged the same either way.
   struct stat status {};
   if (::lstat(path.c_str(), &status) != 0) {
-    return std::unexpected(IpcError::io(IoContext::CheckingRuntimeDir, IoError::os(errno)));
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+      return std::unexpected(IpcError::io(IoContext::CreatingRuntimeDir, IoError::os(errno)));
+    }
+    if (::lstat(path.c_str(), &status) != 0) {
+      return std::unexpected(IpcError::io(IoContext::CheckingRuntimeDir, IoError::os(errno)));
+    }
   }
   const auto refuse = [&](UnsafeReason reason) {
     return std::unexpected(IpcError::unsafe_directory(base::utf8_lossy(path), reason));
