@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 #include "config/load/kept_outside_programs.hpp"
+#include "config/load/locations.hpp"
 #include "config/load/outside_programs.hpp"
 #include "config/load_fixtures/scratch.hpp"
 #include "support/env_guard.hpp"
@@ -125,6 +128,22 @@ TEST(LoadOutsidePrograms, TheKeptSettingFollowsItsFiles) {
     EXPECT_EQ(kept.current().allowed, c.after) << c.name;
     EXPECT_EQ(kept.current().allowed, c.after) << c.name << ", asked again";
   }
+}
+
+// The files the kept setting stamps at every connection: the settings file,
+// the files it includes and the policy files, each named once.
+TEST(LoadOutsidePrograms, NamesEachFileItDependsOnOnce) {
+  Scratch scratch;
+  EnvGuard env;
+  const auto settings = scratch.write("config.toml", "include = [\"more.toml\"]\n");
+  const auto more = scratch.write("more.toml", "control.outside_programs = true\n");
+  env.set("MARLINTH_CONFIG", settings.string());
+  const OutsideProgramsRead read = read_outside_programs_and_files();
+  EXPECT_TRUE(read.value.allowed);
+  std::vector<std::filesystem::path> expected{settings, more};
+  for (auto& policy : policy_files()) expected.push_back(std::move(policy));
+  for (const auto& file : expected) EXPECT_EQ(std::ranges::count(read.files, file), 1) << file;
+  EXPECT_EQ(read.files.size(), expected.size());
 }
 
 // Another settings file named in the environment is read at once.

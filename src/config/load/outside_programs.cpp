@@ -29,9 +29,15 @@ OutsideProgramsRead read_from(const std::optional<std::filesystem::path>& path) 
     const auto hiding = std::ranges::find_if(loaded.problems, hides_the_setting);
     if (hiding != loaded.problems.end()) read.value.unread = to_string(*hiding);
   }
+  // Each file once: every connection of the coordinator and the session host
+  // stamps them all again.
   read.files = loaded.files;
-  read.files.push_back(*path);
-  for (auto& policy : policy_files()) read.files.push_back(std::move(policy));
+  const auto add = [&read](std::filesystem::path file) {
+    if (std::ranges::find(read.files, file) == read.files.end())
+      read.files.push_back(std::move(file));
+  };
+  add(*path);
+  for (auto& policy : policy_files()) add(std::move(policy));
   return read;
 }
 
