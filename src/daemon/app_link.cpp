@@ -28,6 +28,20 @@ DaemonError no_answer(const ipc::AppCommand& command) {
   return DaemonError::AppNoAnswer;
 }
 
+}  // namespace
+
+bool only_reads(const ipc::AppCommand& command) {
+  namespace cmd = ipc::app_command;
+  return std::holds_alternative<cmd::ListPanes>(command) ||
+         std::holds_alternative<cmd::ListAgents>(command) ||
+         std::holds_alternative<cmd::ListAgentStates>(command) ||
+         std::holds_alternative<cmd::ListCommands>(command) ||
+         std::holds_alternative<cmd::ReadOutput>(command) ||
+         std::holds_alternative<cmd::RunState>(command);
+}
+
+namespace {
+
 bool write_to_app(AppLink& link, const ipc::AppMessage& message) {
   link.writer.set_deadline(Clock::now() + kAppWriteTimeout);
   auto written = ipc::send_app_message(link.writer, message);
@@ -66,7 +80,8 @@ LinkOutcome link_app(Coordinator& coordinator, ipc::Connection& connection, uint
   return LinkOutcome::Served;
 }
 
-ipc::CoordinatorReply ask_app(Coordinator& coordinator, const ipc::request::AskApp& request) {
+std::variant<SentAsk, ipc::CoordinatorReply> send_ask(Coordinator& coordinator,
+                                                      const ipc::request::AskApp& request) {
   const uint64_t id = coordinator.next_request_id.fetch_add(1);
   auto [tx, rx] = base::bounded_channel<ipc::AppAnswer>(1);
   coordinator.pending.lock()->insert_or_assign(id, std::move(tx));
@@ -83,13 +98,28 @@ ipc::CoordinatorReply ask_app(Coordinator& coordinator, const ipc::request::AskA
       outcome = failed(DaemonError::AppNotOpen);
     }
   }
-  if (!outcome) {
-    auto answer = rx.receive_until(Clock::now() + kAppAnswerTimeout);
-    outcome = answer ? ipc::CoordinatorReply(ipc::reply::Answered{std::move(*answer)})
-                     : ipc::CoordinatorReply(failed(no_answer(request.command)));
+  if (outcome) {
+    coordinator.pending.lock()->erase(id);
+    return *std::move(outcome);
   }
-  coordinator.pending.lock()->erase(id);
-  return *outcome;
+  return SentAsk{id, std::move(rx), no_answer(request.command), Clock::now() + kAppAnswerTimeout};
+}
+
+ipc::CoordinatorReply await_answer(Coordinator& coordinator, SentAsk ask) {
+  auto answer = ask.answer.receive_until(ask.deadline);
+  coordinator.pending.lock()->erase(ask.id);
+  if (!answer) return failed(ask.unanswered);
+  return ipc::reply::Answered{std::move(*answer)};
+}
+
+void forget_ask(Coordinator& coordinator, const SentAsk& ask) {
+  coordinator.pending.lock()->erase(ask.id);
+}
+
+ipc::CoordinatorReply ask_app(Coordinator& coordinator, const ipc::request::AskApp& request) {
+  auto sent = send_ask(coordinator, request);
+  if (auto* reply = std::get_if<ipc::CoordinatorReply>(&sent)) return std::move(*reply);
+  return await_answer(coordinator, std::get<SentAsk>(std::move(sent)));
 }
 
 ipc::CoordinatorReply app_answered(Coordinator& coordinator, ipc::request::AppAnswered answered) {

@@ -12,8 +12,11 @@
 
 #include <chrono>
 #include <cstdint>
+#include <variant>
 
+#include "base/channel.hpp"
 #include "daemon/coordinator.hpp"
+#include "daemon/daemon_error.hpp"
 #include "ipc/platform/connection.hpp"
 #include "ipc/protocol/replies.hpp"
 #include "ipc/protocol/requests.hpp"
@@ -33,6 +36,26 @@ LinkOutcome link_app(Coordinator& coordinator, ipc::Connection& connection, uint
                      uint16_t protocol);
 
 ipc::CoordinatorReply ask_app(Coordinator& coordinator, const ipc::request::AskApp& request);
+
+// Whether `command` only reads the application's state (lists, output, a
+// command's state), so that its place among other asks changes nothing.
+bool only_reads(const ipc::AppCommand& command);
+
+// ask_app in two halves, so that several asks of one client are all with the
+// application before the first answer is waited for: the ask written, its
+// answer still to come (each within kAppAnswerTimeout of its writing).
+struct SentAsk {
+  uint64_t id = 0;
+  base::Receiver<ipc::AppAnswer> answer;
+  DaemonError unanswered;  // what a missing answer says
+  Clock::time_point deadline;
+};
+// The reply at once when the ask could not be written.
+std::variant<SentAsk, ipc::CoordinatorReply> send_ask(Coordinator& coordinator,
+                                                      const ipc::request::AskApp& request);
+ipc::CoordinatorReply await_answer(Coordinator& coordinator, SentAsk ask);
+// Gives up waiting for an ask's answer (its client went).
+void forget_ask(Coordinator& coordinator, const SentAsk& ask);
 ipc::CoordinatorReply app_answered(Coordinator& coordinator, ipc::request::AppAnswered answered);
 ipc::CoordinatorReply open_in_app(Coordinator& coordinator, const ipc::request::OpenInApp& request);
 

@@ -4,6 +4,9 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <variant>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -74,6 +77,55 @@ void refuse_connection(ipc::Connection& connection, size_t limit) {
   }
 }
 
+using ReadRequest = std::expected<ipc::CoordinatorRequest, ipc::FrameError>;
+
+ReadRequest read_next_request(ipc::Connection& connection, const ipc::Peer& peer) {
+  connection.reader.set_deadline(next_request_deadline(peer));
+  ReadRequest request = ipc::read_request(connection.reader);
+  connection.reader.set_deadline(std::nullopt);
+  return request;
+}
+
+// An ask that only reads the application's state, which may reach the
+// application before the asks ahead of it are answered.
+const ipc::request::AskApp* reading_ask(const ReadRequest& request) {
+  const auto* ask = request ? std::get_if<ipc::request::AskApp>(&*request) : nullptr;
+  return ask != nullptr && only_reads(ask->command) ? ask : nullptr;
+}
+
+// A client's reading asks that are already here go to the application
+// together before the first answer is waited for, so a command asking two
+// things (list) waits for the application once; the replies still go in the
+// order asked. A request read past them that is not one is left in `held`
+// for the caller. False when a reply could not be written.
+bool answer_asks(Coordinator& coordinator, ipc::Connection& connection,
+                 const ipc::request::AskApp& first, std::optional<ReadRequest>& held) {
+  std::vector<std::variant<SentAsk, ipc::CoordinatorReply>> asks;
+  asks.push_back(send_ask(coordinator, first));
+  while (connection.reader.holds_whole_frame()) {
+    ReadRequest next = ipc::read_request(connection.reader);
+    const auto* ask = reading_ask(next);
+    if (ask == nullptr) {
+      held = std::move(next);
+      break;
+    }
+    note_activity(coordinator);
+    asks.push_back(send_ask(coordinator, *ask));
+  }
+  bool written = true;
+  for (auto& ask : asks) {
+    auto* sent = std::get_if<SentAsk>(&ask);
+    if (!written) {
+      if (sent != nullptr) forget_ask(coordinator, *sent);
+      continue;
+    }
+    written =
+        write_reply(connection, sent != nullptr ? await_answer(coordinator, std::move(*sent))
+                                                : std::get<ipc::CoordinatorReply>(std::move(ask)));
+  }
+  return written;
+}
+
 }  // namespace
 
 void serve_control_client(CoordinatorRef coordinator, ipc::Arrival arrival) {
@@ -93,10 +145,10 @@ void serve_control_client(CoordinatorRef coordinator, ipc::Arrival arrival) {
   const std::optional<std::string> refusal = decide_refusal(peer);
   if (!refusal) connection.reader.allow_large_frames();
 
+  std::optional<ReadRequest> held;
   for (;;) {
-    connection.reader.set_deadline(next_request_deadline(peer));
-    auto request = ipc::read_request(connection.reader);
-    connection.reader.set_deadline(std::nullopt);
+    ReadRequest request =
+        held ? *std::exchange(held, std::nullopt) : read_next_request(connection, peer);
     if (!request) {
       if (request.error().timed_out())
         log->debug("control client: nothing asked for {}s; closing", kIdleBetweenRequests.count());
@@ -119,6 +171,10 @@ void serve_control_client(CoordinatorRef coordinator, ipc::Arrival arrival) {
       if (link_app(*coordinator, connection, connection_id, agreed->version) == LinkOutcome::Served)
         return;
       if (!write_reply(connection, ipc::reply::AppAlreadyLinked{})) return;
+      continue;
+    }
+    if (const auto* ask = reading_ask(request)) {
+      if (!answer_asks(*coordinator, connection, *ask, held)) return;
       continue;
     }
     if (!write_reply(connection, carry_out(coordinator, std::move(*request), connection))) return;

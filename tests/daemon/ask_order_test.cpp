@@ -1,13 +1,20 @@
 // Forwarded commands from several clients at once: each gets its own id and
 // the answer sent for that id, whatever the order the application answers in.
+// Commands one client sends together: those that only read reach the
+// application together, and every reply comes in the order asked.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "daemon/harness.hpp"
+#include "ipc/client.hpp"
 #include "ipc/hello.hpp"
+#include "ipc/protocol/requests.hpp"
 
 namespace marlinth::daemon::testing {
 namespace {
@@ -47,6 +54,69 @@ TEST(AskOrder, AnswersReachTheirOwnAskersInAnyOrder) {
     ASSERT_TRUE(replies[i] && std::holds_alternative<ipc::reply::Answered>(*replies[i]));
     EXPECT_EQ(std::get<ipc::reply::Answered>(*replies[i]).answer,
               ipc::AppAnswer(ipc::app_answer::PaneOpened{panes[i]}));
+  }
+}
+
+// Frames gathered in memory, to be written to a socket in one go.
+class GatheredFrames final : public ipc::ByteWriter {
+ public:
+  std::expected<void, ipc::IoError> write_all(std::span<const uint8_t> bytes) override {
+    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+    return {};
+  }
+  std::span<const uint8_t> bytes() const { return bytes_; }
+
+ private:
+  std::vector<uint8_t> bytes_;
+};
+
+ipc::app_message::Ask next_ask(ipc::Connection& app) {
+  auto message = ipc::read_app_message(app.reader);
+  if (!message) throw std::runtime_error("the application was asked nothing");
+  return std::get<ipc::app_message::Ask>(*message);
+}
+
+void answer(const ipc::Endpoint& endpoint, uint64_t ask_id, ipc::AppAnswer answer) {
+  auto done = ask(endpoint, ipc::request::AppAnswered{ask_id, std::move(answer)});
+  ASSERT_TRUE(done && std::holds_alternative<ipc::reply::Done>(*done));
+}
+
+TEST(AskOrder, ReadingAsksSentTogetherReachTheAppTogetherAndAreRepliedInOrder) {
+  namespace cmd = ipc::app_command;
+  Sandbox sandbox;
+  auto coordinator = sandbox.start_coordinator();
+  const auto endpoint = sandbox.coordinator_endpoint();
+  ipc::Connection app = link_bare_app(endpoint, ipc::PROTOCOL_NEWEST);
+  auto client = ipc::Client::open(endpoint, "marlinth-cli");
+  ASSERT_TRUE(client);
+
+  // Two asks that only read, then one that changes something, in one write.
+  GatheredFrames frames;
+  for (const ipc::AppCommand& command :
+       {ipc::AppCommand(cmd::ListPanes{}), ipc::AppCommand(cmd::ListAgents{}),
+        ipc::AppCommand(cmd::Focus{ipc::SessionId{3}})})
+    ASSERT_TRUE(ipc::send_request(frames, ipc::request::AskApp{command}));
+  ASSERT_TRUE(client->connection().writer.write_all(frames.bytes()));
+
+  // Both reading asks are with the application before either is answered;
+  // it answers the later one first.
+  const auto panes = next_ask(app);
+  const auto agents = next_ask(app);
+  EXPECT_TRUE(std::holds_alternative<cmd::ListPanes>(panes.command));
+  EXPECT_TRUE(std::holds_alternative<cmd::ListAgents>(agents.command));
+  answer(endpoint, agents.ask_id, ipc::app_answer::Failed{"agents"});
+  answer(endpoint, panes.ask_id, ipc::app_answer::Failed{"panes"});
+  // The one that changes something is asked once those are replied to.
+  const auto focus = next_ask(app);
+  EXPECT_EQ(std::get<cmd::Focus>(focus.command).pane, ipc::SessionId{3});
+  answer(endpoint, focus.ask_id, ipc::app_answer::Done{});
+
+  for (const ipc::AppAnswer& expected : {ipc::AppAnswer(ipc::app_answer::Failed{"panes"}),
+                                         ipc::AppAnswer(ipc::app_answer::Failed{"agents"}),
+                                         ipc::AppAnswer(ipc::app_answer::Done{})}) {
+    auto reply = client->receive<ipc::CoordinatorReply>(kPatience);
+    ASSERT_TRUE(reply && std::holds_alternative<ipc::reply::Answered>(*reply));
+    EXPECT_EQ(std::get<ipc::reply::Answered>(*reply).answer, expected);
   }
 }
 

@@ -174,6 +174,28 @@ TEST(Frame, BackToBackFramesAndExtraBytesOverSocket) {
   EXPECT_EQ(*second, (Hello{2, 3, "y"}));
 }
 
+// What a reader already holds tells whether the next frame can be read
+// without waiting: a length alone, or a body cut short, cannot.
+TEST(Frame, AReaderTellsWhenAWholeFrameIsAlreadyIn) {
+  testing::SocketPair pair;
+  ASSERT_TRUE(pair.client && pair.server);
+  auto& reader = pair.server->connection.reader;
+  EXPECT_FALSE(reader.holds_whole_frame()) << "nothing read yet";
+  // A frame, a whole empty-bodied one, and the first bytes of a third.
+  const std::vector<uint8_t> stream =
+      hex("05 00 00 00 01 24 01 78 EE 00 00 00 00 05 00 00 00 02 03");
+  ASSERT_TRUE(pair.client->writer.write_all(stream).has_value());
+  ASSERT_TRUE(read_frame_body(reader));
+  EXPECT_TRUE(reader.holds_whole_frame()) << "the empty one";
+  ASSERT_TRUE(read_frame_body(reader));
+  EXPECT_FALSE(reader.holds_whole_frame()) << "a body cut short";
+  ASSERT_TRUE(pair.client->writer.write_all(hex("01 79 AA")).has_value());
+  auto last = read_frame<Hello>(reader);
+  ASSERT_TRUE(last);
+  EXPECT_EQ(*last, (Hello{2, 3, "y"}));
+  EXPECT_FALSE(reader.holds_whole_frame()) << "all read";
+}
+
 TEST(Frame, AnnouncedLengthIsNotAllocatedUpFront) {
   // The peer announces 64 MiB, sends 3 bytes and stops; the reader must wait
   // with a small buffer, and ends cleanly when the peer goes away.

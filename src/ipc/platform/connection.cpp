@@ -105,6 +105,15 @@ void ConnectionReader::allow_large_frames() {
   if (quota_) quota_->largest = MAX_FRAME;
 }
 
+bool ConnectionReader::holds_whole_frame() const {
+  const size_t held = end_ - begin_;
+  if (held < 4) return false;
+  const uint8_t* length = buffer_.data() + begin_;
+  const uint32_t body = uint32_t{length[0]} | uint32_t{length[1]} << 8 | uint32_t{length[2]} << 16 |
+                        uint32_t{length[3]} << 24;
+  return held - 4 >= body;
+}
+
 std::expected<size_t, IoError> ConnectionReader::read_socket(std::span<uint8_t> into) {
   for (;;) {
     if (core_->closed.load()) return 0;

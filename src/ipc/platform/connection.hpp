@@ -88,6 +88,9 @@ class ConnectionReader final : public ByteReader {
   // Lets a server's peer send frames up to MAX_FRAME, still within the
   // server's budget: once the server knows the peer and lets it in.
   void allow_large_frames();
+  // Whether a whole frame (length and body) is already in the buffer, so
+  // reading it waits for nothing.
+  bool holds_whole_frame() const;
 
  private:
   [[nodiscard]] std::expected<size_t, IoError> read_socket(std::span<uint8_t> into);
