@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <optional>
 #include <random>
 #include <string>
@@ -20,6 +19,7 @@
 #include "core/replay.hpp"
 #include "core/screen_update.hpp"
 #include "ipc/session/events.hpp"
+#include "support/corpus_sample.hpp"
 #include "support/vt_diff/shared_cases.hpp"
 #include "vt/vt_terminal.hpp"
 
@@ -148,21 +148,6 @@ void play_both_ways(std::string_view bytes, size_t max_chunk, bool resize, uint3
   }
 }
 
-// The first `bytes` of a benchmark corpus, made by its generator.
-std::string corpus_sample(char letter, size_t bytes) {
-  // Bounded: a hung interpreter fails the test instead of stalling it.
-  const std::string command = "timeout 60 python3 '" MARLINTH_SOURCE_DIR
-                              "/tests/session/corpus_sample.py' " +
-                              std::string(1, letter) + " " + std::to_string(bytes);
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
-  EXPECT_EQ(::pclose(pipe), 0) << command;
-  return out;
-}
-
 struct CorpusCase {
   char letter;
   size_t max_chunk;
@@ -174,7 +159,7 @@ TEST_P(LiveUpdatesOnCorpora, MatchTheFullPathChunkByChunk) {
   // Enough for the corpus to scroll, recolour and redraw many screens, few
   // enough bytes to stay quick under the sanitizers.
   constexpr size_t kSampleBytes = 16 * 1024;
-  const std::string sample = corpus_sample(GetParam().letter, kSampleBytes);
+  const std::string sample = test_support::corpus_sample(GetParam().letter, kSampleBytes);
   ASSERT_GE(sample.size(), kSampleBytes);
   play_both_ways(sample, GetParam().max_chunk, true, static_cast<uint32_t>(GetParam().letter));
 }

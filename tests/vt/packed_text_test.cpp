@@ -5,12 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "core/screen.hpp"
+#include "support/corpus_sample.hpp"
+#include "support/row_cells.hpp"
 #include "support/vt_diff/shared_cases.hpp"
 #include "vt/engine/packed_row.hpp"
 #include "vt/engine/terminal.hpp"
@@ -48,21 +49,9 @@ void expect_same_text_at_every_width(const Row& row, const std::string& what) {
   for (std::size_t cols = 0; cols <= row.size() + 4; ++cols) expect_same_text(packed, cols, what);
 }
 
-void put(Row& row, std::size_t col, std::u32string_view text) {
-  for (std::size_t i = 0; i < text.size() && col + i < row.size(); ++i) row[col + i].ch = text[i];
-}
-
-void put_wide(Row& row, std::size_t col, char32_t ch) {
-  row[col].ch = ch;
-  row[col].set_width(CellWidth::Wide);
-  row[col + 1].ch = U' ';
-  row[col + 1].set_width(CellWidth::Spacer);
-}
-
-void put_leading_spacer(Row& row, std::size_t col) {
-  row[col].ch = U' ';
-  row[col].set_width(CellWidth::LeadingSpacer);
-}
+using test_support::write_leading_spacer;
+using test_support::write_text;
+using test_support::write_wide;
 
 void put_link(Row& row, std::size_t from, std::size_t to, uint16_t link) {
   for (std::size_t c = from; c < to; ++c) row[c].link = link;
@@ -84,114 +73,114 @@ TEST(PackedLineText, EqualsTheUnpackedRowsText) {
   constexpr std::size_t kCols = 16;
   const RowCase cases[] = {
       {"blank", [](Row&) {}},
-      {"plain text", [](Row& r) { put(r, 0, U"hello world"); }},
-      {"a full plain row", [](Row& r) { put(r, 0, U"abcdefghijklmnop"); }},
-      {"leading blanks", [](Row& r) { put(r, 4, U"indented"); }},
-      {"trailing blanks and tabs", [](Row& r) { put(r, 0, U"ab \t  \t"); }},
-      {"tabs inside", [](Row& r) { put(r, 0, U"a\tb\t\tc"); }},
+      {"plain text", [](Row& r) { write_text(r, 0, U"hello world"); }},
+      {"a full plain row", [](Row& r) { write_text(r, 0, U"abcdefghijklmnop"); }},
+      {"leading blanks", [](Row& r) { write_text(r, 4, U"indented"); }},
+      {"trailing blanks and tabs", [](Row& r) { write_text(r, 0, U"ab \t  \t"); }},
+      {"tabs inside", [](Row& r) { write_text(r, 0, U"a\tb\t\tc"); }},
       {"NUL and image placeholder cells",
        [](Row& r) {
-         put(r, 0, U"ab");
+         write_text(r, 0, U"ab");
          r[2].ch = 0;
          r[3].ch = core::kPlaceholderChar;
-         put(r, 4, U"cd");
+         write_text(r, 4, U"cd");
          r[7].ch = core::kPlaceholderChar;
        }},
       {"NUL at the end",
        [](Row& r) {
-         put(r, 0, U"ab");
+         write_text(r, 0, U"ab");
          r[2].ch = 0;
        }},
       {"wide characters and their right halves",
        [](Row& r) {
-         put(r, 0, U"a");
-         put_wide(r, 1, U'中');
-         put(r, 3, U"b");
-         put_wide(r, 4, U'文');
-         put_wide(r, 6, U'字');
+         write_text(r, 0, U"a");
+         write_wide(r, 1, U'中');
+         write_text(r, 3, U"b");
+         write_wide(r, 4, U'文');
+         write_wide(r, 6, U'字');
        }},
       {"a wide character in the last two columns",
        [](Row& r) {
-         put(r, 0, U"xy");
-         put_wide(r, kCols - 2, U'界');
+         write_text(r, 0, U"xy");
+         write_wide(r, kCols - 2, U'界');
        }},
       {"a leading spacer before a wrap",
        [](Row& r) {
-         put(r, 0, U"abcdefghijklmno");
-         put_leading_spacer(r, kCols - 1);
+         write_text(r, 0, U"abcdefghijklmno");
+         write_leading_spacer(r, kCols - 1);
          r.set_wrapped(true);
        }},
       {"a leading spacer then blanks with a background",
        [](Row& r) {
-         put(r, 0, U"ab");
-         put_leading_spacer(r, 2);
+         write_text(r, 0, U"ab");
+         write_leading_spacer(r, 2);
          r.fill(3, 8, engine::blank_cell(Color::indexed(5)));
        }},
       {"a leading spacer not wrapped",
        [](Row& r) {
-         put(r, 0, U"abc");
-         put_leading_spacer(r, 3);
+         write_text(r, 0, U"abc");
+         write_leading_spacer(r, 3);
        }},
       {"zero-width marks",
        [](Row& r) {
-         put(r, 0, U"cafe");
+         write_text(r, 0, U"cafe");
          r.set_zero_width(3, U"\u0301");
-         put(r, 5, U"x");
+         write_text(r, 5, U"x");
          r.set_zero_width(5, U"\u0302\u0303");
        }},
       {"zero-width marks on a wide character",
        [](Row& r) {
-         put_wide(r, 2, U'👍');
+         write_wide(r, 2, U'👍');
          r.set_zero_width(2, U"\U0001F3FD");
        }},
       {"zero-width marks on a trailing blank",
        [](Row& r) {
-         put(r, 0, U"ab");
+         write_text(r, 0, U"ab");
          r.set_zero_width(6, U"\u200d");
        }},
       {"zero-width marks on a right half",
        [](Row& r) {
-         put_wide(r, 0, U'中');
+         write_wide(r, 0, U'中');
          r.set_zero_width(1, U"\u0301");
        }},
-      {"non-ASCII text", [](Row& r) { put(r, 0, U"αβγ ñ € 😀 z"); }},
+      {"non-ASCII text", [](Row& r) { write_text(r, 0, U"αβγ ñ € 😀 z"); }},
       {"trailing blanks with a link",
        [](Row& r) {
-         put(r, 0, U"ab");
+         write_text(r, 0, U"ab");
          put_link(r, 0, 6, 3);
        }},
       {"trailing blanks with an underline colour",
        [](Row& r) {
-         put(r, 0, U"ab");
+         write_text(r, 0, U"ab");
          put_underline_colour(r, 1, 9);
        }},
       {"a link then plain blanks",
        [](Row& r) {
-         put(r, 0, U"ab  cd");
+         write_text(r, 0, U"ab  cd");
          put_link(r, 2, 4, 1);
          r.fill(8, 12, engine::blank_cell(Color::indexed(4)));
        }},
       {"blanks with a background only",
        [](Row& r) {
-         put(r, 0, U"ab");
+         write_text(r, 0, U"ab");
          r.fill(2, kCols, engine::blank_cell(Color::indexed(2)));
        }},
       {"colour runs through the text",
        [](Row& r) {
-         put(r, 0, U"red green blue");
+         write_text(r, 0, U"red green blue");
          for (std::size_t c = 0; c < 3; ++c) r[c].fg = Color::indexed(1);
          for (std::size_t c = 4; c < 9; ++c) r[c].fg = Color::rgb(engine::Rgb{0, 200, 0});
          for (std::size_t c = 10; c < 14; ++c) r[c].flags |= engine::cell_flag::kBold;
        }},
       {"wrapped with a short text",
        [](Row& r) {
-         put(r, 0, U"abc");
+         write_text(r, 0, U"abc");
          r.set_wrapped(true);
        }},
       {"wrapped with wide characters",
        [](Row& r) {
-         put_wide(r, 0, U'日');
-         put(r, 2, U"a");
+         write_wide(r, 0, U'日');
+         write_text(r, 2, U"a");
          r.set_wrapped(true);
        }},
       {"a blank line wrapped", [](Row& r) { r.set_wrapped(true); }},
@@ -217,28 +206,12 @@ TEST(PackedLineText, EqualsTheUnpackedRowsText) {
 TEST(PackedLineText, EqualsTheUnpackedRowsTextOnLongRows) {
   Row row(300);
   for (std::size_t c = 0; c < 280; ++c) row[c].ch = U'a' + static_cast<char32_t>(c % 26);
-  put_wide(row, 270, U'中');
+  write_wide(row, 270, U'中');
   row.set_zero_width(290, U"\u0301");
   std::string packed;
   engine::pack_row(row, packed);
   for (const std::size_t cols : {80u, 271u, 272u, 300u, 320u})
     expect_same_text(packed, cols, "long");
-}
-
-// The first `bytes` of a benchmark corpus, made by its generator.
-std::string corpus_sample(char letter, std::size_t bytes) {
-  // Bounded: a hung interpreter fails the test instead of stalling it.
-  const std::string command = "timeout 60 python3 '" MARLINTH_SOURCE_DIR
-                              "/tests/session/corpus_sample.py' " +
-                              std::string(1, letter) + " " + std::to_string(bytes);
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-    out.append(buffer, got);
-  EXPECT_EQ(::pclose(pipe), 0) << command;
-  return out;
 }
 
 // Plays `bytes` through a terminal of 24 x 80 and reads every scrollback
@@ -269,7 +242,7 @@ TEST(PackedLineText, EqualsTheUnpackedRowsTextOnTheCorpora) {
   // lines, few enough bytes to stay quick under the sanitizers.
   constexpr std::size_t kSampleBytes = 32 * 1024;
   for (const char letter : {'a', 'b', 'c', 'd'}) {
-    const std::string sample = corpus_sample(letter, kSampleBytes);
+    const std::string sample = test_support::corpus_sample(letter, kSampleBytes);
     ASSERT_GE(sample.size(), kSampleBytes);
     expect_same_text_in_history(sample, std::string("corpus ") + letter);
   }

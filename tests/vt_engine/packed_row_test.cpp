@@ -7,29 +7,16 @@
 #include <functional>
 #include <string>
 
+#include "support/row_cells.hpp"
 #include "support/vt_diff/dump.hpp"
 #include "vt/engine/packed_row.hpp"
 
 namespace marlinth::vt::engine {
 namespace {
 
-void write_text(Row& row, std::size_t from, std::u32string_view text) {
-  for (std::size_t i = 0; i < text.size() && from + i < row.size(); ++i) row[from + i].ch = text[i];
-}
-
-// A wide character at `col` and its right half, a blank as the engine
-// leaves it (a half keeps no character of its own).
-void write_wide(Row& row, std::size_t col, char32_t ch) {
-  row[col].ch = ch;
-  row[col].set_width(CellWidth::Wide);
-  row[col + 1].ch = U' ';
-  row[col + 1].set_width(CellWidth::Spacer);
-}
-
-void write_leading_spacer(Row& row, std::size_t col) {
-  row[col].ch = U' ';
-  row[col].set_width(CellWidth::LeadingSpacer);
-}
+using test_support::write_leading_spacer;
+using test_support::write_text;
+using test_support::write_wide;
 
 std::u32string letters(std::size_t n) {
   std::u32string out;
