@@ -11,6 +11,8 @@
 // to wrap to the next row.
 
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 #include "vt/engine/color.hpp"
 
@@ -68,6 +70,16 @@ struct Cell {
 };
 
 static_assert(sizeof(Cell) == 20, "cells are the hot path's unit: keep them small");
+
+// Whether `cell` is a default blank. One compare of its bytes, which equal
+// bytes decide since every field is an integer without padding: the fill
+// paths ask it for every row they touch, and a field-by-field compare there
+// costs as much as the fill whenever the compiler keeps it out of line.
+inline bool is_default_cell(const Cell& cell) {
+  static_assert(std::has_unique_object_representations_v<Cell>);
+  static constexpr Cell kDefault{};
+  return std::memcmp(&cell, &kDefault, sizeof(Cell)) == 0;
+}
 
 // A blank cell carrying only the background (erase fills with it, as xterm's
 // back-colour erase does).

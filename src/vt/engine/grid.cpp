@@ -43,7 +43,7 @@ void Grid::scroll_up(int top, int bottom, int n, const Cell& fill, ToHistory to_
     // The whole screen: move the ring's start, recycle the rows that left.
     // Past its used length a row is default blanks already, so recycling it
     // for a default fill only clears what was written.
-    const bool blank_fill = fill == Cell{};
+    const bool blank_fill = is_default_cell(fill);
     for (int i = 0; i < n; ++i) {
       Row& r = row(i);
       const std::size_t used = r.used_length();

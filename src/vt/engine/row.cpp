@@ -65,7 +65,7 @@ void Row::fill(std::size_t from, std::size_t to, const Cell& fill) {
                               }) != 0) {
     stamp_ = 0;
   }
-  if (fill == Cell{}) {
+  if (is_default_cell(fill)) {
     // Blanking: the cells from blank_from_ on are blank already, and the
     // row keeps its stamp when nothing else is blanked.
     if (from >= blank_from_) return;
@@ -87,7 +87,7 @@ void fill_cells(Cell* first, std::size_t n, const Cell& fill) {
     for (std::size_t i = 0; i < n; ++i) first[i] = fill;
     return;
   }
-  if (fill == Cell{}) {
+  if (is_default_cell(fill)) {
     static const std::array<Cell, kBlankSourceCells> blanks{};
     for (std::size_t done = 0; done < n; done += kBlankSourceCells) {
       const std::size_t k = std::min(kBlankSourceCells, n - done);
@@ -110,7 +110,7 @@ void fill_cells(Cell* first, std::size_t n, const Cell& fill) {
 }
 
 void Row::reset(const Cell& fill) {
-  if (fill == Cell{}) {
+  if (is_default_cell(fill)) {
     fill_cells(cells_.data(), blank_from_, fill);
     blank_from_ = 0;
   } else {

@@ -46,7 +46,7 @@ class Row {
  public:
   Row() = default;
   explicit Row(std::size_t cols, const Cell& fill = Cell{})
-      : cells_(cols, fill), blank_from_(fill == Cell{} ? 0 : cols) {}
+      : cells_(cols, fill), blank_from_(is_default_cell(fill) ? 0 : cols) {}
 
   std::size_t size() const { return cells_.size(); }
   const Cell& operator[](std::size_t col) const { return cells_[col]; }
