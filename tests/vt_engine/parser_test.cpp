@@ -108,6 +108,13 @@ const ParseCase kParseCases[] = {
     {"utf-8", "\xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80", "print:<233><20013><128512>\n"},
     {"malformed utf-8: one replacement per bad subpart", "\xff\xc3(\xe4\xb8\xed\xa0\x80",
      "print:<?><?>(<?><?><?><?>\n"},
+    {"ascii between and after other characters", "\xc3\xa9 x, \xe4\xb8\xad!\x7fz",
+     "print:<233> x, <20013>!z\n"},
+    {"a character cut short inside text",
+     "\xc3\xa9"
+     "ab\xe4\xb8"
+     "cd\xf0\x9f\x98\x80",
+     "print:<233>ab<?>cd<128512>\n"},
     {"overlong and surrogate forms rejected", "\xc0\xaf\xf0\x80\x80\xaf",
      "print:<?><?><?><?><?><?>\n"},
     {"csi with parameters", "\x1b[1;22;333m", "csi:|1;22;333||m\n"},

@@ -483,12 +483,19 @@ std::size_t Parser::feed(std::span<const uint8_t> bytes, ParserHandler& h) {
     }
     if (state_ == State::Ground && utf8_need_ == 0 && is_utf8_lead(*p)) {
       // Whole well-formed UTF-8 characters decoded at once and handed over in
-      // runs; anything cut or malformed takes the byte-wise path, which knows
-      // the error rules.
+      // runs, with the printable ASCII between them: text in most scripts
+      // has spaces and punctuation every few characters, and a call per
+      // stretch would cost more than the characters. Anything cut or
+      // malformed takes the byte-wise path, which knows the error rules.
       std::array<char32_t, kTextRunChars> run;
       std::size_t n = 0;
       const uint8_t* const first = p;
-      while (n < run.size() && p < end && is_utf8_lead(*p)) {
+      while (n < run.size() && p < end) {
+        if (is_printable_ascii(*p)) {
+          run[n++] = *p++;
+          continue;
+        }
+        if (!is_utf8_lead(*p)) break;
         const std::size_t len = decode_utf8(p, end, run[n]);
         if (len == 0) break;
         p += len;

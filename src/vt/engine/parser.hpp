@@ -3,12 +3,13 @@
 // CSI, OSC, DCS, SOS/PM/APC) over UTF-8 input.
 //
 // It knows nothing of a screen. It reports what it recognises to a
-// `ParserHandler`: runs of printable ASCII in one call (the hot path), other
-// characters in runs, C0/C1 controls, and complete ESC, CSI, OSC, DCS and
-// SOS/PM/APC sequences. Several consumers may each drive their own parser over
-// the same bytes (the engine and a pre-scanner): the state machine is the same,
-// so they agree on where every sequence ends. A handler can stop the feed
-// right after a sequence, so a consumer can act between sequences.
+// `ParserHandler`: runs of printable ASCII in one call (the hot path), runs
+// of other characters with the ASCII between them, C0/C1 controls, and
+// complete ESC, CSI, OSC, DCS and SOS/PM/APC sequences. Several consumers may
+// each drive their own parser over the same bytes (the engine and a
+// pre-scanner): the state machine is the same, so they agree on where every
+// sequence ends. A handler can stop the feed right after a sequence, so a
+// consumer can act between sequences.
 //
 // Malformed UTF-8 becomes U+FFFD (one per maximal invalid subsequence).
 // Code points U+0080-U+009F are dropped, as xterm does in UTF-8: a program's
@@ -122,10 +123,19 @@ class ParserHandler {
   virtual void print_ascii(std::string_view run) = 0;
   // Any other printable character (including U+FFFD for bad input).
   virtual void print(char32_t ch) = 0;
-  // Printable characters other than ASCII that arrived back to back, never
-  // empty; a handler that gains nothing from runs takes them one by one.
+  // Printable characters that arrived back to back, never empty: characters
+  // other than ASCII, with any printable ASCII that came between or after
+  // them. A handler must treat that ASCII as `print_ascii` would; one that
+  // gains nothing from runs takes the characters one by one, as here.
   virtual void print_text(std::u32string_view run) {
-    for (char32_t ch : run) print(ch);
+    for (const char32_t ch : run) {
+      if (ch < 0x80) {
+        const char c = static_cast<char>(ch);
+        print_ascii(std::string_view(&c, 1));
+      } else {
+        print(ch);
+      }
+    }
   }
   // A C0 control.
   virtual void execute(uint8_t control) = 0;

@@ -295,17 +295,17 @@ void print_char(State& s, char32_t ch) {
   write_cells(s, ch, width);
 }
 
+namespace {
+
 // Characters other than ASCII, written a row segment at a time: the cells a
 // segment covers are all overwritten, so only its two ends can split a wide
 // character left on the row, and the pen is prepared once. Zero-width
 // characters join the last written cell between segments; a wide character
-// that meets the right margin, insert mode and grapheme clustering take the
-// one-by-one path. Widths are looked up for a stretch of the run at once.
-void print_text(State& s, std::u32string_view run) {
-  if (s.modes.has(mode::kInsert) || s.modes.has(mode::kGraphemeClustering)) {
-    for (char32_t ch : run) print_char(s, ch);
-    return;
-  }
+// that meets the right margin takes the one-by-one path. Widths are looked
+// up for a stretch of the run at once. Printable ASCII in the run is written
+// as `print_ascii` writes it when the character sets are plain and neither
+// insert mode nor grapheme clustering is on.
+void print_segments(State& s, std::u32string_view run) {
   std::array<uint8_t, kTextSegmentChars> widths;
   while (!run.empty()) {
     const std::u32string_view stretch = run.substr(0, widths.size());
@@ -313,6 +313,43 @@ void print_text(State& s, std::u32string_view run) {
     print_stretch(s, stretch, widths.data());
     run.remove_prefix(stretch.size());
   }
+}
+
+// Insert mode, grapheme clustering and other character sets: the ASCII of a
+// run takes the ASCII path and each other character its own, as when they
+// arrive apart.
+[[gnu::noinline]] void print_text_apart(State& s, std::u32string_view run) {
+  const bool one_by_one = s.modes.has(mode::kInsert) || s.modes.has(mode::kGraphemeClustering);
+  while (!run.empty()) {
+    std::size_t n = 0;
+    if (run[0] < 0x80) {
+      std::array<char, kTextSegmentChars> ascii;
+      while (n < run.size() && n < ascii.size() && run[n] < 0x80) {
+        ascii[n] = static_cast<char>(run[n]);
+        ++n;
+      }
+      print_ascii(s, std::string_view(ascii.data(), n));
+    } else {
+      while (n < run.size() && run[n] >= 0x80) ++n;
+      if (one_by_one) {
+        for (const char32_t ch : run.substr(0, n)) print_char(s, ch);
+      } else {
+        print_segments(s, run.substr(0, n));
+      }
+    }
+    run.remove_prefix(n);
+  }
+}
+
+}  // namespace
+
+void print_text(State& s, std::u32string_view run) {
+  if (s.modes.has(mode::kInsert) || s.modes.has(mode::kGraphemeClustering) ||
+      !s.cursor.charsets.plain()) {
+    print_text_apart(s, run);
+    return;
+  }
+  print_segments(s, run);
 }
 
 void repeat_last(State& s, const Sequence& seq) {
