@@ -105,6 +105,11 @@ struct ParseCase {
 const ParseCase kParseCases[] = {
     {"text", "hello world", "print:hello world\n"},
     {"c0 inside text", "a\r\nb\x07", "print:a\nexec:0d\nexec:0a\nprint:b\nexec:07\n"},
+    {"a redraw: text, controls and sequences back to back",
+     "ab\x1b[1;31mc\x1b[m\x1b[K\r\n\x18\x1a\x1b[H\x1b"
+     "7\x1b[\x1b[2J\x08\x1b[?25l",
+     "print:ab\ncsi:|1;31||m\nprint:c\ncsi:|||m\ncsi:|||K\nexec:0d\nexec:0a\nexec:18\nexec:1a\n"
+     "csi:|||H\nesc:|7\ncsi:|2||J\nexec:08\ncsi:?|25||l\n"},
     {"utf-8", "\xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80", "print:<233><20013><128512>\n"},
     {"malformed utf-8: one replacement per bad subpart", "\xff\xc3(\xe4\xb8\xed\xa0\x80",
      "print:<?><?>(<?><?><?><?>\n"},
@@ -123,6 +128,9 @@ const ParseCase kParseCases[] = {
     {"csi sub-parameters", "\x1b[38:2::10:20:30m", "csi:|38:2::10:20:30||m\n"},
     {"c0 executes inside csi", "\x1b[1\n2H", "exec:0a\ncsi:|12||H\n"},
     {"parameter values saturate", "\x1b[99999999999A", "csi:|65535||A\n"},
+    {"parameters of every length up to saturation",
+     "\x1b[5;0;7;42;255;4096;65535;65536;070000;1:23:456:7890:12345:;m",
+     "csi:|5;0;7;42;255;4096;65535;65535;65535;1:23:456:7890:12345:;||m\n"},
     {"late private marker makes the sequence ignored", "\x1b[1?hX", "print:X\n"},
     {"esc with intermediate", "\x1b(0\x1b#8", "esc:(|0\nesc:#|8\n"},
     {"osc ended by bel", "\x1b]0;title\x07", "osc:0;title|bel\n"},
@@ -155,6 +163,14 @@ TEST(Parser, Cases) {
     Parser q;
     for (char b : c.input) q.feed(std::string_view(&b, 1), split);
     EXPECT_EQ(split.finish(), c.log) << c.name << " (byte by byte)";
+
+    for (std::size_t cut = 1; cut < c.input.size(); ++cut) {
+      Recorder two;
+      Parser r;
+      r.feed(std::string_view(c.input).substr(0, cut), two);
+      r.feed(std::string_view(c.input).substr(cut), two);
+      EXPECT_EQ(two.finish(), c.log) << c.name << " (cut at " << cut << ")";
+    }
   }
 }
 

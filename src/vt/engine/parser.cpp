@@ -469,40 +469,51 @@ std::size_t Parser::feed(std::span<const uint8_t> bytes, ParserHandler& h) {
   const uint8_t* p = bytes.data();
   const uint8_t* end = p + bytes.size();
   while (p < end) {
-    if (state_ == State::Ground && utf8_need_ == 0 && is_printable_ascii(*p)) {
-      const uint8_t* run = p;
-      p = printable_run_end(p, end);
-      h.print_ascii(
-          std::string_view(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run)));
-      continue;
-    }
-    if (state_ == State::Ground && utf8_need_ == 0 && *p == kEsc && end - p >= 2 && p[1] == '[') {
-      enter(State::CsiEntry);
-      p += 2;
-      continue;
-    }
-    if (state_ == State::Ground && utf8_need_ == 0 && is_utf8_lead(*p)) {
-      // Whole well-formed UTF-8 characters decoded at once and handed over in
-      // runs, with the printable ASCII between them: text in most scripts
-      // has spaces and punctuation every few characters, and a call per
-      // stretch would cost more than the characters. Anything cut or
-      // malformed takes the byte-wise path, which knows the error rules.
-      std::array<char32_t, kTextRunChars> run;
-      std::size_t n = 0;
-      const uint8_t* const first = p;
-      while (n < run.size() && p < end) {
-        if (is_printable_ascii(*p)) {
-          run[n++] = *p++;
-          continue;
-        }
-        if (!is_utf8_lead(*p)) break;
-        const std::size_t len = decode_utf8(p, end, run[n]);
-        if (len == 0) break;
-        p += len;
-        if (run[n] >= 0xA0) ++n;
+    if (state_ == State::Ground && utf8_need_ == 0) {
+      if (is_printable_ascii(*p)) {
+        const uint8_t* run = p;
+        p = printable_run_end(p, end);
+        h.print_ascii(std::string_view(reinterpret_cast<const char*>(run),
+                                       static_cast<std::size_t>(p - run)));
+        if (p == end) break;
       }
-      if (n > 0) h.print_text(std::u32string_view(run.data(), n));
-      if (p != first) continue;
+      // What most often ends a run, looked at without going round the loop:
+      // a CSI sequence (whose parameters are read just below) or a control.
+      const uint8_t b = *p;
+      if (b == kEsc) {
+        if (end - p >= 3 && p[1] == '[') {
+          enter(State::CsiEntry);
+          p += 2;
+        }
+      } else if (b < 0x20) {
+        // In ground every control but ESC is carried out and nothing more.
+        h.execute(b);
+        ++p;
+        continue;
+      } else if (is_utf8_lead(b)) {
+        // Whole well-formed UTF-8 characters decoded at once and handed over
+        // in runs, with the printable ASCII between them: text in most
+        // scripts has spaces and punctuation every few characters, and a
+        // call per stretch would cost more than the characters. Anything
+        // cut or malformed takes the byte-wise path, which knows the error
+        // rules.
+        std::array<char32_t, kTextRunChars> run;
+        std::size_t n = 0;
+        const uint8_t* const first = p;
+        while (n < run.size() && p < end) {
+          if (is_printable_ascii(*p)) {
+            run[n++] = *p++;
+            continue;
+          }
+          if (!is_utf8_lead(*p)) break;
+          const std::size_t len = decode_utf8(p, end, run[n]);
+          if (len == 0) break;
+          p += len;
+          if (run[n] >= 0xA0) ++n;
+        }
+        if (n > 0) h.print_text(std::u32string_view(run.data(), n));
+        if (p != first) continue;
+      }
     }
     if (state_ == State::CsiParam ||
         (state_ == State::CsiEntry && ((*p >= '0' && *p <= ';') || (*p >= 0x40 && *p <= 0x7E)))) {
