@@ -52,6 +52,36 @@ bool is_param_byte(uint8_t b) {
   return p;
 }
 
+// The digits of a parameter that has none yet: up to four read with one end
+// check, as most parameters are short, and the rest by `read_digits`.
+[[gnu::always_inline]] inline uint32_t read_new_digits(const uint8_t*& p, const uint8_t* end) {
+  if (end - p < 4) {
+    uint32_t value = 0;
+    p = read_digits(p, end, value);
+    return value;
+  }
+  const uint32_t d0 = uint32_t{p[0]} - '0';
+  if (d0 > 9) return 0;
+  const uint32_t d1 = uint32_t{p[1]} - '0';
+  if (d1 > 9) {
+    p += 1;
+    return d0;
+  }
+  const uint32_t d2 = uint32_t{p[2]} - '0';
+  if (d2 > 9) {
+    p += 2;
+    return d0 * 10 + d1;
+  }
+  const uint32_t d3 = uint32_t{p[3]} - '0';
+  if (d3 > 9) {
+    p += 3;
+    return d0 * 100 + d1 * 10 + d2;
+  }
+  uint32_t value = d0 * 1000 + d1 * 100 + d2 * 10 + d3;
+  p = read_digits(p + 4, end, value);
+  return value;
+}
+
 bool is_printable_ascii(uint8_t b) {
   return b >= 0x20 && b < 0x7F;
 }
@@ -109,35 +139,30 @@ const uint8_t* Params::read(const uint8_t* p, const uint8_t* end) {
     open_ = true;
     push_empty(false);
   }
-  // Per parameter: its digits summed in a register, stored once when a
-  // separator or another byte ends them. Past the cap digits are still read,
-  // and dropped.
+  if (full_) return skip_params(p, end);
+  // The open parameter may hold digits from an earlier chunk.
   std::size_t n = count_;
-  bool full = full_;
-  uint32_t value = full ? 0 : values_[n - 1];
-  for (;;) {
+  {
     const uint8_t* const digits = p;
-    p = read_digits(p, end, value);
-    if (!full) {
-      values_[n - 1] = value;
-      if (p != digits) present_[n - 1] = true;
+    p = read_digits(p, end, values_[n - 1]);
+    if (p != digits) present_[n - 1] = true;
+  }
+  // Each later parameter starts from nothing: its digits are summed in a
+  // register and stored once with whether there were any.
+  while (p != end && (*p == ';' || *p == ':')) {
+    if (n == kMaxParams) {
+      count_ = n;
+      full_ = true;
+      return skip_params(p + 1, end);
     }
-    if (p == end || (*p != ';' && *p != ':')) break;
-    if (!full) {
-      if (n < kMaxParams) {
-        // Its value is stored when it ends.
-        sub_[n] = *p == ':';
-        present_[n] = false;
-        ++n;
-      } else {
-        full = true;
-      }
-    }
-    value = 0;
+    sub_[n] = *p == ':';
     ++p;
+    const uint8_t* const digits = p;
+    values_[n] = read_new_digits(p, end);
+    present_[n] = p != digits;
+    ++n;
   }
   count_ = n;
-  full_ = full;
   return p;
 }
 

@@ -84,6 +84,12 @@ class Params {
     return true;
   }
 
+  // Past the cap: the rest of the parameter bytes are read and dropped.
+  static const uint8_t* skip_params(const uint8_t* p, const uint8_t* end) {
+    while (p != end && *p >= '0' && *p <= ';') ++p;
+    return p;
+  }
+
   std::array<uint32_t, kMaxParams> values_{};
   std::array<bool, kMaxParams> sub_{};
   std::array<bool, kMaxParams> present_{};
