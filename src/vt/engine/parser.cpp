@@ -133,16 +133,25 @@ std::size_t decode_utf8(const uint8_t* p, const uint8_t* end, char32_t& cp) {
 
 const uint8_t* Params::read(const uint8_t* p, const uint8_t* end) {
   if (p == end || !is_param_byte(*p)) return p;
-  // The first parameter byte opens the first parameter, even a separator
-  // (which leaves it empty); from then on the last parameter is the open one.
-  if (!open_) {
-    open_ = true;
-    push_empty(false);
-  }
-  if (full_) return skip_params(p, end);
-  // The open parameter may hold digits from an earlier chunk.
   std::size_t n = count_;
-  {
+  if (!open_) {
+    // The first parameter byte opens the first parameter, even a separator
+    // (which leaves it empty); from then on the last parameter is the open
+    // one.
+    open_ = true;
+    if (n == kMaxParams) {
+      full_ = true;
+      return skip_params(p, end);
+    }
+    const uint8_t* const digits = p;
+    values_[n] = read_new_digits(p, end);
+    sub_[n] = false;
+    present_[n] = p != digits;
+    ++n;
+  } else if (full_) {
+    return skip_params(p, end);
+  } else {
+    // The open parameter may hold digits from an earlier chunk.
     const uint8_t* const digits = p;
     p = read_digits(p, end, values_[n - 1]);
     if (p != digits) present_[n - 1] = true;

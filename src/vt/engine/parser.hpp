@@ -72,18 +72,6 @@ class Params {
   void finish() { open_ = false; }
 
  private:
-  bool push_empty(bool sub) {
-    if (count_ >= kMaxParams) {
-      full_ = true;
-      return false;
-    }
-    values_[count_] = 0;
-    sub_[count_] = sub;
-    present_[count_] = false;
-    ++count_;
-    return true;
-  }
-
   // Past the cap: the rest of the parameter bytes are read and dropped.
   static const uint8_t* skip_params(const uint8_t* p, const uint8_t* end) {
     while (p != end && *p >= '0' && *p <= ';') ++p;
