@@ -150,6 +150,8 @@ void print_stretch(State& s, std::u32string_view run, const uint8_t* widths) {
   Cell spacer = narrow;
   spacer.ch = U' ';
   spacer.set_width(CellWidth::Spacer);
+  // Indexed by width (a segment holds no zero-width characters).
+  const Cell by_width[3] = {Cell{}, narrow, wide};
   std::size_t i = 0;
   while (i < run.size()) {
     const int width = widths[i];
@@ -182,16 +184,25 @@ void print_stretch(State& s, std::u32string_view run, const uint8_t* widths) {
     clear_wide_fragments(row, from, to, cols);
     row.clear_zero_width(static_cast<std::size_t>(from), static_cast<std::size_t>(to));
     Cell* out = row.cells_for_write(static_cast<std::size_t>(from), static_cast<std::size_t>(to));
-    for (std::size_t k = i; k < i + n; ++k) {
-      if (widths[k] == 2) {
-        wide.ch = run[k];
-        out[0] = wide;
-        out[1] = spacer;
-        out += 2;
-      } else {
-        narrow.ch = run[k];
-        *out++ = narrow;
-      }
+    // Text mixes narrow and wide characters in no pattern a branch could
+    // learn, so every character but the last is written without one: each
+    // writes a spacer after itself, which the next character overwrites
+    // when it is narrow.
+    const std::size_t last = i + n - 1;
+    for (std::size_t k = i; k < last; ++k) {
+      const unsigned width = widths[k];
+      out[0] = by_width[width];
+      out[0].ch = run[k];
+      out[1] = spacer;
+      out += width;
+    }
+    if (widths[last] == 2) {
+      wide.ch = run[last];
+      out[0] = wide;
+      out[1] = spacer;
+    } else {
+      narrow.ch = run[last];
+      out[0] = narrow;
     }
     s.last_valid = true;
     s.last_row = s.cursor.row;
