@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
+#include "base/utf8.hpp"
+#include "vt/engine/packed_row.hpp"
 #include "vt/snapshot.hpp"
 #include "vt/vt_terminal.hpp"
 
@@ -52,29 +55,8 @@ CopyResult copy_html(const core::Screen& screen, const Selection& selection,
 
 namespace {
 
-// How much of each cell a selection's rows carry: all of it, or only what
-// its text needs (no colours, attributes or link to look up).
-enum class CellDetail : uint8_t { Full, Text };
-
-core::Cell text_cell(const engine::Row& row, std::size_t col) {
-  const engine::Cell& e = row[col];
-  core::Cell c;
-  c.ch = e.ch;
-  c.width = static_cast<core::CellWidth>(e.width());
-  if (e.has_zero_width()) {
-    const std::u32string_view zero_width = row.zero_width(col);
-    if (!zero_width.empty()) {
-      core::CellExtra extra;
-      extra.zero_width.assign(zero_width.begin(), zero_width.end());
-      c.extra = std::move(extra);
-    }
-  }
-  return c;
-}
-
 // The selected cells of each kept line of the live grid, `s` ordered.
-std::vector<SelectionRow> selected_rows(const engine::Terminal& engine, const Selection& s,
-                                        CellDetail detail) {
+std::vector<SelectionRow> selected_rows(const engine::Terminal& engine, const Selection& s) {
   const uint64_t top = engine.top_line().value;
   const uint64_t oldest = top - std::min<uint64_t>(top, engine.history());
   const uint64_t bottom = top + static_cast<uint64_t>(engine.rows().value);  // first line below
@@ -89,25 +71,83 @@ std::vector<SelectionRow> selected_rows(const engine::Terminal& engine, const Se
     SelectionRow out{{}, row.wrapped()};
     const ColumnRange range = columns_on(s, line);
     const std::size_t last = std::min(range.last, cols - 1);
-    for (std::size_t col = range.first; col <= last && col < row.size(); ++col) {
-      out.cells.push_back(detail == CellDetail::Full ? cell_from_engine(row, col, engine)
-                                                     : text_cell(row, col));
-    }
+    for (std::size_t col = range.first; col <= last && col < row.size(); ++col)
+      out.cells.push_back(cell_from_engine(row, col, engine));
     rows.push_back(std::move(out));
   }
   return rows;
+}
+
+// Appends the text of cell `col` of `row` as a copied cell gives it
+// (`append_cell_text`): nothing for a spacer, a space for NUL and image
+// placeholders, else the character and its zero-width marks.
+void append_engine_cell(const engine::Row& row, std::size_t col, std::string& out) {
+  const engine::Cell& cell = row[col];
+  const engine::CellWidth width = cell.width();
+  if (width == engine::CellWidth::Spacer || width == engine::CellWidth::LeadingSpacer) return;
+  if (cell.ch == 0 || cell.ch == core::kPlaceholderChar) {
+    out.push_back(' ');
+    return;
+  }
+  if (cell.ch < 0x80) {
+    out.push_back(static_cast<char>(cell.ch));
+  } else {
+    base::append_utf8(out, cell.ch);
+  }
+  if (cell.has_zero_width())
+    for (const char32_t z : row.zero_width(col)) base::append_utf8(out, z);
 }
 
 }  // namespace
 
 CopyResult VtTerminal::copy_text(const Selection& selection) const {
   const Selection s = ordered(selection);
-  return render_selection(selected_rows(*engine_, s, CellDetail::Full), s.rectangular, palette());
+  return render_selection(selected_rows(*engine_, s), s.rectangular, palette());
 }
 
+// What `copy_text` gives as text, read from the rows where they lie: no row
+// is copied and no cell converted, since a command's text is taken this way
+// for every block.
 std::string VtTerminal::copy_plain_text(const Selection& selection) const {
   const Selection s = ordered(selection);
-  return render_selection_text(selected_rows(*engine_, s, CellDetail::Text), s.rectangular);
+  const engine::Grid& grid = engine_->grid();
+  const uint64_t top = grid.top_line().value;
+  const uint64_t oldest = top - std::min<uint64_t>(top, grid.history());
+  const uint64_t bottom = top + static_cast<uint64_t>(grid.rows().value);  // first line below
+  const auto cols = static_cast<std::size_t>(grid.cols().value);
+  std::string text;
+  // The row before the current one, finished once it is known not to be the last.
+  std::optional<std::size_t> open_row;
+  bool open_wrapped = false;
+  const auto finish_open_row = [&](bool last) {
+    const RowLayout layout = row_layout(open_wrapped, last, s.rectangular);
+    if (layout.trim) trim_trailing_white_space(text, *open_row);
+    if (layout.line_break) text += '\n';
+  };
+  engine::Row unpacked;
+  for (uint64_t line = std::max(s.start.line.value, oldest);
+       line <= s.end.line.value && line < bottom; ++line) {
+    const auto stored = grid.stored_line(
+        engine::ScreenLine{static_cast<int64_t>(line) - static_cast<int64_t>(top)});
+    if (!stored) continue;
+    const engine::Row* row = stored->row;
+    if (row == nullptr) {
+      engine::unpack_row(stored->packed, cols, unpacked);
+      row = &unpacked;
+    }
+    if (open_row) finish_open_row(false);
+    open_row = text.size();
+    open_wrapped = row->wrapped();
+    const ColumnRange range = columns_on(s, line);
+    const std::size_t last = std::min(range.last, cols - 1);
+    std::size_t end = last < row->size() ? last + 1 : row->size();
+    // A row that will be trimmed ends in default blanks past its used
+    // length, and those would be trimmed away.
+    if (s.rectangular || !open_wrapped) end = std::min(end, row->used_length());
+    for (std::size_t col = range.first; col < end; ++col) append_engine_cell(*row, col, text);
+  }
+  if (open_row) finish_open_row(true);
+  return text;
 }
 
 }  // namespace marlinth::vt

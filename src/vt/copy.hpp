@@ -49,10 +49,19 @@ Selection ordered(const Selection& selection);
 // The columns `selection` (ordered) takes on `line`.
 ColumnRange columns_on(const Selection& selection, uint64_t line);
 
+// How a selection's row ends: trimmed of trailing white space (a
+// rectangle's rows, the last row and rows that do not wrap on), and followed
+// by a line break (every row but the last that does not wrap on).
+struct RowLayout {
+  bool trim = false;
+  bool line_break = false;
+};
+RowLayout row_layout(bool wrapped, bool last, bool rectangular);
+// Drops the white space characters that end `text`, from byte `from` on.
+void trim_trailing_white_space(std::string& text, std::size_t from);
+
 CopyResult render_selection(const std::vector<SelectionRow>& rows, bool rectangular,
                             const core::Palette& palette);
-// The text `render_selection` gives, without building its HTML.
-std::string render_selection_text(const std::vector<SelectionRow>& rows, bool rectangular);
 CopyResult copy_html(const core::Screen& screen, const Selection& selection,
                      const core::Palette& palette);
 

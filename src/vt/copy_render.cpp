@@ -128,18 +128,7 @@ RowText row_text(const SelectionRow& row, bool trim) {
     starts[i] = out.text.size();
     if (!is_spacer(row.cells[i])) append_cell_text(row.cells[i], out.text);
   }
-  if (trim) {
-    // Walk back over whole characters while they are white space.
-    std::size_t end = out.text.size();
-    while (end > 0) {
-      std::size_t begin = end - 1;
-      while (begin > 0 && (static_cast<uint8_t>(out.text[begin]) & 0xC0) == 0x80) --begin;
-      std::size_t pos = begin;
-      if (!base::is_white_space(base::next_char(out.text, pos)) || pos != end) break;
-      end = begin;
-    }
-    out.text.resize(end);
-  }
+  if (trim) trim_trailing_white_space(out.text, 0);
   out.cells = row.cells.size();
   while (out.cells > 0 &&
          (starts[out.cells - 1] >= out.text.size() || is_spacer(row.cells[out.cells - 1]))) {
@@ -148,23 +137,33 @@ RowText row_text(const SelectionRow& row, bool trim) {
   return out;
 }
 
-// How row r of a selection ends: trimmed of trailing white space (a
-// rectangle's rows, the last row and rows that do not wrap on), and followed
-// by a line break (every row but the last that does not wrap on).
-struct RowLayout {
-  bool trim = false;
-  bool line_break = false;
-};
-
-RowLayout row_layout(const std::vector<SelectionRow>& rows, std::size_t r, bool rectangular) {
-  const bool last = r + 1 == rows.size();
-  return {rectangular || last || !rows[r].wrapped, !last && (rectangular || !rows[r].wrapped)};
-}
-
 constexpr std::string_view kPreOpen =
     R"(<pre style="font-family: ui-monospace, monospace; color: {}; background-color: {};">)";
 
 }  // namespace
+
+void trim_trailing_white_space(std::string& text, std::size_t from) {
+  // Walk back over whole characters while they are white space.
+  std::size_t end = text.size();
+  while (end > from) {
+    const auto last = static_cast<uint8_t>(text[end - 1]);
+    if (last < 0x80) {
+      if (!base::is_white_space(last)) break;
+      --end;
+      continue;
+    }
+    std::size_t begin = end - 1;
+    while (begin > from && (static_cast<uint8_t>(text[begin]) & 0xC0) == 0x80) --begin;
+    std::size_t pos = begin;
+    if (!base::is_white_space(base::next_char(text, pos)) || pos != end) break;
+    end = begin;
+  }
+  text.resize(end);
+}
+
+RowLayout row_layout(bool wrapped, bool last, bool rectangular) {
+  return {rectangular || last || !wrapped, !last && (rectangular || !wrapped)};
+}
 
 CopyResult render_selection(const std::vector<SelectionRow>& rows, bool rectangular,
                             const core::Palette& palette) {
@@ -173,7 +172,7 @@ CopyResult render_selection(const std::vector<SelectionRow>& rows, bool rectangu
       fmt::format(fmt::runtime(kPreOpen), hex(palette.foreground), hex(palette.background));
   for (std::size_t r = 0; r < rows.size(); ++r) {
     const SelectionRow& row = rows[r];
-    const RowLayout layout = row_layout(rows, r, rectangular);
+    const RowLayout layout = row_layout(row.wrapped, r + 1 == rows.size(), rectangular);
     const bool line_break = layout.line_break;
     const RowText text = row_text(row, layout.trim);
     result.text += text.text;
@@ -199,16 +198,6 @@ CopyResult render_selection(const std::vector<SelectionRow>& rows, bool rectangu
   }
   result.html += "</pre>";
   return result;
-}
-
-std::string render_selection_text(const std::vector<SelectionRow>& rows, bool rectangular) {
-  std::string text;
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    const RowLayout layout = row_layout(rows, r, rectangular);
-    text += row_text(rows[r], layout.trim).text;
-    if (layout.line_break) text += '\n';
-  }
-  return text;
 }
 
 }  // namespace marlinth::vt

@@ -64,6 +64,57 @@ TEST(Copy, TextOfSelections) {
   }
 }
 
+// Plain text is read from the rows where they lie, the copied text from
+// cells converted first: both must give the same text for every selection,
+// in the scrollback (packed) and on the screen alike.
+TEST(Copy, PlainTextIsTheCopiedTextWhereverTheRowsLie) {
+  struct Output {
+    const char* name;
+    std::string bytes;
+  };
+  const std::vector<Output> outputs = {
+      {"trailing blanks and short lines", "ab   \r\ncd\r\n\r\nef  g\r\nx"},
+      {"soft wraps with spaces at the wrap", "Build    socket   with spaces at the end     "},
+      {"wide characters cut by the wrap",
+       "a\xe4\xb8\xad"
+       "b\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad"},
+      {"zero-width marks", "e\xcc\x81 x\xe2\x80\x8d \r\n  \xcc\x81"},
+      {"cursor moves leave blanks", "a\x1b[5Cb\r\n\x1b[3Cc\x1b[K"},
+      {"tabs", "a\tb\r\n\tc"},
+      {"blanks that carry a look", "\x1b[4mab   \x1b[0m\r\n\x1b[44m     \x1b[0m\r\n\x1b[58;5;1m  "},
+      {"other white space",
+       "a\xe3\x80\x80\xe3\x80\x80\r\nb\xc2\xa0\xc2\xa0\r\n\xe2\x80\x83"
+       "c\xe2\x80\x83"},
+      {"image placeholders", "p\xf4\x8e\xbb\xae\xf4\x8e\xbb\xaeq\r\n\xf4\x8e\xbb\xae"},
+  };
+  // More lines than the screen holds, so the first ones are in the scrollback.
+  const std::string scroll = "\r\nline one\r\nline two\r\nline three\r\nlast";
+  const std::vector<int> columns = {0, 2, 5, 9, 40};
+  for (const auto& output : outputs) {
+    SCOPED_TRACE(output.name);
+    auto t = make_terminal(4, 10);
+    FeedOutput out;
+    t.feed(output.bytes + scroll, out);
+    const uint64_t top = t.engine().top_line().value;
+    ASSERT_GT(t.engine().history(), 0u);
+    const uint64_t oldest = top - t.engine().history();
+    for (uint64_t first = oldest; first <= top + 4; ++first) {
+      for (uint64_t last = first; last <= top + 4; ++last) {
+        for (const int from : columns) {
+          for (const int to : columns) {
+            for (const bool rectangular : {false, true}) {
+              const Selection s{at(first, from), at(last, to), rectangular};
+              ASSERT_EQ(t.copy_plain_text(s), t.copy_text(s).text)
+                  << first << ":" << from << " to " << last << ":" << to
+                  << (rectangular ? " rectangular" : "");
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 struct HtmlCase {
   const char* name;
   std::string output;
