@@ -167,6 +167,10 @@ const ProblemPatterns& problem_patterns() {
   return patterns;
 }
 
+bool may_hold_a_problem(std::string_view line) {
+  return line.find(':') != std::string_view::npos || line.find(' ') == std::string_view::npos;
+}
+
 std::string_view problem_pattern_text(ProblemPattern id) {
   return pattern_texts().problem[static_cast<std::size_t>(id)];
 }

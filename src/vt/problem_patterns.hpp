@@ -72,6 +72,12 @@ struct ProblemPatterns {
 // The compiled table, built on the first call.
 const ProblemPatterns& problem_patterns();
 
+// False only for a line no problem pattern can match, told without running
+// the set: every pattern but the uncaught exception's needs a ':', and that
+// one a line that is a single word. Most output is prose or code without a
+// colon, and this spares it the automaton.
+bool may_hold_a_problem(std::string_view line);
+
 // The pattern texts as written in the table, with the file-extension
 // expression already in place (for tests and the benchmark).
 std::string_view problem_pattern_text(ProblemPattern id);

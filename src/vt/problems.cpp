@@ -427,7 +427,7 @@ ProblemScan find_problems(const TextLines& text, uint64_t start, uint64_t end, b
     if (blank_line(line)) continue;
     scan.any_output = true;
     ids.clear();
-    if (!set->Match(line, &ids)) continue;
+    if (!may_hold_a_problem(line) || !set->Match(line, &ids)) continue;
     std::ranges::sort(ids);
     for (const int id : ids) {
       Outcome outcome = scanner.try_pattern(static_cast<ProblemPattern>(id), k, line);

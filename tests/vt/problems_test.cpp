@@ -180,6 +180,56 @@ TEST(ProblemPatterns, EachFindsItsProblemInARealLine) {
   }
 }
 
+// Lines the scan never hands to the set must be lines the set would find
+// nothing in: here real tool lines, the same with their colons taken out or
+// turned into spaces, and lines made to look like problems without a colon.
+TEST(ProblemPatterns, LinesPassedOverWithoutTheSetMatchNoPattern) {
+  const RE2::Set& set = *problem_patterns().set;
+  std::vector<std::string> lines = {
+      "ValueError bad",
+      "src/main.rs 3 5",
+      "  --> src/main.rs 3 5",
+      "thread 'main' panicked at src/main.rs",
+      "a.c(10) error C2065 'x' undeclared",
+      "KeyboardInterrupt ",
+      " KeyboardInterrupt",
+      "CMake Error at CMakeLists.txt (project)",
+      "[ERROR] /home/u/App.java [10,5] cannot find symbol",
+      "static that thread word window return with could include many screen",
+  };
+  for (const auto& c : kPatternCases) lines.insert(lines.end(), c.output.begin(), c.output.end());
+  for (const char* fixture :
+       {"clang", "cmake", "flake8", "gcc", "make", "panic", "pytest", "python", "rustc"}) {
+    std::ifstream in(std::string(MARLINTH_SOURCE_DIR "/tests/vt/problem_fixtures/") + fixture +
+                     ".txt");
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+  }
+  const std::size_t recorded = lines.size();
+  for (std::size_t i = 0; i < recorded; ++i) {
+    std::string without = lines[i];
+    std::erase(without, ':');
+    std::string spaced = lines[i];
+    std::ranges::replace(spaced, ':', ' ');
+    lines.push_back(std::move(without));
+    lines.push_back(std::move(spaced));
+  }
+  std::size_t passed_over = 0;
+  for (const auto& line : lines) {
+    if (may_hold_a_problem(line)) continue;
+    ++passed_over;
+    std::vector<int> ids;
+    EXPECT_FALSE(set.Match(line, &ids)) << line;
+  }
+  EXPECT_GT(passed_over, recorded);
+
+  // A colon, or a single word, still goes to the set.
+  for (const auto& c : kPatternCases)
+    EXPECT_TRUE(may_hold_a_problem(c.output[c.output.size() - 1 - c.lines_after])) << c.name;
+  EXPECT_TRUE(may_hold_a_problem("KeyboardInterrupt"));
+  std::vector<int> ids;
+  EXPECT_TRUE(set.Match("KeyboardInterrupt", &ids));
+}
+
 TEST(ProblemPatterns, EscapesBecomeUnicodeClasses) {
   struct EscapeCase {
     const char* pattern;
