@@ -170,18 +170,21 @@ struct ScanWindow {
   uint64_t cursor = 0;  // the cursor's line: output above it is complete
 };
 
-// The request for one block, if it has output left to scan.
+using ScanEntry = std::map<uint64_t, ScanState>::iterator;
+
+// The request for one block, if it has output left to scan. `entry` is the
+// first scan entry whose ID is not below the block's; it is left at the
+// block's own entry when it has one.
 std::optional<ScanRequest> plan_block(PaneProblems& problems, const Block& block,
-                                      const ScanWindow& window) {
+                                      const ScanWindow& window, ScanEntry& entry) {
   if (!block.output_start) return std::nullopt;
-  auto scan = problems.scans.find(block.id);
-  if (scan == problems.scans.end()) {
+  if (entry == problems.scans.end() || entry->first != block.id) {
     if (const auto command = command_text(block))
       problems.changed |= drop_duplicate_problems(problems.lists, block.id, *command);
     const uint64_t first = std::max(problems.start_line, block.output_start->line);
-    scan = problems.scans.emplace(block.id, ScanState{first, false, false}).first;
+    entry = problems.scans.emplace_hint(entry, block.id, ScanState{first, false, false});
   }
-  ScanState& state = scan->second;
+  ScanState& state = entry->second;
   if (state.done) return std::nullopt;
   const uint64_t from = std::max(window.oldest, state.scanned_to);
   if (!block.end) {
@@ -209,18 +212,20 @@ std::vector<ScanRequest> plan_scans(PaneProblems& problems, const SessionBlocks&
     if (from < window.cursor) requests.push_back({kNoCommandBlock, from, window.cursor, false});
     return requests;
   }
-  std::vector<uint64_t> present;
-  present.reserve(blocks.blocks.size() + 1);
+  // The blocks come in ascending ID order (the kept ones oldest first, then
+  // the current one, the newest), as the scan entries do: one walk over both
+  // pairs them and drops the entries of blocks no longer kept, however many
+  // blocks a session keeps.
+  ScanEntry entry = problems.scans.begin();
   auto plan = [&](const Block& block) {
-    present.push_back(block.id);
-    if (auto request = plan_block(problems, block, window)) requests.push_back(*request);
+    while (entry != problems.scans.end() && entry->first < block.id)
+      entry = problems.scans.erase(entry);
+    if (auto request = plan_block(problems, block, window, entry)) requests.push_back(*request);
+    if (entry != problems.scans.end() && entry->first == block.id) ++entry;
   };
   for (const Block& block : blocks.blocks) plan(block);
   if (blocks.current) plan(*blocks.current);
-  std::ranges::sort(present);
-  std::erase_if(problems.scans, [&](const auto& entry) {
-    return !std::ranges::binary_search(present, entry.first);
-  });
+  problems.scans.erase(entry, problems.scans.end());
   return requests;
 }
 

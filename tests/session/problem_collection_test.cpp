@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "session/problem_collection.hpp"
@@ -86,6 +87,62 @@ TEST(ProblemCollection, AFinishedCommandsProblemsFormItsList) {
   EXPECT_EQ(list.problems[1].file, "b.c");
   EXPECT_TRUE(pane.problems.changed);
   EXPECT_TRUE(pane.problems.scans.at(0).done);
+}
+
+// What each scan state holds, to compare panes.
+std::vector<std::tuple<uint64_t, uint64_t, bool, bool>> scan_states(const PaneProblems& problems) {
+  std::vector<std::tuple<uint64_t, uint64_t, bool, bool>> states;
+  for (const auto& [id, state] : problems.scans)
+    states.emplace_back(id, state.scanned_to, state.has_output, state.done);
+  return states;
+}
+
+// How the scans were batched changes nothing: a burst of commands scanned
+// in one go, and a command that ends, followed by more, while its own scan
+// runs, leave exactly the lists and scan states that scanning each command
+// on its own leaves.
+TEST(ProblemCollection, CommandsScannedTogetherFindWhatEachScannedAloneFinds) {
+  const std::string first_output = "a.c:1:1: error: one\r\nplain text, no problem\r\n";
+  const std::vector<std::string> commands = {
+      finished_command("make a", first_output, 2),
+      finished_command("ls", "nothing here\r\n", 0),
+      finished_command("make b", "b.c:2:3: warning: two\r\nc.c:4:1: error: three\r\n", 1),
+      finished_command("true", "", 0),
+      finished_command("python3 t.py",
+                       "Traceback (most recent call last):\r\n"
+                       "  File \"/t.py\", line 2, in f\r\n"
+                       "ValueError: bad\r\n",
+                       1),
+      finished_command("make c", "c.c:9:1: error: last\r\n", 2),
+  };
+  ProblemPane alone;
+  for (const auto& command : commands) {
+    alone.feed(command);
+    ASSERT_TRUE(alone.settle());
+  }
+  ASSERT_TRUE(alone.settle());
+  ASSERT_EQ(alone.list_blocks(), (std::vector<uint64_t>{0, 2, 4, 5}));
+
+  ProblemPane together;
+  std::string burst;
+  for (const auto& command : commands) burst += command;
+  together.feed(burst);
+  ASSERT_TRUE(together.settle());
+  ASSERT_TRUE(together.settle());
+
+  ProblemPane overtaken;
+  overtaken.feed("\x1b]133;A\x07$ \x1b]133;B\x07make a\r\n\x1b]133;C\x07" + first_output);
+  overtaken.collect();
+  ASSERT_TRUE(overtaken.problems.in_flight);
+  overtaken.feed("\x1b]133;D;2\x07");
+  for (std::size_t i = 1; i < commands.size(); ++i) overtaken.feed(commands[i]);
+  ASSERT_TRUE(overtaken.settle());
+  ASSERT_TRUE(overtaken.settle());
+
+  for (const ProblemPane* pane : {&together, &overtaken}) {
+    EXPECT_EQ(pane->problems.lists, alone.problems.lists);
+    EXPECT_EQ(scan_states(pane->problems), scan_states(alone.problems));
+  }
 }
 
 TEST(ProblemCollection, ARunningCommandIsScannedUpToTheLineAboveTheCursor) {
