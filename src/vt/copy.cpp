@@ -5,9 +5,10 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <string_view>
 
 #include "base/utf8.hpp"
-#include "vt/engine/packed_row.hpp"
+#include "vt/engine/packed_row_reader.hpp"
 #include "vt/snapshot.hpp"
 #include "vt/vt_terminal.hpp"
 
@@ -78,24 +79,49 @@ std::vector<SelectionRow> selected_rows(const engine::Terminal& engine, const Se
   return rows;
 }
 
-// Appends the text of cell `col` of `row` as a copied cell gives it
-// (`append_cell_text`): nothing for a spacer, a space for NUL and image
-// placeholders, else the character and its zero-width marks.
-void append_engine_cell(const engine::Row& row, std::size_t col, std::string& out) {
-  const engine::Cell& cell = row[col];
-  const engine::CellWidth width = cell.width();
+// Appends a cell's text as a copied cell gives it (`append_cell_text`):
+// nothing for a spacer, a space for NUL and image placeholders, else the
+// character and its zero-width marks.
+void append_text_of(char32_t ch, engine::CellWidth width, std::u32string_view zero_width,
+                    std::string& out) {
   if (width == engine::CellWidth::Spacer || width == engine::CellWidth::LeadingSpacer) return;
-  if (cell.ch == 0 || cell.ch == core::kPlaceholderChar) {
+  if (ch == 0 || ch == core::kPlaceholderChar) {
     out.push_back(' ');
     return;
   }
-  if (cell.ch < 0x80) {
-    out.push_back(static_cast<char>(cell.ch));
+  if (ch < 0x80) {
+    out.push_back(static_cast<char>(ch));
   } else {
-    base::append_utf8(out, cell.ch);
+    base::append_utf8(out, ch);
   }
-  if (cell.has_zero_width())
-    for (const char32_t z : row.zero_width(col)) base::append_utf8(out, z);
+  for (const char32_t z : zero_width) base::append_utf8(out, z);
+}
+
+// Appends the text of cells [from, end) of a screen row.
+void append_row_cells(const engine::Row& row, std::size_t from, std::size_t end, std::string& out) {
+  for (std::size_t col = from; col < end; ++col) {
+    const engine::Cell& cell = row[col];
+    append_text_of(cell.ch, cell.width(),
+                   cell.has_zero_width() ? row.zero_width(col) : std::u32string_view{}, out);
+  }
+}
+
+// The same of a scrollback line read where it lies, packed: past its stored
+// cells every cell is a default blank.
+void append_packed_cells(engine::PackedRowReader& reader, std::size_t from, std::size_t end,
+                         std::string& out) {
+  while (!reader.done() && reader.column() < end) {
+    const std::size_t column = reader.column();
+    if (const std::string_view ascii = reader.take_ascii(); !ascii.empty()) {
+      const std::size_t first = std::max(from, column);
+      const std::size_t last = std::min(end, column + ascii.size());
+      if (first < last) out.append(ascii.substr(first - column, last - first));
+      continue;
+    }
+    const engine::PackedCell cell = reader.take_cell();
+    if (column >= from) append_text_of(cell.ch, cell.width, cell.zero_width, out);
+  }
+  for (std::size_t col = std::max(from, reader.stored()); col < end; ++col) out.push_back(' ');
 }
 
 }  // namespace
@@ -124,27 +150,30 @@ std::string VtTerminal::copy_plain_text(const Selection& selection) const {
     if (layout.trim) trim_trailing_white_space(text, *open_row);
     if (layout.line_break) text += '\n';
   };
-  engine::Row unpacked;
   for (uint64_t line = std::max(s.start.line.value, oldest);
        line <= s.end.line.value && line < bottom; ++line) {
     const auto stored = grid.stored_line(
         engine::ScreenLine{static_cast<int64_t>(line) - static_cast<int64_t>(top)});
     if (!stored) continue;
-    const engine::Row* row = stored->row;
-    if (row == nullptr) {
-      engine::unpack_row(stored->packed, cols, unpacked);
-      row = &unpacked;
-    }
     if (open_row) finish_open_row(false);
     open_row = text.size();
-    open_wrapped = row->wrapped();
     const ColumnRange range = columns_on(s, line);
     const std::size_t last = std::min(range.last, cols - 1);
-    std::size_t end = last < row->size() ? last + 1 : row->size();
     // A row that will be trimmed ends in default blanks past its used
     // length, and those would be trimmed away.
-    if (s.rectangular || !open_wrapped) end = std::min(end, row->used_length());
-    for (std::size_t col = range.first; col < end; ++col) append_engine_cell(*row, col, text);
+    if (stored->row != nullptr) {
+      const engine::Row& row = *stored->row;
+      open_wrapped = row.wrapped();
+      std::size_t end = last < row.size() ? last + 1 : row.size();
+      if (s.rectangular || !open_wrapped) end = std::min(end, row.used_length());
+      append_row_cells(row, range.first, end, text);
+    } else {
+      engine::PackedRowReader reader(stored->packed, cols);
+      open_wrapped = reader.wrapped();
+      std::size_t end = last < cols ? last + 1 : cols;
+      if (s.rectangular || !open_wrapped) end = std::min(end, reader.stored());
+      append_packed_cells(reader, range.first, end, text);
+    }
   }
   if (open_row) finish_open_row(true);
   return text;
