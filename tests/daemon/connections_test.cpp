@@ -47,6 +47,9 @@ TEST(Connections, AFloodOfConnectionsStartsNoThreadAndHoldsNobodyUp) {
   Sandbox sandbox;
   auto coordinator = sandbox.start_coordinator();
   const size_t threads_before = thread_count(coordinator.pid()).value_or(0);
+  // A client that talks has the stat files of its ancestors kept open from
+  // then on: counted in the baseline, so only the flood's descriptors count.
+  EXPECT_TRUE(lists_sessions(sandbox));
   const size_t descriptors_before = open_descriptors(coordinator.pid());
 
   // Connections that come and go at once, then ones that stay and say nothing.

@@ -33,6 +33,13 @@ TEST(ServeConnections, SilentConnectionsCostNoThreadAndAreClosed) {
   auto served = serve_script("exec sleep 600");
   ASSERT_TRUE(served);
   const size_t threads_before = thread_count(served->pid()).value_or(0);
+  // A client that talks has the stat files of its ancestors kept open from
+  // then on: counted in the baseline, so only the silent ones' count.
+  {
+    auto talking = TestClient::connect(served->socket_path());
+    ASSERT_TRUE(talking);
+    EXPECT_TRUE(talking->wait_for(is<event::Update>));
+  }
   const size_t descriptors_before = open_descriptors(served->pid());
 
   constexpr size_t kSilent = 100;

@@ -1,18 +1,16 @@
 #include "ipc/platform/peer.hpp"
 
-#include <fcntl.h>
 #include <limits.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <charconv>
 
 #include <fmt/format.h>
 
-#include "base/unique_fd.hpp"
 #include "base/utf8.hpp"
+#include "ipc/platform/kept_stat_files.hpp"
 
 namespace marlinth::ipc {
 
@@ -20,13 +18,6 @@ namespace {
 
 constexpr std::array<std::string_view, 3> kOwnPrograms{"marlinthd", "marlinth-session",
                                                        "marlinth-app"};
-
-// A stat line is at most about 1,300 bytes (a 64-byte command name and some
-// fifty numbers), and the kernel makes the whole line for the first read, so
-// one read into this buffer takes all of it; a line that fills it cannot be a
-// stat line and counts as unreadable. Classifying walks several of these per
-// accepted connection, so each costs one open, one read and no allocation.
-constexpr size_t kStatReadSize = 4096;
 
 // "/proc/{pid}/{entry}" fits this with room to spare.
 constexpr size_t kProcPathSize = 64;
@@ -65,16 +56,16 @@ std::optional<uint32_t> parent_from_stat(std::string_view line) {
   }
 }
 
-std::optional<uint32_t> read_parent(pid_t pid) {
-  base::UniqueFd file(::open(ProcPath(pid, "stat").c_str(), O_RDONLY | O_CLOEXEC));
-  if (!file) return std::nullopt;
+// The peer itself is read through a file used once: it is a new process
+// for nearly every connection. Its ancestors are read through kept files.
+enum class Reading { Once, Kept };
+
+std::optional<uint32_t> read_parent(pid_t pid, Reading reading) {
   std::array<char, kStatReadSize> bytes;
-  ssize_t n = -1;
-  do {
-    n = ::read(file.get(), bytes.data(), bytes.size());
-  } while (n < 0 && errno == EINTR);
-  if (n < 0 || static_cast<size_t>(n) == bytes.size()) return std::nullopt;
-  return parent_from_stat(std::string_view(bytes.data(), static_cast<size_t>(n)));
+  const auto line = reading == Reading::Once ? read_stat_once(pid, bytes)
+                                             : ancestors_stat_files().read(pid, bytes);
+  if (!line) return std::nullopt;
+  return parent_from_stat(*line);
 }
 
 // Walks the ancestors of `pid` nearest first, at most `limit` (and at most
@@ -88,7 +79,8 @@ void walk_ancestors(pid_t pid, size_t limit, Visit&& visit) {
   limit = std::min(limit, kAncestorLimit);
   auto current = static_cast<uint32_t>(pid);
   while (count < limit) {
-    const auto parent = read_parent(static_cast<pid_t>(current));
+    const auto parent =
+        read_parent(static_cast<pid_t>(current), count == 0 ? Reading::Once : Reading::Kept);
     if (!parent || *parent == 0 || *parent == 1 || *parent == current) return;
     const auto parent_pid = static_cast<pid_t>(*parent);
     if (std::find(seen.begin(), seen.begin() + count, parent_pid) != seen.begin() + count) return;
