@@ -30,15 +30,24 @@ std::atomic<uint64_t> next_connection_id{1};
 constexpr std::chrono::seconds kRefusalDrain{1};
 constexpr size_t kRefusalDrainBytes = 1024 * 1024;
 
-std::optional<std::string> decide_refusal(const ipc::Peer& peer) {
-  const auto* outside = std::get_if<ipc::PeerOutside>(&peer);
-  if (outside == nullptr) return std::nullopt;
+struct Refusal {
+  std::string text;
+  std::string program;  // the outside program's name
+};
+
+// Only an outside program is refused, and only while outside programs are
+// not let in: a peer's ancestors are walked only then, since whether it runs
+// in a pane changes nothing otherwise.
+std::optional<Refusal> decide_refusal(const ipc::NotOwnProgram& not_own) {
   const config::OutsidePrograms setting = read_outside_programs();
   if (setting.allowed) return std::nullopt;
+  const ipc::Peer peer = ipc::classify_not_own(not_own);
+  const auto* outside = std::get_if<ipc::PeerOutside>(&peer);
+  if (outside == nullptr) return std::nullopt;
   if (setting.unread) {
     logging::logger("marlinthd")->warn("the settings couldn't be read: {}", *setting.unread);
   }
-  return ipc::outside_refusal_text(peer, setting.unread);
+  return Refusal{ipc::outside_refusal_text(peer, setting.unread), outside->name};
 }
 
 bool write_reply(ipc::Connection& connection, const ipc::CoordinatorReply& reply) {
@@ -48,10 +57,12 @@ bool write_reply(ipc::Connection& connection, const ipc::CoordinatorReply& reply
   return written.has_value();
 }
 
+enum class PeerKind { OwnProgram, Other };
+
 // How long a connection may wait for its next request: for ever for the
 // system's own programs, else kIdleBetweenRequests.
-ipc::Deadline next_request_deadline(const ipc::Peer& peer) {
-  if (std::holds_alternative<ipc::PeerMarlinth>(peer)) return std::nullopt;
+ipc::Deadline next_request_deadline(PeerKind kind) {
+  if (kind == PeerKind::OwnProgram) return std::nullopt;
   return Clock::now() + kIdleBetweenRequests;
 }
 
@@ -79,8 +90,8 @@ void refuse_connection(ipc::Connection& connection, size_t limit) {
 
 using ReadRequest = std::expected<ipc::CoordinatorRequest, ipc::FrameError>;
 
-ReadRequest read_next_request(ipc::Connection& connection, const ipc::Peer& peer) {
-  connection.reader.set_deadline(next_request_deadline(peer));
+ReadRequest read_next_request(ipc::Connection& connection, PeerKind kind) {
+  connection.reader.set_deadline(next_request_deadline(kind));
   ReadRequest request = ipc::read_request(connection.reader);
   connection.reader.set_deadline(std::nullopt);
   return request;
@@ -137,18 +148,19 @@ void serve_control_client(CoordinatorRef coordinator, ipc::Arrival arrival) {
     log->warn("control handshake failed: {}", agreed.error().text());
     return;
   }
-  // Looked up once the hello is answered: walking the peer's ancestors in
+  // Looked up once the hello is answered: reading the peer's entries in
   // /proc then overlaps the client's reading that answer and writing its
   // first request, instead of delaying both. Nothing is served before it.
-  const ipc::Peer peer = arrival.identify();
+  const auto not_own = arrival.unless_own_program();
+  const PeerKind kind = not_own ? PeerKind::Other : PeerKind::OwnProgram;
   const uint64_t connection_id = next_connection_id.fetch_add(1);
-  const std::optional<std::string> refusal = decide_refusal(peer);
+  const std::optional<Refusal> refusal = not_own ? decide_refusal(*not_own) : std::nullopt;
   if (!refusal) connection.reader.allow_large_frames();
 
   std::optional<ReadRequest> held;
   for (;;) {
     ReadRequest request =
-        held ? *std::exchange(held, std::nullopt) : read_next_request(connection, peer);
+        held ? *std::exchange(held, std::nullopt) : read_next_request(connection, kind);
     if (!request) {
       if (request.error().timed_out())
         log->debug("control client: nothing asked for {}s; closing", kIdleBetweenRequests.count());
@@ -160,9 +172,8 @@ void serve_control_client(CoordinatorRef coordinator, ipc::Arrival arrival) {
     }
     note_activity(*coordinator);
     if (refusal && !std::holds_alternative<ipc::request::Stop>(*request)) {
-      log->info("refused a request from a program outside Marlinth: {}",
-                std::get<ipc::PeerOutside>(peer).name);
-      if (!write_reply(connection, ipc::reply::Failed{*refusal})) return;
+      log->info("refused a request from a program outside Marlinth: {}", refusal->program);
+      if (!write_reply(connection, ipc::reply::Failed{refusal->text})) return;
       continue;
     }
     if (std::holds_alternative<ipc::request::Stop>(*request))

@@ -172,16 +172,21 @@ void receive_client(ClientId id, ipc::Arrival arrival, LoopSender loop, ProgramS
   }
   log->debug("client {} is {}, protocol {}", id, agreed->peer_name, agreed->version);
 
-  const ipc::Peer peer = arrival.identify();
-  if (std::holds_alternative<ipc::PeerOutside>(peer)) {
-    // Kept loaded: an unchanged settings file costs a stat per file, not a
-    // parse, before the client hears its first event.
+  // Only an outside program is restricted, and only while outside programs
+  // are not let in: a peer's ancestors are walked only then, since whether
+  // it runs in a pane changes nothing otherwise. Kept loaded, the setting
+  // costs a stat per file, not a parse, before the client hears its first
+  // event.
+  if (const auto not_own = arrival.unless_own_program()) {
     const config::OutsidePrograms setting = config::kept_outside_programs();
     if (!setting.allowed) {
-      if (setting.unread) log->warn("the settings couldn't be read: {}", *setting.unread);
-      serve_restricted(id, connection, agreed->version, peer,
-                       ipc::outside_refusal_text(peer, setting.unread), loop, wake);
-      return;
+      const ipc::Peer peer = ipc::classify_not_own(*not_own);
+      if (std::holds_alternative<ipc::PeerOutside>(peer)) {
+        if (setting.unread) log->warn("the settings couldn't be read: {}", *setting.unread);
+        serve_restricted(id, connection, agreed->version, peer,
+                         ipc::outside_refusal_text(peer, setting.unread), loop, wake);
+        return;
+      }
     }
   }
 

@@ -192,5 +192,31 @@ TEST(Peers, AnAncestorWhoseHostEndedIsClassifiedAgain) {
   ::kill(shell, SIGKILL);
 }
 
+// The two steps a server may take apart give what classify_peer gives.
+TEST(Peers, TheFirstStepKnowsTheSystemsOwnProgramsAlone) {
+  testing::TempDir dir;
+  const std::string own = dir / "marlinthd";
+  fs::copy_file("/bin/bash", own);
+  fs::permissions(own, fs::perms::owner_all);
+  Script own_program("read go", own);
+  Script other("read go");
+  ASSERT_TRUE(test_support::wait_for("the scripts to run", [&] {
+    return exe_name(own_program.pid()) == "marlinthd" && exe_name(other.pid()) == "bash";
+  }));
+
+  EXPECT_FALSE(unless_own_program(own_program.pid()));
+  EXPECT_EQ(classify_peer(own_program.pid()), Peer(PeerMarlinth{}));
+
+  const auto not_own = unless_own_program(other.pid());
+  ASSERT_TRUE(not_own);
+  EXPECT_EQ(not_own->name, "bash");
+  EXPECT_EQ(classify_not_own(*not_own), Peer(PeerOutside{"bash"}));
+  EXPECT_EQ(classify_not_own(*not_own), classify_peer(other.pid()));
+
+  const auto unknown = unless_own_program(-1);
+  ASSERT_TRUE(unknown);
+  EXPECT_EQ(classify_not_own(*unknown), Peer(PeerOutside{"an unknown program"}));
+}
+
 }  // namespace
 }  // namespace marlinth::ipc

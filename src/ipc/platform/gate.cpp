@@ -297,8 +297,14 @@ GateLimits gate_limits(size_t connections, size_t reserve) {
 
 Peer Arrival::identify() const {
   if (peer) return *peer;
-  if (pid < 0) return PeerOutside{"an unknown program"};
-  return classify_peer(pid);
+  const auto not_own = unless_own_program();
+  if (!not_own) return PeerMarlinth{};
+  return classify_not_own(*not_own);
+}
+
+std::optional<NotOwnProgram> Arrival::unless_own_program() const {
+  if (peer && std::holds_alternative<PeerMarlinth>(*peer)) return std::nullopt;
+  return ipc::unless_own_program(pid);
 }
 
 std::expected<GateStop, IpcError> GateStop::make() {

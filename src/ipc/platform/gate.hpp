@@ -59,6 +59,9 @@ struct Arrival {
   // What kind of program it is (classify_peer, unless known). Asked on the
   // serving thread: it reads /proc, the gate never waits for that.
   Peer identify() const;
+  // identify's first step alone (unless_own_program): nothing for one of
+  // the system's own programs, else what classify_not_own needs.
+  std::optional<NotOwnProgram> unless_own_program() const;
 };
 
 // What a server does with its connections. `serve` and `failed` run on the

@@ -130,17 +130,29 @@ std::vector<pid_t> ancestors(pid_t pid, size_t limit) {
 }
 
 Peer classify_peer(pid_t pid) {
+  const auto not_own = unless_own_program(pid);
+  if (!not_own) return PeerMarlinth{};
+  return classify_not_own(*not_own);
+}
+
+std::optional<NotOwnProgram> unless_own_program(pid_t pid) {
+  if (pid < 0) return NotOwnProgram{pid, std::nullopt};
   auto name = exe_name(pid);
-  if (name && is_own_program(*name)) return PeerMarlinth{};
+  if (name && is_own_program(*name)) return std::nullopt;
+  return NotOwnProgram{pid, std::move(name)};
+}
+
+Peer classify_not_own(const NotOwnProgram& peer) {
+  if (peer.pid < 0) return PeerOutside{"an unknown program"};
   bool in_pane = false;
-  walk_ancestors(pid, kAncestorLimit, [&](pid_t ancestor) {
+  walk_ancestors(peer.pid, kAncestorLimit, [&](pid_t ancestor) {
     const auto ancestor_name = exe_name(ancestor);
     in_pane = ancestor_name && is_own_program(*ancestor_name);
     return in_pane;
   });
   if (in_pane) return PeerPane{};
-  if (name) return PeerOutside{std::move(*name)};
-  return PeerOutside{fmt::format("process {}", pid)};
+  if (peer.name) return PeerOutside{*peer.name};
+  return PeerOutside{fmt::format("process {}", peer.pid)};
 }
 
 std::string outside_refusal_text(const Peer& peer,

@@ -31,6 +31,18 @@ using Peer = std::variant<PeerMarlinth, PeerPane, PeerOutside>;
 
 Peer classify_peer(pid_t pid);
 
+// classify_peer in its two steps, for a server that needs the second only
+// sometimes (whether a program runs in a pane matters only while outside
+// programs are not let in). The first reads the executable's name alone and
+// gives nothing for one of the system's own programs (`Marlinth`), else what
+// the second needs; the second walks the ancestors for `Pane` or `Outside`.
+struct NotOwnProgram {
+  pid_t pid = 0;                    // negative when unknown
+  std::optional<std::string> name;  // the executable's file name, when readable
+};
+std::optional<NotOwnProgram> unless_own_program(pid_t pid);
+Peer classify_not_own(const NotOwnProgram& peer);
+
 // "marlinthd", "marlinth-session" or "marlinth-app" when `name` is one of them
 // (case aside, after dropping " (deleted)", ".exe..." and ".old-...").
 std::optional<std::string_view> is_own_program(std::string_view name);
