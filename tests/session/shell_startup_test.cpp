@@ -157,6 +157,23 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     "(exit 3)\recho \"[$last]\"" + kEnd,
                     "[3]"},
+        StartupCase{"LastArgumentSurvivesThePrompt",
+                    "/bin/bash",
+                    {},
+                    {},
+                    {},
+                    "echo one two >/dev/null\recho \"[$_]\"" + kEnd,
+                    "[two]"},
+        // bash-preexec before 0.6 put its hook ahead of ours, which then saw
+        // its status instead of the command's.
+        StartupCase{"EndMarkCarriesTheStatusAnEarlierHookSaved",
+                    "/bin/bash",
+                    {},
+                    {{".bashrc", "__bp_precmd_invoke_cmd() { __bp_last_ret_value=$?; }\n"}},
+                    {},
+                    "PROMPT_COMMAND=__bp_precmd_invoke_cmd$'\\n'$PROMPT_COMMAND\r(exit 7)\r"
+                    "echo '<'end'>'",
+                    "\x1b]133;D;7\x07"},
         StartupCase{"DumbTerminalIsNotMarked",
                     "/bin/bash",
                     {},

@@ -57,70 +57,109 @@ fi
 
 if [[ $- == *i* && -z ${__marlinth_loaded-} && ${TERM-} != dumb ]]; then
   __marlinth_loaded=1
+  __marlinth_bash=$((BASH_VERSINFO[0] * 100 + BASH_VERSINFO[1]))
 
-  # The control characters and their codes, made once: a C0 control or DEL in
-  # a folder name must not end the folder report early.
-  __marlinth_controls=()
-  __marlinth_control_codes=()
-  for __marlinth_code in {1..31} 127; do
-    printf -v __marlinth_hex '%02X' "$__marlinth_code"
-    # shellcheck disable=SC2059
-    printf -v __marlinth_char "\\x$__marlinth_hex"
-    __marlinth_controls+=("$__marlinth_char")
-    __marlinth_control_codes+=("$__marlinth_hex")
-  done
-  unset __marlinth_code __marlinth_hex __marlinth_char
-
-  # Percent-encodes $1 into __marlinth_encoded, without a subshell.
+  # Percent-encodes $1 into __marlinth_encoded, without a subshell. A C0
+  # control or DEL in a folder name must not end the folder report early.
   __marlinth_encode() {
-    local text=$1 i
+    local text=$1 code hex char
     text=${text//"%"/%25}
     text=${text//";"/%3B}
     text=${text//" "/%20}
     text=${text//"#"/%23}
     text=${text//"?"/%3F}
     if [[ $text == *[[:cntrl:]]* ]]; then
-      for i in "${!__marlinth_controls[@]}"; do
-        text=${text//"${__marlinth_controls[i]}"/%${__marlinth_control_codes[i]}}
+      for code in {1..31} 127; do
+        printf -v hex '%02X' "$code"
+        # shellcheck disable=SC2059
+        printf -v char "\\x$hex"
+        text=${text//"$char"/%$hex}
       done
     fi
     __marlinth_encoded=$text
   }
 
-  # First in PROMPT_COMMAND: the end of the last command, and the folder.
-  __marlinth_end() {
-    local status=$?
-    # bash-preexec before 0.6 runs its hooks ahead of ours and loses $?.
-    if [[ ${PROMPT_COMMAND-} == __bp_precmd_invoke_cmd* && -n ${__bp_last_ret_value-} ]]; then
-      status=$__bp_last_ret_value
-    fi
-    __marlinth_output_started=1
-    if [[ -n ${__marlinth_prompted-} ]]; then
-      builtin printf '\e]133;D;%s\a' "$status"
-    fi
-    if [[ $PWD != "${__marlinth_reported_pwd-}" ]]; then
-      __marlinth_reported_pwd=$PWD
-      __marlinth_encode "$PWD"
-      builtin printf '\e]7;file://%s%s\a' "${HOSTNAME-}" "$__marlinth_encoded"
-    fi
-    return "$status"
+  # The folder changed since it was last reported.
+  __marlinth_report_folder() {
+    __marlinth_reported_pwd=$PWD
+    __marlinth_encode "$PWD"
+    builtin printf '\e]7;file://%s%s\a' "${HOSTNAME-}" "$__marlinth_encoded"
   }
 
-  # Last in PROMPT_COMMAND, after anything that rebuilds PS1: the prompt's
-  # start and end marks, inside bash's non-printing brackets.
-  __marlinth_prompt() {
-    local status=$?
+  # bash-preexec before 0.6 runs its hooks ahead of ours and loses $?.
+  __marlinth_preexec_status() {
+    if [[ ${PROMPT_COMMAND-} == __bp_precmd_invoke_cmd* ]]; then
+      __marlinth_status=$__bp_last_ret_value
+    fi
+  }
+
+  # PS1 changed since it was last marked: marked unless it holds the marks.
+  __marlinth_mark_prompt() {
     if [[ $PS1 != *$'\e]133;A'* ]]; then
       PS1='\['$'\e]133;A\a''\]'"$PS1"'\['$'\e]133;B\a''\]'
     fi
-    __marlinth_prompted=1
+    __marlinth_marked_ps1=$PS1
+    __marlinth_end_format='\e]133;D;%s\a'
+  }
+
+  # The work of every prompt, in two parts: the last command's end mark and
+  # the folder, ahead of the user's PROMPT_COMMAND; the prompt's marks, after
+  # anything that rebuilds PS1. bash copies a function's whole body at each
+  # call and spends thousands of instructions on each command it runs, so
+  # when nothing changed a prompt costs one test and the mark's write, and
+  # the rest lives in functions of their own. The end mark's format stays
+  # empty until a prompt was marked (the first prompt follows no command).
+  # The last marked PS1 always holds the start mark, so a PS1 equal to it
+  # needs no look inside.
+  __marlinth_end_format=
+  __marlinth_reported_pwd=
+  __marlinth_marked_ps1=$'\e]133;A'
+
+  # shellcheck disable=SC2059 # the format is ours: empty or the end mark
+  __marlinth_end() {
+    __marlinth_status=$?
+    # bash before 4.4 marks the output's start in a DEBUG trap (below).
+    __marlinth_output_started=1
+    if [[ -z ${__bp_last_ret_value-} && $PWD == "$__marlinth_reported_pwd" ]]; then
+      builtin printf "$__marlinth_end_format" "$__marlinth_status"
+    else
+      __marlinth_end_slowly
+    fi
+    return "$__marlinth_status"
+  }
+
+  # shellcheck disable=SC2059
+  __marlinth_end_slowly() {
+    [[ -z ${__bp_last_ret_value-} ]] || __marlinth_preexec_status
+    builtin printf "$__marlinth_end_format" "$__marlinth_status"
+    [[ $PWD == "$__marlinth_reported_pwd" ]] || __marlinth_report_folder
+  }
+
+  __marlinth_prompt() {
+    __marlinth_status=$?
+    [[ $PS1 == "$__marlinth_marked_ps1" && -n $__marlinth_end_format ]] || __marlinth_mark_prompt
     __marlinth_output_started=
-    return "$status"
+    return "$__marlinth_status"
+  }
+
+  # Both parts, when the user has no PROMPT_COMMAND. From bash 5.2 on, bash
+  # gives $? back after PROMPT_COMMAND, so the prompt still shows the
+  # command's status without our handing it on.
+  # shellcheck disable=SC2059
+  __marlinth_end_and_prompt() {
+    __marlinth_status=$?
+    if [[ -n $__marlinth_end_format && -z ${__bp_last_ret_value-} &&
+      $PWD == "$__marlinth_reported_pwd" && $PS1 == "$__marlinth_marked_ps1" ]]; then
+      builtin printf "$__marlinth_end_format" "$__marlinth_status"
+    else
+      __marlinth_end_slowly
+      __marlinth_prompt
+    fi
   }
 
   __marlinth_is_array() {
     local attributes=
-    if ((BASH_VERSINFO[0] * 100 + BASH_VERSINFO[1] >= 404)); then
+    if ((__marlinth_bash >= 404)); then
       eval "attributes=\${$1@a}"
     fi
     [[ $attributes == *a* ]]
@@ -136,13 +175,15 @@ if [[ $- == *i* && -z ${__marlinth_loaded-} && ${TERM-} != dumb ]]; then
     if declare -F ble/prompt/clear >/dev/null; then ble/prompt/clear; fi
   elif __marlinth_is_array PROMPT_COMMAND; then
     PROMPT_COMMAND=(__marlinth_end "${PROMPT_COMMAND[@]}" __marlinth_prompt)
+  elif [[ -z ${PROMPT_COMMAND-} ]] && ((__marlinth_bash >= 502)); then
+    PROMPT_COMMAND=__marlinth_end_and_prompt
   else
     # shellcheck disable=SC2178
     PROMPT_COMMAND=__marlinth_end$'\n'${PROMPT_COMMAND-}$'\n'__marlinth_prompt
   fi
 
   # Where the output starts: PS0 is printed once a command line is read.
-  if ((BASH_VERSINFO[0] * 100 + BASH_VERSINFO[1] >= 404)); then
+  if ((__marlinth_bash >= 404)); then
     PS0=${PS0-}$'\e]133;C\a'
   elif [[ -z $(trap -p DEBUG) ]]; then
     # Older bash has no PS0: the first command of each line that is not ours.
