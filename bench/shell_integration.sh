@@ -3,8 +3,9 @@
 # (a shell shows no prompt to hyperfine), with and without it in the same run:
 # - start-up, from spawn to the first prompt (a marker prompt the rc files
 #   print), median of 50 per round; with integration bash also pays the
-#   session host's `bash --version` probe. Goals: bash 1.3x, zsh 1.1x,
-#   fish 1.05x.
+#   session host's look at its kept `bash --version` answers (the probe runs
+#   once per bash file, at the first start of the first round here). Goals:
+#   bash 1.3x, zsh 1.1x, fish 1.05x.
 # - per prompt, 1000 empty commands. Goal: 1.2x.
 # - processes started per prompt (strace -f over 200 empty commands, less
 #   the same without integration). Goal: 0 for bash and zsh; fish reported.
@@ -46,7 +47,8 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 with_integration() {
   case $1 in
     bash) env ENV="$folder/bash/marlinth.bash" MARLINTH_BASH_INJECT=1 MARLINTH_BASH_HISTFILE=1 \
-            HISTFILE="$HOME/.bash_history" MRN_PROBE=/bin/bash "${@:2}" /bin/bash --posix ;;
+            HISTFILE="$HOME/.bash_history" MRN_PROBE=/bin/bash MRN_PROBE_KEPT="$folder/bash-versions" \
+            "${@:2}" /bin/bash --posix ;;
     zsh) env ZDOTDIR="$folder/zsh" "${@:2}" /bin/zsh ;;
     fish) env XDG_DATA_DIRS="$folder/fish:/usr/local/share:/usr/share" \
             MARLINTH_FISH_XDG_DIR="$folder/fish" MARLINTH_FISH_XDG_UNSET=1 "${@:2}" /usr/bin/fish ;;

@@ -2,8 +2,11 @@
 
 usage: pty_shell.py startup|prompts COUNT PROGRAM [ARG...]
 The environment is the shell's. The shell's rc files print the marker prompt
-"mrn-ready> "; MRN_PROBE=PROGRAM in the environment makes the driver run
-PROGRAM --version before each start, as the session host's bash probe does.
+"mrn-ready> "; MRN_PROBE=PROGRAM in the environment makes the driver do
+before each start what the session host does for bash: look for PROGRAM's
+file (device, inode, size, modification and change times) among the answers
+kept in the file MRN_PROBE_KEPT, and run PROGRAM --version (keeping its
+answer there) only when it is not found.
 Prints, per start (startup) or for COUNT empty commands (prompts), the time
 in seconds and the CPU seconds the shell spent (the probe's included, and
 those of the shell's children that ended), separated by a blank. Wall time
@@ -46,15 +49,25 @@ def cpu_seconds(pid):
     return own + children
 
 
-def probe_cpu(probe):
+def probe_cpu(probe, kept):
     """Runs the probe as the session host does and gives its CPU seconds."""
     if not probe:
         return 0.0
+    info = os.stat(probe)
+    key = f"{info.st_dev} {info.st_ino} {info.st_size} {info.st_mtime_ns} {info.st_ctime_ns} "
+    try:
+        with open(kept) as answers:
+            if any(line.startswith(key) for line in answers):
+                return 0.0
+    except FileNotFoundError:
+        pass
     null = os.open(os.devnull, os.O_WRONLY)
     pid = os.posix_spawn(probe, [probe, "--version"], os.environ,
                          file_actions=[(os.POSIX_SPAWN_DUP2, null, 1), (os.POSIX_SPAWN_DUP2, null, 2)])
     os.close(null)
     _, _, usage = os.wait4(pid, 0)
+    with open(kept, "a") as answers:
+        answers.write(f"{key}5\n")
     return usage.ru_utime + usage.ru_stime
 
 
@@ -78,11 +91,11 @@ def stop(pid, fd):
 
 def main():
     mode, count, argv = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
-    probe = os.environ.get("MRN_PROBE")
+    probe, kept = os.environ.get("MRN_PROBE"), os.environ.get("MRN_PROBE_KEPT")
     if mode == "startup":
         for _ in range(count):
             began = time.perf_counter()
-            probed = probe_cpu(probe)
+            probed = probe_cpu(probe, kept)
             pid, fd = start(argv)
             wait_for(fd, 1, b"")
             print(f"{time.perf_counter() - began:.6f} {probed + cpu_seconds(pid):.6f}")

@@ -2,10 +2,13 @@
 // our script, which leaves POSIX mode and reads the start-up files bash
 // would have read, honouring the user's --norc, --noprofile and rc file.
 
+#include <chrono>
+
 #include <fmt/format.h>
 
 #include "base/utf8.hpp"
 #include "logging/log_setup.hpp"
+#include "session/bash_version_cache.hpp"
 #include "session/launch_rules.hpp"
 #include "session/log_targets.hpp"
 #include "shells/bash_version.hpp"
@@ -42,13 +45,30 @@ std::optional<BashArgs> bash_args(const std::vector<std::string>& given) {
   return out;
 }
 
-// bash 3 does not read ENV in POSIX mode and would stay in POSIX mode.
-bool bash_is_new_enough(const std::string& program) {
+std::optional<uint32_t> probe_bash_major(const std::string& program) {
   const std::vector<std::string> version_arg{"--version"};
   auto probe =
       shells::run_for_output(program, version_arg, {kBashProbeDeadline, kMaxBashProbeOutput});
-  std::optional<uint32_t> major;
-  if (probe) major = shells::bash_major_version(base::utf8_lossy(probe->output));
+  if (!probe) return std::nullopt;
+  return shells::bash_major_version(base::utf8_lossy(probe->output));
+}
+
+// The probe starts a whole bash, a large part of a session's start, so its
+// answer is kept for the file it ran (bash_version_cache.hpp).
+std::optional<uint32_t> bash_major(const std::string& program, const std::string& folder) {
+  const auto before = program_identity(program);
+  if (before)
+    if (auto cached = cached_bash_major(folder, *before)) return cached;
+  const auto probed_at = std::chrono::system_clock::now();
+  auto major = probe_bash_major(program);
+  if (major && before && program_identity(program) == before)
+    remember_bash_major(folder, *before, probed_at, *major);
+  return major;
+}
+
+// bash 3 does not read ENV in POSIX mode and would stay in POSIX mode.
+bool bash_is_new_enough(const std::string& program, const std::string& folder) {
+  const auto major = bash_major(program, folder);
   if (major && *major >= shells::kFirstIntegratedBash) return true;
   logging::logger(kIntegrationLog)
       ->info("not loading the shell integration into bash {}", major ? fmt::to_string(*major) : "");
@@ -68,7 +88,7 @@ ProgramCommand bash_launch(ProgramCommand command, const std::string& folder,
   // The arguments first: a bash that runs a command line needs no probe.
   auto args = bash_args(command.args);
   if (!args) return command;
-  if (!bash_is_new_enough(command.program)) return command;
+  if (!bash_is_new_enough(command.program, folder)) return command;
 
   std::string script = folder + "/" + std::string(shells::kBashScript);
   if (paths.kind == shells::ShellPaths::Kind::Msys ||
