@@ -10,7 +10,8 @@
 // Each file is put in place whole (base::replace_file, missing folders
 // made on the way): session hosts writing the folder at the same time leave
 // every file whole. A complete folder costs seven reads and no write.
-// The folder is never removed.
+// The folder is never removed. Session hosts also keep the bash version
+// probe's answers in it (bash_version_cache.hpp).
 
 #include <string>
 

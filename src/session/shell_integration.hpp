@@ -12,7 +12,8 @@
 // old bash (logged), arguments outside a shell's list, or a folder path the
 // shell would read differently (logged) leave the program as it would start
 // without integration. Every wait is bounded: the bash version probe gets
-// `kBashProbeDeadline` and at most `kMaxBashProbeOutput` bytes.
+// `kBashProbeDeadline` and at most `kMaxBashProbeOutput` bytes, and runs only
+// for a bash file whose answer is not kept (bash_version_cache.hpp).
 
 #include <chrono>
 #include <optional>
