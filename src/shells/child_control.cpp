@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
 #include <vector>
 
 extern char** environ;
@@ -66,6 +67,22 @@ class SpawnSetup {
   posix_spawnattr_t attributes_;
 };
 
+// Ours, or ours with LC_ALL=C in place of any LC_ALL: it outranks LANG and
+// every other LC_ variable, and GNU's LANGUAGE is ignored in the C locale.
+std::vector<char*> child_environment(ChildSetup::Messages messages) {
+  static char c_locale[] = "LC_ALL=C";
+  std::vector<char*> out;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (messages == ChildSetup::Messages::Untranslated &&
+        std::string_view(*entry).starts_with("LC_ALL="))
+      continue;
+    out.push_back(*entry);
+  }
+  if (messages == ChildSetup::Messages::Untranslated) out.push_back(c_locale);
+  out.push_back(nullptr);
+  return out;
+}
+
 }  // namespace
 
 std::optional<pid_t> start_child(std::string_view program, std::span<const std::string> args,
@@ -78,12 +95,13 @@ std::optional<pid_t> start_child(std::string_view program, std::span<const std::
   std::vector<std::string> owned(args.begin(), args.end());
   for (auto& arg : owned) argv.push_back(arg.data());
   argv.push_back(nullptr);
+  std::vector<char*> environment = child_environment(setup.messages);
   pid_t pid = -1;
   const bool by_name = path.find('/') == std::string::npos;
   int rc = by_name ? ::posix_spawnp(&pid, path.c_str(), spawn_setup.actions(),
-                                    spawn_setup.attributes(), argv.data(), environ)
+                                    spawn_setup.attributes(), argv.data(), environment.data())
                    : ::posix_spawn(&pid, path.c_str(), spawn_setup.actions(),
-                                   spawn_setup.attributes(), argv.data(), environ);
+                                   spawn_setup.attributes(), argv.data(), environment.data());
   if (rc != 0) {
     errno = rc;
     return std::nullopt;

@@ -34,6 +34,9 @@ struct ChildSetup {
   // A group of its own lets a deadline kill what the program started too; a
   // program that may ask the user on the terminal (ssh) must stay in ours.
   enum class Group { Own, Ours } group = Group::Own;
+  // Output a program reads must not come translated into the user's
+  // language, so such a child runs in the C locale (LC_ALL=C).
+  enum class Messages { AsTheUserReads, Untranslated } messages = Messages::AsTheUserReads;
 };
 
 // The started child's id; none when it could not be started (errno then

@@ -53,7 +53,8 @@ std::optional<ChildOutput> run_for_output(std::string_view program,
   base::UniqueFd writing(ends[1]);
   auto pid = detail::start_child(
       program, args,
-      {ChildStream::null(), ChildStream::descriptor(writing.get()), ChildStream::null()});
+      {ChildStream::null(), ChildStream::descriptor(writing.get()), ChildStream::null(),
+       detail::ChildSetup::Group::Own, detail::ChildSetup::Messages::Untranslated});
   writing.reset();
   if (!pid) return std::nullopt;
 

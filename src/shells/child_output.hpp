@@ -3,7 +3,9 @@
 //
 // The child gets the null device as standard input and error, a pipe as
 // standard output, the default SIGPIPE disposition and a process group of its
-// own. At the deadline the whole group is killed and reaped, so a program
+// own, and runs in the C locale (LC_ALL=C): its output is read by a program,
+// which a translation would leave unable to parse it (bash says "Version" in
+// German). At the deadline the whole group is killed and reaped, so a program
 // that hangs (or leaves a child holding the pipe) costs at most the deadline.
 // At most `max_bytes` of output are kept; the rest is read and dropped, so a
 // program that prints without end neither blocks nor fills our memory.

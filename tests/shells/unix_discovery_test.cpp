@@ -10,9 +10,11 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "shells/child_output.hpp"
 #include "shells/discovery.hpp"
+#include "support/env_guard.hpp"
 
 namespace marlinth::shells {
 namespace {
@@ -210,6 +212,30 @@ TEST(ChildOutput, OutputIsCappedAndAHangIsKilledAtTheDeadline) {
   EXPECT_EQ(failed->output, "out\n");
   EXPECT_FALSE(failed->exited_zero);
   EXPECT_FALSE(run_for_output("/nonexistent/program", {}, {std::chrono::seconds(1), 16}));
+}
+
+// What the child prints is parsed (bash's "version" line), so a user's
+// language must not reach it, whether it is set by LC_ALL or by LANG.
+TEST(ChildOutput, TheProgramRunsInTheCLocale) {
+  struct Case {
+    std::optional<std::string> lc_all;
+    std::optional<std::string> lang;
+    std::string seen;
+  };
+  const std::vector<Case> cases = {
+      {"de_DE.UTF-8", "de_DE.UTF-8", "C|de_DE.UTF-8"},
+      {std::nullopt, "fr_FR.UTF-8", "C|fr_FR.UTF-8"},
+      {std::nullopt, std::nullopt, "C|"},
+  };
+  const std::vector<std::string> show{"-c", "printf '%s|%s' \"$LC_ALL\" \"$LANG\""};
+  for (const auto& c : cases) {
+    test_support::EnvGuard env;
+    env.set("LC_ALL", c.lc_all);
+    env.set("LANG", c.lang);
+    auto ran = run_for_output("/bin/sh", show, {std::chrono::seconds(60), 4096});
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(ran->output, c.seen);
+  }
 }
 
 TEST(OsShellSystem, ThisMachinesShells) {
