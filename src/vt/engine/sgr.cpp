@@ -1,6 +1,8 @@
 // SGR: the pen's attributes and colours, with both the ';' and the ':'
 // (sub-parameter) forms of extended colours and underline styles.
 
+#include <array>
+#include <bit>
 #include <optional>
 
 #include "vt/engine/ops.hpp"
@@ -52,107 +54,145 @@ void set_underline_style(Cell& pen, uint32_t style) {
   if (style < 6) pen.flags |= kStyles[style];
 }
 
-void set_flag(Cell& pen, uint16_t flag, bool on) {
-  pen.flags =
-      on ? static_cast<uint16_t>(pen.flags | flag) : static_cast<uint16_t>(pen.flags & ~flag);
+// What a code that takes no parameters of its own does to the pen, as masks:
+// each field becomes (field & keep) | set. Redraws mix these codes in no
+// order a predictor learns, so applying one costs no branch on which it is.
+struct Effect {
+  uint32_t keep_fg = ~0u;
+  uint32_t fg = 0;
+  uint32_t keep_bg = ~0u;
+  uint32_t bg = 0;
+  uint32_t keep_underline = ~0u;
+  uint32_t underline = 0;
+  uint16_t keep_flags = 0xFFFF;
+  uint16_t flags = 0;
+  // Reads parameters after it (extended colours, underline styles): taken
+  // by the general path instead.
+  bool reads_more = false;
+};
+
+constexpr uint32_t bits(Color c) {
+  return std::bit_cast<uint32_t>(c);
+}
+
+constexpr Effect set_fg(Color c) {
+  Effect e;
+  e.keep_fg = 0;
+  e.fg = bits(c);
+  return e;
+}
+constexpr Effect set_bg(Color c) {
+  Effect e;
+  e.keep_bg = 0;
+  e.bg = bits(c);
+  return e;
+}
+constexpr Effect flags_on(uint16_t flag) {
+  Effect e;
+  e.flags = flag;
+  return e;
+}
+constexpr Effect flags_off(uint16_t flag) {
+  Effect e;
+  e.keep_flags = static_cast<uint16_t>(~flag);
+  return e;
+}
+constexpr Effect underline_style(uint16_t flag) {
+  Effect e;
+  e.keep_flags = static_cast<uint16_t>(~cell_flag::kAnyUnderline);
+  e.flags = flag;
+  return e;
+}
+
+// Indexed by code; codes past the end change nothing.
+constexpr auto kEffects = [] {
+  using namespace cell_flag;
+  std::array<Effect, 108> t{};
+  const Cell blank{};
+  Effect& reset = t[0];
+  reset = set_fg(blank.fg);
+  reset.keep_bg = 0;
+  reset.bg = bits(blank.bg);
+  reset.keep_underline = 0;
+  reset.underline = bits(blank.underline);
+  reset.keep_flags = 0;
+  reset.flags = blank.flags;
+  t[1] = flags_on(kBold);
+  t[2] = flags_on(kDim);
+  t[3] = flags_on(kItalic);
+  t[4].reads_more = true;
+  t[7] = flags_on(kInverse);
+  t[8] = flags_on(kHidden);
+  t[9] = flags_on(kStrike);
+  t[21] = underline_style(kDoubleUnderline);
+  t[22] = flags_off(kBold | kDim);
+  t[23] = flags_off(kItalic);
+  t[24] = underline_style(0);
+  t[27] = flags_off(kInverse);
+  t[28] = flags_off(kHidden);
+  t[29] = flags_off(kStrike);
+  for (uint16_t n = 0; n < 8; ++n) {
+    t[30 + n] = set_fg(Color::named(n));
+    t[40 + n] = set_bg(Color::named(n));
+    t[90 + n] = set_fg(Color::named(static_cast<uint16_t>(n + 8)));
+    t[100 + n] = set_bg(Color::named(static_cast<uint16_t>(n + 8)));
+  }
+  t[38].reads_more = t[48].reads_more = t[58].reads_more = true;
+  t[39] = set_fg(Color::default_foreground());
+  t[49] = set_bg(Color::default_background());
+  t[59].keep_underline = 0;
+  t[59].underline = bits(Color::none());
+  return t;
+}();
+
+void apply(Cell& pen, const Effect& e) {
+  pen.fg = std::bit_cast<Color>((bits(pen.fg) & e.keep_fg) | e.fg);
+  pen.bg = std::bit_cast<Color>((bits(pen.bg) & e.keep_bg) | e.bg);
+  pen.underline = std::bit_cast<Color>((bits(pen.underline) & e.keep_underline) | e.underline);
+  pen.flags = static_cast<uint16_t>((pen.flags & e.keep_flags) | e.flags);
+}
+
+// The colour 38, 48 or 58 sets.
+Color& colour_of(Cell& pen, uint32_t code) {
+  Color* const colours[] = {&pen.fg, &pen.bg, &pen.underline};
+  return *colours[(code - 38) / 10];
+}
+
+// A code that reads parameters after it, at i; returns the index of its last.
+std::size_t apply_reading(Cell& pen, const Params& p, std::size_t i, uint32_t code) {
+  if (code == 4) {
+    if (!p.is_sub(i + 1)) {
+      set_underline_style(pen, 1);
+      return i;
+    }
+    set_underline_style(pen, p.get(i + 1));
+    return i + 1;
+  }
+  std::size_t used = 0;
+  const auto color = extended_color(p, i, used);
+  if (color) colour_of(pen, code) = *color;
+  return i + used;
 }
 
 }  // namespace
 
 void select_graphic_rendition(State& s, const Sequence& seq) {
-  using namespace cell_flag;
   Cell& pen = s.cursor.pen;
   const Params& p = seq.params;
   if (p.empty()) {
-    const uint16_t link = pen.link;
-    pen = Cell{};
-    pen.link = link;
+    apply(pen, kEffects[0]);
     return;
   }
   for (std::size_t i = 0; i < p.size(); ++i) {
     if (p.is_sub(i)) continue;  // sub-parameters of a code we do not know
     const uint32_t code = p.get(i);
-    switch (code) {
-      case 0: {
-        const uint16_t link = pen.link;
-        pen = Cell{};
-        pen.link = link;
-        break;
-      }
-      case 1:
-        set_flag(pen, kBold, true);
-        break;
-      case 2:
-        set_flag(pen, kDim, true);
-        break;
-      case 3:
-        set_flag(pen, kItalic, true);
-        break;
-      case 4:
-        if (p.is_sub(i + 1)) {
-          set_underline_style(pen, p.get(i + 1));
-          ++i;
-        } else {
-          set_underline_style(pen, 1);
-        }
-        break;
-      case 7:
-        set_flag(pen, kInverse, true);
-        break;
-      case 8:
-        set_flag(pen, kHidden, true);
-        break;
-      case 9:
-        set_flag(pen, kStrike, true);
-        break;
-      case 21:
-        set_underline_style(pen, 2);
-        break;
-      case 22:
-        set_flag(pen, kBold | kDim, false);
-        break;
-      case 23:
-        set_flag(pen, kItalic, false);
-        break;
-      case 24:
-        set_underline_style(pen, 0);
-        break;
-      case 27:
-        set_flag(pen, kInverse, false);
-        break;
-      case 28:
-        set_flag(pen, kHidden, false);
-        break;
-      case 29:
-        set_flag(pen, kStrike, false);
-        break;
-      case 38:
-      case 48:
-      case 58: {
-        std::size_t used = 0;
-        const auto color = extended_color(p, i, used);
-        i += used;
-        if (!color) break;
-        (code == 38 ? pen.fg : code == 48 ? pen.bg : pen.underline) = *color;
-        break;
-      }
-      case 39:
-        pen.fg = Color::default_foreground();
-        break;
-      case 49:
-        pen.bg = Color::default_background();
-        break;
-      case 59:
-        pen.underline = Color::none();
-        break;
-      default:
-        if (code >= 30 && code <= 37) pen.fg = Color::named(static_cast<uint16_t>(code - 30));
-        if (code >= 40 && code <= 47) pen.bg = Color::named(static_cast<uint16_t>(code - 40));
-        if (code >= 90 && code <= 97) pen.fg = Color::named(static_cast<uint16_t>(code - 90 + 8));
-        if (code >= 100 && code <= 107)
-          pen.bg = Color::named(static_cast<uint16_t>(code - 100 + 8));
-        break;
+    if (code >= kEffects.size()) continue;
+    const Effect& e = kEffects[code];
+    if (e.reads_more) {
+      i = apply_reading(pen, p, i, code);
+      continue;
     }
+    apply(pen, e);
   }
 }
 
