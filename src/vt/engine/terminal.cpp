@@ -30,6 +30,15 @@ class EngineHandler final : public ParserHandler {
   }
 
   Flow csi_dispatch(const Sequence& seq) override {
+    // Redraws are mostly SGR, cursor positions and erases, in turns: called
+    // directly, they cost no jump through the table, whose target changes
+    // with nearly every sequence. None of them opens a synchronized update.
+    if (seq.leader == 0 && seq.intermediate_count == 0) {
+      if (seq.final == 'm') return direct(select_graphic_rendition, seq);
+      if (seq.final == 'H') return direct(cursor_position, seq);
+      if (seq.final == 'K') return direct(erase_line, seq);
+      if (seq.final == 'J') return direct(erase_display, seq);
+    }
     const Op op = find_csi_op(seq);
     // Only REP keeps what the last print wrote as something to repeat.
     s_.last_valid = s_.last_valid && op == repeat_last;
@@ -47,6 +56,12 @@ class EngineHandler final : public ParserHandler {
   }
 
  private:
+  [[gnu::always_inline]] Flow direct(void (*op)(State&, const Sequence&), const Sequence& seq) {
+    s_.last_valid = false;
+    op(s_, seq);
+    return Flow::Continue;
+  }
+
   State& s_;
 };
 
