@@ -23,14 +23,15 @@ bool drop_problems_in(std::vector<core::Problem>& problems, const vt::ClearedLin
 // Body of "problems": one batch at a time, each request scanned in order.
 void scan_batches(base::Receiver<ScanBatch> batches, base::Sender<std::vector<ScanResult>> results,
                   ProgramSender wake) {
+  vt::TextLines text;
   for (;;) {
     auto batch = batches.receive();
     if (!batch) return;
+    vt::apply_update(text, std::move(batch->text));
     std::vector<ScanResult> found;
     found.reserve(batch->requests.size());
     for (const ScanRequest& request : batch->requests) {
-      vt::ProblemScan scan =
-          vt::find_problems(batch->text, request.from, request.to, request.finished);
+      vt::ProblemScan scan = vt::find_problems(text, request.from, request.to, request.finished);
       found.push_back({request, std::move(scan.problems), scan.resume_line, scan.any_output});
     }
     if (!results.send(std::move(found))) return;
@@ -251,6 +252,7 @@ PaneProblems pane_problems(ProgramSender wake) {
                       true,
                       false,
                       false,
+                      {},
                       {}};
 }
 
@@ -277,7 +279,8 @@ void collect_problems(PaneProblems& problems, vt::VtTerminal& terminal, const Se
     first = std::min(first, request.from);
     end = std::max(end, request.to);
   }
-  vt::TextLines text = terminal.text_lines(first, end, vt::kProblemReachAbove);
+  vt::TextUpdate text =
+      terminal.text_update(first, end, vt::kProblemReachAbove, problems.thread_text);
   problems.in_flight =
       problems.requests->send(ScanBatch{std::move(text), std::move(requests)}).has_value();
 }

@@ -60,7 +60,8 @@ struct ScanRequest {
 };
 
 struct ScanBatch {
-  vt::TextLines text;  // shared lines, not copies
+  // Shared lines, not copies, less those the thread holds from earlier batches.
+  vt::TextUpdate text;
   std::vector<ScanRequest> requests;
 };
 
@@ -94,6 +95,7 @@ struct PaneProblems {
   bool changed = false;  // the lists changed since clients last heard
   // Lines erased while a batch was in flight: its problems there are stale.
   std::vector<vt::ClearedLines> cleared_in_flight;
+  vt::HeldLines thread_text;  // what the thread holds of the batches' text
 };
 
 // A pane's problems, finding on; `wake` wakes the serve loop after each

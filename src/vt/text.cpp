@@ -3,6 +3,8 @@
 #include "vt/text.hpp"
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 #include "base/trim.hpp"
 #include "base/utf8.hpp"
@@ -262,6 +264,7 @@ void TextCache::refresh(const engine::Terminal& terminal) {
     lines_.clear();
     first_line_ = oldest;
     dirty_ = false;
+    ++generation_;
   }
   while (!lines_.empty() && first_line_ < oldest) {
     lines_.pop_front();
@@ -304,8 +307,8 @@ TextLines TextCache::snapshot(const engine::Terminal& terminal) const {
   return out;
 }
 
-TextLines TextCache::snapshot(const engine::Terminal& terminal, uint64_t first, uint64_t end,
-                              std::size_t above) const {
+TextCache::Window TextCache::window(const engine::Terminal& terminal, uint64_t first, uint64_t end,
+                                    std::size_t above) const {
   const engine::Grid& grid = terminal.grid();
   const uint64_t top = grid.top_line().value;
   const uint64_t oldest = terminal.alternate_screen() ? top : first_line_;
@@ -331,10 +334,15 @@ TextLines TextCache::snapshot(const engine::Terminal& terminal, uint64_t first, 
       }
     }
   }
-  TextLines out;
-  out.first_line = start;
-  out.lines.reserve(static_cast<std::size_t>(end - start));
-  for (uint64_t line = start; line < end; ++line) {
+  return {start, end};
+}
+
+void TextCache::append_lines(const engine::Grid& grid, uint64_t from, uint64_t end,
+                             TextLines& out) const {
+  const uint64_t top = grid.top_line().value;
+  const auto cols = static_cast<std::size_t>(grid.cols().value);
+  out.lines.reserve(out.lines.size() + static_cast<std::size_t>(end - from));
+  for (uint64_t line = from; line < end; ++line) {
     if (line < top) {
       out.lines.push_back(lines_[line - first_line_]);
     } else {
@@ -342,7 +350,52 @@ TextLines TextCache::snapshot(const engine::Terminal& terminal, uint64_t first, 
       out.lines.push_back(std::make_shared<const LineText>(LineText::from_row(row, cols)));
     }
   }
+}
+
+TextLines TextCache::snapshot(const engine::Terminal& terminal, uint64_t first, uint64_t end,
+                              std::size_t above) const {
+  const Window lines = window(terminal, first, end, above);
+  TextLines out;
+  out.first_line = lines.start;
+  append_lines(terminal.grid(), lines.start, lines.end, out);
   return out;
+}
+
+TextUpdate TextCache::update(const engine::Terminal& terminal, uint64_t first, uint64_t end,
+                             std::size_t above, HeldLines& held) const {
+  const Window lines = window(terminal, first, end, above);
+  const bool alternate = terminal.alternate_screen();
+  const uint64_t top = terminal.grid().top_line().value;
+  // Held lines are the cache's own scrollback lines, which change only when
+  // it is rebuilt.
+  uint64_t from = lines.start;
+  if (!alternate && held.generation == generation_ && held.first <= lines.start &&
+      lines.start < held.end)
+    from = std::min(held.end, lines.end);
+  TextUpdate out;
+  out.first_line = lines.start;
+  out.fresh.first_line = from;
+  append_lines(terminal.grid(), from, lines.end, out.fresh);
+  // Screen rows are made afresh each time: only scrollback lines are held.
+  held = alternate
+             ? HeldLines{}
+             : HeldLines{generation_, lines.start, std::max(lines.start, std::min(lines.end, top))};
+  return out;
+}
+
+void apply_update(TextLines& held, TextUpdate update) {
+  if (update.fresh.first_line == update.first_line) {
+    held = std::move(update.fresh);
+    return;
+  }
+  const auto keep_first = static_cast<std::size_t>(update.first_line - held.first_line);
+  const auto keep_end = static_cast<std::size_t>(update.fresh.first_line - held.first_line);
+  held.lines.erase(held.lines.begin() + static_cast<std::ptrdiff_t>(keep_end), held.lines.end());
+  held.lines.erase(held.lines.begin(),
+                   held.lines.begin() + static_cast<std::ptrdiff_t>(keep_first));
+  held.first_line = update.first_line;
+  held.lines.insert(held.lines.end(), std::make_move_iterator(update.fresh.lines.begin()),
+                    std::make_move_iterator(update.fresh.lines.end()));
 }
 
 void line_text(const engine::Grid& grid, engine::ScreenLine line, std::string& out) {
@@ -363,6 +416,12 @@ TextLines VtTerminal::text_lines() {
 TextLines VtTerminal::text_lines(uint64_t first, uint64_t end, std::size_t above) {
   text_cache_.refresh(*engine_);
   return text_cache_.snapshot(*engine_, first, end, above);
+}
+
+TextUpdate VtTerminal::text_update(uint64_t first, uint64_t end, std::size_t above,
+                                   HeldLines& held) {
+  text_cache_.refresh(*engine_);
+  return text_cache_.update(*engine_, first, end, above, held);
 }
 
 }  // namespace marlinth::vt

@@ -65,6 +65,27 @@ struct TextLines {
   uint64_t first_line = 0;
 };
 
+// What a reader holds of the updates it was given (see TextCache::update):
+// lines [first, end), every one a scrollback line of the cache as it was in
+// `generation`, whose lines stay as they are until it is rebuilt.
+struct HeldLines {
+  uint64_t generation = 0;
+  uint64_t first = 0;
+  uint64_t end = 0;
+};
+
+// A snapshot told as a change to what its reader holds: the snapshot begins
+// at `first_line`, with the reader's own lines up to `fresh.first_line`,
+// then `fresh`.
+struct TextUpdate {
+  uint64_t first_line = 0;
+  TextLines fresh;
+};
+
+// The reader's side of TextCache::update: `held`, which holds at least the
+// lines `update` leaves out, becomes the snapshot it tells of.
+void apply_update(TextLines& held, TextUpdate update);
+
 class TextCache {
  public:
   // Brings the cache up to the normal screen's current scrollback: drops
@@ -80,6 +101,12 @@ class TextCache {
   // made into text.
   TextLines snapshot(const engine::Terminal& terminal, uint64_t first, uint64_t end,
                      std::size_t above) const;
+  // The snapshot `snapshot(terminal, first, end, above)` makes, less the
+  // lines `held` says its reader has, and `held` made to say what the reader
+  // has once it applied this one: a reader of newer and newer lines is given
+  // each line once instead of all it reads above again each time.
+  TextUpdate update(const engine::Terminal& terminal, uint64_t first, uint64_t end,
+                    std::size_t above, HeldLines& held) const;
   // The next refresh rebuilds everything (the lines were reflowed).
   void mark_dirty() { dirty_ = true; }
 
@@ -87,8 +114,18 @@ class TextCache {
   std::size_t size() const { return lines_.size(); }
 
  private:
+  // Lines [start, end) of what `snapshot` holds.
+  struct Window {
+    uint64_t start = 0;
+    uint64_t end = 0;
+  };
+  Window window(const engine::Terminal& terminal, uint64_t first, uint64_t end,
+                std::size_t above) const;
+  void append_lines(const engine::Grid& grid, uint64_t from, uint64_t end, TextLines& out) const;
+
   std::deque<SharedLineText> lines_;
   uint64_t first_line_ = 0;
+  uint64_t generation_ = 0;  // rebuilds so far
   bool dirty_ = false;
 };
 

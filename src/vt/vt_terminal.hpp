@@ -128,6 +128,8 @@ class VtTerminal {
   // looks up to `above` logical lines back (see TextCache::snapshot): a scan
   // of a command's new lines costs those lines, not the whole scrollback.
   TextLines text_lines(uint64_t first, uint64_t end, std::size_t above);
+  // The same as a change to what its reader holds (see TextCache::update).
+  TextUpdate text_update(uint64_t first, uint64_t end, std::size_t above, HeldLines& held);
   // Depends on its arguments only: runs on any thread.
   static SearchResult search(const TextLines& lines, const SearchQuery& query);
 

@@ -145,6 +145,40 @@ TEST(ProblemCollection, CommandsScannedTogetherFindWhatEachScannedAloneFinds) {
   }
 }
 
+// In a short pane the lines a pattern reads above a line are in the
+// scrollback by the time that line is scanned, given in an earlier batch:
+// output scanned as it comes finds what one scan of all of it finds.
+TEST(ProblemCollection, OutputScannedAsItComesFindsWhatOneScanOfItFinds) {
+  const std::vector<std::string> pieces = {
+      "\x1b]133;A\x07$ \x1b]133;B\x07python3 t.py\r\n\x1b]133;C\x07",
+      "plain text, no problem\r\n",
+      "Traceback (most recent call last):\r\n",
+      "  File \"/t.py\", line 9, in <module>\r\n    main()\r\n",
+      "  File \"/t.py\", line 2, in main\r\n    raise ValueError('bad')\r\n",
+      "ValueError: bad\r\n",
+      "more plain text\r\na.c:1:1: error: one\r\n",
+      "\x1b]133;D;1\x07",
+  };
+  const base::TermSize short_pane{4, 40, 0, 0};
+  ProblemPane at_once(short_pane);
+  std::string all;
+  for (const auto& piece : pieces) all += piece;
+  at_once.feed(all);
+  ASSERT_TRUE(at_once.settle());
+  ASSERT_TRUE(at_once.settle());
+  ASSERT_EQ(at_once.problems.lists.size(), 1u);
+  ASSERT_EQ(at_once.problems.lists[0].problems.size(), 2u);
+
+  ProblemPane as_it_comes(short_pane);
+  for (const auto& piece : pieces) {
+    as_it_comes.feed(piece);
+    ASSERT_TRUE(as_it_comes.settle());
+  }
+  ASSERT_TRUE(as_it_comes.settle());
+  EXPECT_EQ(as_it_comes.problems.lists, at_once.problems.lists);
+  EXPECT_EQ(scan_states(as_it_comes.problems), scan_states(at_once.problems));
+}
+
 TEST(ProblemCollection, ARunningCommandIsScannedUpToTheLineAboveTheCursor) {
   ProblemPane pane;
   pane.feed(

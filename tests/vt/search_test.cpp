@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -171,6 +172,60 @@ TEST(TextCache, APartHoldsItsLinesAndTheLogicalLinesAboveThem) {
     // The scrollback's lines are the cache's own, not copies.
     for (std::size_t i = 0; i < part.lines.size() && part.first_line + i < 4; ++i)
       EXPECT_EQ(part.lines[i].get(), whole.lines[part.first_line + i].get());
+  }
+}
+
+struct UpdateStep {
+  const char* name;
+  std::string output;                    // fed first
+  std::optional<base::TermSize> resize;  // then applied
+  uint64_t first, end;
+  std::size_t above;
+  std::optional<uint64_t> fresh_from;  // the first line sent; none: all of them
+};
+
+// A reader that applies each update holds exactly the snapshot of the same
+// lines, its scrollback lines being the cache's own. It is sent only the lines
+// it lacks while the scrollback's text stays as it was, and everything once
+// that may have changed.
+TEST(TextCache, AnUpdateSendsOnlyTheLinesItsReaderLacks) {
+  auto t = searchable_terminal(3, 4);
+  const std::vector<UpdateStep> steps = {
+      {"nothing held", "a0\r\na1\r\na2\r\na3\r\na4\r\na5", {}, 3, 5, 2, {}},
+      {"held scrollback lines are kept", "\r\na6\r\na7", {}, 5, 7, 3, 3},
+      {"a window ending inside what is held", "", {}, 4, 4, 1, 4},
+      {"screen rows are sent again", "", {}, 5, 8, 2, 4},
+      {"reflowed by a resize", "", base::TermSize{3, 6, 0, 0}, 5, 8, 2, {}},
+      {"held again after the resize", "", {}, 5, 8, 2, 5},
+      {"a window starting above what is held", "", {}, 2, 4, 1, {}},
+      {"more output", "\r\nb0\r\nb1\r\nb2", {}, 8, 11, 6, 4},
+      {"a wrapped line above", "\r\nbbbbbbbbbbbb\r\nc\r\nd", {}, 14, 15, 6, 8},
+      {"scrollback lines cleared above", "\x1b[3J\r\ne\r\nf", {}, 17, 18, 2, {}},
+      {"after a reset",
+       "\x1b"
+       "c"
+       "g\r\nh\r\ni\r\nj",
+       {},
+       2,
+       3,
+       1,
+       {}},
+  };
+  HeldLines held;
+  TextLines reader;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    feed(t, step.output);
+    if (step.resize) t.resize(*step.resize, {});
+    const TextUpdate update = t.text_update(step.first, step.end, step.above, held);
+    EXPECT_EQ(update.fresh.first_line, step.fresh_from.value_or(update.first_line));
+    apply_update(reader, update);
+    const TextLines expected = t.text_lines(step.first, step.end, step.above);
+    ASSERT_EQ(reader.first_line, expected.first_line);
+    EXPECT_EQ(texts(reader), texts(expected));
+    const uint64_t top = t.engine().top_line().value;
+    for (std::size_t i = 0; i < reader.lines.size() && reader.first_line + i < top; ++i)
+      EXPECT_EQ(reader.lines[i].get(), expected.lines[i].get());
   }
 }
 
