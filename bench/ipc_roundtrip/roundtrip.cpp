@@ -164,7 +164,10 @@ void BM_ConnectHelloRequest(benchmark::State& state) {
     threads.run("client", [arrival = std::move(arrival)]() mutable {
       auto& connection = arrival.connection;
       if (!accept_hello(connection, "marlinthd 0.9.14", PROTOCOL_NEWEST)) return;
-      benchmark::DoNotOptimize(arrival.identify());
+      // As a server does while outside programs are not let in: the walk
+      // above the peer included.
+      if (const auto not_own = arrival.unless_own_program())
+        benchmark::DoNotOptimize(classify_not_own(*not_own));
       if (auto request = read_frame<Payload>(connection.reader))
         (void)write_frame(connection.writer, *request);
     });

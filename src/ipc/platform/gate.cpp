@@ -295,13 +295,6 @@ GateLimits gate_limits(size_t connections, size_t reserve) {
   return GateLimits{connections, std::min(reserve, connections / 4), kHelloTimeout};
 }
 
-Peer Arrival::identify() const {
-  if (peer) return *peer;
-  const auto not_own = unless_own_program();
-  if (!not_own) return PeerMarlinth{};
-  return classify_not_own(*not_own);
-}
-
 std::optional<NotOwnProgram> Arrival::unless_own_program() const {
   if (peer && std::holds_alternative<PeerMarlinth>(*peer)) return std::nullopt;
   return ipc::unless_own_program(pid);

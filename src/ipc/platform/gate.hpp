@@ -56,11 +56,10 @@ struct Arrival {
   std::optional<Peer> peer;  // known when the gate had to look already
   Connection connection;
 
-  // What kind of program it is (classify_peer, unless known). Asked on the
-  // serving thread: it reads /proc, the gate never waits for that.
-  Peer identify() const;
-  // identify's first step alone (unless_own_program): nothing for one of
-  // the system's own programs, else what classify_not_own needs.
+  // Nothing for one of the system's own programs (known already, or by its
+  // executable), else what classify_not_own needs to tell a pane's program
+  // from an outside one. Asked on the serving thread: it reads /proc, the
+  // gate never waits for that.
   std::optional<NotOwnProgram> unless_own_program() const;
 };
 
