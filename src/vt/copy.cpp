@@ -7,7 +7,6 @@
 #include <optional>
 #include <string_view>
 
-#include "base/utf8.hpp"
 #include "vt/engine/packed_row_reader.hpp"
 #include "vt/snapshot.hpp"
 #include "vt/vt_terminal.hpp"
@@ -79,22 +78,11 @@ std::vector<SelectionRow> selected_rows(const engine::Terminal& engine, const Se
   return rows;
 }
 
-// Appends a cell's text as a copied cell gives it (`append_cell_text`):
-// nothing for a spacer, a space for NUL and image placeholders, else the
-// character and its zero-width marks.
+// Appends a cell's copied text: nothing for a spacer.
 void append_text_of(char32_t ch, engine::CellWidth width, std::u32string_view zero_width,
                     std::string& out) {
   if (width == engine::CellWidth::Spacer || width == engine::CellWidth::LeadingSpacer) return;
-  if (ch == 0 || ch == core::kPlaceholderChar) {
-    out.push_back(' ');
-    return;
-  }
-  if (ch < 0x80) {
-    out.push_back(static_cast<char>(ch));
-  } else {
-    base::append_utf8(out, ch);
-  }
-  for (const char32_t z : zero_width) base::append_utf8(out, z);
+  append_copied_text(ch, zero_width, out);
 }
 
 // Appends the text of cells [from, end) of a screen row.

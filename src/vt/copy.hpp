@@ -10,6 +10,7 @@
 // point kept; a rectangular selection gives one trimmed line per row.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/palette.hpp"
@@ -59,6 +60,9 @@ struct RowLayout {
 RowLayout row_layout(bool wrapped, bool last, bool rectangular);
 // Drops the white space characters that end `text`, from byte `from` on.
 void trim_trailing_white_space(std::string& text, std::size_t from);
+// Appends what a cell that is not a spacer gives copied text: a space for
+// NUL and image placeholders, else its character and zero-width marks.
+void append_copied_text(char32_t ch, std::u32string_view zero_width, std::string& out);
 
 CopyResult render_selection(const std::vector<SelectionRow>& rows, bool rectangular,
                             const core::Palette& palette);

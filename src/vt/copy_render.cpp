@@ -76,16 +76,10 @@ std::string style_of(const core::Cell& cell, const core::Palette& palette) {
   return style;
 }
 
-// Appends the characters of a cell that is not a spacer.
 void append_cell_text(const core::Cell& cell, std::string& out) {
-  if (cell.ch == 0 || cell.ch == core::kPlaceholderChar) {
-    out.push_back(' ');
-    return;
-  }
-  base::append_utf8(out, cell.ch);
-  if (cell.extra) {
-    for (const char32_t z : cell.extra->zero_width) base::append_utf8(out, z);
-  }
+  std::u32string_view zero_width;
+  if (cell.extra) zero_width = {cell.extra->zero_width.data(), cell.extra->zero_width.size()};
+  append_copied_text(cell.ch, zero_width, out);
 }
 
 void append_escaped(char32_t ch, std::string& out) {
@@ -141,6 +135,19 @@ constexpr std::string_view kPreOpen =
     R"(<pre style="font-family: ui-monospace, monospace; color: {}; background-color: {};">)";
 
 }  // namespace
+
+void append_copied_text(char32_t ch, std::u32string_view zero_width, std::string& out) {
+  if (ch == 0 || ch == core::kPlaceholderChar) {
+    out.push_back(' ');
+    return;
+  }
+  if (ch < 0x80) {
+    out.push_back(static_cast<char>(ch));
+  } else {
+    base::append_utf8(out, ch);
+  }
+  for (const char32_t z : zero_width) base::append_utf8(out, z);
+}
 
 void trim_trailing_white_space(std::string& text, std::size_t from) {
   // Walk back over whole characters while they are white space.
