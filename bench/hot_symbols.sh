@@ -3,7 +3,11 @@
 # functions the client and the session host run in their common work, which
 # the release link places side by side. A client command is over in a few
 # milliseconds, most of them page faults on code scattered over the program;
-# an idle host keeps every page it touched at start. Functions missing from
+# an idle host keeps every page it touched at start. The kernel maps a
+# program's code 64 KB at a time, so the functions every command runs come
+# first, then those fewer commands share, and each command's own lie
+# together: one command touches as few 64 KB stretches as it can. Functions
+# missing from
 # the lists (new or renamed since they were written) still link, only
 # elsewhere, so the lists need writing again only when code moves a lot.
 # Both programs run under callgrind: the client's commands against a live
@@ -33,11 +37,16 @@ make_sandbox mrn-hot
 mkdir -p "$sandbox/bin" "$sandbox/profiles"
 cp "$build/src/daemon/marlinthd" "$host" "$sandbox/bin/"
 
+# Profiles are numbered in the order they run, which the lists' order uses.
+profiles_run=0
 profiled() {
-  valgrind --tool=callgrind --demangle=no --callgrind-out-file="$sandbox/profiles/$1.%p" "${@:2}"
+  profiles_run=$((profiles_run + 1))
+  valgrind --tool=callgrind --demangle=no \
+    --callgrind-out-file="$sandbox/profiles/$1.$(printf %02d "$profiles_run")" "${@:2}"
 }
 
-# The client: the commands scripts and agents run most, each from its start.
+# The client: the commands scripts and agents run most, each from its start,
+# the most common first.
 start_with_app "$sandbox" "$build"
 pane=$("$marlinth" new-tab -- /bin/cat)
 profiled client "$marlinth" --version >/dev/null
@@ -65,16 +74,19 @@ kill -TERM "$host_pid"
 wait "$host_pid" 2>/dev/null || true
 host_pid=""
 
-# Each list: the functions of the program's own file that ran, sorted so a
-# new list differs from the old one only where the code did.
+# Each list: the functions of the program's own file that ran. Those run by
+# more of the profiled commands come first; among those run by as many, the
+# ones of the earliest command, and among those, the functions of one set of
+# commands together, by name, so a new list differs from the old one only
+# where the code did.
 write_list() {
   local program=$1 out=$2
   shift 2
   python3 - "$program" "$@" >"$out" <<'EOF'
 import re, sys
-program, files = sys.argv[1], sys.argv[2:]
-names = set()
-for path in files:
+program, files = sys.argv[1], sorted(sys.argv[2:])
+runs_of = {}
+for run, path in enumerate(files):
     objects, functions, current = {}, {}, None
     for line in open(path, errors="replace"):
         match = re.match(r"^(ob|cob|fn|cfn|fi|fe)=\((\d+)\)(?: (.*))?$", line.rstrip("\n"))
@@ -90,9 +102,9 @@ for path in files:
             if name is not None:
                 functions[number] = name
             if kind == "fn" and current == program and not functions[number].startswith("0x"):
-                names.add(functions[number])
+                runs_of.setdefault(functions[number], set()).add(run)
 print("# Functions placed side by side in the release link; written by bench/hot_symbols.sh.")
-for name in sorted(names):
+for name in sorted(runs_of, key=lambda name: (-len(runs_of[name]), sorted(runs_of[name]), name)):
     print(name)
 EOF
 }
