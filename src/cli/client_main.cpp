@@ -30,8 +30,10 @@ Command version_line_command() {
                  [](Args) { return print_text("marlinth " + logging::build_info_line() + "\n"); }};
 }
 
+// The help text is put together only when it is asked for: the row is made
+// on the way to every command listed after it.
 Command help_command() {
-  return usage_command({"help", "-h", "--help"}, help_text());
+  return Command{{"help", "-h", "--help"}, [](Args) { return print_text(help_text()); }};
 }
 
 namespace {
