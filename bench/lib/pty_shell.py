@@ -1,6 +1,7 @@
 """Drives one shell in a pseudo-terminal for bench/shell_integration.sh.
 
 usage: pty_shell.py startup|prompts COUNT PROGRAM [ARG...]
+       pty_shell.py turns COUNT -- PROGRAM [ARG...] [-- PROGRAM [ARG...]]...
 The environment is the shell's. The shell's rc files print the marker prompt
 "mrn-ready> "; MRN_PROBE=PROGRAM in the environment makes the driver do
 before each start what the session host does for bash: look for PROGRAM's
@@ -11,6 +12,11 @@ Prints, per start (startup) or for COUNT empty commands (prompts), the time
 in seconds and the CPU seconds the shell spent (the probe's included, and
 those of the shell's children that ended), separated by a blank. Wall time
 on a shared machine follows its load; the CPU time much less so.
+turns runs the shells side by side and gives each an empty command in turn,
+COUNT times, so that whatever else runs meets them alike; it prints a line
+per shell, in the order given: COUNT times the median prompt's time (a
+prompt that another program's time slice held up counts no more than any
+other) and the CPU seconds the shell spent over its COUNT prompts.
 """
 import os
 import pty
@@ -89,8 +95,41 @@ def stop(pid, fd):
     os.close(fd)
 
 
+def commands(words):
+    """Splits "-- PROGRAM [ARG...] -- PROGRAM [ARG...]" into argument lists."""
+    found = []
+    for word in words:
+        if word == "--":
+            found.append([])
+        else:
+            found[-1].append(word)
+    return found
+
+
+def turns(count, argvs):
+    shells = [start(argv) for argv in argvs]
+    rests = [wait_for(fd, 1, b"") for _, fd in shells]
+    cpu_before = [cpu_seconds(pid) for pid, _ in shells]
+    times = [[] for _ in shells]
+    for turn in range(count):
+        for at in range(len(shells)):
+            index = (turn + at) % len(shells)
+            fd = shells[index][1]
+            began = time.perf_counter()
+            os.write(fd, b"\r")
+            rests[index] = wait_for(fd, 1, rests[index])
+            times[index].append(time.perf_counter() - began)
+    for index, (pid, fd) in enumerate(shells):
+        prompt = sorted(times[index])[count // 2]
+        print(f"{prompt * count:.6f} {cpu_seconds(pid) - cpu_before[index]:.6f}")
+        stop(pid, fd)
+
+
 def main():
     mode, count, argv = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
+    if mode == "turns":
+        turns(count, commands(argv))
+        return
     probe, kept = os.environ.get("MRN_PROBE"), os.environ.get("MRN_PROBE_KEPT")
     if mode == "startup":
         for _ in range(count):
