@@ -358,6 +358,12 @@ TEST_P(ChangedPrompt, IsMarkedOnceAroundItsNewText) {
 const std::string kZshRebuild =
     "rebuild() { PS1=\"$((++n)) mrn> \" }\nprecmd_functions+=(rebuild)\n";
 
+const std::string kFishRedefine =
+    "function redefine --on-event fish_prompt\n"
+    "  set -ga shown x\n"
+    "  if test (count $shown) -eq 3; function fish_prompt; printf 'new mrn> '; end; end\n"
+    "end\n";
+
 INSTANTIATE_TEST_SUITE_P(
     Shells, ChangedPrompt,
     ::testing::Values(ChangedPromptCase{"BashSetAtAPrompt",
@@ -407,7 +413,16 @@ INSTANTIATE_TEST_SUITE_P(
                                         "XDG_CONFIG_HOME/fish/config.fish",
                                         "",
                                         {"function fish_prompt; printf 'new mrn''> '; end", ""},
-                                        {"new mrn> ", "new mrn> "}}),
+                                        {"new mrn> ", "new mrn> "}},
+                      // Redefined by the user's own hook at the third prompt,
+                      // which follows an empty line: that prompt is drawn
+                      // unmarked, and the next ones are marked again.
+                      ChangedPromptCase{"FishPromptFunctionRedefinedByAPromptHook",
+                                        "/usr/bin/fish",
+                                        "XDG_CONFIG_HOME/fish/config.fish",
+                                        kFishRedefine,
+                                        {"", "", "", ""},
+                                        {"mrn> ", "new mrn> ", "new mrn> "}}),
     test_support::CaseName());
 
 // A WSL distribution runs the start script with its POSIX sh: it starts the

@@ -174,6 +174,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "PROMPT_COMMAND=__bp_precmd_invoke_cmd$'\\n'$PROMPT_COMMAND\r(exit 7)\r"
                     "echo '<'end'>'",
                     "\x1b]133;D;7\x07"},
+        // The new folder's name is the last one's followed by the prompt's
+        // first two characters, which the prompt loses: the folder and the
+        // prompt strung together read as before, and the folder is still
+        // reported.
+        StartupCase{"FolderAndPromptChangingTogetherAreReported",
+                    "/bin/bash",
+                    {},
+                    {},
+                    {},
+                    "mkdir a 'a\\['; cd a\rcd ../'a\\['; PS1=${PS1:2}\recho '<'end'>'",
+                    "{HOME}/a\\[\x07"},
         StartupCase{"DumbTerminalIsNotMarked",
                     "/bin/bash",
                     {},

@@ -142,18 +142,27 @@ if [[ $- == *i* && -z ${__marlinth_loaded-} && ${TERM-} != dumb ]]; then
     return "$__marlinth_status"
   }
 
-  # Both parts, when the user has no PROMPT_COMMAND. From bash 5.2 on, bash
-  # gives $? back after PROMPT_COMMAND, so the prompt still shows the
-  # command's status without our handing it on.
+  # Both parts, when the user has no PROMPT_COMMAND: called with the status
+  # ($? in PROMPT_COMMAND's text), which costs bash less than a command that
+  # saves it. From bash 5.2 on, bash gives $? back after PROMPT_COMMAND, so
+  # the prompt still shows the command's status without our handing it on.
+  # Each test costs bash about as much as the mark's write, so one
+  # comparison tells whether anything changed: of the folder and PS1 as
+  # "/LENGTH/FOLDERPS1" (the folder's length keeps another folder and PS1
+  # from passing for the pair), after bash-preexec's saved status, which is
+  # empty unless bash-preexec runs, and is a number then, so that a saved
+  # status never matches. The pair is kept once both were brought up to
+  # date, and so only after a prompt was marked.
+  __marlinth_settled=
   # shellcheck disable=SC2059
   __marlinth_end_and_prompt() {
-    __marlinth_status=$?
-    if [[ -n $__marlinth_end_format && -z ${__bp_last_ret_value-} &&
-      $PWD == "$__marlinth_reported_pwd" && $PS1 == "$__marlinth_marked_ps1" ]]; then
-      builtin printf "$__marlinth_end_format" "$__marlinth_status"
+    if [[ ${__bp_last_ret_value-}/${#PWD}/$PWD$PS1 == "$__marlinth_settled" ]]; then
+      builtin printf "$__marlinth_end_format" "$1"
     else
+      __marlinth_status=$1
       __marlinth_end_slowly
       __marlinth_prompt
+      __marlinth_settled=/${#PWD}/$PWD$PS1
     fi
   }
 
@@ -176,7 +185,7 @@ if [[ $- == *i* && -z ${__marlinth_loaded-} && ${TERM-} != dumb ]]; then
   elif __marlinth_is_array PROMPT_COMMAND; then
     PROMPT_COMMAND=(__marlinth_end "${PROMPT_COMMAND[@]}" __marlinth_prompt)
   elif [[ -z ${PROMPT_COMMAND-} ]] && ((__marlinth_bash >= 502)); then
-    PROMPT_COMMAND=__marlinth_end_and_prompt
+    PROMPT_COMMAND='__marlinth_end_and_prompt $?'
   else
     # shellcheck disable=SC2178
     PROMPT_COMMAND=__marlinth_end$'\n'${PROMPT_COMMAND-}$'\n'__marlinth_prompt

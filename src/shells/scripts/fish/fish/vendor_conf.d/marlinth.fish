@@ -40,6 +40,7 @@ if status is-interactive; and not set -q __marlinth_loaded; and test "$TERM" != 
 
     function __marlinth_postexec --on-event fish_postexec
         set -l code $status
+        set -e __marlinth_wrapped
         if set -q __marlinth_running
             printf '\e]133;D;%s\a' $code
             set -e __marlinth_running
@@ -52,7 +53,15 @@ if status is-interactive; and not set -q __marlinth_loaded; and test "$TERM" != 
     end
 
     # Wraps the prompt function in use, again whenever another one is chosen.
+    # Reading the prompt function's text costs fish more than the rest of a
+    # prompt, so it is read only when a command ran or the last prompt was
+    # not drawn by the wrapper (`__marlinth_wrapped`, set by the wrapper and
+    # taken back here and after each command).
     function __marlinth_wrap_prompt --on-event fish_prompt
+        if set -q __marlinth_wrapped
+            set -e __marlinth_wrapped
+            return
+        end
         if not set -q __marlinth_prompt_seen
             set -g __marlinth_prompt_seen 1
             __marlinth_report_folder
@@ -71,12 +80,12 @@ if status is-interactive; and not set -q __marlinth_loaded; and test "$TERM" != 
             # __marlinth_marked_prompt
             set -l code $status
             set -l codes $pipestatus
+            set -g __marlinth_wrapped 1
             printf '\e]133;A\a'
             # The user's prompt sees the last command's status and pipestatus:
             # a pipeline of two to five commands is rebuilt (negated when its
             # status is not its last command's, as "not a | b" leaves it).
-            set -l length (count $codes)
-            if test $length -ge 2 -a $length -le 5
+            if set -q codes[2]; and not set -q codes[6]
                 set -l pipeline (printf '__marlinth_status %d\n' $codes | string join ' | ')
                 if test $code -ne $codes[-1]
                     set pipeline "not $pipeline"
