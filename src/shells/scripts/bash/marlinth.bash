@@ -146,24 +146,26 @@ if [[ $- == *i* && -z ${__marlinth_loaded-} && ${TERM-} != dumb ]]; then
   # ($? in PROMPT_COMMAND's text), which costs bash less than a command that
   # saves it. From bash 5.2 on, bash gives $? back after PROMPT_COMMAND, so
   # the prompt still shows the command's status without our handing it on.
-  # Each test costs bash about as much as the mark's write, so one
-  # comparison tells whether anything changed: of the folder and PS1 as
+  # Each test costs bash about as much as the mark's write, so one `case`
+  # tells whether anything changed: of the folder and PS1 as
   # "/LENGTH/FOLDERPS1" (the folder's length keeps another folder and PS1
   # from passing for the pair), after bash-preexec's saved status, which is
   # empty unless bash-preexec runs, and is a number then, so that a saved
   # status never matches. The pair is kept once both were brought up to
-  # date, and so only after a prompt was marked.
+  # date, and so only after a prompt was marked: the end mark is then due.
   __marlinth_settled=
-  # shellcheck disable=SC2059
   __marlinth_end_and_prompt() {
-    if [[ ${__bp_last_ret_value-}/${#PWD}/$PWD$PS1 == "$__marlinth_settled" ]]; then
-      builtin printf "$__marlinth_end_format" "$1"
-    else
-      __marlinth_status=$1
-      __marlinth_end_slowly
-      __marlinth_prompt
-      __marlinth_settled=/${#PWD}/$PWD$PS1
-    fi
+    case ${__bp_last_ret_value-}/${#PWD}/$PWD$PS1 in
+      "$__marlinth_settled") builtin printf '\e]133;D;%s\a' "$1" ;;
+      *) __marlinth_end_and_prompt_slowly "$1" ;;
+    esac
+  }
+
+  __marlinth_end_and_prompt_slowly() {
+    __marlinth_status=$1
+    __marlinth_end_slowly
+    __marlinth_prompt
+    __marlinth_settled=/${#PWD}/$PWD$PS1
   }
 
   __marlinth_is_array() {
