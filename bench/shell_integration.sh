@@ -9,7 +9,10 @@
 # - per prompt, 1000 empty commands. Goal: 1.2x. Beside it, the floor: the
 #   same shell running one empty hook per prompt (bash: a function in
 #   PROMPT_COMMAND, zsh: one in precmd_functions, fish: a fish_prompt event
-#   handler), what any integration pays before doing anything.
+#   handler), what any integration pays before doing anything. For bash
+#   also the bare marks: PS1 marked and a hook that only writes the end mark
+#   (one more write to the terminal per prompt), what any integration that
+#   marks as this one does pays.
 # - processes started per prompt (strace -f over 200 empty commands, less
 #   the same without integration). Goal: 0 for bash and zsh; fish reported.
 # Start-up and prompts are given in wall time and in the CPU time the shell
@@ -43,12 +46,18 @@ build_targets marlinth-session
 make_sandbox mrn-shint
 export TERM=xterm-256color
 unset ENV BASH_ENV ZDOTDIR XDG_DATA_DIRS PROMPT_COMMAND HISTFILE
-# MRN_EMPTY_HOOK in the environment adds the floor's empty hook.
+# MRN_EMPTY_HOOK in the environment adds the floor's empty hook,
+# MRN_BARE_MARKS bash's bare marks.
 cat >"$HOME/.bashrc" <<'EOF'
 PS1='mrn-ready> '
 if [[ -n ${MRN_EMPTY_HOOK-} ]]; then
   mrn_hook() { :; }
   PROMPT_COMMAND=mrn_hook
+fi
+if [[ -n ${MRN_BARE_MARKS-} ]]; then
+  PS1='\['$'\e]133;A\a''\]'"$PS1"'\['$'\e]133;B\a''\]'
+  mrn_end() { builtin printf '\e]133;D;%s\a' "$1"; }
+  PROMPT_COMMAND='mrn_end $?'
 fi
 EOF
 cat >"$HOME/.zshrc" <<'EOF'
@@ -76,8 +85,9 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 # The environment (`vars`) and the command (`program`) of SHELL in a setting:
 # "with" gets what load_shell_integration gives each shell, "without" none
-# of it, "hook" none of it but the floor's empty hook.
-setting() {  # with|without|hook, shell
+# of it, "hook" none of it but the floor's empty hook, "marks" none of it but
+# bash's bare marks.
+setting() {  # with|without|hook|marks, shell
   case $1 in
     with) case $2 in
         bash) vars=(ENV="$folder/bash/marlinth.bash" MARLINTH_BASH_INJECT=1 MARLINTH_BASH_HISTFILE=1
@@ -88,6 +98,7 @@ setting() {  # with|without|hook, shell
       esac ;;
     without) vars=() ;;
     hook) vars=(MRN_EMPTY_HOOK=1) ;;
+    marks) vars=(MRN_BARE_MARKS=1) ;;
   esac
   case $1-$2 in
     with-bash) program=(/bin/bash --posix) ;;
@@ -138,21 +149,20 @@ measure_startup() {
   echo "$(printf '%s\n' "${unmarked_runs[@]}" | medians) $(printf '%s\n' "${marked_runs[@]}" | medians)"
 }
 
-# PROMPTS empty commands in SHELL without, with the integration and with the
-# empty hook, the three side by side in one driver, pinned to the chosen CPU,
-# taking turns prompt by prompt, for ROUNDS rounds: prints "wall cpu" for
-# each, in that order, each over the rounds.
+# PROMPTS empty commands in SHELL in each setting given, side by side in one
+# driver, pinned to the chosen CPU, taking turns prompt by prompt, for ROUNDS
+# rounds: prints "wall cpu" for each, in the order given, each over the
+# rounds.
 measure_prompts() {
-  local shell=$1 round setting vars program commands=() runs
-  for setting in without with hook; do
+  local shell=$1 round setting vars program commands=() runs column
+  for setting in "${@:2}"; do
     setting "$setting" "$shell"
     commands+=(-- env "${vars[@]}" "${program[@]}")
   done
   runs=$(for ((round = 0; round < rounds; round++)); do
     taskset -c "$cpu" python3 "$driver" turns "$prompts" "${commands[@]}" | paste -sd' '
   done)
-  local column
-  for column in 1 3 5; do
+  for ((column = 1; column < 2 * $# - 1; column += 2)); do
     printf '%s ' "$(cut -d' ' -f"$column,$((column + 1))" <<<"$runs" | medians)"
   done
   echo
@@ -170,11 +180,18 @@ for shell in $shells; do
   read -r plain_wall plain_cpu marked_wall marked_cpu < <(measure_startup "$shell")
   row "$shell" "start-up median (s)" "$plain_wall" "$marked_wall" "$goal"
   row "$shell" "start-up median CPU (s)" "$plain_cpu" "$marked_cpu" "$goal"
-  read -r plain_wall plain_cpu marked_wall marked_cpu hook_wall hook_cpu < <(measure_prompts "$shell")
+  settings=(without with hook)
+  [[ $shell == bash ]] && settings+=(marks)
+  read -r plain_wall plain_cpu marked_wall marked_cpu hook_wall hook_cpu marks_wall marks_cpu \
+    < <(measure_prompts "$shell" "${settings[@]}")
   row "$shell" "$prompts prompts (s)" "$plain_wall" "$marked_wall" 1.2
   row "$shell" "$prompts prompts CPU (s)" "$plain_cpu" "$marked_cpu" 1.2
   row "$shell" "  floor: empty hook (s)" "$plain_wall" "$hook_wall" floor
   row "$shell" "  floor: empty hook CPU (s)" "$plain_cpu" "$hook_cpu" floor
+  if [[ $shell == bash ]]; then
+    row "$shell" "  floor: bare marks (s)" "$plain_wall" "$marks_wall" floor
+    row "$shell" "  floor: bare marks CPU (s)" "$plain_cpu" "$marks_cpu" floor
+  fi
   plain=$(count_processes "$shell" without)
   marked=$(count_processes "$shell" with)
   printf '%-6s %-26s %10s %10s %7s %s\n' "$shell" "processes / 200 prompts" "$plain" "$marked" \
