@@ -4,6 +4,7 @@
 #include "vt/images/image_file_receiver.hpp"
 
 #include <algorithm>
+#include <array>
 #include <string_view>
 
 namespace marlinth::vt::images {
@@ -46,29 +47,33 @@ std::optional<std::size_t> leading_sequence(std::span<const uint8_t> bytes) {
   return std::nullopt;
 }
 
-// The leading bytes with each CR LF turned into LF; nothing when a LF
-// comes without a CR. A CR at the end is left out: its LF may follow.
-std::optional<std::vector<uint8_t>> unwrapped_lead(std::span<const uint8_t> lead) {
-  std::vector<uint8_t> out;
+// The leading bytes (at most `kSniffedBytes`) with each CR LF turned into
+// LF, in `out`; their count, or nothing when a LF comes without a CR. A CR
+// at the end is left out: its LF may follow. Every command's output is
+// sniffed, so this stays off the heap.
+std::optional<std::size_t> unwrap_lead(std::span<const uint8_t> lead,
+                                       std::array<uint8_t, kSniffedBytes>& out) {
+  std::size_t n = 0;
   for (const uint8_t b : lead) {
     if (b != '\n') {
-      out.push_back(b);
-    } else if (!out.empty() && out.back() == '\r') {
-      out.back() = '\n';
+      out[n++] = b;
+    } else if (n > 0 && out[n - 1] == '\r') {
+      out[n - 1] = '\n';
     } else {
       return std::nullopt;
     }
   }
-  if (!out.empty() && out.back() == '\r') out.pop_back();
-  return out;
+  if (n > 0 && out[n - 1] == '\r') --n;
+  return n;
 }
 
 // The output may be an image file as written, or as a pty wrote it.
 bool may_start_file(std::span<const uint8_t> bytes) {
   const auto lead = bytes.first(std::min(bytes.size(), kSniffedBytes));
   if (may_be_image(sniff_image(lead))) return true;
-  const auto unwrapped = unwrapped_lead(lead);
-  return unwrapped && may_be_image(sniff_image(*unwrapped));
+  std::array<uint8_t, kSniffedBytes> unwrapped;
+  const auto length = unwrap_lead(lead, unwrapped);
+  return length && may_be_image(sniff_image(std::span(unwrapped).first(*length)));
 }
 
 bool contains_introducer(std::span<const uint8_t> bytes) {
