@@ -1,6 +1,7 @@
 #include "session/serve_blocks.hpp"
 
 #include <utility>
+#include <variant>
 
 namespace marlinth::session {
 
@@ -57,14 +58,18 @@ void broadcast_blocks(ServeState& serve) {
       std::ranges::none_of(serve.clients,
                            [](const auto& entry) { return entry.second.owed.blocks; }))
     return;
-  const std::vector<Block> changed = take_changed_blocks(blocks);
+  // Built once: each client but the last gets a copy, the last the original.
+  ipc::session::SessionEvent changed = event::Blocks{take_changed_blocks(blocks)};
+  const bool any_changed = !std::get<event::Blocks>(changed).blocks.empty();
+  size_t clients_left = serve.clients.size();
   for (auto& [id, client] : serve.clients) {
+    const bool last = --clients_left == 0;
     if (client.owed.blocks) {
       client.owed.blocks = !settle_all_blocks(blocks, client);
       continue;
     }
     bool settled = !first || settle_event(client, event::FirstBlock{*first});
-    if (settled && !changed.empty()) settled = settle_event(client, event::Blocks{changed});
+    if (settled && any_changed) settled = settle_event(client, last ? std::move(changed) : changed);
     client.owed.blocks = !settled;
   }
 }

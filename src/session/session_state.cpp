@@ -68,8 +68,7 @@ bool is_output_start(const vt::PlacedMark& placed) {
 // The kept marks are for looking at which marks came, not at their payloads:
 // a huge reported command or folder is cut, so that a program's marks cannot
 // make the kept list hold a thousand times megabytes.
-vt::PlacedMark kept_mark(const vt::PlacedMark& placed) {
-  vt::PlacedMark kept = placed;
+void cut_kept_payload(vt::PlacedMark& kept) {
   if (auto* prompt = std::get_if<core::mark::Prompt>(&kept.mark)) {
     for (std::string& param : prompt->params)
       if (param.size() > kMaxCommandBytes) param = std::string(cut_utf8(param, kMaxCommandBytes));
@@ -77,10 +76,11 @@ vt::PlacedMark kept_mark(const vt::PlacedMark& placed) {
     if (folder->url.size() > kMaxFolderBytes)
       folder->url = std::string(cut_utf8(folder->url, kMaxFolderBytes));
   }
-  return kept;
 }
 
-void handle_marks(SessionState& state, const std::vector<vt::PlacedMark>& placed) {
+// Acts on the marks in order, then keeps the newest of them (moved out of
+// `placed`, which the caller clears).
+void handle_marks(SessionState& state, std::vector<vt::PlacedMark>& placed) {
   const auto guessed = guessed_output_start(state);
   // A shell that marks output itself needs no more guessing.
   if (std::ranges::any_of(placed, is_output_start)) state.guess_output_start = false;
@@ -111,9 +111,12 @@ void handle_marks(SessionState& state, const std::vector<vt::PlacedMark>& placed
     finish_status_marks(state.status, std::move(effects), now_ms);
     if (!answers.empty()) write_answer(state, answers);
   }
-  // A flood of marks in one step: only the newest can stay, so only those are copied.
+  // A flood of marks in one step: only the newest can stay, so only those are kept.
   const auto kept = static_cast<std::ptrdiff_t>(std::min(placed.size(), kKeptMarks));
-  std::transform(placed.end() - kept, placed.end(), std::back_inserter(state.marks), kept_mark);
+  for (auto it = placed.end() - kept; it != placed.end(); ++it) {
+    cut_kept_payload(*it);
+    state.marks.push_back(std::move(*it));
+  }
   while (state.marks.size() > kKeptMarks) state.marks.pop_front();
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -228,6 +229,62 @@ TEST(BlockDrop, CommandEndsOnOneLineNeverPileUp) {
   drop_old_blocks(model.blocks, grid.top_line().value - grid.history(), grid.top_line().value, 15);
   EXPECT_LE(model.blocks.blocks.size(), 15u);
   EXPECT_EQ(model.blocks.first_block, std::optional(model.blocks.blocks.front().id));
+}
+
+// Every ID from before the oldest kept block to past the current one: the
+// kept blocks and the current one are found, dropped and unknown IDs not.
+TEST(BlockLookup, FindsEachKeptBlockAndTheCurrentOneByItsID) {
+  Model model({5, 40, 0, 0}, 10);
+  for (int i = 0; i < 8; ++i) model.feed(command("seq 2", "1\r\n2\r\n", i % 2));
+  model.feed(kPrompt);
+  const auto& grid = model.terminal.engine().normal_grid();
+  drop_old_blocks(model.blocks, grid.top_line().value - grid.history(), grid.top_line().value,
+                  1000);
+  ASSERT_FALSE(model.blocks.blocks.empty());
+  ASSERT_GT(model.blocks.blocks.front().id, 0u);
+  ASSERT_TRUE(model.blocks.current);
+  std::set<uint64_t> known{model.blocks.current->id};
+  for (const Block& block : model.blocks.blocks) known.insert(block.id);
+  for (uint64_t id = 0; id <= model.blocks.next_id + 1; ++id) {
+    const Block* found = find_block(model.blocks, id);
+    EXPECT_EQ(found != nullptr, known.contains(id)) << id;
+    if (found) {
+      EXPECT_EQ(found->id, id);
+    }
+  }
+}
+
+struct ChangeStep {
+  std::string output;
+  std::vector<uint64_t> published;  // the IDs taken after it, in order
+};
+
+// Each step's changed blocks are taken once each, in ID order, as they are
+// after the step, and nothing is taken twice.
+TEST(ChangedBlocks, AreTakenOnceEachAsTheyAreNow) {
+  const std::vector<ChangeStep> steps{
+      {kPrompt, {0}},
+      {"ls\r\n\x1b]133;C\x07", {0}},
+      {"", {}},
+      {"out\r\n\x1b]133;D;2\x07" + kPrompt, {0, 1}},
+      {"a\r\n\x1b]133;C\x07\x1b]133;D;0\x07" + command("b", "x\r\n", 1) + kPrompt, {1, 2, 3}},
+      {"\x1b]133;A\x07$ ", {3}},
+      {"c\r\n\x1b]133;C\x07" + std::string(3, 'y') + "\r\n", {3}},
+  };
+  Model model;
+  for (size_t i = 0; i < steps.size(); ++i) {
+    model.feed(steps[i].output);
+    const std::vector<Block> taken = take_changed_blocks(model.blocks);
+    std::vector<uint64_t> ids;
+    for (const Block& block : taken) {
+      ids.push_back(block.id);
+      const Block* now = find_block(model.blocks, block.id);
+      ASSERT_TRUE(now) << i;
+      EXPECT_EQ(block, *now) << i;
+    }
+    EXPECT_EQ(ids, steps[i].published) << i;
+    EXPECT_TRUE(take_changed_blocks(model.blocks).empty()) << i;
+  }
 }
 
 TEST(BlockLabels, AreCleanedKeptAndRemovedOnce) {

@@ -8,6 +8,10 @@
 #include <fstream>
 #include <map>
 #include <ranges>
+#include <set>
+#include <span>
+#include <utility>
+#include <vector>
 
 #include "session_client_support.hpp"
 #include "support/case_name.hpp"
@@ -115,6 +119,51 @@ TEST(ServeBlocks, AFolderChangeReachesTheNextBlockAndAnEmptyLineKeepsTheID) {
   EXPECT_EQ(again->id, after_cd->id);
   ASSERT_TRUE(again->cwd);
   EXPECT_TRUE(again->cwd->ends_with("/tmp")) << *again->cwd;
+}
+
+// The block messages a client heard from `from` on: each oldest kept ID
+// (FirstBlock) and each list of changed blocks, in order.
+using BlockMessage = std::pair<std::optional<uint64_t>, std::vector<Block>>;
+std::vector<BlockMessage> block_messages(const TestClient& client, size_t from) {
+  std::vector<BlockMessage> messages;
+  for (const auto& e : std::span(client.events()).subspan(from)) {
+    if (const auto* first = std::get_if<event::FirstBlock>(&e))
+      messages.push_back({first->block, {}});
+    else if (const auto* blocks = std::get_if<event::Blocks>(&e))
+      messages.push_back({std::nullopt, blocks->blocks});
+  }
+  return messages;
+}
+
+// A burst of blocks begun and finished within one turn, then real commands:
+// every client hears the same block messages in the same order, whichever
+// of them the host's message was built for last.
+TEST(ServeBlocks, EveryClientHearsTheSameBlockMessages) {
+  auto served = ServedSession::start(integrated_bash());
+  ASSERT_TRUE(served);
+  std::vector<TestClient> clients;
+  std::vector<size_t> heard_before;
+  for (int i = 0; i < 3; ++i) {
+    auto client = TestClient::connect(served->socket_path());
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(wait_for_current(*client));
+    clients.push_back(std::move(*client));
+  }
+  for (const auto& client : clients) heard_before.push_back(client.events().size());
+  ASSERT_TRUE(clients[0].type_line(
+      "for i in $(seq 1 40); do printf '\\e]133;A\\a$ \\e]133;B\\apart %d\\r\\n"
+      "\\e]133;C\\aline\\r\\n\\e]133;D;%d\\a' $i $((i % 3)); done"));
+  ASSERT_TRUE(clients[0].type_line("false"));
+  ASSERT_TRUE(clients[0].type_line("echo last"));
+  for (auto& client : clients) ASSERT_TRUE(wait_for_finished(client, "echo last"));
+  const auto heard = block_messages(clients[0], heard_before[0]);
+  std::set<uint64_t> heard_of;
+  for (const auto& [first, blocks] : heard)
+    for (const Block& block : blocks) heard_of.insert(block.id);
+  // The burst's blocks, the loop's own, and those of `false` and `echo last`.
+  EXPECT_GE(heard_of.size(), 43u);
+  for (size_t i = 1; i < clients.size(); ++i)
+    EXPECT_EQ(block_messages(clients[i], heard_before[i]), heard) << "client " << i;
 }
 
 // A pager paged far down on the alternate screen, then quit: the blocks of
