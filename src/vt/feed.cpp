@@ -82,7 +82,14 @@ void VtTerminal::feed_step(std::span<const uint8_t> bytes, FeedOutput& out, std:
   // Nothing is pending between steps, so the scanner always lets bytes pass.
   if (consumed == 0) consumed = bytes.size();
   top_before_step_ = engine_->top_line().value;
-  engine_->feed(bytes.first(consumed));
+  // The engine acts on no mark's string (shell integration, folders,
+  // notifications, status reports), so one that ends what the scanner let
+  // through is left out when the engine would read it from rest: every
+  // command block's four marks are then parsed once, by the scanner.
+  const auto fed = bytes.first(consumed);
+  const std::size_t mark_string = scanner_.mark_string_length();
+  engine_->feed(fed.first(consumed - mark_string));
+  if (mark_string > 0 && !engine_->at_rest()) engine_->feed(fed.last(mark_string));
   if (grapheme_forced_ && engine_->grapheme_mode() != engine::GraphemeMode::Set) {
     engine_->set_grapheme_mode(engine::GraphemeMode::Set);
     engine_->set_grapheme_clustering(true);

@@ -35,6 +35,7 @@ constexpr std::size_t kOscParams = 16;
 constexpr std::chrono::seconds kEchoWindow{1};
 
 constexpr uint8_t kEsc = 0x1B;
+constexpr uint8_t kBel = 0x07;
 
 bool plain(const Sequence& seq) {
   return seq.leader == 0 && seq.intermediate_count == 0;
@@ -126,6 +127,27 @@ const uint8_t* skip_plain_sequence(const uint8_t* p, const uint8_t* end) {
   // Without a private marker or intermediate only CSI 2 J and CSI 3 J matter.
   if (q < end && *q >= 0x40 && *q <= 0x7E && *q != 'J') return q + 1;
   return p;
+}
+
+// How many bytes before `end` (and from `begin` on) are ESC ], `string`'s
+// payload as written, and its terminator; 0 when they are not: the string
+// began before `begin`, or held control bytes the parser left out, or its
+// ESC was followed by the start of another sequence instead of '\\'.
+std::size_t whole_string_length(const uint8_t* begin, const uint8_t* end,
+                                const detail::ScanCollector::MarkString& string) {
+  const bool bell = string.end == engine::StringEnd::Bell;
+  const std::size_t terminator = bell ? 1 : 2;
+  const std::size_t length = 2 + string.payload.size() + terminator;
+  if (static_cast<std::size_t>(end - begin) < length) return 0;
+  const uint8_t* const start = end - length;
+  const uint8_t* const payload_end = end - terminator;
+  const bool ends_right =
+      bell ? *payload_end == kBel : payload_end[0] == kEsc && payload_end[1] == '\\';
+  const bool written_whole =
+      start[0] == kEsc && start[1] == ']' && ends_right &&
+      std::equal(start + 2, payload_end, string.payload.begin(), string.payload.end(),
+                 [](uint8_t raw, char kept) { return raw == static_cast<uint8_t>(kept); });
+  return written_whole ? length : 0;
 }
 
 }  // namespace
@@ -257,6 +279,7 @@ Flow ScanCollector::osc_dispatch(std::string_view payload, engine::StringEnd end
     status_query(end == engine::StringEnd::Bell ? QueryEnd::Bell : QueryEnd::St);
   } else {
     pending_mark = core::parse_mark(list);
+    if (pending_mark && end != engine::StringEnd::Cancelled) mark_string = MarkString{payload, end};
   }
   return Flow::Stop;
 }
@@ -292,6 +315,7 @@ Scanner::Scanner(ChecksumQueries checksum)
       collector_(checksum) {}
 
 std::size_t Scanner::scan(std::span<const uint8_t> bytes, images::InlineFileTransfer* files) {
+  mark_string_length_ = 0;
   if (collector_.must_stop()) return 0;
   collector_.files = files;
   const uint8_t* const begin = bytes.data();
@@ -311,6 +335,8 @@ std::size_t Scanner::scan(std::span<const uint8_t> bytes, images::InlineFileTran
     }
     p += parser_.feed(std::span(p, end), collector_);
   }
+  if (auto string = std::exchange(collector_.mark_string, std::nullopt))
+    mark_string_length_ = whole_string_length(begin, p, *string);
   return static_cast<std::size_t>(p - begin);
 }
 

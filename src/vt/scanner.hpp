@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include "core/marks.hpp"
 #include "vt/engine/parser.hpp"
@@ -51,6 +52,14 @@ class ScanCollector final : public engine::ParserHandler {
   bool must_stop() const { return pending_mark || pending_request; }
 
   std::optional<core::Mark> pending_mark;
+  // The OSC string the pending mark came from, when it ended with BEL or ST:
+  // its payload (in the parser's buffer, valid until the parser reads on)
+  // and how it ended.
+  struct MarkString {
+    std::string_view payload;
+    engine::StringEnd end = engine::StringEnd::Bell;
+  };
+  std::optional<MarkString> mark_string;
   std::optional<Request> pending_request;
   // OSC 7501 queries still to swallow as echoes of our own answers.
   struct EchoWindow {
@@ -86,6 +95,13 @@ class Scanner {
   std::optional<core::Mark> take_mark();
   std::optional<Request> take_request();
 
+  // After a scan that left a mark pending: how many of its last bytes are the
+  // mark's OSC string whole, exactly as written (ESC ], the payload without a
+  // control byte, then BEL or ESC \), begun within that scan's bytes; else 0.
+  // The engine acts on no mark's string, so it need not read this one when
+  // it would read it from rest.
+  std::size_t mark_string_length() const { return mark_string_length_; }
+
   // The next `count` OSC 7501 queries before `deadline` are echoes of answers
   // we sent: they are swallowed unanswered. A window still open is added to.
   void expect_echoed_queries(uint32_t count, Clock::time_point now);
@@ -93,6 +109,7 @@ class Scanner {
  private:
   engine::Parser parser_;
   detail::ScanCollector collector_;
+  std::size_t mark_string_length_ = 0;
 };
 
 }  // namespace marlinth::vt

@@ -181,6 +181,62 @@ TEST_P(ScanTable, WholeAndSplitAtEveryByte) {
 
 INSTANTIATE_TEST_SUITE_P(Scanner, ScanTable, ::testing::ValuesIn(kCases), test_support::CaseName());
 
+struct MarkStringCase {
+  const char* name;
+  std::vector<std::string> chunks;   // each scanned on its own, in order
+  std::vector<std::size_t> lengths;  // at each mark, its string's length as the scan gives it
+};
+
+void PrintTo(const MarkStringCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class MarkStringTable : public ::testing::TestWithParam<MarkStringCase> {};
+
+// The length is given only for a mark's string written whole within one
+// scan's bytes, exactly as the engine would read it.
+TEST_P(MarkStringTable, IsGivenOnlyForAStringWrittenWholeInOneScan) {
+  const MarkStringCase& c = GetParam();
+  Scanner scanner(ChecksumQueries::Ignored);
+  std::vector<std::size_t> lengths;
+  for (const std::string& chunk : c.chunks) {
+    std::span<const uint8_t> rest(reinterpret_cast<const uint8_t*>(chunk.data()), chunk.size());
+    while (!rest.empty()) {
+      const std::size_t n = scanner.scan(rest);
+      ASSERT_GT(n, 0u);
+      rest = rest.subspan(n);
+      if (scanner.take_mark()) {
+        lengths.push_back(scanner.mark_string_length());
+        EXPECT_LE(lengths.back(), n);
+      } else {
+        EXPECT_EQ(scanner.mark_string_length(), 0u);
+      }
+      scanner.take_request();
+    }
+  }
+  EXPECT_EQ(lengths, c.lengths);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scanner, MarkStringTable,
+    ::testing::Values(
+        MarkStringCase{"ended_by_bell_after_text",
+                       {"ab\x1b]133;A\x07"
+                        "cd"},
+                       {8}},
+        MarkStringCase{"ended_by_st", {"\x1b]7;file://h/tmp\x1b\\"}, {18}},
+        MarkStringCase{"two_in_one_chunk", {"\x1b]133;C\x07out\x1b]133;D;0\x07"}, {8, 10}},
+        MarkStringCase{"with_parameters", {"\x1b]133;C;cmdline_url=ls%20-l\x07"}, {28}},
+        MarkStringCase{"cancelled_by_can", {"\x1b]133;A\x18x"}, {0}},
+        MarkStringCase{"a_control_inside_left_out_by_the_parser", {"\x1b]133;\nA\x07"}, {0}},
+        MarkStringCase{"esc_followed_by_another_sequence", {"\x1b]133;A\x1b[mx"}, {0}},
+        MarkStringCase{"begun_in_an_earlier_chunk", {"\x1b]13", "3;A\x07"}, {0}},
+        MarkStringCase{"ended_in_a_later_chunk", {"\x1b]133;A\x1b", "\\x"}, {0}},
+        // Whether the engine reads it from rest is the engine's to say.
+        MarkStringCase{"after_a_sequence_cut_short", {"\x1b[1;\x1b]133;B\x07"}, {8}},
+        MarkStringCase{"a_request_is_no_mark", {"\x1b]7501;?\x07\x1b]0;title\x07"}, {}}),
+    test_support::CaseName());
+
 TEST(Scanner, NothingScansWhileARequestIsPending) {
   Scanner scanner(ChecksumQueries::Ignored);
   const std::string in = "\x1b[?6nabc";

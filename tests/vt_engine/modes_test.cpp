@@ -10,13 +10,13 @@
 namespace marlinth::vt::engine {
 namespace {
 
-struct ModeCase {
+struct ModeBitCase {
   const char* set;
   const char* reset;
   uint32_t bit;
 };
 
-const ModeCase kModes[] = {
+const ModeBitCase kModeBits[] = {
     {"\x1b[?25h", "\x1b[?25l", mode::kShowCursor},
     {"\x1b[?1h", "\x1b[?1l", mode::kAppCursor},
     {"\x1b=", "\x1b>", mode::kAppKeypad},
@@ -45,7 +45,7 @@ const ModeCase kModes[] = {
 };
 
 TEST(Modes, EachModeHasItsBit) {
-  for (const auto& c : kModes) {
+  for (const auto& c : kModeBits) {
     Terminal t(RowCount{24}, ColumnCount{80});
     t.feed(c.set);
     EXPECT_EQ(t.modes() & c.bit, c.bit) << c.set;

@@ -98,6 +98,9 @@ class Terminal {
   void feed(std::string_view bytes);
 
   bool synchronized_update_active() const { return sync_active_; }
+  // In ground, with no partial character and no synchronized update holding
+  // bytes: a whole string fed now is read from its first byte as that string.
+  bool at_rest() const { return !sync_active_ && parser_.idle(); }
   std::optional<Clock::time_point> synchronized_update_deadline() const { return sync_deadline_; }
   // Plays what the open synchronized update holds and closes it.
   void end_synchronized_update();
