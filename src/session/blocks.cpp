@@ -229,11 +229,11 @@ void write_back_anchors(SessionBlocks& state, std::span<const vt::Anchor> anchor
 
 const Block* find_block(const SessionBlocks& state, uint64_t id) {
   if (state.current && state.current->id == id) return &*state.current;
-  if (state.blocks.empty()) return nullptr;
-  // Kept blocks are in ascending ID order, and the block asked for is
-  // nearly always the newest: the one a mark or a scan just touched.
-  if (const Block& newest = state.blocks.back(); newest.id <= id)
-    return newest.id == id ? &newest : nullptr;
+  if (state.blocks.empty() || id < state.blocks.front().id) return nullptr;
+  // Kept blocks are in ascending ID order, and their IDs nearly always
+  // follow one another: the block is first looked for where that puts it.
+  if (const uint64_t index = id - state.blocks.front().id; index < state.blocks.size())
+    if (const Block& guess = state.blocks[index]; guess.id == id) return &guess;
   auto it = std::ranges::lower_bound(state.blocks, id, {}, &Block::id);
   return it != state.blocks.end() && it->id == id ? &*it : nullptr;
 }

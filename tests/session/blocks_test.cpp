@@ -254,6 +254,27 @@ TEST(BlockLookup, FindsEachKeptBlockAndTheCurrentOneByItsID) {
   }
 }
 
+// Kept IDs with gaps between them, as no marks make them today: each is
+// still found, and the IDs in the gaps are not.
+TEST(BlockLookup, FindsKeptBlocksWhoseIDsDoNotFollowOneAnother) {
+  SessionBlocks blocks;
+  const auto block = [](uint64_t id) {
+    Block made;
+    made.id = id;
+    return made;
+  };
+  for (uint64_t id : {3, 4, 7, 9}) blocks.blocks.push_back(block(id));
+  blocks.current = block(12);
+  const std::set<uint64_t> known{3, 4, 7, 9, 12};
+  for (uint64_t id = 0; id <= 14; ++id) {
+    const Block* found = find_block(blocks, id);
+    EXPECT_EQ(found != nullptr, known.contains(id)) << id;
+    if (found) {
+      EXPECT_EQ(found->id, id);
+    }
+  }
+}
+
 struct ChangeStep {
   std::string output;
   std::vector<uint64_t> published;  // the IDs taken after it, in order
