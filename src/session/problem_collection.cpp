@@ -215,16 +215,28 @@ std::vector<ScanRequest> plan_scans(PaneProblems& problems, const SessionBlocks&
   }
   // The blocks come in ascending ID order (the kept ones oldest first, then
   // the current one, the newest), as the scan entries do: one walk over both
-  // pairs them and drops the entries of blocks no longer kept, however many
-  // blocks a session keeps.
-  ScanEntry entry = problems.scans.begin();
+  // pairs them and drops the entries of blocks no longer kept. Blocks leave
+  // only from the front, and one scanned to its end stays so, so the walk
+  // begins past the blocks already known to be done: a batch costs the
+  // blocks it may scan, not every block a session keeps.
+  const auto first = std::ranges::lower_bound(blocks.blocks, problems.done_below, {}, &Block::id);
+  const uint64_t from_id = first != blocks.blocks.end() ? first->id
+                           : blocks.current             ? blocks.current->id
+                                                        : blocks.blocks.back().id + 1;
+  const uint64_t kept_id = blocks.blocks.empty() ? from_id : blocks.blocks.front().id;
+  problems.scans.erase(problems.scans.begin(), problems.scans.lower_bound(kept_id));
+  ScanEntry entry = problems.scans.lower_bound(from_id);
+  bool all_done = true;
   auto plan = [&](const Block& block) {
     while (entry != problems.scans.end() && entry->first < block.id)
       entry = problems.scans.erase(entry);
     if (auto request = plan_block(problems, block, window, entry)) requests.push_back(*request);
-    if (entry != problems.scans.end() && entry->first == block.id) ++entry;
+    const bool has_entry = entry != problems.scans.end() && entry->first == block.id;
+    all_done = all_done && has_entry && entry->second.done;
+    if (all_done) problems.done_below = block.id + 1;
+    if (has_entry) ++entry;
   };
-  for (const Block& block : blocks.blocks) plan(block);
+  std::for_each(first, blocks.blocks.end(), plan);
   if (blocks.current) plan(*blocks.current);
   problems.scans.erase(entry, problems.scans.end());
   return requests;
@@ -248,6 +260,7 @@ PaneProblems pane_problems(ProgramSender wake) {
                       {},
                       std::nullopt,
                       {},
+                      0,
                       0,
                       true,
                       false,
@@ -311,6 +324,7 @@ void set_find_errors(PaneProblems& problems, bool on, uint64_t cursor_line) {
   if (problems.on == on) return;
   problems.on = on;
   problems.scans.clear();
+  problems.done_below = 0;
   problems.due.reset();
   if (on) {
     problems.start_line = cursor_line;

@@ -90,6 +90,8 @@ struct PaneProblems {
   std::optional<ProblemClock::time_point> due;
   std::map<uint64_t, ScanState> scans;  // by block ID; kNoCommandBlock last
   uint64_t start_line = 0;              // nothing above was ever scanned
+  // Every kept block with a lower ID was scanned to its end.
+  uint64_t done_below = 0;
   bool on = true;
   bool in_flight = false;
   bool changed = false;  // the lists changed since clients last heard

@@ -168,7 +168,9 @@ const ProblemPatterns& problem_patterns() {
 }
 
 bool may_hold_a_problem(std::string_view line) {
-  return line.find(':') != std::string_view::npos || line.find(' ') == std::string_view::npos;
+  ProblemHint hint;
+  hint.add(line);
+  return hint.may_hold_a_problem();
 }
 
 std::string_view problem_pattern_text(ProblemPattern id) {

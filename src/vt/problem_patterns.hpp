@@ -78,6 +78,21 @@ const ProblemPatterns& problem_patterns();
 // colon, and this spares it the automaton.
 bool may_hold_a_problem(std::string_view line);
 
+// may_hold_a_problem of a line given in parts (the rows of a wrapped line),
+// told without joining them.
+class ProblemHint {
+ public:
+  void add(std::string_view part) {
+    colon_ = colon_ || part.find(':') != std::string_view::npos;
+    space_ = space_ || part.find(' ') != std::string_view::npos;
+  }
+  bool may_hold_a_problem() const { return colon_ || !space_; }
+
+ private:
+  bool colon_ = false;
+  bool space_ = false;
+};
+
 // The pattern texts as written in the table, with the file-extension
 // expression already in place (for tests and the benchmark).
 std::string_view problem_pattern_text(ProblemPattern id);

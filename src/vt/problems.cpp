@@ -74,8 +74,31 @@ bool matches(const RE2* re, std::string_view text) {
   return re != nullptr && RE2::PartialMatch(text, *re);
 }
 
+// White space below 0x80, as the White_Space property has it.
+bool ascii_white_space(unsigned char byte) {
+  return byte == ' ' || (byte >= '\t' && byte <= '\r');
+}
+
+// An ASCII byte that is not white space: the text is not blank, since no
+// UTF-8 character takes an ASCII byte into itself.
+bool shows_ascii(std::string_view text) {
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80 && !ascii_white_space(byte)) return true;
+  }
+  return false;
+}
+
 bool blank_line(std::string_view text) {
-  return base::trim_white_space(text).empty();
+  // Most lines begin with a printable ASCII character, which settles it
+  // without decoding; from the first byte past ASCII on, the Unicode rule
+  // decides.
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte >= 0x80) return base::trim_white_space(text.substr(i)).empty();
+    if (!ascii_white_space(byte)) return false;
+  }
+  return true;
 }
 
 bool begins_with_space(std::string_view text) {
@@ -218,6 +241,11 @@ class ProblemScanner {
     return scratch;
   }
 
+  // Logical line `k` is not blank and may_hold_a_problem passes it over,
+  // told from its rows without joining them (a wrapped line of prose is then
+  // never copied); false also when that cannot be told so cheaply.
+  bool plainly_without_problem(std::size_t k) const;
+
   Outcome try_pattern(ProblemPattern id, std::size_t k, std::string_view text);
 
  private:
@@ -263,6 +291,23 @@ class ProblemScanner {
   std::vector<std::size_t> above_;  // first rows of the lines above, nearest first
   std::string other_;               // scratch for lines other than the one being decided
 };
+
+bool ProblemScanner::plainly_without_problem(std::size_t k) const {
+  const std::size_t first = starts_[k];
+  const std::size_t last = k + 1 < starts_.size() ? starts_[k + 1] : end_;
+  ProblemHint hint;
+  bool shows = false;
+  std::size_t bytes = 0;
+  for (std::size_t row = first; row < last; ++row) {
+    const std::string_view text = text_.lines[row]->text;
+    // A longer line is matched clipped, which the rows alone do not tell.
+    bytes += text.size();
+    if (bytes > kMaxMatchedLineBytes) return false;
+    hint.add(text);
+    shows = shows || shows_ascii(text);
+  }
+  return shows && !hint.may_hold_a_problem();
+}
 
 Outcome ProblemScanner::rust_location(std::size_t k, const Groups& groups) {
   if (!has(up(k, 1))) return Nothing{};
@@ -422,6 +467,10 @@ ProblemScan find_problems(const TextLines& text, uint64_t start, uint64_t end, b
     if (!scanner.complete(k)) {
       scan.resume_line = line_number;
       return scan;
+    }
+    if (scanner.plainly_without_problem(k)) {
+      scan.any_output = true;
+      continue;
     }
     const std::string_view line = scanner.line(k, current);
     if (blank_line(line)) continue;

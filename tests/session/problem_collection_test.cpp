@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "session/problem_collection.hpp"
+#include "session/session_state.hpp"
 #include "wait_for.hpp"
 
 namespace marlinth::session {
@@ -18,8 +19,8 @@ namespace {
 
 // A terminal, its blocks and their problems, as the session step drives them.
 struct ProblemPane {
-  explicit ProblemPane(base::TermSize size = {24, 80, 0, 0})
-      : terminal(size, {}), problems(pane_problems(std::move(wake.first))) {}
+  explicit ProblemPane(base::TermSize size = {24, 80, 0, 0}, vt::TerminalOptions options = {})
+      : terminal(size, options), problems(pane_problems(std::move(wake.first))) {}
 
   void feed(std::string_view bytes) {
     vt::FeedOutput out;
@@ -177,6 +178,54 @@ TEST(ProblemCollection, OutputScannedAsItComesFindsWhatOneScanOfItFinds) {
   ASSERT_TRUE(as_it_comes.settle());
   EXPECT_EQ(as_it_comes.problems.lists, at_once.problems.lists);
   EXPECT_EQ(scan_states(as_it_comes.problems), scan_states(at_once.problems));
+}
+
+// Commands scroll out of a short scrollback while newer ones are scanned:
+// every kept command with output keeps exactly one scan state, finished and
+// scanned to its end, and each new command is still scanned, also after
+// finding was turned off and on again.
+TEST(ProblemCollection, ScanStatesFollowTheKeptCommandsAsOldOnesLeave) {
+  vt::TerminalOptions options;
+  options.scrollback = 30;
+  ProblemPane pane({6, 40, 0, 0}, options);
+  const auto step = [&](int n) {
+    pane.feed(finished_command("cc " + std::to_string(n),
+                               "x.c:" + std::to_string(n + 1) + ":1: error: e\r\nplain\r\n", 1));
+    const auto& grid = pane.terminal.engine().normal_grid();
+    drop_old_blocks(pane.blocks, oldest_normal_line(pane.terminal), grid.top_line().value,
+                    kept_lines(pane.terminal));
+    return pane.settle();
+  };
+  const auto expect_one_done_state_per_command = [&] {
+    std::vector<std::tuple<uint64_t, uint64_t, bool, bool>> expected;
+    for (const Block& block : pane.blocks.blocks)
+      expected.emplace_back(block.id, block.end->line, true, true);
+    EXPECT_EQ(scan_states(pane.problems), expected);
+  };
+  for (int n = 0; n < 25; ++n) {
+    SCOPED_TRACE(n);
+    ASSERT_TRUE(step(n));
+    ASSERT_TRUE(pane.settle());
+    ASSERT_FALSE(pane.problems.lists.empty());
+    EXPECT_EQ(pane.problems.lists.back().block, static_cast<uint64_t>(n));
+    EXPECT_EQ(pane.problems.lists.back().problems.at(0).line, static_cast<uint32_t>(n + 1));
+    expect_one_done_state_per_command();
+  }
+  EXPECT_GT(pane.blocks.blocks.front().id, 0u);
+
+  const uint64_t cursor = pane.terminal.engine().normal_grid().top_line().value +
+                          static_cast<uint64_t>(pane.terminal.engine().cursor().row.value);
+  set_find_errors(pane.problems, false, cursor);
+  set_find_errors(pane.problems, true, cursor);
+  ASSERT_TRUE(step(25));
+  ASSERT_TRUE(pane.settle());
+  ASSERT_EQ(pane.list_blocks(), std::vector<uint64_t>{25});
+  // The commands from before finding was turned on again hold nothing to scan.
+  std::vector<std::tuple<uint64_t, uint64_t, bool, bool>> expected;
+  for (const Block& block : pane.blocks.blocks)
+    expected.emplace_back(block.id, block.id == 25 ? block.end->line : cursor, block.id == 25,
+                          true);
+  EXPECT_EQ(scan_states(pane.problems), expected);
 }
 
 TEST(ProblemCollection, ARunningCommandIsScannedUpToTheLineAboveTheCursor) {

@@ -368,6 +368,82 @@ TEST(FindProblems, WrappedRowsAreOneLine) {
   EXPECT_EQ(inside.resume_line, 103u);
 }
 
+// Rows `width` bytes wide (never splitting a character) holding `lines`,
+// each wrapped over as many rows as it needs; `starts` gets the row each
+// line begins on.
+TextLines wrapped_rows(const std::vector<std::string>& lines, std::size_t width,
+                       std::vector<uint64_t>& starts) {
+  std::vector<std::string> rows;
+  for (const auto& line : lines) {
+    starts.push_back(rows.size());
+    std::size_t at = 0;
+    do {
+      std::size_t end = std::min(line.size(), at + width);
+      while (end < line.size() && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80) ++end;
+      rows.push_back(line.substr(at, end - at) + (end < line.size() ? "\\" : ""));
+      at = end;
+    } while (at < line.size());
+  }
+  return rows_of(rows);
+}
+
+// A line told apart from its rows, without joining them, is decided as its
+// joined text is: wherever the rows break, the same problems on the same
+// lines, the same verdict on whether anything but blanks was printed.
+TEST(FindProblems, WrappedLinesAreDecidedAsTheirJoinedText) {
+  const std::vector<std::vector<std::string>> outputs = {
+      {"static that thread word window return with could include many screen but so part"},
+      {"plain prose and then", "src/deep/path/main.c:12:7: error: expected ';' before '}'"},
+      {"Traceback (most recent call last):", "  File \"/tmp/t.py\", line 2, in <module>",
+       "    raise ValueError(\"bad value\")", "ValueError: bad value"},
+      {"KeyboardInterrupt"},
+      {"   \t  ", "\u3000\u00a0 \u2003", ""},
+      {"\u00a0indented by a no-break space, no colon"},
+      {"\u00e9\u00e8\u00ea\u00eb\u00e0\u00e2 a\u00ef\u00ee", "x"},
+      {"  --> src/main.rs:3:5", "error[E0308]: mismatched types", "  --> src/main.rs:3:5"},
+      {"a.c:1:1: error:", "", "the message on the next line"},
+      {"words and words and words with the colon at the very end:"},
+  };
+  for (const auto& output : outputs) {
+    std::vector<uint64_t> whole_starts;
+    const ProblemScan whole =
+        find_problems(wrapped_rows(output, 1 << 20, whole_starts), 0, output.size(), true);
+    for (const std::size_t width : {1, 2, 3, 5, 8, 13, 80}) {
+      SCOPED_TRACE(::testing::Message() << output.front() << " at width " << width);
+      std::vector<uint64_t> starts;
+      const TextLines rows = wrapped_rows(output, width, starts);
+      const ProblemScan scan = find_problems(rows, 0, rows.lines.size(), true);
+      EXPECT_EQ(scan.any_output, whole.any_output);
+      ASSERT_EQ(scan.problems.size(), whole.problems.size());
+      for (std::size_t i = 0; i < whole.problems.size(); ++i) {
+        core::Problem moved = whole.problems[i];
+        moved.anchor_line = starts[whole.problems[i].anchor_line];
+        EXPECT_EQ(scan.problems[i], moved);
+      }
+    }
+  }
+}
+
+// The colon-and-space test on a line given in parts agrees with the test on
+// the whole line, wherever the line is cut.
+TEST(ProblemPatterns, ALineInPartsMayHoldAProblemAsTheWholeLine) {
+  const std::vector<std::string> lines = {
+      "", " ", "word", "two words", "a.c:1: error: x", ":", "no colon here", "colon:", "a b:c",
+  };
+  for (const auto& line : lines) {
+    for (std::size_t cut = 0; cut <= line.size(); ++cut) {
+      for (std::size_t second = cut; second <= line.size(); ++second) {
+        ProblemHint hint;
+        hint.add(std::string_view(line).substr(0, cut));
+        hint.add(std::string_view(line).substr(cut, second - cut));
+        hint.add(std::string_view(line).substr(second));
+        EXPECT_EQ(hint.may_hold_a_problem(), may_hold_a_problem(line))
+            << '"' << line << "\" cut at " << cut << " and " << second;
+      }
+    }
+  }
+}
+
 TEST(FindProblems, WaitsForLinesThatMayStillChange) {
   const TextLines text = rows_of({"a.c:1:1: error:", "", "b.c:2:1: error: x\\", "more"});
   // The message is not printed yet: the scan stops at the problem's line.
