@@ -16,10 +16,16 @@ namespace marlinth::vt {
 
 namespace {
 
-// Lines per allocation of the cache: large enough that allocating is rare in
-// a rebuild, small enough that lines kept alive past their time by a block's
-// remaining ones cost little.
-constexpr uint64_t kLinesPerBlock = 256;
+// Lines per allocation of the cache: a rebuild of a long scrollback then
+// allocates (and later frees) once per block instead of once per line, and
+// lines kept alive past their time by a block's remaining ones cost little.
+// A block stays below glibc's large-request size (1 KiB): every large request
+// first merges all freed small chunks, and while output streams the lines'
+// own texts are freed by the thousand, so larger blocks made each line's
+// allocation dearer than the blocks saved.
+constexpr std::size_t kBlockBytes = 960;
+constexpr uint64_t kLinesPerBlock = kBlockBytes / sizeof(LineText);
+static_assert(kLinesPerBlock >= 8, "a block holds a useful number of lines");
 
 constexpr uint16_t saturate16(std::size_t v) {
   return static_cast<uint16_t>(std::min<std::size_t>(v, 65535));
@@ -322,19 +328,48 @@ TextCache::Window TextCache::window(const engine::Terminal& terminal, uint64_t f
     const engine::Row& row = grid.row(static_cast<int>(line - top));
     return continues(row.wrapped(), std::min(cols, row.size()));
   };
-  uint64_t start = first;
-  if (above > 0) {
-    start = oldest;
+  if (above == 0) return {first, end};
+  // Lines past the oldest begin a logical line when the one before does not
+  // go on into them.
+  const auto next_start = [&](uint64_t line) {
+    do {
+      ++line;
+    } while (wrapped(line - 1));
+    return line;
+  };
+  // From the mark, each line beginning between its point and `to` moves
+  // its start down by one logical line. The mark's start is past the
+  // oldest line, so every start from there on is one by the wrap rule.
+  const auto start_from_mark = [&](const WindowMark& mark, uint64_t to) {
+    uint64_t start = mark.start;
+    for (uint64_t line = mark.point; line < to; ++line)
+      if (!wrapped(line - 1)) start = next_start(start);
+    return start;
+  };
+  // The whole walk up from `from`: the oldest line counts as a beginning.
+  const auto walk_up = [&](uint64_t from) {
     std::size_t found = 0;
-    for (uint64_t line = first; line > oldest;) {
+    for (uint64_t line = from; line > oldest;) {
       --line;
-      if ((line == oldest || !wrapped(line - 1)) && ++found == above) {
-        start = line;
-        break;
-      }
+      if ((line == oldest || !wrapped(line - 1)) && ++found == above) return line;
     }
+    return oldest;
+  };
+  if (terminal.alternate_screen()) return {walk_up(first), end};
+  // The mark stays on scrollback lines, which change only with the generation.
+  const uint64_t point = std::min(first, top);
+  const bool mark_holds = window_mark_ && window_mark_->generation == generation_ &&
+                          window_mark_->above == above && window_mark_->point <= point &&
+                          window_mark_->start > oldest;
+  const uint64_t at_point = mark_holds ? start_from_mark(*window_mark_, point) : walk_up(point);
+  if (at_point <= oldest) {
+    // Fewer lines above than the reach, or just as many: the oldest line's
+    // place as a beginning is not the wrap rule's, so no mark.
+    window_mark_.reset();
+    return {walk_up(first), end};
   }
-  return {start, end};
+  window_mark_ = WindowMark{generation_, above, point, at_point};
+  return {start_from_mark(*window_mark_, first), end};
 }
 
 void TextCache::append_lines(const engine::Grid& grid, uint64_t from, uint64_t end,

@@ -121,6 +121,19 @@ class TextCache {
   };
   Window window(const engine::Terminal& terminal, uint64_t first, uint64_t end,
                 std::size_t above) const;
+
+  // Where the last window's walk above ended: `start` is where `above`
+  // logical lines above scrollback line `point` begin, in the cache as it is
+  // in `generation`, whose lines do not change. A window further down then
+  // walks only the lines from there, not its whole reach again: scans that
+  // follow the output would otherwise walk thousands of lines per batch.
+  struct WindowMark {
+    uint64_t generation = 0;
+    std::size_t above = 0;
+    uint64_t point = 0;
+    uint64_t start = 0;
+  };
+  mutable std::optional<WindowMark> window_mark_;
   void append_lines(const engine::Grid& grid, uint64_t from, uint64_t end, TextLines& out) const;
 
   std::deque<SharedLineText> lines_;

@@ -229,6 +229,55 @@ TEST(TextCache, AnUpdateSendsOnlyTheLinesItsReaderLacks) {
   }
 }
 
+// Where `above` logical lines above line `first` of `whole` begin, found by
+// walking all of it: the oldest line counts as a beginning.
+uint64_t walked_start(const TextLines& whole, uint64_t first, std::size_t above) {
+  uint64_t start = whole.first_line;
+  std::size_t found = 0;
+  for (uint64_t line = first; line > whole.first_line && found < above;) {
+    --line;
+    const bool begins =
+        line == whole.first_line || !whole.lines[line - whole.first_line - 1]->wrapped;
+    if (begins && ++found == above) start = line;
+  }
+  return start;
+}
+
+// Windows asked for as scans follow the output, now and then one further up,
+// across wrapped lines, a scrollback that overflows, a reflowing resize, a
+// cleared scrollback and the alternate screen: each starts where a walk over
+// the whole text says, however many windows came before it.
+TEST(TextCache, AWindowFollowingTheOutputStartsWhereAWalkOverAllOfItSays) {
+  for (const std::size_t above :
+       {std::size_t{1}, std::size_t{2}, std::size_t{5}, std::size_t{40}}) {
+    SCOPED_TRACE(above);
+    auto t = searchable_terminal(3, 5, 60);
+    uint32_t seed = 7;
+    const auto next = [&](uint32_t bound) {
+      seed = seed * 1103515245u + 12345u;
+      return (seed >> 16) % bound;
+    };
+    for (int step = 0; step < 120; ++step) {
+      SCOPED_TRACE(step);
+      std::string output;
+      for (uint32_t n = next(6); n > 0; --n)
+        output += "\r\n" + std::string(next(14), static_cast<char>('a' + next(26)));
+      if (step == 40) t.resize({4, 7, 0, 0}, {});
+      if (step == 70) output += "\x1b[3J";
+      if (step == 90) output += "\x1b[?1049h";
+      if (step == 95) output += "\x1b[?1049l";
+      feed(t, output);
+      const TextLines whole = t.text_lines();
+      const uint64_t bottom = whole.first_line + whole.lines.size();
+      // Mostly the newest lines; every seventh window further up.
+      const uint64_t back = step % 7 == 0 ? next(30) : next(3);
+      const uint64_t first = bottom - std::min<uint64_t>(back, bottom - whole.first_line);
+      const TextLines part = t.text_lines(first, bottom, above);
+      EXPECT_EQ(part.first_line, walked_start(whole, first, above));
+    }
+  }
+}
+
 struct SearchCase {
   const char* name;
   SearchQuery query;
