@@ -3,6 +3,7 @@
 // folds that one client sets and every client hears of, what runs, and a
 // clear that keeps the prompt being typed.
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -274,7 +275,8 @@ TEST(ServeBlocks, LabelsAndFoldsFromOneClientReachEveryClientThatKnowsThem) {
 }
 
 bool shows_line(const TestClient& client, const std::string& line) {
-  return ("\n" + client.screen_text() + "\n").find("\n" + line + "\n") != std::string::npos;
+  return fmt::format("\n{}\n", client.screen_text()).find(fmt::format("\n{}\n", line)) !=
+         std::string::npos;
 }
 
 TEST(ServeBlocks, FoldedOutputLeavesTheViewAndTheCopyOfClientsThatKnowFolds) {
