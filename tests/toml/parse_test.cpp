@@ -1,6 +1,8 @@
 // What the parser hands its readers: item kinds, written forms, spans, table
 // kinds, and failures with their position and display.
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -112,6 +114,13 @@ TEST(TomlParse, NestingIsBounded) {
   EXPECT_TRUE(parse(fits));
 }
 
+// Joins texts by appending: g++ 12 at -O3 falsely warns on "literal" + std::string.
+std::string concat(std::initializer_list<std::string_view> parts) {
+  std::string joined;
+  for (const std::string_view part : parts) joined += part;
+  return joined;
+}
+
 // "a.a.a" with `count` parts.
 std::string key_parts(size_t count) {
   std::string key = "a";
@@ -132,17 +141,18 @@ TEST(TomlParse, TablesNamedByKeyPartsAreBoundedToo) {
   };
   const size_t crossing = 1 + kMaxDepth * 2;  // the part after kMaxDepth "a."
   const Case cases[] = {
-      {"header of 200000 parts", "[" + key_parts(200'000) + "]\n", crossing},
-      {"array-of-tables header", "[[" + key_parts(kMaxDepth + 1) + "]]\n", crossing + 1},
+      {"header of 200000 parts", concat({"[", key_parts(200'000), "]\n"}), crossing},
+      {"array-of-tables header", concat({"[[", key_parts(kMaxDepth + 1), "]]\n"}), crossing + 1},
       {"dotted key of 1000000 parts", key_parts(1'000'000) + " = 1\n", kMaxDepth * 2 + 2},
       {"dotted key below a deep header",
-       "[" + key_parts(kMaxDepth - 1) + "]\n" + key_parts(3) + " = 1\n", kMaxDepth * 2 + 4},
-      {"array below a deep header", "[" + key_parts(kMaxDepth) + "]\nk = [1]\n", kMaxDepth * 2 + 6},
-      {"dotted keys in an inline table", "k = { " + key_parts(kMaxDepth + 1) + " = 1 }\n",
+       concat({"[", key_parts(kMaxDepth - 1), "]\n", key_parts(3), " = 1\n"}), kMaxDepth * 2 + 4},
+      {"array below a deep header", concat({"[", key_parts(kMaxDepth), "]\nk = [1]\n"}),
+       kMaxDepth * 2 + 6},
+      {"dotted keys in an inline table", concat({"k = { ", key_parts(kMaxDepth + 1), " = 1 }\n"}),
        6 + kMaxDepth * 2},
-      {"deepest header", "[" + key_parts(kMaxDepth) + "]\nk = 1\n", std::string::npos},
+      {"deepest header", concat({"[", key_parts(kMaxDepth), "]\nk = 1\n"}), std::string::npos},
       {"deepest dotted key", key_parts(kMaxDepth + 1) + " = 1\n", std::string::npos},
-      {"deepest array below a header", "[" + key_parts(kMaxDepth - 2) + "]\nk = [[1]]\n",
+      {"deepest array below a header", concat({"[", key_parts(kMaxDepth - 2), "]\nk = [[1]]\n"}),
        std::string::npos},
   };
   for (const Case& c : cases) {

@@ -191,7 +191,7 @@ TEST(ImageSniffing, SignaturesAndTheirBeginnings) {
 TEST_F(ImageFileReceiving, EveryFormatIsFoundWhateverTheOffers) {
   for (const auto& [name, bytes] : files_) {
     for (const bool pty : {false, true}) {
-      const Bytes after = bytes_of(pty ? "$ \r\n" : "$ \n");
+      const Bytes after = pty ? through_pty(bytes_of("$ \n")) : bytes_of("$ \n");
       const Bytes input = joined({pty ? through_pty(bytes) : bytes, after});
       for (const std::size_t size : kOfferSizes) {
         SCOPED_TRACE(name + (pty ? " through a pty" : "") + ", offers of " + std::to_string(size));
@@ -285,7 +285,7 @@ TEST_F(ImageFileReceiving, InlineFileIntroducerInHeldOutputGivesUpAtOnce) {
     SCOPED_TRACE("cut after " + std::to_string(cut));
     ImageFileReceiver receiver;
     const ImageFileReceiver::Clock::time_point now{};
-    const Bytes first = joined({start, bytes_of("x" + introducer.substr(0, cut))});
+    const Bytes first = joined({start, bytes_of("x"), bytes_of(introducer.substr(0, cut))});
     const Bytes second = bytes_of(introducer.substr(cut) + "File=inline=1:QQ==\x07");
     ASSERT_TRUE(std::holds_alternative<receiver::Hold>(receiver.offer(first, now)));
     auto outcome = receiver.offer(second, now);

@@ -378,7 +378,10 @@ std::string kitty_placement_names(const VtTerminal& t) {
   std::string names;
   for (const auto& p : t.images().placements()) {
     const uint32_t id = p.image_id == 0x80000001 ? 7 : p.image_id;
-    names += (names.empty() ? "" : " ") + std::to_string(id) + "/" + std::to_string(p.placement_id);
+    if (!names.empty()) names += ' ';
+    names += std::to_string(id);
+    names += '/';
+    names += std::to_string(p.placement_id);
   }
   return names;
 }
@@ -387,7 +390,8 @@ std::string kitty_image_names(const VtTerminal& t) {
   std::string names;
   for (const auto& image : t.images().images()) {
     const uint32_t id = image.id == 0x80000001 ? 7 : image.id;
-    names += (names.empty() ? "" : " ") + std::to_string(id);
+    if (!names.empty()) names += ' ';
+    names += std::to_string(id);
   }
   return names;
 }
