@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ai/model_keys.hpp"
@@ -69,7 +70,16 @@ TEST(ModelKeys, KeyIsTrimmedAndFiledUnderTheNameExactly) {
   EXPECT_EQ(calls[1].account, "ai:claude sonnet");
 }
 
+// Built by a constructor, not as an aggregate: g++ 12 at -O3 takes the
+// cleanup of a braced list of aggregates holding a struct with a string for
+// reads of strings never initialised.
 struct FailureCase {
+  FailureCase(std::string name, KeychainFailure failure, std::string keep_error,
+              std::string forget_error)
+      : name(std::move(name)),
+        failure(std::move(failure)),
+        keep_error(std::move(keep_error)),
+        forget_error(std::move(forget_error)) {}
   std::string name;
   KeychainFailure failure;
   std::string keep_error;  // empty: keeping succeeds

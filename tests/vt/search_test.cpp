@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "vt/terminal_support.hpp"
@@ -278,7 +279,12 @@ TEST(TextCache, AWindowFollowingTheOutputStartsWhereAWalkOverAllOfItSays) {
   }
 }
 
+// Built by a constructor, not as an aggregate: g++ 12 at -O3 takes the
+// cleanup of a braced list of aggregates holding a struct with a string for
+// reads of strings never initialised.
 struct SearchCase {
+  SearchCase(const char* name, SearchQuery query, std::vector<SearchMatch> matches)
+      : name(name), query(std::move(query)), matches(std::move(matches)) {}
   const char* name;
   SearchQuery query;
   std::vector<SearchMatch> matches;
