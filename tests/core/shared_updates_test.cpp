@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -84,12 +85,12 @@ TEST(SharedUpdates, EveryConsumerGetsWhatItWouldHaveAlone) {
     // Output scrolls a line, or a row is rewritten in place.
     if (step % 2 == 0) {
       shift_rows(screen.rows, 1, 6);
-      screen.rows.back() = text_row("n" + std::to_string(step), 6);
+      screen.rows.back() = text_row(fmt::format("n{}", step), 6);
       ++screen.top_line;
       stamps.erase(stamps.begin());
       stamps.push_back(++last_stamp);
     } else {
-      screen.rows[1] = text_row("r" + std::to_string(step), 6);
+      screen.rows[1] = text_row(fmt::format("r{}", step), 6);
       stamps[1] = ++last_stamp;
     }
     SharedUpdates updates(stamped(screen, stamps));
