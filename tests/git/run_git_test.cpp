@@ -9,6 +9,7 @@
 #include <fstream>
 #include <thread>
 
+#include "base/unique_fd.hpp"
 #include "git/run_git.hpp"
 #include "git_fixture.hpp"
 #include "process_status.hpp"
