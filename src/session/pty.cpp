@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -17,6 +18,7 @@
 #include <fmt/format.h>
 
 #include "base/descriptor_limit.hpp"
+#include "base/parse_number.hpp"
 #include "base/utf8.hpp"
 
 namespace marlinth::session {
@@ -333,6 +335,36 @@ std::optional<std::vector<std::string>> process_command_line(pid_t pid) {
     rest.remove_prefix(end + 1);
   }
   return out;
+}
+
+namespace {
+
+// Whether one of the process's descriptors is `terminal`; a process that has
+// gone, or whose descriptors may not be read, holds nothing.
+bool process_holds(const std::filesystem::path& process, const std::filesystem::path& terminal) {
+  std::error_code error;
+  std::filesystem::directory_iterator fd(process / "fd", error);
+  for (; !error && fd != std::filesystem::directory_iterator(); fd.increment(error)) {
+    std::error_code unreadable;
+    if (std::filesystem::read_symlink(fd->path(), unreadable) == terminal) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool tmux_holds_terminal(const ProgramHandle& handle) {
+  unsigned int number = 0;
+  if (::ioctl(handle.primary(), TIOCGPTN, &number) < 0) return false;
+  const std::filesystem::path terminal = fmt::format("/dev/pts/{}", number);
+  std::error_code error;
+  std::filesystem::directory_iterator process("/proc", error);
+  for (; !error && process != std::filesystem::directory_iterator(); process.increment(error)) {
+    if (!base::parse_u64(process->path().filename().string())) continue;
+    const auto comm = read_proc_file((process->path() / "comm").string());
+    if (comm && comm->starts_with("tmux") && process_holds(process->path(), terminal)) return true;
+  }
+  return false;
 }
 
 bool echoes_controls_raw(const ProgramHandle& handle) {

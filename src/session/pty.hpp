@@ -112,6 +112,11 @@ struct ForegroundProcess {
 std::optional<ForegroundProcess> foreground_process(const ProgramHandle& handle);
 std::optional<std::vector<std::string>> process_command_line(pid_t pid);
 
+// Whether a process named tmux has the pty's secondary side open. tmux's
+// server reads and writes a control-mode client's terminal itself, and goes
+// on doing so after that client died until it notices the loss.
+bool tmux_holds_terminal(const ProgramHandle& handle);
+
 // ECHO set and ECHOCTL clear: echoed control sequences come back as typed.
 bool echoes_controls_raw(const ProgramHandle& handle);
 // ICANON set and ECHO clear, as at a password prompt.

@@ -288,6 +288,7 @@ base::Result<bool> session_step(SessionState& state, SessionClock::duration wait
     drain_tmux_keys(state, out);
   }
   changed |= check_tmux_still_running(state, out);
+  release_input_after_tmux(state);
 
   if (auto tick = state.terminal.tick_deadline(); tick && *tick <= SessionClock::now())
     state.terminal.tick(out);
@@ -326,7 +327,7 @@ void take_trigger_output(SessionState& state, const vt::FeedOutput& out) {
 }
 
 InputQueued write_input(SessionState& state, std::string_view bytes) {
-  if (state.tmux.control) return InputQueued::Yes;
+  if (state.tmux.control || hold_input_from_tmux(state, bytes)) return InputQueued::Yes;
   const auto& engine = state.terminal.engine();
   // Enter at a command line, from a shell that marks no output start: the
   // output will begin on the next line.

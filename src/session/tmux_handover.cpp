@@ -37,6 +37,10 @@ void end_control_mode(SessionState& state, std::string_view bytes, vt::FeedOutpu
   tmux.served.clear();
   tmux.control.reset();
   tmux.changed = true;
+  const auto now = SessionClock::now();
+  tmux.held_input.emplace();
+  tmux.hold_until = now + kTmuxLetGo;
+  tmux.next_holder_check = now;
   feed_output(state, bytes, out);
 }
 
@@ -44,6 +48,7 @@ void begin_control_mode(SessionState& state, std::string_view rest, vt::FeedOutp
   logging::logger(kSessionLog)->info("tmux control mode began");
   auto [control, opening] = tmux::subscribe_pane_commands();
   state.tmux.control = std::move(control);
+  state.tmux.held_input.reset();
   state.tmux.changed = true;
   state.tmux.next_foreground_check = SessionClock::now() + kTmuxForegroundCheck;
   apply_tmux_outputs(state, std::move(opening), out);
@@ -145,8 +150,30 @@ void run_tmux_action(SessionState& state, const ipc::session::TmuxAction& action
 }
 
 std::optional<SessionClock::time_point> tmux_check_deadline(const SessionState& state) {
-  if (!state.tmux.control) return std::nullopt;
-  return state.tmux.next_foreground_check;
+  if (state.tmux.control) return state.tmux.next_foreground_check;
+  if (state.tmux.held_input) return state.tmux.next_holder_check;
+  return std::nullopt;
+}
+
+bool hold_input_from_tmux(SessionState& state, std::string_view bytes) {
+  if (!state.tmux.held_input) return false;
+  state.tmux.held_input->append(bytes);
+  return true;
+}
+
+void release_input_after_tmux(SessionState& state) {
+  TmuxHandover& tmux = state.tmux;
+  if (!tmux.held_input) return;
+  const auto now = SessionClock::now();
+  if (now < tmux.next_holder_check) return;
+  if (state.program && !state.output_ended && now < tmux.hold_until &&
+      !foreground_runs_tmux(state) && tmux_holds_terminal(*state.program)) {
+    tmux.next_holder_check = now + kTmuxHolderCheck;
+    return;
+  }
+  std::string held = std::move(*tmux.held_input);
+  tmux.held_input.reset();
+  if (!held.empty()) (void)state.input_sender.type(std::move(held));
 }
 
 bool check_tmux_still_running(SessionState& state, vt::FeedOutput& out) {

@@ -29,6 +29,8 @@
 namespace marlinth::session {
 
 inline constexpr std::chrono::seconds kTmuxForegroundCheck{1};
+inline constexpr std::chrono::milliseconds kTmuxHolderCheck{20};
+inline constexpr std::chrono::seconds kTmuxLetGo{5};
 
 // One piece of output of a session with a program: to the tmux client while
 // control mode runs, otherwise to the terminal, watching for the start.
@@ -50,8 +52,17 @@ void drain_tmux_keys(SessionState& state, vt::FeedOutput& out);
 // A client's pane or window operation; ignored outside control mode.
 void run_tmux_action(SessionState& state, const ipc::session::TmuxAction& action);
 
-// When the step must next look at the program in the foreground.
+// When the step must next look at the program in the foreground, or at the
+// terminal for tmux's server.
 std::optional<SessionClock::time_point> tmux_check_deadline(const SessionState& state);
+
+// Typed input while tmux's server may still read the terminal: kept for the
+// shell. True when it was kept.
+bool hold_input_from_tmux(SessionState& state, std::string_view bytes);
+
+// Hands the shell what was held back once no tmux process has the terminal
+// open any more, the wait is over or tmux runs in the foreground again.
+void release_input_after_tmux(SessionState& state);
 
 // Ends control mode once the program's output has ended or the program in
 // the foreground is no longer tmux or ssh; true when it ended (the terminal

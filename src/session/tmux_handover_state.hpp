@@ -54,6 +54,12 @@ struct TmuxHandover {
   std::map<uint32_t, ServedTmuxPane> served;
   // When the program in the foreground is next looked at while control mode runs.
   std::chrono::steady_clock::time_point next_foreground_check;
+  // After control mode, while tmux's server may still read the terminal:
+  // the typed input held back from it, until when at most, and when the
+  // terminal is next looked at.
+  std::optional<std::string> held_input;
+  std::chrono::steady_clock::time_point hold_until;
+  std::chrono::steady_clock::time_point next_holder_check;
   // Set by the stop-signal thread once the host is asked to stop: from then
   // on no message waits for a pane session, however slowly it takes them,
   // and what tmux still writes is dropped unread.

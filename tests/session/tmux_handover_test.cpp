@@ -317,6 +317,29 @@ TEST(TmuxHandover, AKilledTmuxClientLeavesTheShellItsPrompt) {
   EXPECT_TRUE(run.outer->wait_for_text("after-kill-9")) << run.outer->screen_text();
 }
 
+// tmux's server reads the control client's terminal itself and learns of
+// the client's death only later: a server held stopped keeps the terminal
+// open, and what is typed meanwhile waits for the shell instead of reaching
+// tmux.
+TEST(TmuxHandover, TypedInputWaitsUntilTmuxsServerLetsGoOfTheTerminal) {
+  TmuxHandoverRun run;
+  ASSERT_TRUE(run.start());
+  const auto clients = lines_of(run.tmux_out({"list-clients", "-F", "#{client_pid}"}));
+  const auto servers = lines_of(run.tmux_out({"display-message", "-p", "#{pid}"}));
+  ASSERT_EQ(clients.size(), 1u);
+  ASSERT_EQ(servers.size(), 1u);
+  const pid_t server = std::stoi(servers[0]);
+  // No assertion may leave the server stopped: ending it would wait forever.
+  ASSERT_EQ(::kill(server, SIGSTOP), 0);
+  EXPECT_EQ(::kill(std::stoi(clients[0]), SIGKILL), 0);
+  EXPECT_TRUE(run.wait_for_no_view());
+  EXPECT_TRUE(run.outer->type_line("echo held-$((2*4))"));
+  EXPECT_FALSE(run.outer->wait_for_text("held-8", std::chrono::milliseconds(500)))
+      << run.outer->screen_text();
+  ASSERT_EQ(::kill(server, SIGCONT), 0);
+  EXPECT_TRUE(run.outer->wait_for_text("held-8")) << run.outer->screen_text();
+}
+
 struct TmuxActionCase {
   std::string name;
   std::function<ipc::session::TmuxAction()> action;
