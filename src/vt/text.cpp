@@ -22,9 +22,11 @@ namespace {
 // A block stays below glibc's large-request size (1 KiB): every large request
 // first merges all freed small chunks, and while output streams the lines'
 // own texts are freed by the thousand, so larger blocks made each line's
-// allocation dearer than the blocks saved.
+// allocation dearer than the blocks saved. A block's reference counts and
+// line count share its allocation, in front of its lines, where they take
+// the room of one line.
 constexpr std::size_t kBlockBytes = 960;
-constexpr uint64_t kLinesPerBlock = kBlockBytes / sizeof(LineText);
+constexpr uint64_t kLinesPerBlock = kBlockBytes / sizeof(LineText) - 1;
 static_assert(kLinesPerBlock >= 8, "a block holds a useful number of lines");
 
 constexpr uint16_t saturate16(std::size_t v) {
@@ -224,11 +226,14 @@ LineText LineText::from_row(const engine::Row& row, std::size_t cols) {
   return line;
 }
 
-LineText LineText::from_packed(std::string_view packed, std::size_t cols) {
-  LineText line;
+namespace {
+
+// LineText::from_packed into `line`, which is empty: the cache fills its
+// lines where they lie instead of moving each one there.
+void read_packed(std::string_view packed, std::size_t cols, LineText& line) {
   engine::PackedRowReader cells(packed, cols);
   line.wrapped = continues(cells.wrapped(), cols);
-  if (cols == 0) return line;
+  if (cols == 0) return;
   line.text.reserve(line.wrapped ? cols : cells.stored());
   TextWriter out(line);
   while (!cells.done()) {
@@ -247,6 +252,13 @@ LineText LineText::from_packed(std::string_view packed, std::size_t cols) {
   } else {
     out.drop_trailing_blanks();
   }
+}
+
+}  // namespace
+
+LineText LineText::from_packed(std::string_view packed, std::size_t cols) {
+  LineText line;
+  read_packed(packed, cols, line);
   return line;
 }
 
@@ -281,19 +293,21 @@ void TextCache::refresh(const engine::Terminal& terminal) {
   const engine::Scrollback& history = grid.scrollback();
   // New lines are allocated in blocks, each line sharing its block's
   // ownership: a full rebuild of a long scrollback then costs an allocation
-  // (and later a free) per block instead of per line. A block lives until its
-  // last line left the cache and every snapshot holding one of its lines.
-  std::shared_ptr<std::vector<LineText>> block;
+  // (and later a free) per block instead of per line. A block is one
+  // allocation, its count and its lines together, and lives until its last
+  // line left the cache and every snapshot holding one of its lines.
+  std::shared_ptr<LineText[]> block;
   std::size_t used = 0;
+  std::size_t size = 0;
   for (uint64_t line = first_line_ + lines_.size(); line < top; ++line) {
-    if (!block || used == block->size()) {
-      block = std::make_shared<std::vector<LineText>>(
-          static_cast<std::size_t>(std::min<uint64_t>(kLinesPerBlock, top - line)));
+    if (used == size) {
+      size = static_cast<std::size_t>(std::min<uint64_t>(kLinesPerBlock, top - line));
+      block = std::make_shared<LineText[]>(size);
       used = 0;
     }
-    LineText& text = (*block)[used++];
+    LineText& text = block[used++];
     // Scrollback line `line` is the oldest kept one plus its distance.
-    text = LineText::from_packed(history.packed(static_cast<std::size_t>(line - oldest)), cols);
+    read_packed(history.packed(static_cast<std::size_t>(line - oldest)), cols, text);
     lines_.emplace_back(block, &text);
   }
 }
