@@ -21,20 +21,20 @@ bool drop_problems_in(std::vector<core::Problem>& problems, const vt::ClearedLin
 }
 
 // Body of "problems": one batch at a time, each request scanned in order.
-void scan_batches(base::Receiver<ScanBatch> batches, base::Sender<std::vector<ScanResult>> results,
+void scan_batches(base::Receiver<ScanBatch> batches, base::Sender<ScanResults> results,
                   ProgramSender wake) {
   vt::TextLines text;
   for (;;) {
     auto batch = batches.receive();
     if (!batch) return;
-    vt::apply_update(text, std::move(batch->text));
-    std::vector<ScanResult> found;
-    found.reserve(batch->requests.size());
+    ScanResults out;
+    out.released = vt::apply_update(text, std::move(batch->text));
+    out.found.reserve(batch->requests.size());
     for (const ScanRequest& request : batch->requests) {
       vt::ProblemScan scan = vt::find_problems(text, request.from, request.to, request.finished);
-      found.push_back({request, std::move(scan.problems), scan.resume_line, scan.any_output});
+      out.found.push_back({request, std::move(scan.problems), scan.resume_line, scan.any_output});
     }
-    if (!results.send(std::move(found))) return;
+    if (!results.send(std::move(out))) return;
     wake_loop(wake);
   }
 }
@@ -156,7 +156,7 @@ void take_results(PaneProblems& problems, const SessionBlocks& blocks,
     auto results = problems.results.try_receive();
     if (!results) return;
     problems.in_flight = false;
-    for (ScanResult& result : *results) {
+    for (ScanResult& result : results->found) {
       for (const vt::ClearedLines& range : problems.cleared_in_flight)
         drop_problems_in(result.problems, range);
       take_result(problems, result, blocks, current_folder, convert_path);
@@ -253,7 +253,7 @@ ScanWindow scan_window(const vt::VtTerminal& terminal) {
 }  // namespace
 
 PaneProblems pane_problems(ProgramSender wake) {
-  auto [result_sender, result_receiver] = base::unbounded_channel<std::vector<ScanResult>>();
+  auto [result_sender, result_receiver] = base::unbounded_channel<ScanResults>();
   return PaneProblems{std::move(result_receiver),
                       ProblemsThreadStart{std::move(result_sender), std::move(wake)},
                       std::nullopt,

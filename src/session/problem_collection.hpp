@@ -72,14 +72,22 @@ struct ScanResult {
   bool has_output = false;
 };
 
+// What one batch found, and the lines of earlier batches' text the thread
+// let go of: they come back to be released by the loop, which made them (see
+// vt::apply_update).
+struct ScanResults {
+  std::vector<ScanResult> found;
+  std::vector<vt::SharedLineText> released;
+};
+
 // What the thread "problems" is started with.
 struct ProblemsThreadStart {
-  base::Sender<std::vector<ScanResult>> results;
+  base::Sender<ScanResults> results;
   ProgramSender wake;
 };
 
 struct PaneProblems {
-  base::Receiver<std::vector<ScanResult>> results;
+  base::Receiver<ScanResults> results;
   // Most panes never print a line worth scanning, so the thread starts with
   // the first batch: until then this holds what it needs.
   std::optional<ProblemsThreadStart> thread_start;

@@ -432,19 +432,28 @@ TextUpdate TextCache::update(const engine::Terminal& terminal, uint64_t first, u
   return out;
 }
 
-void apply_update(TextLines& held, TextUpdate update) {
+std::vector<SharedLineText> apply_update(TextLines& held, TextUpdate update) {
+  std::vector<SharedLineText> released;
+  const auto release = [&](std::size_t first, std::size_t end) {
+    const auto from = held.lines.begin() + static_cast<std::ptrdiff_t>(first);
+    const auto to = held.lines.begin() + static_cast<std::ptrdiff_t>(end);
+    released.insert(released.end(), std::make_move_iterator(from), std::make_move_iterator(to));
+    held.lines.erase(from, to);
+  };
   if (update.fresh.first_line == update.first_line) {
+    released = std::move(held.lines);
     held = std::move(update.fresh);
-    return;
+    return released;
   }
   const auto keep_first = static_cast<std::size_t>(update.first_line - held.first_line);
   const auto keep_end = static_cast<std::size_t>(update.fresh.first_line - held.first_line);
-  held.lines.erase(held.lines.begin() + static_cast<std::ptrdiff_t>(keep_end), held.lines.end());
-  held.lines.erase(held.lines.begin(),
-                   held.lines.begin() + static_cast<std::ptrdiff_t>(keep_first));
+  released.reserve(held.lines.size() - (keep_end - keep_first));
+  release(keep_end, held.lines.size());
+  release(0, keep_first);
   held.first_line = update.first_line;
   held.lines.insert(held.lines.end(), std::make_move_iterator(update.fresh.lines.begin()),
                     std::make_move_iterator(update.fresh.lines.end()));
+  return released;
 }
 
 void line_text(const engine::Grid& grid, engine::ScreenLine line, std::string& out) {

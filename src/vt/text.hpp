@@ -83,8 +83,12 @@ struct TextUpdate {
 };
 
 // The reader's side of TextCache::update: `held`, which holds at least the
-// lines `update` leaves out, becomes the snapshot it tells of.
-void apply_update(TextLines& held, TextUpdate update);
+// lines `update` leaves out, becomes the snapshot it tells of. Returns the
+// lines `held` let go of, for the reader to hand back to the thread that made
+// them: a reader mostly holds a line longer than the cache does, and a line
+// freed on the thread that allocated it gives its memory straight to the
+// next lines instead of through the allocator's shared bins.
+std::vector<SharedLineText> apply_update(TextLines& held, TextUpdate update);
 
 class TextCache {
  public:

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -220,7 +221,12 @@ TEST(TextCache, AnUpdateSendsOnlyTheLinesItsReaderLacks) {
     if (step.resize) t.resize(*step.resize, {});
     const TextUpdate update = t.text_update(step.first, step.end, step.above, held);
     EXPECT_EQ(update.fresh.first_line, step.fresh_from.value_or(update.first_line));
-    apply_update(reader, update);
+    const std::vector<SharedLineText> before = reader.lines;
+    const std::vector<SharedLineText> released = apply_update(reader, update);
+    // Every line the reader had is either still held or handed back.
+    EXPECT_EQ(before.size() + update.fresh.lines.size(), reader.lines.size() + released.size());
+    for (const SharedLineText& line : released)
+      EXPECT_NE(std::ranges::find(before, line), before.end());
     const TextLines expected = t.text_lines(step.first, step.end, step.above);
     ASSERT_EQ(reader.first_line, expected.first_line);
     EXPECT_EQ(texts(reader), texts(expected));
