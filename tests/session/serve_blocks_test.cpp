@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <ranges>
@@ -147,24 +148,71 @@ TEST(ServeBlocks, EveryClientHearsTheSameBlockMessages) {
   for (int i = 0; i < 3; ++i) {
     auto client = TestClient::connect(served->socket_path());
     ASSERT_TRUE(client);
-    ASSERT_TRUE(wait_for_current(*client));
     clients.push_back(std::move(*client));
   }
+  // Each client reads until it knows the whole first prompt: its marks and
+  // folder may come over several turns, and one a client has not read yet
+  // would count as heard by that client alone.
+  for (auto& client : clients) {
+    ASSERT_TRUE(client.wait_for([&](const ipc::session::SessionEvent&) {
+      return std::ranges::any_of(known_blocks(client), [](const auto& known) {
+        const Block& block = known.second;
+        return !block.output_start && block.command_start && block.cwd;
+      });
+    }));
+  }
   for (const auto& client : clients) heard_before.push_back(client.events().size());
+  // A client that connected within the turn that changed the prompt's block
+  // may be sent that block again, as it already knows it: not heard anew.
+  std::vector<std::map<uint64_t, Block>> known_at_start;
+  for (const auto& client : clients) known_at_start.push_back(known_blocks(client));
+  const auto heard_anew = [&](size_t i) {
+    auto messages = block_messages(clients[i], heard_before[i]);
+    const auto known = [&](const Block& block) {
+      const auto found = known_at_start[i].find(block.id);
+      return found != known_at_start[i].end() && found->second == block;
+    };
+    while (!messages.empty() && !messages.front().first &&
+           std::ranges::all_of(messages.front().second, known))
+      messages.erase(messages.begin());
+    return messages;
+  };
   ASSERT_TRUE(clients[0].type_line(
       "for i in $(seq 1 40); do printf '\\e]133;A\\a$ \\e]133;B\\apart %d\\r\\n"
       "\\e]133;C\\aline\\r\\n\\e]133;D;%d\\a' $i $((i % 3)); done"));
   ASSERT_TRUE(clients[0].type_line("false"));
   ASSERT_TRUE(clients[0].type_line("echo last"));
-  for (auto& client : clients) ASSERT_TRUE(wait_for_finished(client, "echo last"));
-  const auto heard = block_messages(clients[0], heard_before[0]);
+  uint64_t last_id = 0;
+  for (auto& client : clients) {
+    const auto last = wait_for_finished(client, "echo last");
+    ASSERT_TRUE(last);
+    last_id = last->id;
+  }
+  // The blocks before `echo last`'s, which no later output changes.
+  const auto known_before_last = [&](const TestClient& client) {
+    auto known = known_blocks(client);
+    known.erase(known.lower_bound(last_id), known.end());
+    return known;
+  };
+  const auto heard = heard_anew(0);
   std::set<uint64_t> heard_of;
   for (const auto& [first, blocks] : heard)
     for (const Block& block : blocks) heard_of.insert(block.id);
   // The burst's blocks, the loop's own, and those of `false` and `echo last`.
   EXPECT_GE(heard_of.size(), 43u);
-  for (size_t i = 1; i < clients.size(); ++i)
-    EXPECT_EQ(block_messages(clients[i], heard_before[i]), heard) << "client " << i;
+  // A client whose queue was full when blocks changed is later sent every
+  // block afresh, after the oldest kept ID: on a loaded machine the messages
+  // then differ, but never what each client ends up knowing.
+  const auto sent_afresh = [](const std::vector<BlockMessage>& messages) {
+    return std::ranges::any_of(messages, [](const BlockMessage& m) { return m.first.has_value(); });
+  };
+  bool any_afresh = sent_afresh(heard);
+  for (size_t i = 1; i < clients.size(); ++i) {
+    EXPECT_EQ(known_before_last(clients[i]), known_before_last(clients[0])) << "client " << i;
+    any_afresh = any_afresh || sent_afresh(heard_anew(i));
+  }
+  if (any_afresh) return;
+  for (size_t i = 1; i < clients.size(); ++i) EXPECT_EQ(heard_anew(i), heard) << "client " << i;
 }
 
 // A pager paged far down on the alternate screen, then quit: the blocks of
