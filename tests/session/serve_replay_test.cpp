@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <sstream>
@@ -371,11 +372,16 @@ TEST(ServeReplayRecording, CommonPlayersShowWhatTheLastFrameShows) {
   ASSERT_TRUE(client->send(request::Resize{{30, 100, 8, 16}}));
   ASSERT_TRUE(client->type_line("echo resized-$((5*5)) $(stty size)"));
   ASSERT_TRUE(client->wait_for_text("resized-25 30 100"));
+  // The prompt after the command's output is the last thing the shell writes; a frame taken
+  // before it arrived would lack what the recording, written later, shows.
   ASSERT_TRUE(wait_for(
-      "the newest frame showing the last command",
+      "the newest frame showing the last command and the prompt after it",
       [&] {
-        return seek(*client, replay_target::Latest{}) && client->wait_for(is<event::Update>) &&
-               client->screen_text().find("resized-25 30 100") != std::string::npos;
+        if (!seek(*client, replay_target::Latest{}) || !client->wait_for(is<event::Update>))
+          return false;
+        const auto lines = shown_lines(client->screen_text());
+        const auto output = std::ranges::find(lines, "resized-25 30 100");
+        return output != lines.end() && std::next(output) != lines.end();
       },
       kPatience, kReplayAskPause));
   const auto last_frame = shown_lines(client->screen_text());
