@@ -108,6 +108,7 @@ struct ClientState {
   bool focused = false;               // its window has focus
   bool changed = true;                // needs a screen update
   bool update_requested = true;       // the next update goes out at once, uncounted
+  bool update_held = false;           // its asked-for update found the queue full
   bool acknowledges_updates = false;  // gets updates only when it asks
   bool size_not_followed = false;     // last value sent in SizeNotFollowed
   // Counted updates queued while the client never asked for one; it gets no

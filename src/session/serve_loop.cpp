@@ -47,7 +47,8 @@ Duration turn_timeout(const ServeState& serve, LoopClock::time_point last_check)
   if (auto paced = paced_update_due(serve, now))
     timeout = std::min(timeout, time_left(*paced, now));
   if (images_waiting(serve.clients)) timeout = std::min<Duration>(timeout, kImageRetry);
-  if (events_waiting(serve.clients)) timeout = std::min<Duration>(timeout, kEventRetry);
+  if (events_waiting(serve.clients) || updates_held(serve.clients))
+    timeout = std::min<Duration>(timeout, kEventRetry);
   return timeout;
 }
 

@@ -62,6 +62,7 @@ std::optional<Counting> take_turn(ClientState& client, bool final_turn, bool pac
     counting = Counting::Counted;
   }
   client.update_requested = false;
+  client.update_held = false;
   client.changed = false;
   return counting;
 }
@@ -126,8 +127,8 @@ core::SharedUpdates& choose_view(ClientState& client, ServeState& serve, const F
 
 enum class Fate { Queued, Kept, Dropped };
 
-Fate queue_one(ClientId id, ClientState& client, ipc::session::event::Update update,
-               Counting counting, FinalDeadline final_deadline) {
+Fate queue_one(ClientState& client, ipc::session::event::Update update, Counting counting,
+               FinalDeadline final_deadline) {
   if (final_deadline)
     return offer_until(client.link.sender, std::move(update), *final_deadline) ? Fate::Kept
                                                                                : Fate::Dropped;
@@ -138,14 +139,14 @@ Fate queue_one(ClientId id, ClientState& client, ipc::session::event::Update upd
       client.last_update_at = LoopClock::now();
       return Fate::Queued;
     case Offered::Full:
-      if (counting == Counting::Counted) {
-        // Retried later as a complete update, so nothing skipped is missed.
-        core::forget_last_screen(client.last_screen);
-        client.changed = true;
-        return Fate::Kept;
+      // Retried later as a complete update, so nothing skipped is missed.
+      core::forget_last_screen(client.last_screen);
+      client.changed = true;
+      if (counting == Counting::Uncounted) {
+        client.update_requested = true;
+        client.update_held = true;
       }
-      logging::logger(kServerLog)->warn("client {} isn't reading its updates; dropping it", id);
-      return Fate::Dropped;
+      return Fate::Kept;
     case Offered::Gone:
       return Fate::Dropped;
   }
@@ -164,6 +165,10 @@ bool updates_due(const ServeState& serve, FinalDeadline final_deadline) {
     if (client.update_requested) return true;
     return !client.acknowledges_updates && client.unacknowledged_updates < kMaxUnacknowledged;
   });
+}
+
+bool updates_held(const ClientTable& clients) {
+  return std::ranges::any_of(clients, [](const auto& entry) { return entry.second.update_held; });
 }
 
 bool queue_updates(ServeState& serve, const FoldState& folds, LiveUpdates& live,
@@ -194,8 +199,8 @@ bool queue_updates(ServeState& serve, const FoldState& folds, LiveUpdates& live,
     if (updates_logged.fetch_add(1, std::memory_order_relaxed) < kLoggedUpdates)
       logging::logger(kServerLog)
           ->debug("update {} to client {}: {} rows", update.number, id, update.rows.size());
-    const Fate fate = queue_one(id, client, ipc::session::event::Update{std::move(update)},
-                                *counting, final_deadline);
+    const Fate fate = queue_one(client, ipc::session::event::Update{std::move(update)}, *counting,
+                                final_deadline);
     if (fate == Fate::Dropped) dropped.push_back(id);
     queued = queued || fate == Fate::Queued;
   }

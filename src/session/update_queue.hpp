@@ -9,7 +9,10 @@
 // whenever it changed, at most 255 counted ones; from its first
 // `RequestUpdate` on it gets one per request (uncounted). A counted update
 // that finds the queue full is skipped and replaced by a complete one in a
-// later turn; an uncounted one drops the client. While output floods, a
+// later turn; so is an uncounted one, tried again within `kEventRetry`: a
+// client that reads as fast as it can still falls behind a burst of small
+// events, and one that stops reading is dropped by its sender's write
+// deadline, not here. While output floods, a
 // client waits out its pacing interval between updates (update_pacing.hpp).
 // The final turn sends to every changed client and waits for room until its
 // deadline.
@@ -37,5 +40,9 @@ bool queue_updates(ServeState& serve, const FoldState& folds, LiveUpdates& live,
 // turn any, else one not held back by its update flow or its pacing
 // (update_pacing.hpp).
 bool updates_due(const ServeState& serve, FinalDeadline final_deadline);
+
+// Whether an asked-for update found a client's queue full and waits to be
+// tried again.
+bool updates_held(const ClientTable& clients);
 
 }  // namespace marlinth::session

@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <string>
+#include <thread>
 
 #include "session_client_support.hpp"
 #include "support/case_name.hpp"
@@ -106,6 +108,28 @@ TEST(Serve, AClientThatStopsReadingIsDroppedWhileOthersGoOn) {
     ASSERT_TRUE(event || stalled.ended()) << "the stalled client was kept";
   }
   EXPECT_FALSE(stalled.screen_text().find("still-here-7") != std::string::npos);
+}
+
+// A client that asks for each update and reads steadily, but slower than a
+// burst of commands fills its queue with their blocks, stays: its asked-for
+// update waits for room instead of ending the connection.
+TEST(Serve, AClientReadingSlowlyThroughABurstOfCommandsStays) {
+  auto served = start_bash();
+  ASSERT_TRUE(served);
+  TestClient client = connect_to(*served);
+  ASSERT_TRUE(client.wait_for(is<event::Update>));
+  ASSERT_TRUE(client.acknowledge_updates());
+  // Each command's long text makes its block message big enough for the
+  // socket to fill long before the burst ends.
+  ASSERT_TRUE(
+      client.type_line("long=$(printf '%0600d' 0); for i in $(seq 20000); do "
+                       R"(printf '\e]133;A\a$ \e]133;B\a%s %d\n\e]133;C\aline %d\n\e]133;D;0\a' )"
+                       R"("$long" "$i" "$i"; done; echo burst-$((6*7)))"));
+  while (client.screen_text().find("burst-42") == std::string::npos) {
+    auto event = client.next(TestClock::now() + kPatience);
+    ASSERT_TRUE(event) << (client.ended() ? "the client was dropped" : "nothing came");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 TEST(Serve, ResizeFromTheClientReachesTheProgram) {
