@@ -259,6 +259,7 @@ PaneProblems pane_problems(ProgramSender wake) {
                       std::nullopt,
                       {},
                       std::nullopt,
+                      std::nullopt,
                       {},
                       0,
                       0,
@@ -296,6 +297,7 @@ void collect_problems(PaneProblems& problems, vt::VtTerminal& terminal, const Se
       terminal.text_update(first, end, vt::kProblemReachAbove, problems.thread_text);
   problems.in_flight =
       problems.requests->send(ScanBatch{std::move(text), std::move(requests)}).has_value();
+  problems.last_sent = ProblemClock::now();
 }
 
 void note_problem_output(PaneProblems& problems, bool changed) {
@@ -312,7 +314,10 @@ void note_problem_marks(PaneProblems& problems, std::span<const vt::PlacedMark> 
             std::holds_alternative<core::prompt_kind::OutputStart>(prompt->kind) ||
             std::holds_alternative<core::prompt_kind::CommandFinished>(prompt->kind));
   });
-  if (bounds_command) problems.due = ProblemClock::now();
+  if (!bounds_command) return;
+  auto due = ProblemClock::now();
+  if (problems.last_sent) due = std::max(due, *problems.last_sent + kMarkScanSpacing);
+  problems.due = problems.due ? std::min(*problems.due, due) : due;
 }
 
 std::optional<ProblemClock::time_point> problems_deadline(const PaneProblems& problems) {

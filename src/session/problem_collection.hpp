@@ -43,6 +43,10 @@ using CommandProblems = ipc::session::CommandProblems;
 inline constexpr std::size_t kKeptProblemLists = 10;
 // Steady output is scanned at most this often; marks make a scan due at once.
 inline constexpr std::chrono::milliseconds kProblemScanDelay{500};
+// Except in a burst of commands (a pasted script, a replayed recording): then
+// their marks make a scan due this long after the last batch went, so that
+// the burst is scanned in a few batches instead of one per command.
+inline constexpr std::chrono::milliseconds kMarkScanSpacing{100};
 // The block ID of output scanned while the shell reports no blocks at all.
 inline constexpr uint64_t kNoCommandBlock = UINT64_MAX;
 
@@ -96,8 +100,9 @@ struct PaneProblems {
   std::optional<base::Sender<ScanBatch>> requests;
   std::vector<CommandProblems> lists;  // oldest first
   std::optional<ProblemClock::time_point> due;
-  std::map<uint64_t, ScanState> scans;  // by block ID; kNoCommandBlock last
-  uint64_t start_line = 0;              // nothing above was ever scanned
+  std::optional<ProblemClock::time_point> last_sent;  // when the last batch went
+  std::map<uint64_t, ScanState> scans;                // by block ID; kNoCommandBlock last
+  uint64_t start_line = 0;                            // nothing above was ever scanned
   // Every kept block with a lower ID was scanned to its end.
   uint64_t done_below = 0;
   bool on = true;
@@ -124,7 +129,8 @@ void collect_problems(PaneProblems& problems, vt::VtTerminal& terminal, const Se
                       const ConvertPath& convert_path);
 
 // Output came (`changed`) or marks that begin or end commands did: a scan
-// becomes due, later for steady output, at once for marks.
+// becomes due, later for steady output, at once for marks (see
+// kMarkScanSpacing).
 void note_problem_output(PaneProblems& problems, bool changed);
 void note_problem_marks(PaneProblems& problems, std::span<const vt::PlacedMark> marks);
 // When the step's wait must end for a scan: none while a batch is in flight.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -144,6 +145,32 @@ TEST(ProblemCollection, CommandsScannedTogetherFindWhatEachScannedAloneFinds) {
     EXPECT_EQ(pane->problems.lists, alone.problems.lists);
     EXPECT_EQ(scan_states(pane->problems), scan_states(alone.problems));
   }
+}
+
+// A command that ends in a quiet pane is scanned at once; one that ends
+// right after a batch went waits for the spacing, so a burst of commands is
+// scanned a few at a time; a scan already due sooner stays due.
+TEST(ProblemCollection, MarksRightAfterABatchWaitTheSpacing) {
+  ProblemPane pane;
+  const auto before = ProblemClock::now();
+  pane.feed(finished_command("make", "a.c:3:1: error: no\r\n", 2));
+  ASSERT_TRUE(pane.problems.due);
+  EXPECT_LE(*pane.problems.due, ProblemClock::now());
+  EXPECT_GE(*pane.problems.due, before);
+  ASSERT_TRUE(pane.settle());
+  ASSERT_TRUE(pane.problems.last_sent);
+
+  // A clock far ahead stands for "a batch went just now" however slowly this runs.
+  const auto sent = ProblemClock::now() + std::chrono::hours(1);
+  pane.problems.last_sent = sent;
+  pane.problems.due.reset();
+  pane.feed(finished_command("make b", "b.c:1:1: error: two\r\n", 2));
+  EXPECT_EQ(pane.problems.due, sent + kMarkScanSpacing);
+
+  const auto sooner = ProblemClock::now();
+  pane.problems.due = sooner;
+  pane.feed(finished_command("make c", "c.c:1:1: error: three\r\n", 2));
+  EXPECT_EQ(pane.problems.due, sooner);
 }
 
 // In a short pane the lines a pattern reads above a line are in the
