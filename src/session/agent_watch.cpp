@@ -5,8 +5,11 @@ namespace marlinth::session {
 namespace {
 
 // Asking the system for the foreground program costs a few reads of /proc:
-// at most once a second, and only while the screen changes.
+// at most once a second, and only while the screen changes. After a prompt
+// the next command may be an agent, so it is asked about soon; soon, not at
+// once, or a burst of short commands would ask at every one.
 constexpr std::chrono::seconds kForegroundAskGap{1};
+constexpr std::chrono::milliseconds kAskGapAfterPrompt{100};
 
 std::optional<core::KnownAgent> foreground_agent(const SessionState& state) {
   if (!state.program) return std::nullopt;
@@ -20,9 +23,11 @@ std::optional<core::KnownAgent> foreground_agent(const SessionState& state) {
 // Whether the agent in the foreground is another one than before.
 bool recognise(SessionState& state, StatusClock::time_point now) {
   StatusState& status = state.status;
-  if (status.foreground_asked_at && now - *status.foreground_asked_at < kForegroundAskGap)
-    return false;
+  const auto gap = status.prompt_since_asked ? StatusClock::duration(kAskGapAfterPrompt)
+                                             : StatusClock::duration(kForegroundAskGap);
+  if (status.foreground_asked_at && now - *status.foreground_asked_at < gap) return false;
   status.foreground_asked_at = now;
+  status.prompt_since_asked = false;
   auto agent = foreground_agent(state);
   const auto id = [](const std::optional<core::KnownAgent>& a) {
     return a ? a->id : std::string_view();

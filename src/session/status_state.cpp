@@ -30,7 +30,7 @@ void at_prompt(StatusState& state) {
   }
   core::drop_live(state.statuses);
   if (state.agent_guess.agent) forget_agent(state.agent_guess);
-  state.foreground_asked_at.reset();
+  state.prompt_since_asked = true;
 }
 
 void on_notification_mark(StatusState& state, const core::mark::Notification& mark,

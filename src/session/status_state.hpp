@@ -51,6 +51,7 @@ struct StatusState {
   bool guess_agents = true;
   core::AgentGuess agent_guess;
   std::optional<StatusClock::time_point> foreground_asked_at;
+  bool prompt_since_asked = false;  // a new command may have started since
   // A status or progress came since the last command finished: the next
   // prompt keeps the statuses.
   bool status_after_prompt = false;
