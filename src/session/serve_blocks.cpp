@@ -3,6 +3,8 @@
 #include <utility>
 #include <variant>
 
+#include "session/update_pacing.hpp"
+
 namespace marlinth::session {
 
 namespace {
@@ -51,13 +53,16 @@ FoldState take_fold_change(ServeState& serve) {
   return fold_state(blocks, oldest_normal_line(terminal), terminal.engine().alternate_screen());
 }
 
-void broadcast_blocks(ServeState& serve) {
+void broadcast_blocks(ServeState& serve, bool final_turn) {
+  const auto now = LoopClock::now();
+  if (!final_turn && blocks_paced(serve, now)) return;
   SessionBlocks& blocks = serve.session.blocks;
   const auto first = std::exchange(blocks.first_block, std::nullopt);
   if (!first && blocks.changed.empty() &&
       std::ranges::none_of(serve.clients,
                            [](const auto& entry) { return entry.second.owed.blocks; }))
     return;
+  serve.last_blocks_at = now;
   // Built once: each client but the last gets a copy, the last the original.
   ipc::session::SessionEvent changed = event::Blocks{take_changed_blocks(blocks)};
   const bool any_changed = !std::get<event::Blocks>(changed).blocks.empty();

@@ -91,8 +91,8 @@ WorkingDirectoryEvent working_directory_event(const SessionState& session,
   return event;
 }
 
-void broadcast_changes(ServeState& serve) {
-  broadcast_blocks(serve);
+void broadcast_changes(ServeState& serve, bool final_turn) {
+  broadcast_blocks(serve, final_turn);
   broadcast_statuses(serve);
   broadcast_problems(serve);
   broadcast_tmux(serve);

@@ -16,7 +16,8 @@
 
 namespace marlinth::session {
 
-void broadcast_changes(ServeState& serve);
+// The final turn holds nothing back (see broadcast_blocks).
+void broadcast_changes(ServeState& serve, bool final_turn);
 
 // The working directory as clients get it: the text the shell reported, and
 // the same folder in the host's spelling when it is on this computer and the

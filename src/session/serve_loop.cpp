@@ -46,6 +46,8 @@ Duration turn_timeout(const ServeState& serve, LoopClock::time_point last_check)
     timeout = std::min(timeout, time_left(*memory, now));
   if (auto paced = paced_update_due(serve, now))
     timeout = std::min(timeout, time_left(*paced, now));
+  if (auto blocks = paced_blocks_due(serve, now))
+    timeout = std::min(timeout, time_left(*blocks, now));
   if (images_waiting(serve.clients)) timeout = std::min<Duration>(timeout, kImageRetry);
   if (events_waiting(serve.clients) || updates_held(serve.clients))
     timeout = std::min<Duration>(timeout, kEventRetry);
@@ -207,9 +209,9 @@ base::Result<std::optional<int32_t>> serve_session(SessionState session, ipc::Li
     LiveUpdates live(session);
     push_replay(serve, live);
     const FoldState folds = take_fold_change(serve);
-    broadcast_changes(serve);
-    send_fold_state(serve, folds);
     const bool final_turn = session.output_ended && session.exit.has_value();
+    broadcast_changes(serve, final_turn);
+    send_fold_state(serve, folds);
     FinalDeadline deadline;
     if (final_turn) deadline = LoopClock::now() + kFinalDeadline;
     // A synchronized update holds the screen back until it is complete.

@@ -36,9 +36,10 @@ struct ServeState {
   bool replay_pending = false;  // the screen changed since the last push
   std::optional<LoopClock::time_point> last_push;
   std::optional<LoopClock::time_point>
-      last_flood;                         // a flood of output last fed (update_pacing.hpp)
-  uint64_t activity_counter = 0;          // the last activity stamp handed out
-  std::optional<LatencyTracker> latency;  // with MARLINTH_LATENCY_LOG set
+      last_flood;  // a flood of output last fed (update_pacing.hpp)
+  std::optional<LoopClock::time_point> last_blocks_at;  // block changes last went out
+  uint64_t activity_counter = 0;                        // the last activity stamp handed out
+  std::optional<LatencyTracker> latency;                // with MARLINTH_LATENCY_LOG set
   MemoryReturn memory_return;
   DescribeData describe;
   std::optional<std::string> from;  // the computer the session was started from

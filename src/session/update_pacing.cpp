@@ -8,11 +8,22 @@ void note_output(ServeState& serve, size_t bytes, LoopClock::time_point now) {
   if (bytes >= kFloodBytes) serve.last_flood = now;
 }
 
+namespace {
+
+// A flood is still going on when its last batch is younger than one
+// interval: the reader hands batches over far more often than that.
+bool flooding(const ServeState& serve, LoopClock::time_point now) {
+  return serve.last_flood && now - *serve.last_flood < kUpdateInterval;
+}
+
+bool within_interval(const std::optional<LoopClock::time_point>& last, LoopClock::time_point now) {
+  return last && now - *last < kUpdateInterval;
+}
+
+}  // namespace
+
 bool update_paced(const ServeState& serve, const ClientState& client, LoopClock::time_point now) {
-  // A flood is still going on when its last batch is younger than one
-  // interval: the reader hands batches over far more often than that.
-  if (!serve.last_flood || now - *serve.last_flood >= kUpdateInterval) return false;
-  return client.last_update_at && now - *client.last_update_at < kUpdateInterval;
+  return flooding(serve, now) && within_interval(client.last_update_at, now);
 }
 
 std::optional<LoopClock::time_point> paced_update_due(const ServeState& serve,
@@ -24,6 +35,18 @@ std::optional<LoopClock::time_point> paced_update_due(const ServeState& serve,
     due = due ? std::min(*due, at) : at;
   }
   return due;
+}
+
+bool blocks_paced(const ServeState& serve, LoopClock::time_point now) {
+  return flooding(serve, now) && within_interval(serve.last_blocks_at, now);
+}
+
+std::optional<LoopClock::time_point> paced_blocks_due(const ServeState& serve,
+                                                      LoopClock::time_point now) {
+  const SessionBlocks& blocks = serve.session.blocks;
+  const bool held = !blocks.changed.empty() || blocks.first_block.has_value();
+  if (!held || !blocks_paced(serve, now)) return std::nullopt;
+  return *serve.last_blocks_at + kUpdateInterval;
 }
 
 }  // namespace marlinth::session

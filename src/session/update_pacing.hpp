@@ -31,4 +31,12 @@ bool update_paced(const ServeState& serve, const ClientState& client, LoopClock:
 std::optional<LoopClock::time_point> paced_update_due(const ServeState& serve,
                                                       LoopClock::time_point now);
 
+// Block changes are paced the same way, for all clients at once: a burst of
+// short commands would otherwise send every client two messages a turn, for
+// blocks that mostly scroll out before any display could show them.
+bool blocks_paced(const ServeState& serve, LoopClock::time_point now);
+// When held block changes may go out; none when none are held.
+std::optional<LoopClock::time_point> paced_blocks_due(const ServeState& serve,
+                                                      LoopClock::time_point now);
+
 }  // namespace marlinth::session

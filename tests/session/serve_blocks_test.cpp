@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <ranges>
@@ -17,6 +18,7 @@
 
 #include "session_client_support.hpp"
 #include "support/case_name.hpp"
+#include "wait_for.hpp"
 
 namespace marlinth::session::testing {
 namespace {
@@ -213,6 +215,48 @@ TEST(ServeBlocks, EveryClientHearsTheSameBlockMessages) {
   }
   if (any_afresh) return;
   for (size_t i = 1; i < clients.size(); ++i) EXPECT_EQ(heard_anew(i), heard) << "client " << i;
+}
+
+// The blocks a client knows that the host still keeps: those below the
+// oldest kept ID it was last told of are gone.
+std::map<uint64_t, Block> kept_blocks(const TestClient& client) {
+  std::map<uint64_t, Block> kept;
+  for (const auto& e : client.events()) {
+    if (const auto* first = std::get_if<event::FirstBlock>(&e))
+      kept.erase(kept.begin(), kept.lower_bound(first->block));
+    else if (const auto* blocks = std::get_if<event::Blocks>(&e))
+      for (const Block& block : blocks->blocks) kept.insert_or_assign(block.id, block);
+  }
+  return kept;
+}
+
+// A burst of commands whose output floods: their block changes go out at
+// most once per pacing interval, and the last ones still reach the client
+// once the flood stops, with nothing printed after them to start a turn.
+TEST(ServeBlocks, AFloodOfCommandsLeavesAClientKnowingEveryKeptBlock) {
+  auto served = ServedSession::start({});
+  ASSERT_TRUE(served);
+  auto early = TestClient::connect(served->socket_path());
+  ASSERT_TRUE(early);
+  ASSERT_TRUE(early->acknowledge_updates());
+  // Long command texts make each block several rows, so blocks also scroll
+  // out of the kept lines while the flood goes on.
+  ASSERT_TRUE(
+      early->type_line("long=$(printf '%0600d' 0); for i in $(seq 3000); do "
+                       R"(printf '\e]133;A\a$ \e]133;B\a%s %d\n\e]133;C\aline %d\n\e]133;D;0\a' )"
+                       R"("$long" "$i" "$i"; done; echo burst-$((6*7)))"));
+  ASSERT_TRUE(early->wait_for_text("burst-42"));
+  auto late = TestClient::connect(served->socket_path());
+  ASSERT_TRUE(late);
+  ASSERT_TRUE(late->wait_for([&](const auto&) { return kept_blocks(*late).size() > 100; }));
+  EXPECT_TRUE(test_support::wait_for(
+      "the early client to know what a new client is told",
+      [&] {
+        while (early->next(TestClock::now() + std::chrono::milliseconds(100))) {
+        }
+        return kept_blocks(*early) == kept_blocks(*late);
+      }))
+      << kept_blocks(*early).size() << " blocks known, " << kept_blocks(*late).size() << " kept";
 }
 
 // A pager paged far down on the alternate screen, then quit: the blocks of
