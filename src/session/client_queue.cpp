@@ -2,6 +2,8 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
+#include <span>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -28,6 +30,29 @@ class FrameBuffer final : public ipc::ByteWriter {
 
  private:
   std::vector<uint8_t> bytes_;
+};
+
+// Writes a frame in pieces, each with a fresh deadline: a client that reads
+// takes a big frame (an image's 8 MiB chunk) as fast as it can, however slow
+// that is, and only one that takes nothing for `kWriteDeadline` is dropped.
+class ProgressWriter final : public ipc::ByteWriter {
+ public:
+  explicit ProgressWriter(ipc::ConnectionWriter& writer) : writer_(writer) {}
+  [[nodiscard]] std::expected<void, ipc::IoError> write_all(
+      std::span<const uint8_t> bytes) override {
+    while (!bytes.empty()) {
+      const auto piece = bytes.first(std::min(bytes.size(), kWritePiece));
+      writer_.set_deadline(LoopClock::now() + kWriteDeadline);
+      if (auto written = writer_.write_all(piece); !written) return written;
+      bytes = bytes.subspan(piece.size());
+    }
+    return {};
+  }
+
+ private:
+  // Well inside a socket's buffer, so a reading client takes it at once.
+  static constexpr size_t kWritePiece = 64 * 1024;
+  ipc::ConnectionWriter& writer_;
 };
 
 // Half a frame may have gone out: nothing more can be said on this
@@ -111,9 +136,9 @@ base::Status start_sender(ClientId id, ipc::ConnectionWriter writer, int socket,
 
 void send_client(ClientId id, ipc::ConnectionWriter writer, int socket, EventReceiver queue,
                  UnsentBytes unsent) {
+  ProgressWriter paced(writer);
   if (!unsent.empty()) {
-    writer.set_deadline(LoopClock::now() + kWriteDeadline);
-    if (auto written = writer.write_all(unsent); !written)
+    if (auto written = paced.write_all(unsent); !written)
       return drop_client(id, socket, ipc::FrameError::from_io(written.error()));
   }
   for (;;) {
@@ -123,8 +148,7 @@ void send_client(ClientId id, ipc::ConnectionWriter writer, int socket, EventRec
       ::shutdown(socket, SHUT_WR);
       return;
     }
-    writer.set_deadline(LoopClock::now() + kWriteDeadline);
-    auto written = ipc::session::write_session_event(writer, *event);
+    auto written = ipc::session::write_session_event(paced, *event);
     if (!written) return drop_client(id, socket, written.error());
     if (const auto* update = std::get_if<ipc::session::event::Update>(&*event))
       record_latency_event(latency_event::kUpdateWritten, update->update.number);

@@ -5,13 +5,11 @@
 // The loop never waits for a client. It offers each event without waiting
 // (`offer`); what happens to an event that finds the queue full is the
 // caller's rule (a broadcast or answer waits in the client's record for a
-// later turn, a counted update is retried later, an uncounted one drops the
-// client). The waiting happens on the sender thread:
-// each frame must be written within `kWriteDeadline`, and a client that does
-// not take its bytes in that time is dropped: its connection is shut down,
-// its sender ends, and the loop's next offer finds the queue gone. Only the
-// end of the session (final updates, `Exited`) waits for room, with one
-// deadline for all clients.
+// later turn, an update is retried later). The waiting happens on the sender
+// thread: a frame's bytes must keep leaving, each piece of it within
+// `kWriteDeadline`, and a client that takes none in that time is dropped: its connection is shut
+// down, its sender ends, and the loop's next offer finds the queue gone. Only the end of the
+// session (final updates, `Exited`) waits for room, with one deadline for all clients.
 
 #include <atomic>
 #include <chrono>
@@ -29,9 +27,9 @@ namespace marlinth::session {
 // Events queued per client: enough for a burst of answers and broadcasts
 // behind an update, small enough that a stalled client holds little memory.
 inline constexpr size_t kClientQueueEvents = 16;
-// How long one frame may take to leave for the client. A reading client takes
-// a frame at once; one that has not drained its socket buffer for this long
-// is not reading, and keeping it would only keep its events piling up.
+// How long a frame's bytes may wait to leave for the client. A reading client
+// takes them at once; one that has not drained its socket buffer for this
+// long is not reading, and keeping it would only keep its events piling up.
 inline constexpr std::chrono::seconds kWriteDeadline{2};
 
 using EventSender = base::Sender<ipc::session::SessionEvent>;

@@ -3,6 +3,12 @@
 // by its own sender thread without the loop ever waiting.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "ipc/platform/connection.hpp"
 #include "ipc/session/events.hpp"
@@ -128,6 +134,28 @@ TEST(ClientQueue, AClientThatStopsReadingIsDroppedAndOffersNeverWait) {
     if (!read) break;
     EXPECT_TRUE(std::holds_alternative<event::Recording>(*read));
   }
+}
+
+// A client that reads steadily but slowly takes a frame far bigger than its
+// socket's buffer over longer than the write deadline, and stays: only a
+// client that takes nothing for that long is dropped.
+TEST(ClientQueue, AClientReadingABigFrameSlowlyGetsAllOfIt) {
+  auto linked = link_client();
+  ASSERT_TRUE(linked);
+  const std::string big(3 * 1024 * 1024, 'x');
+  ASSERT_EQ(offer(linked->link->sender, event::Recording{big}), Offered::Queued);
+  // About 1.3 MiB a second: the frame takes twice the deadline to arrive.
+  const int fd = linked->client->reader.fd();
+  std::vector<char> piece(64 * 1024);
+  size_t taken = 0;
+  while (taken < big.size()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const ssize_t got = ::read(fd, piece.data(), piece.size());
+    if (got <= 0) break;
+    taken += static_cast<size_t>(got);
+  }
+  EXPECT_GE(taken, big.size()) << "the client was dropped";
+  EXPECT_FALSE(linked->link->finished->load());
 }
 
 }  // namespace
