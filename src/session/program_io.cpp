@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <thread>
 
 #include "base/write_all.hpp"
 #include "logging/thread.hpp"
@@ -27,6 +28,12 @@ constexpr auto kStreamWait = std::chrono::microseconds(500);
 // The oldest bytes of a batch wait at most this long, so slowly streaming
 // output still reaches the screen at once to the eye.
 constexpr auto kBatchAge = std::chrono::milliseconds(4);
+// A streaming read that came back short has caught up with the writer.
+// Waiting in the pty for what follows would wake the reader for every few
+// hundred bytes the writer adds, and in the kernel each wake-up and read
+// costs far more than copying its bytes; a short nap lets the pty fill up
+// first, so a flood takes several times fewer reads.
+constexpr auto kCatchUpNap = std::chrono::microseconds(100);
 
 enum class Readable { Now, NotYet };
 
@@ -99,11 +106,16 @@ void read_program_output(ProgramSender sender, base::UniqueFd reader) {
     const auto hand_over_by = read_at + kBatchAge;
     // Once a batch started full, the reads that follow join it whatever
     // their size: a flood's reads come back half full as often as not.
-    const bool streaming = last.got >= static_cast<ssize_t>(kFullRead);
+    // A short first read with more already waiting is a flood met early;
+    // a lone short read finds nothing after it.
+    const bool streaming = last.got >= static_cast<ssize_t>(kFullRead) ||
+                           (last.got > 0 && readable_within(reader.get(), {}) == Readable::Now);
     while (streaming && last.got > 0 && batch.size() + kReadRoom <= kReadBufferBytes &&
-           std::chrono::steady_clock::now() < hand_over_by &&
-           readable_within(reader.get(), kStreamWait) == Readable::Now)
+           std::chrono::steady_clock::now() < hand_over_by) {
+      if (last.got < static_cast<ssize_t>(kFullRead)) std::this_thread::sleep_for(kCatchUpNap);
+      if (readable_within(reader.get(), kStreamWait) != Readable::Now) break;
       last = read_into(reader.get(), batch);
+    }
     if (!batch.empty()) {
       if (!sender.send(program_message::Output{std::move(batch), read_at, pool})) return;
     }

@@ -1,4 +1,6 @@
 #include <fcntl.h>
+#include <stdlib.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -88,6 +90,71 @@ TEST(ProgramOutput, ReaderBatchesInOrderAndReusesBuffers) {
   reader.join();
   EXPECT_EQ(oversized, 0u);
   EXPECT_EQ(received, sent);
+}
+
+// A pty pair whose secondary side passes bytes through unchanged.
+struct RawPty {
+  base::UniqueFd primary;
+  base::UniqueFd secondary;
+};
+
+RawPty open_raw_pty() {
+  RawPty pty;
+  pty.primary = base::UniqueFd(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+  if (!pty.primary || ::grantpt(pty.primary.get()) != 0 || ::unlockpt(pty.primary.get()) != 0)
+    return {};
+  pty.secondary =
+      base::UniqueFd(::open(::ptsname(pty.primary.get()), O_RDWR | O_NOCTTY | O_CLOEXEC));
+  termios raw{};
+  if (!pty.secondary || ::tcgetattr(pty.secondary.get(), &raw) != 0) return {};
+  ::cfmakeraw(&raw);
+  if (::tcsetattr(pty.secondary.get(), TCSANOW, &raw) != 0) return {};
+  return pty;
+}
+
+void start_reader(ProgramSender sender, base::UniqueFd primary) {
+  std::thread([sender = std::move(sender), fd = std::move(primary)]() mutable {
+    read_program_output(std::move(sender), std::move(fd));
+  }).detach();
+}
+
+// A program writing in small pieces, as a flood through a pty arrives: the
+// reader, which naps when it catches up with the writer, still hands over
+// every byte in order and then the end.
+TEST(ProgramOutput, SmallWritesThroughAPtyArriveWholeAndInOrder) {
+  RawPty pty = open_raw_pty();
+  ASSERT_TRUE(pty.primary && pty.secondary);
+  std::string sent;
+  for (size_t i = 0; sent.size() < 2 * kReadBufferBytes + 77; ++i)
+    sent += std::to_string(i) + (i % 7 == 0 ? "\n" : " ");
+  auto [sender, receiver] = base::bounded_channel<ProgramMessage>(kProgramChannelCapacity);
+  start_reader(std::move(sender), std::move(pty.primary));
+  std::thread writer([&sent, fd = std::move(pty.secondary)]() mutable {
+    for (size_t at = 0; at < sent.size(); at += 97)
+      if (!base::write_all(fd.get(), std::string_view(sent).substr(at, 97))) return;
+  });  // closing the secondary ends the output
+
+  testing::Collected got;
+  testing::collect_until(receiver, got, [](const testing::Collected&) { return false; });
+  writer.join();
+  EXPECT_TRUE(got.ended);
+  EXPECT_EQ(got.text, sent);
+}
+
+// A lone short read, a key's echo say, is handed over without waiting for
+// more output that may never come.
+TEST(ProgramOutput, ALoneShortReadIsHandedOverAtOnce) {
+  RawPty pty = open_raw_pty();
+  ASSERT_TRUE(pty.primary && pty.secondary);
+  auto [sender, receiver] = base::bounded_channel<ProgramMessage>(kProgramChannelCapacity);
+  start_reader(std::move(sender), std::move(pty.primary));
+  ASSERT_TRUE(base::write_all(pty.secondary.get(), "x"));
+
+  auto message = receiver.receive_until(std::chrono::steady_clock::now() + kPatience);
+  ASSERT_TRUE(message);
+  const auto* output = std::get_if<program_message::Output>(&*message);
+  ASSERT_NE(output, nullptr);
+  EXPECT_EQ(output->bytes, "x");
 }
 
 TEST(ProgramOutput, PoolKeepsABoundedNumberOfBuffers) {
