@@ -78,21 +78,21 @@ void Row::fill(std::size_t from, std::size_t to, const Cell& fill) {
   note_written(to);
 }
 
-// Default blanks to copy from: blanking cells (the common fill: every
-// scrolled-off row recycled, most erasing) is one or two wide memcpy calls.
-constexpr std::size_t kBlankSourceCells = 256;
-
 void fill_cells(Cell* first, std::size_t n, const Cell& fill) {
   if (n <= 4) {
     for (std::size_t i = 0; i < n; ++i) first[i] = fill;
     return;
   }
   if (is_default_cell(fill)) {
-    static const std::array<Cell, kBlankSourceCells> blanks{};
-    for (std::size_t done = 0; done < n; done += kBlankSourceCells) {
-      const std::size_t k = std::min(kBlankSourceCells, n - done);
-      std::memcpy(static_cast<void*>(first + done), blanks.data(), k * sizeof(Cell));
-    }
+    // Blanking (every recycled scrolled-off row, most erasing) copies eight
+    // blanks at a time: a copy of fixed size compiles to wide moves, where
+    // one whose length is known only at run time became a string
+    // instruction whose start-up cost more than blanking a short row.
+    static const std::array<Cell, 8> blanks{};
+    std::size_t i = 0;
+    for (; i + blanks.size() <= n; i += blanks.size())
+      std::memcpy(static_cast<void*>(first + i), blanks.data(), sizeof blanks);
+    for (; i < n; ++i) first[i] = fill;
     return;
   }
   if (n <= 32) {
@@ -205,6 +205,8 @@ std::size_t Row::used_length() const {
   static const std::array<Cell, kWideBlockCells> blank_cells{};
   static const BlankBlock blank_block;
   std::size_t n = blank_from_;
+  // Most rows end in what was last written: no search.
+  if (n == 0 || std::memcmp(&cells_[n - 1], blank_block.words, sizeof(Cell)) != 0) return n;
   while (n >= kWideBlockCells &&
          std::memcmp(&cells_[n - kWideBlockCells], blank_cells.data(), sizeof blank_cells) == 0) {
     n -= kWideBlockCells;
