@@ -136,9 +136,9 @@ base::Status start_sender(ClientId id, ipc::ConnectionWriter writer, int socket,
 
 void send_client(ClientId id, ipc::ConnectionWriter writer, int socket, EventReceiver queue,
                  UnsentBytes unsent) {
-  ProgressWriter paced(writer);
+  ProgressWriter progress(writer);
   if (!unsent.empty()) {
-    if (auto written = paced.write_all(unsent); !written)
+    if (auto written = progress.write_all(unsent); !written)
       return drop_client(id, socket, ipc::FrameError::from_io(written.error()));
   }
   for (;;) {
@@ -148,7 +148,7 @@ void send_client(ClientId id, ipc::ConnectionWriter writer, int socket, EventRec
       ::shutdown(socket, SHUT_WR);
       return;
     }
-    auto written = ipc::session::write_session_event(paced, *event);
+    auto written = ipc::session::write_session_event(progress, *event);
     if (!written) return drop_client(id, socket, written.error());
     if (const auto* update = std::get_if<ipc::session::event::Update>(&*event))
       record_latency_event(latency_event::kUpdateWritten, update->update.number);
