@@ -193,10 +193,13 @@ TEST_P(TmuxPaneBounds, PanesPastTheBoundAreRefusedAndTheOthersGoOn) {
   const std::string log = host_log(*host.served);
   EXPECT_EQ(test_support::count_in(log, test.refusal), test.panes - test.served) << log;
   // A thread a pane's thread has just started carries that thread's name
-  // until it names itself, so the count may be over for a moment.
-  (void)test_support::wait_for("one thread for each served pane",
-                               [&] { return pane_threads(host.served->pid()) == test.served; });
-  EXPECT_EQ(pane_threads(host.served->pid()), test.served);
+  // until it names itself, so the count may be over for a moment, at any
+  // moment (on a loaded machine the new thread may wait long for a core):
+  // what counts is that it comes down to one for each served pane.
+  EXPECT_TRUE(
+      test_support::wait_for("one thread for each served pane",
+                             [&] { return pane_threads(host.served->pid()) == test.served; }))
+      << pane_threads(host.served->pid()) << " pane threads";
   const auto peak_kib = test_support::status_field(host.served->pid(), "VmHWM");
   ASSERT_TRUE(peak_kib);
   RecordProperty("host_peak_kib", std::to_string(*peak_kib));
