@@ -33,7 +33,7 @@ constexpr auto kBatchAge = std::chrono::milliseconds(4);
 // hundred bytes the writer adds, and in the kernel each wake-up and read
 // costs far more than copying its bytes; a short nap lets the pty fill up
 // first, so a flood takes several times fewer reads.
-constexpr auto kCatchUpNap = std::chrono::microseconds(100);
+constexpr auto kCatchUpNap = std::chrono::microseconds(50);
 
 enum class Readable { Now, NotYet };
 
