@@ -166,8 +166,15 @@ TEST(ServeProgramInput, AnswersAProgramNeverReadsAreDroppedBeyondTheBound) {
   FloodGrowth growth;
   ASSERT_NO_FATAL_FAILURE(run_flood(*served, growth));
   EXPECT_LT(growth.after, growth.before + 40 * kMiB) << "from " << growth.before / kMiB << " MiB";
+  // Named when answers start being dropped, not for each of the hundreds of
+  // thousands dropped. The answers being written count towards the bound:
+  // a large batch of them can push out the next one before the program's
+  // input is full, and once that batch has drained dropping starts, and is
+  // named, once more.
   const std::string log = host_log(*served);
-  EXPECT_EQ(test_support::count_in(log, "terminal answers beyond 64 KiB are dropped"), 1u) << log;
+  const size_t named = test_support::count_in(log, "terminal answers beyond 64 KiB are dropped");
+  EXPECT_GE(named, 1u) << log;
+  EXPECT_LE(named, 2u) << log;
 }
 
 bool refused_notice(const ipc::session::SessionEvent& seen, std::string_view title) {
