@@ -143,12 +143,16 @@ class XtermServer {
         std::to_string(::getpid()) + " 2>/dev/null; do sleep 1; done";
     // Several test processes may start servers at once and pick the same
     // display number; the loser starts again on another until the deadline.
+    // Every case's xterm is the server's only client: without -noreset the
+    // server starts itself over as one xterm goes, and the next one, connecting
+    // meanwhile on a busy machine, was cut off before it could start.
     const auto end = Clock::now() + kXtermPatience;
     while (true) {
       auto child = std::make_unique<test_support::ChildProcess>(
           *xvfb_run,
-          std::vector<std::string>{"-a", "-e", log, "-s", "-screen 0 1920x1200x24 -nolisten tcp",
-                                   "sh", "-c", script},
+          std::vector<std::string>{"-a", "-e", log, "-s",
+                                   "-screen 0 1920x1200x24 -nolisten tcp -noreset", "sh", "-c",
+                                   script},
           test_support::ChildProcess::Env{}, test_support::ChildProcess::Stderr::Pipe);
       const auto patience = std::chrono::milliseconds(remaining_ms(end));
       auto display = child->read_line(patience);
