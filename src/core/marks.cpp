@@ -41,8 +41,8 @@ std::optional<int32_t> decimal_i32(std::string_view text) {
 std::optional<Mark> prompt_mark(std::span<const std::string_view> params) {
   if (params.size() < 2) return std::nullopt;
   const std::string_view letter = params[1];
+  std::span<const std::string_view> rest = params.subspan(2);
   mark::Prompt prompt;
-  for (size_t i = 2; i < params.size(); ++i) prompt.params.push_back(base::utf8_lossy(params[i]));
   if (letter == "A") {
     prompt.kind = prompt_kind::PromptStart{};
   } else if (letter == "B") {
@@ -50,10 +50,12 @@ std::optional<Mark> prompt_mark(std::span<const std::string_view> params) {
   } else if (letter == "C") {
     prompt.kind = prompt_kind::OutputStart{};
   } else if (letter == "D") {
+    // The exit code is read where it stands, so that the usual end mark
+    // (D and a status) allocates no list of parameters.
     prompt_kind::CommandFinished finished;
-    if (!prompt.params.empty()) {
-      finished.exit_code = decimal_i32(prompt.params.front());
-      if (finished.exit_code) prompt.params.erase(prompt.params.begin());
+    if (!rest.empty()) {
+      finished.exit_code = decimal_i32(rest.front());
+      if (finished.exit_code) rest = rest.subspan(1);
     }
     prompt.kind = finished;
   } else {
@@ -63,6 +65,7 @@ std::optional<Mark> prompt_mark(std::span<const std::string_view> params) {
     if (pos != letter.size()) return std::nullopt;
     prompt.kind = prompt_kind::Other{cp};
   }
+  for (const std::string_view param : rest) prompt.params.push_back(base::utf8_lossy(param));
   return prompt;
 }
 

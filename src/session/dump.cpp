@@ -77,7 +77,7 @@ base::Status run_dump(const DumpArgs& args, const HostSetting& host, std::FILE* 
 
   std::string text = core::screen_text(session_screen(state));
   if (args.marks)
-    for (const auto& placed : state.marks) text += placed_mark_line(placed);
+    for (size_t i = 0; i < state.marks.size(); ++i) text += placed_mark_line(state.marks[i]);
   end_and_reap(state);
   if (auto written = write_all(out, text); !written) return written;
   if (std::fflush(out) != 0)

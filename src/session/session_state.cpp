@@ -5,6 +5,7 @@
 #include <iterator>
 #include <span>
 #include <thread>
+#include <utility>
 #include <variant>
 
 #include "logging/log_setup.hpp"
@@ -115,9 +116,8 @@ void handle_marks(SessionState& state, std::vector<vt::PlacedMark>& placed) {
   const auto kept = static_cast<std::ptrdiff_t>(std::min(placed.size(), kKeptMarks));
   for (auto it = placed.end() - kept; it != placed.end(); ++it) {
     cut_kept_payload(*it);
-    state.marks.push_back(std::move(*it));
+    state.marks.push(std::move(*it));
   }
-  while (state.marks.size() > kKeptMarks) state.marks.pop_front();
 }
 
 // The terminal's answers, then the marks' own answers: the order the
@@ -267,6 +267,9 @@ bool take_program_output(SessionState& state, ProgramMessage message, vt::FeedOu
 
 base::Result<bool> session_step(SessionState& state, SessionClock::duration wait_limit) {
   vt::FeedOutput out;
+  // The placed marks' list keeps its room (a batch of marks at most) from
+  // one step to the next: a flood of marks grew it anew every step.
+  std::swap(out.placed_marks, state.placed_marks_room);
   bool changed = false;
   state.output_bytes = 0;
   TimePoint now = SessionClock::now();
@@ -301,6 +304,7 @@ base::Result<bool> session_step(SessionState& state, SessionClock::duration wait
   std::move(out.clipboard_requests.begin(), out.clipboard_requests.end(),
             std::back_inserter(state.clipboard_requests));
   take_marks(state, out);
+  std::swap(out.placed_marks, state.placed_marks_room);
   watch_agent(state, changed, out.title_changed);
   if (out.bell) ring_bell(state.status);
   drop_cleared_problems(state.problems, out.cleared_lines);

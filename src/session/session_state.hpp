@@ -17,7 +17,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +29,7 @@
 #include "session/blocks.hpp"
 #include "session/fold_view.hpp"
 #include "session/highlights.hpp"
+#include "session/kept_marks.hpp"
 #include "session/problem_collection.hpp"
 #include "session/program_io.hpp"
 #include "session/pty.hpp"
@@ -42,8 +42,6 @@
 
 namespace marlinth::session {
 
-// Marks kept for `dump --marks` and clients; older ones are dropped.
-inline constexpr size_t kKeptMarks = 1000;
 // Marks the terminal gathers before the session takes them: a batch stays
 // in the cache and its memory is reused, where a step's worth of marks could
 // be tens of megabytes.
@@ -63,7 +61,7 @@ struct SessionState {
   ProgramSender wake_sender;  // cloned for the exit watcher
   shells::ShellPaths shell_paths;
   vt::VtTerminal terminal;
-  std::deque<vt::PlacedMark> marks;
+  KeptMarks marks;
   std::vector<vt::ClipboardRequest> clipboard_requests;
   SessionHighlights highlights;
   SessionBlocks blocks;   // command blocks, labels and folds
@@ -88,6 +86,8 @@ struct SessionState {
   // Only in a tmux pane's session, which has no program: set once the pane is
   // gone, and then taken as its program's end with exit code 0.
   std::shared_ptr<std::atomic<bool>> pane_closed;
+  // Room for the next step's placed marks, kept empty between steps.
+  std::vector<vt::PlacedMark> placed_marks_room;
 };
 
 // Runs one step, waiting at most `wait_limit` for output. True when the

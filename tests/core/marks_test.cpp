@@ -53,6 +53,8 @@ TEST(ParseMark, Table) {
       {"133;D;2147483648", prompt(CommandFinished{}, {"2147483648"})},
       {"133;D;+", prompt(CommandFinished{}, {"+"})},
       {"133;D", prompt(CommandFinished{})},
+      {"133;D;\xff;1", prompt(CommandFinished{}, {"\xef\xbf\xbd", "1"})},
+      {"133;D;3;\xff", prompt(CommandFinished{3}, {"\xef\xbf\xbd"})},
       {"133;A;k=\xff", prompt(PromptStart{}, {"k=\xef\xbf\xbd"})},
       {"7", std::nullopt},
       {"7;file://h/a;b", mark::WorkingDirectory{"file://h/a;b"}},
