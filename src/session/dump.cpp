@@ -58,6 +58,7 @@ base::Status run_dump(const DumpArgs& args, const HostSetting& host, std::FILE* 
   auto started = start_program(dump_start_options(args));
   if (!started) return std::unexpected(base::Error(DumpError::StartShell).because(started.error()));
   SessionState state(vt::VtTerminal(started->size, terminal_options(host)), std::move(*started));
+  if (args.marks) state.marks.emplace();
   auto idle = millis(args.idle_ms);
   auto timeout = millis(args.timeout_ms);
 
@@ -77,7 +78,7 @@ base::Status run_dump(const DumpArgs& args, const HostSetting& host, std::FILE* 
 
   std::string text = core::screen_text(session_screen(state));
   if (args.marks)
-    for (size_t i = 0; i < state.marks.size(); ++i) text += placed_mark_line(state.marks[i]);
+    for (size_t i = 0; i < state.marks->size(); ++i) text += placed_mark_line((*state.marks)[i]);
   end_and_reap(state);
   if (auto written = write_all(out, text); !written) return written;
   if (std::fflush(out) != 0)

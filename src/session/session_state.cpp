@@ -79,8 +79,8 @@ void cut_kept_payload(vt::PlacedMark& kept) {
   }
 }
 
-// Acts on the marks in order, then keeps the newest of them (moved out of
-// `placed`, which the caller clears).
+// Acts on the marks in order, then, where marks are kept, keeps the newest
+// of them (moved out of `placed`, which the caller clears).
 void handle_marks(SessionState& state, std::vector<vt::PlacedMark>& placed) {
   const auto guessed = guessed_output_start(state);
   // A shell that marks output itself needs no more guessing.
@@ -112,11 +112,12 @@ void handle_marks(SessionState& state, std::vector<vt::PlacedMark>& placed) {
     finish_status_marks(state.status, std::move(effects), now_ms);
     if (!answers.empty()) write_answer(state, answers);
   }
+  if (!state.marks) return;
   // A flood of marks in one step: only the newest can stay, so only those are kept.
   const auto kept = static_cast<std::ptrdiff_t>(std::min(placed.size(), kKeptMarks));
   for (auto it = placed.end() - kept; it != placed.end(); ++it) {
     cut_kept_payload(*it);
-    state.marks.push(std::move(*it));
+    state.marks->push(std::move(*it));
   }
 }
 

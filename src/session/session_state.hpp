@@ -61,7 +61,9 @@ struct SessionState {
   ProgramSender wake_sender;  // cloned for the exit watcher
   shells::ShellPaths shell_paths;
   vt::VtTerminal terminal;
-  KeptMarks marks;
+  // The newest marks, kept only for `dump --marks`: nothing reads them in a
+  // serving host.
+  std::optional<KeptMarks> marks;
   std::vector<vt::ClipboardRequest> clipboard_requests;
   SessionHighlights highlights;
   SessionBlocks blocks;   // command blocks, labels and folds
