@@ -2,11 +2,14 @@
 // every place replaced by a peer in memory, and checks what it answered: whole
 // frames only, each channel's Opened before its first Data, no Data frame over
 // the 64 KiB chunk.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <set>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "daemon/bridge/relay.hpp"
@@ -58,13 +61,29 @@ void check_answers(const std::vector<uint8_t>& bytes) {
   }
 }
 
+size_t thread_count() {
+  const std::filesystem::directory_iterator tasks("/proc/self/task");
+  return static_cast<size_t>(std::distance(begin(tasks), end(tasks)));
+}
+
+// A channel's threads let go of it just before they end, so the relay can
+// return while they are still exiting; the leak check after an input would
+// take what they free last for a leak.
+void wait_for_threads(size_t count) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (thread_count() > count && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const size_t threads_before = thread_count();
   ipc::MemoryReader input(std::span<const uint8_t>(data, size));
   Recorder output;
   const daemon::bridge::PlaceOpener open = open_in_memory;
   (void)daemon::bridge::relay_bridge(input, output, open);
+  wait_for_threads(threads_before);
   check_answers(output.bytes());
   return 0;
 }
