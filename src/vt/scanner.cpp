@@ -129,6 +129,36 @@ const uint8_t* skip_plain_sequence(const uint8_t* p, const uint8_t* end) {
   return p;
 }
 
+// Shell integration writes four marks for every command, each a short OSC
+// string. One that lies whole at `p` (ESC ], bytes from 0x20 up, then BEL or
+// ESC \) and is shorter than the parser's first offer of a string to
+// `osc_claim` is dispatched here exactly as the parser would dispatch it,
+// without the parser. Returns `p` when the parser must read it: a longer
+// string, one cut off by the chunk's end, or one holding a control byte the
+// parser leaves out or acts on.
+const uint8_t* dispatch_short_osc(const uint8_t* p, const uint8_t* end,
+                                  detail::ScanCollector& collector) {
+  if (end - p < 3 || p[1] != ']') return p;
+  const uint8_t* const payload = p + 2;
+  const uint8_t* const window_end =
+      payload +
+      std::min<std::size_t>(static_cast<std::size_t>(end - payload), engine::kOscClaimStart - 1);
+  const uint8_t* q = payload;
+  while (q < window_end && *q >= 0x20) ++q;
+  if (q == window_end) return p;
+  const std::string_view text(reinterpret_cast<const char*>(payload),
+                              static_cast<std::size_t>(q - payload));
+  if (*q == kBel) {
+    collector.osc_dispatch(text, engine::StringEnd::Bell);
+    return q + 1;
+  }
+  if (*q == kEsc && q + 1 < end && q[1] == '\\') {
+    collector.osc_dispatch(text, engine::StringEnd::St);
+    return q + 2;
+  }
+  return p;
+}
+
 // How many bytes before `end` (and from `begin` on) are ESC ], `string`'s
 // payload as written, and its terminator; 0 when they are not: the string
 // began before `begin`, or held control bytes the parser left out, or its
@@ -327,6 +357,7 @@ std::size_t Scanner::scan(std::span<const uint8_t> bytes, images::InlineFileTran
       if (p == end) break;
       if (*p == kEsc) {
         const uint8_t* after = skip_plain_sequence(p, end);
+        if (after == p) after = dispatch_short_osc(p, end, collector_);
         if (after != p) {
           p = after;
           continue;
@@ -341,15 +372,13 @@ std::size_t Scanner::scan(std::span<const uint8_t> bytes, images::InlineFileTran
 }
 
 std::optional<core::Mark> Scanner::take_mark() {
-  std::optional<core::Mark> out;
-  out.swap(collector_.pending_mark);
-  return out;
+  return std::exchange(collector_.pending_mark, std::nullopt);
 }
 
 std::optional<Request> Scanner::take_request() {
-  std::optional<Request> out;
-  out.swap(collector_.pending_request);
-  return out;
+  // Nearly every step has none: no empty request is moved.
+  if (!collector_.pending_request) return std::nullopt;
+  return std::exchange(collector_.pending_request, std::nullopt);
 }
 
 void Scanner::expect_echoed_queries(uint32_t count, Clock::time_point now) {

@@ -152,6 +152,10 @@ const ScanCase kCases[] = {
     {"prompt mark", "$ \x1b]133;A\x07", {"10:mark Prompt(0)"}},
     {"folder mark", "\x1b]7;file://h/tmp\x1b\\", {"18:mark WorkingDirectory(file://h/tmp)"}},
     {"notification mark", "\x1b]9;hi\x07", {"7:mark Notification(9;hi)"}},
+    {"mark keeping bytes from 0x7f up",
+     "\x1b]9;\x7f\xc3\xa9\x07",
+     {"8:mark Notification(9;\x7f\xc3\xa9)"}},
+    {"mark ended by st then text", "\x1b]133;B\x1b\\ls", {"9:mark Prompt(1)"}},
     {"two marks stop twice",
      "\x1b]133;C\x07out\x1b]133;D;0\x07",
      {"8:mark Prompt(2)", "21:mark Prompt(3)"}},
@@ -266,6 +270,26 @@ TEST(Scanner, EchoWindowSwallowsTheExpectedQueries) {
   added.expect_echoed_queries(1, later);
   added.expect_echoed_queries(1, later);
   EXPECT_EQ(run(added, {query, query, query}), std::vector<std::string>{"27:StatusQuery(bell)"});
+}
+
+// Strings up to the size at which the parser first offers one to be
+// streamed as a file, and past it, are read alike, whole or cut.
+TEST(Scanner, LongMarksAroundTheFirstStreamingOffer) {
+  for (const std::size_t size : {engine::kOscClaimStart - 2, engine::kOscClaimStart - 1,
+                                 engine::kOscClaimStart, engine::kOscClaimStart + 1}) {
+    const std::string payload = "9;" + std::string(size - 2, 'x');
+    const std::string in = "\x1b]" + payload + "\x07z";
+    const std::vector<std::string> expected{
+        fmt::format("{}:mark Notification({})", in.size() - 1, payload)};
+    for (const std::size_t cut : {std::size_t{0}, std::size_t{2}, in.size() / 2, in.size() - 2}) {
+      Scanner scanner(ChecksumQueries::Ignored);
+      const std::string_view whole(in);
+      const auto chunks =
+          cut == 0 ? std::vector<std::string_view>{whole}
+                   : std::vector<std::string_view>{whole.substr(0, cut), whole.substr(cut)};
+      EXPECT_EQ(run(scanner, chunks), expected) << "payload of " << size << ", cut at " << cut;
+    }
+  }
 }
 
 TEST(Scanner, UnterminatedOscIsDroppedAtItsCap) {

@@ -15,6 +15,12 @@ class GraphemeBreaker {
   // true for the first code point). Feeds `cp`.
   bool starts_cluster(char32_t cp);
   void reset() { *this = GraphemeBreaker{}; }
+  // What `reset` then `starts_cluster(c)` leave for any printable ASCII `c`:
+  // all of them are of class Other and none is a pictograph.
+  void follow_ascii() {
+    reset();
+    started_ = true;
+  }
 
  private:
   bool started_ = false;

@@ -266,10 +266,7 @@ void print_ascii(State& s, std::string_view run) {
     print_ascii_one_by_one(s, run);
     return;
   }
-  if (s.modes.has(mode::kGraphemeClustering)) {
-    s.breaker.reset();
-    s.breaker.starts_cluster(static_cast<char32_t>(static_cast<unsigned char>(run.back())));
-  }
+  if (s.modes.has(mode::kGraphemeClustering)) s.breaker.follow_ascii();
   // Most runs (a word, a field of a redraw) fit on the cursor's row with no
   // wrap pending: one write, without the wrapping loop.
   if (!s.cursor.pending_wrap) {
