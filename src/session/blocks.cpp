@@ -95,26 +95,25 @@ void output_start(SessionBlocks& state, const vt::PlacedMark& placed,
                   const core::mark::Prompt& mark, const std::optional<std::string>& folder,
                   uint64_t now_ms, uint16_t last_column, const vt::VtTerminal& terminal) {
   const Position at = position_of(placed);
-  Block block;
   std::string screen;
   if (!state.current) {
     if (!state.blocks.empty() && is_running(state.blocks.back()) &&
         state.blocks.back().output_start == at)
       return;  // the same mark again
     end_running(state, at, std::nullopt, now_ms);
-    block = new_block(state.next_id++, at, folder);
+    state.blocks.push_back(new_block(state.next_id++, at, folder));
   } else {
     end_running(state, at, std::nullopt, now_ms);
-    block = std::move(*state.current);
+    screen = screen_command(*state.current, at, last_column, terminal);
+    state.blocks.push_back(std::move(*state.current));
     state.current.reset();
-    screen = screen_command(block, at, last_column, terminal);
   }
+  Block& block = state.blocks.back();
   set_command(block, std::move(screen), mark.params);
   block.output_start = at;
   block.started_at = now_ms;
   if (!block.cwd) block.cwd = kept_folder(folder);
   note_changed(state, block.id);
-  state.blocks.push_back(std::move(block));
 }
 
 // The last line a block's text reaches.

@@ -101,7 +101,7 @@ void VtTerminal::feed_step(std::span<const uint8_t> bytes, FeedOutput& out, std:
   if (auto request = scanner_.take_request()) answer_request(std::move(*request), out);
 }
 
-void VtTerminal::place_mark(core::Mark mark, FeedOutput& out) {
+void VtTerminal::place_mark(core::Mark&& mark, FeedOutput& out) {
   if (const auto* prompt = std::get_if<core::mark::Prompt>(&mark); prompt && !grapheme_forced_) {
     // Grapheme clustering follows the program while a command runs and is
     // the shell's own choice at the prompt.
@@ -125,10 +125,12 @@ void VtTerminal::place_mark(core::Mark mark, FeedOutput& out) {
       engine_->set_grapheme_clustering(saved_grapheme_mode_ == engine::GraphemeMode::Set);
     }
   }
+  // Shell integration places four marks for every command: the mark is
+  // moved once, into its place in the list.
   const auto cursor = engine_->cursor();
-  out.placed_marks.push_back(PlacedMark{
-      std::move(mark), cursor_line(), static_cast<uint16_t>(std::clamp(cursor.col.value, 0, 65535)),
-      engine_->alternate_screen()});
+  out.placed_marks.emplace_back(std::move(mark), cursor_line(),
+                                static_cast<uint16_t>(std::clamp(cursor.col.value, 0, 65535)),
+                                engine_->alternate_screen());
 }
 
 void VtTerminal::drain_events(FeedOutput& out) {

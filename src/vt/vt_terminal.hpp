@@ -217,7 +217,7 @@ class VtTerminal {
   // Normal placements whose rows all left the kept scrollback go.
   void drop_scrolled_placements();
   void feed_step(std::span<const uint8_t> bytes, FeedOutput& out, std::size_t& consumed);
-  void place_mark(core::Mark mark, FeedOutput& out);
+  void place_mark(core::Mark&& mark, FeedOutput& out);
   void drain_events(FeedOutput& out);
   void answer_request(Request request, FeedOutput& out);
   void answer_clear(ClearKind kind, FeedOutput& out);
