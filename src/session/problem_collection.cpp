@@ -260,6 +260,9 @@ PaneProblems pane_problems(ProgramSender wake) {
                       {},
                       std::nullopt,
                       std::nullopt,
+                      std::nullopt,
+                      kMarkScanSpacing,
+                      false,
                       {},
                       0,
                       0,
@@ -277,11 +280,13 @@ void collect_problems(PaneProblems& problems, vt::VtTerminal& terminal, const Se
   // Full-screen programs draw, they do not print diagnostics.
   if (terminal.engine().alternate_screen()) {
     problems.due.reset();
+    problems.burst = false;
     return;
   }
   if (!problems.on || problems.in_flight || !problems.due || *problems.due > ProblemClock::now())
     return;
   problems.due.reset();
+  const bool burst = std::exchange(problems.burst, false);
   std::vector<ScanRequest> requests = plan_scans(problems, blocks, scan_window(terminal));
   if (requests.empty()) return;
   start_problems_thread(problems);
@@ -298,6 +303,7 @@ void collect_problems(PaneProblems& problems, vt::VtTerminal& terminal, const Se
   problems.in_flight =
       problems.requests->send(ScanBatch{std::move(text), std::move(requests)}).has_value();
   problems.last_sent = ProblemClock::now();
+  if (burst) problems.mark_spacing = std::min(2 * problems.mark_spacing, kProblemScanDelay);
 }
 
 void note_problem_output(PaneProblems& problems, bool changed) {
@@ -315,8 +321,17 @@ void note_problem_marks(PaneProblems& problems, std::span<const vt::PlacedMark> 
             std::holds_alternative<core::prompt_kind::CommandFinished>(prompt->kind));
   });
   if (!bounds_command) return;
-  auto due = ProblemClock::now();
-  if (problems.last_sent) due = std::max(due, *problems.last_sent + kMarkScanSpacing);
+  const auto now = ProblemClock::now();
+  // A pane whose commands paused for as long as steady output waits starts
+  // a burst afresh; a busy loop noting marks late does not.
+  if (!problems.last_marks || now - *problems.last_marks >= kProblemScanDelay)
+    problems.mark_spacing = kMarkScanSpacing;
+  problems.last_marks = now;
+  auto due = now;
+  if (problems.last_sent && now < *problems.last_sent + problems.mark_spacing) {
+    due = *problems.last_sent + problems.mark_spacing;
+    problems.burst = true;
+  }
   problems.due = problems.due ? std::min(*problems.due, due) : due;
 }
 
@@ -331,6 +346,7 @@ void set_find_errors(PaneProblems& problems, bool on, uint64_t cursor_line) {
   problems.scans.clear();
   problems.done_below = 0;
   problems.due.reset();
+  problems.burst = false;
   if (on) {
     problems.start_line = cursor_line;
     return;

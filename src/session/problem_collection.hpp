@@ -45,7 +45,10 @@ inline constexpr std::size_t kKeptProblemLists = 10;
 inline constexpr std::chrono::milliseconds kProblemScanDelay{500};
 // Except in a burst of commands (a pasted script, a replayed recording): then
 // their marks make a scan due this long after the last batch went, so that
-// the burst is scanned in a few batches instead of one per command.
+// the burst is scanned in a few batches instead of one per command. Each
+// batch that waited for the spacing doubles it, up to kProblemScanDelay, until
+// the commands pause that long: a burst that goes on is scanned as often as
+// steady output.
 inline constexpr std::chrono::milliseconds kMarkScanSpacing{100};
 // The block ID of output scanned while the shell reports no blocks at all.
 inline constexpr uint64_t kNoCommandBlock = UINT64_MAX;
@@ -101,8 +104,14 @@ struct PaneProblems {
   std::vector<CommandProblems> lists;  // oldest first
   std::optional<ProblemClock::time_point> due;
   std::optional<ProblemClock::time_point> last_sent;  // when the last batch went
-  std::map<uint64_t, ScanState> scans;                // by block ID; kNoCommandBlock last
-  uint64_t start_line = 0;                            // nothing above was ever scanned
+  // When marks last began or ended a command; the spacing they wait for
+  // after the last batch (see kMarkScanSpacing); whether the scan due waits
+  // for that spacing: the batch it sends is a burst's.
+  std::optional<ProblemClock::time_point> last_marks;
+  std::chrono::milliseconds mark_spacing = kMarkScanSpacing;
+  bool burst = false;
+  std::map<uint64_t, ScanState> scans;  // by block ID; kNoCommandBlock last
+  uint64_t start_line = 0;              // nothing above was ever scanned
   // Every kept block with a lower ID was scanned to its end.
   uint64_t done_below = 0;
   bool on = true;

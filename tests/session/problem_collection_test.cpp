@@ -173,6 +173,39 @@ TEST(ProblemCollection, MarksRightAfterABatchWaitTheSpacing) {
   EXPECT_EQ(pane.problems.due, sooner);
 }
 
+// Each batch a burst of commands held back doubles the spacing, up to the
+// delay of steady output; a command in a pane that was quiet is scanned at
+// once again, and the next burst starts over from the shortest spacing.
+TEST(ProblemCollection, ABurstThatGoesOnIsScannedLessAndLessOften) {
+  using std::chrono::milliseconds;
+  ProblemPane pane;
+  pane.feed(finished_command("make", "a.c:3:1: error: no\r\n", 2));
+  ASSERT_TRUE(pane.settle());
+  // A clock far ahead stands for "a batch went just now" however slowly this runs.
+  const auto command_right_after_a_batch = [&] {
+    const auto sent = ProblemClock::now() + std::chrono::hours(1);
+    pane.problems.last_sent = sent;
+    pane.problems.due.reset();
+    pane.feed(finished_command("make", "a.c:3:1: error: no\r\n", 2));
+    return pane.problems.due.value_or(ProblemClock::time_point{}) - sent;
+  };
+  for (const milliseconds spacing : {milliseconds(100), milliseconds(200), milliseconds(400),
+                                     kProblemScanDelay, kProblemScanDelay}) {
+    EXPECT_EQ(command_right_after_a_batch(), spacing);
+    ASSERT_TRUE(pane.settle());
+  }
+
+  // The pane was quiet for an hour.
+  pane.problems.last_sent = ProblemClock::now() - std::chrono::hours(1);
+  pane.problems.last_marks = pane.problems.last_sent;
+  pane.problems.due.reset();
+  pane.feed(finished_command("make", "a.c:3:1: error: no\r\n", 2));
+  ASSERT_TRUE(pane.problems.due);
+  EXPECT_LE(*pane.problems.due, ProblemClock::now());
+  ASSERT_TRUE(pane.settle());
+  EXPECT_EQ(command_right_after_a_batch(), kMarkScanSpacing);
+}
+
 // In a short pane the lines a pattern reads above a line are in the
 // scrollback by the time that line is scanned, given in an earlier batch:
 // output scanned as it comes finds what one scan of all of it finds.
