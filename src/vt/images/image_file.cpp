@@ -37,6 +37,13 @@ constexpr Signature kSignatures[] = {
     {kJpegSignature, Sniffed::Jpeg},
 };
 
+// Every command's output is sniffed: output whose first byte begins no
+// signature is told apart without comparing any.
+constexpr bool begins_a_signature(uint8_t first) {
+  return std::ranges::any_of(kSignatures,
+                             [first](const Signature& s) { return s.bytes.front() == first; });
+}
+
 }  // namespace
 
 std::optional<std::string> decode_base64(std::string_view text) {
@@ -44,6 +51,7 @@ std::optional<std::string> decode_base64(std::string_view text) {
 }
 
 Sniffed sniff_image(std::span<const uint8_t> leading) {
+  if (!leading.empty() && !begins_a_signature(leading.front())) return Sniffed::NotImage;
   Sniffed found = Sniffed::NotImage;
   for (const auto& signature : kSignatures) {
     switch (match_signature(leading, signature.bytes)) {
