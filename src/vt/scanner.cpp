@@ -284,18 +284,17 @@ Flow ScanCollector::osc_dispatch(std::string_view payload, engine::StringEnd end
     }
     return Flow::Stop;
   }
+  // One pass over the bytes: a command block's marks are a few bytes each,
+  // where a search call per parameter costs more than the bytes it passes.
   std::array<std::string_view, kOscParams> params;
   std::size_t count = 0;
   std::size_t start = 0;
-  while (count < kOscParams) {
-    const auto semi = payload.find(';', start);
-    if (semi == std::string_view::npos) {
-      params[count++] = payload.substr(start);
-      break;
-    }
-    params[count++] = payload.substr(start, semi - start);
-    start = semi + 1;
+  for (std::size_t i = 0; i < payload.size() && count < kOscParams; ++i) {
+    if (payload[i] != ';') continue;
+    params[count++] = payload.substr(start, i - start);
+    start = i + 1;
   }
+  if (count < kOscParams) params[count++] = payload.substr(start);
   const std::span<const std::string_view> list(params.data(), count);
   if (count >= 2 && list[0] == "1337" &&
       ((count == 2 && list[1] == "FileEnd") ||
