@@ -16,7 +16,6 @@
 // over `kMaxFolderBytes` left out.
 
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <optional>
 #include <set>
@@ -28,6 +27,7 @@
 
 #include "core/screen_update.hpp"
 #include "ipc/session/event_records.hpp"
+#include "session/kept_blocks.hpp"
 #include "vt/vt_terminal.hpp"
 
 namespace marlinth::session {
@@ -45,7 +45,7 @@ std::string_view cut_utf8(std::string_view text, size_t max);
 
 struct SessionBlocks {
   std::optional<Block> current;   // prompt shown, command being typed
-  std::deque<Block> blocks;       // output started; oldest first
+  KeptBlocks blocks;              // output started; oldest first
   std::vector<uint64_t> changed;  // IDs to publish, in order, perhaps repeated
   uint64_t next_id = 0;
   // Set when blocks were dropped: the ID of the oldest one still kept (or
