@@ -35,11 +35,11 @@ class KeptBlocks {
 
   void push_back(Block&& block) { blocks_.push_back(std::move(block)); }
 
-  // The dropped block's text goes at once; its slot once the dropped front
-  // is as long as what is kept, so each kept block moves at most once for
-  // every block dropped.
+  // The dropped block's text goes at once, moved out of it; its slot once
+  // the dropped front is as long as what is kept, so each kept block moves
+  // at most once for every block dropped.
   void pop_front() {
-    blocks_[front_++] = Block{};
+    { const Block dropped = std::move(blocks_[front_++]); }
     if (front_ == blocks_.size()) {
       blocks_.clear();
       front_ = 0;

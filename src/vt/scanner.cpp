@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <memory>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -128,6 +130,34 @@ const uint8_t* skip_plain_sequence(const uint8_t* p, const uint8_t* end) {
   if (q < end && *q >= 0x40 && *q <= 0x7E && *q != 'J') return q + 1;
   return p;
 }
+
+// An OSC string's parameters, split at ';': at most `kOscParams`, the bytes
+// after the last `;` kept dropped. Split in one pass over the bytes, as a
+// command block's marks are a few bytes each and a search call for every
+// parameter cost more than the bytes it passed; and only the parameters found
+// are made, as clearing room for all of them first cost a mark as much as
+// the rest of its parsing.
+class OscParams {
+ public:
+  explicit OscParams(std::string_view payload) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < payload.size() && count_ < kOscParams; ++i) {
+      if (payload[i] != ';') continue;
+      add(payload.substr(start, i - start));
+      start = i + 1;
+    }
+    if (count_ < kOscParams) add(payload.substr(start));
+  }
+  std::span<const std::string_view> list() const { return {items_, count_}; }
+
+ private:
+  void add(std::string_view param) { std::construct_at(items_ + count_++, param); }
+
+  union {
+    std::string_view items_[kOscParams];
+  };
+  std::size_t count_ = 0;
+};
 
 // Shell integration writes four marks for every command, each a short OSC
 // string. One that lies whole at `p` (ESC ], bytes from 0x20 up, then BEL or
@@ -284,18 +314,9 @@ Flow ScanCollector::osc_dispatch(std::string_view payload, engine::StringEnd end
     }
     return Flow::Stop;
   }
-  // One pass over the bytes: a command block's marks are a few bytes each,
-  // where a search call per parameter costs more than the bytes it passes.
-  std::array<std::string_view, kOscParams> params;
-  std::size_t count = 0;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < payload.size() && count < kOscParams; ++i) {
-    if (payload[i] != ';') continue;
-    params[count++] = payload.substr(start, i - start);
-    start = i + 1;
-  }
-  if (count < kOscParams) params[count++] = payload.substr(start);
-  const std::span<const std::string_view> list(params.data(), count);
+  const OscParams params(payload);
+  const std::span<const std::string_view> list = params.list();
+  const std::size_t count = list.size();
   if (count >= 2 && list[0] == "1337" &&
       ((count == 2 && list[1] == "FileEnd") ||
        starts_with_any(list[1], {"File=", "MultipartFile=", "FilePart="}))) {
