@@ -181,8 +181,11 @@ std::optional<VtTerminal::Clock::time_point> VtTerminal::tick_deadline() const {
 }
 
 uint64_t VtTerminal::cursor_line() const {
-  return engine_->top_line().value +
-         static_cast<uint64_t>(std::max(engine_->cursor().row.value, 0));
+  return line_of(engine_->cursor());
+}
+
+uint64_t VtTerminal::line_of(const engine::CursorPosition& cursor) const {
+  return engine_->top_line().value + static_cast<uint64_t>(std::max(cursor.row.value, 0));
 }
 
 }  // namespace marlinth::vt

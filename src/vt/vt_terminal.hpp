@@ -229,6 +229,8 @@ class VtTerminal {
   void apply_engine_options();
   engine::Rgb slot_color(uint16_t slot) const;
   uint64_t cursor_line() const;
+  // The absolute line of `cursor`, a position on the active grid.
+  uint64_t line_of(const engine::CursorPosition& cursor) const;
 
   std::unique_ptr<detail::EventQueue> events_;  // outlives the engine that reports to it
   engine::TerminalOptions engine_options_;
