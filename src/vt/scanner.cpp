@@ -131,12 +131,12 @@ const uint8_t* skip_plain_sequence(const uint8_t* p, const uint8_t* end) {
   return p;
 }
 
-// An OSC string's parameters, split at ';': at most `kOscParams`, the bytes
-// after the last `;` kept dropped. Split in one pass over the bytes, as a
-// command block's marks are a few bytes each and a search call for every
-// parameter cost more than the bytes it passed; and only the parameters found
-// are made, as clearing room for all of them first cost a mark as much as
-// the rest of its parsing.
+// An OSC string's parameters, split at ';': at most `kOscParams` of them, and
+// what follows the `;` that ends the last one kept is dropped. Split in one
+// pass over the bytes, as a command block's marks are a few bytes each and a
+// search call for every parameter cost more than the bytes it passed; and
+// only the parameters found are made, as clearing room for all of them first
+// cost a mark as much as the rest of its parsing.
 class OscParams {
  public:
   explicit OscParams(std::string_view payload) {
