@@ -42,22 +42,23 @@ std::optional<Mark> prompt_mark(std::span<const std::string_view> params) {
   if (params.size() < 2) return std::nullopt;
   const std::string_view letter = params[1];
   std::span<const std::string_view> rest = params.subspan(2);
+  // Each kind is made in its place: a kind made apart and copied in is
+  // written in pieces and read back whole, which stalls the processor.
   mark::Prompt prompt;
   if (letter == "A") {
-    prompt.kind = prompt_kind::PromptStart{};
+    prompt.kind.emplace<prompt_kind::PromptStart>();
   } else if (letter == "B") {
-    prompt.kind = prompt_kind::CommandStart{};
+    prompt.kind.emplace<prompt_kind::CommandStart>();
   } else if (letter == "C") {
-    prompt.kind = prompt_kind::OutputStart{};
+    prompt.kind.emplace<prompt_kind::OutputStart>();
   } else if (letter == "D") {
     // The exit code is read where it stands, so that the usual end mark
     // (D and a status) allocates no list of parameters.
-    prompt_kind::CommandFinished finished;
+    auto& finished = prompt.kind.emplace<prompt_kind::CommandFinished>();
     if (!rest.empty()) {
       finished.exit_code = decimal_i32(rest.front());
       if (finished.exit_code) rest = rest.subspan(1);
     }
-    prompt.kind = finished;
   } else {
     if (letter.empty() || !base::is_valid_utf8(letter)) return std::nullopt;
     size_t pos = 0;

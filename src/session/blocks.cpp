@@ -40,15 +40,18 @@ Block new_block(uint64_t id, Position prompt, const std::optional<std::string>& 
   return block;
 }
 
-// A running newest block ends where the next prompt or output begins.
-void end_running(SessionBlocks& state, Position at, std::optional<int32_t> exit_code,
-                 uint64_t now_ms) {
-  if (state.blocks.empty() || !is_running(state.blocks.back())) return;
+// A running newest block ends where the next prompt or output begins. The
+// block ended, if any, is returned so that an end mark sets its exit code in
+// place: an optional exit code passed by value is built on the stack in
+// pieces and read back whole, which stalls the processor on every mark.
+Block* end_running(SessionBlocks& state, Position at, uint64_t now_ms) {
+  if (state.blocks.empty() || !is_running(state.blocks.back())) return nullptr;
   Block& block = state.blocks.back();
   block.end = at;
-  block.exit_code = exit_code;
+  block.exit_code.reset();
   block.finished_at = now_ms;
   note_changed(state, block.id);
+  return &block;
 }
 
 std::string screen_command(const Block& block, Position output_start, uint16_t last_column,
@@ -100,10 +103,10 @@ void output_start(SessionBlocks& state, const vt::PlacedMark& placed,
     if (!state.blocks.empty() && is_running(state.blocks.back()) &&
         state.blocks.back().output_start == at)
       return;  // the same mark again
-    end_running(state, at, std::nullopt, now_ms);
+    end_running(state, at, now_ms);
     state.blocks.push_back(new_block(state.next_id++, at, folder));
   } else {
-    end_running(state, at, std::nullopt, now_ms);
+    end_running(state, at, now_ms);
     screen = screen_command(*state.current, at, last_column, terminal);
     state.blocks.push_back(std::move(*state.current));
     state.current.reset();
@@ -165,7 +168,7 @@ void apply_mark_to_blocks(SessionBlocks& state, const vt::PlacedMark& placed,
   if (!prompt) return;
   const Position at = position_of(placed);
   if (std::holds_alternative<core::prompt_kind::PromptStart>(prompt->kind)) {
-    end_running(state, at, std::nullopt, now_ms);
+    end_running(state, at, now_ms);
     const uint64_t id = state.current ? state.current->id : state.next_id++;
     state.current = new_block(id, at, folder);
     note_changed(state, id);
@@ -177,7 +180,7 @@ void apply_mark_to_blocks(SessionBlocks& state, const vt::PlacedMark& placed,
     output_start(state, placed, *prompt, folder, now_ms, last_column, terminal);
   } else if (const auto* finished =
                  std::get_if<core::prompt_kind::CommandFinished>(&prompt->kind)) {
-    end_running(state, at, finished->exit_code, now_ms);
+    if (Block* ended = end_running(state, at, now_ms)) ended->exit_code = finished->exit_code;
   }
 }
 

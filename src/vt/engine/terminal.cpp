@@ -1,6 +1,8 @@
 #include "vt/engine/terminal.hpp"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 
 #include "vt/engine/ops.hpp"
 #include "vt/engine/state.hpp"
@@ -212,8 +214,15 @@ bool Terminal::alternate_screen() const {
 }
 
 CursorPosition Terminal::cursor() const {
-  return CursorPosition{RowIndex{state_->cursor.row}, ColumnIndex{state_->cursor.col},
-                        state_->cursor.pending_wrap};
+  // Copied whole: g++ builds a returned position's flag byte through the
+  // stack, which stalls the processor at every caller.
+  static_assert(offsetof(detail::Cursor, row) == offsetof(CursorPosition, row) &&
+                offsetof(detail::Cursor, col) == offsetof(CursorPosition, col) &&
+                offsetof(detail::Cursor, pending_wrap) == offsetof(CursorPosition, pending_wrap) &&
+                sizeof(CursorPosition) <= offsetof(detail::Cursor, pen));
+  CursorPosition position;
+  std::memcpy(static_cast<void*>(&position), &state_->cursor, sizeof position);
+  return position;
 }
 
 CursorPosition Terminal::reported_cursor() const {
