@@ -59,8 +59,13 @@ void FrameBytes::resize(size_t size) {
 }
 
 void map_large_heap_blocks() {
-  // Setting the threshold also turns off its adjustment on every free.
+  // Setting the threshold also turns off its adjustment on every free, and
+  // with it the trim threshold's, which would stay at 128 KiB: the heap's
+  // top would then go back to the system and come again as fresh pages for
+  // every block of a few tens of KiB a busy server makes and frees. It is
+  // set as the adjustment would set it, twice the mapping threshold.
   ::mallopt(M_MMAP_THRESHOLD, static_cast<int>(kMappedFrameBytes));
+  ::mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * kMappedFrameBytes));
 }
 
 }  // namespace marlinth::ipc

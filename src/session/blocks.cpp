@@ -119,6 +119,13 @@ void output_start(SessionBlocks& state, const vt::PlacedMark& placed,
   note_changed(state, block.id);
 }
 
+// The ID of the oldest block kept, the current one counted.
+std::optional<uint64_t> oldest_kept_id(const SessionBlocks& state) {
+  if (!state.blocks.empty()) return state.blocks.front().id;
+  if (state.current) return state.current->id;
+  return std::nullopt;
+}
+
 // The last line a block's text reaches.
 uint64_t last_line(const Block& block, uint64_t top) {
   if (!block.end) return block.output_start ? block.output_start->line : top;
@@ -193,12 +200,7 @@ void drop_old_blocks(SessionBlocks& state, uint64_t oldest, uint64_t top, size_t
     state.blocks.pop_front();
     dropped = true;
   }
-  std::optional<uint64_t> oldest_kept;
-  if (!state.blocks.empty()) {
-    oldest_kept = state.blocks.front().id;
-  } else if (state.current) {
-    oldest_kept = state.current->id;
-  }
+  const std::optional<uint64_t> oldest_kept = oldest_kept_id(state);
   if (dropped) state.first_block = oldest_kept.value_or(state.next_id);
   forget_older_than(state, oldest_kept);
 }
@@ -304,6 +306,11 @@ std::vector<Block> take_changed_blocks(SessionBlocks& state) {
   std::ranges::sort(ids);
   const auto [first, last] = std::ranges::unique(ids);
   ids.erase(first, last);
+  // Blocks dropped since they changed are left out before room is made: a
+  // long flood can name many more than are kept, and room for all of them
+  // came as fresh pages from the system every time.
+  ids.erase(ids.begin(),
+            std::ranges::lower_bound(ids, oldest_kept_id(state).value_or(state.next_id)));
   std::vector<Block> out;
   out.reserve(ids.size());
   for (uint64_t id : ids)
