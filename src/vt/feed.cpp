@@ -126,8 +126,7 @@ void VtTerminal::place_mark(core::Mark&& mark, FeedOutput& out) {
     }
   }
   // Shell integration places four marks for every command: the mark is
-  // moved once, into its place in the list, and the cursor read once (the
-  // way g++ returns it stalls the processor on every call).
+  // moved once, into its place in the list, and the cursor read once.
   const auto cursor = engine_->cursor();
   out.placed_marks.emplace_back(std::move(mark), line_of(cursor),
                                 static_cast<uint16_t>(std::clamp(cursor.col.value, 0, 65535)),
