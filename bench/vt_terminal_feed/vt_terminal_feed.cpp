@@ -80,7 +80,7 @@ void scan_only(benchmark::State& state, const std::string* data) {
       auto rest = all.subspan(i, std::min(kChunk, all.size() - i));
       while (!rest.empty()) {
         rest = rest.subspan(scanner.scan(rest));
-        benchmark::DoNotOptimize(scanner.take_mark());
+        scanner.take_mark([](marlinth::core::Mark&& mark) { benchmark::DoNotOptimize(mark); });
         benchmark::DoNotOptimize(scanner.take_request());
       }
     }

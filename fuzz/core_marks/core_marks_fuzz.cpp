@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -22,7 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (end == std::string_view::npos) break;
     start = end + 1;
   }
-  if (auto mark = core::parse_mark(params)) {
+  std::optional<core::Mark> mark;
+  core::parse_mark(params, mark);
+  if (mark) {
     if (auto* dir = std::get_if<core::mark::WorkingDirectory>(&*mark)) {
       if (!base::is_valid_utf8(dir->url)) std::abort();
       if (auto parts = core::parse_file_url(dir->url)) {

@@ -38,13 +38,23 @@ std::optional<int32_t> decimal_i32(std::string_view text) {
   return static_cast<int32_t>(value);
 }
 
-std::optional<Mark> prompt_mark(std::span<const std::string_view> params) {
-  if (params.size() < 2) return std::nullopt;
+// The one character `text` holds, when it holds exactly one and is UTF-8.
+std::optional<char32_t> only_char(std::string_view text) {
+  if (text.empty() || !base::is_valid_utf8(text)) return std::nullopt;
+  size_t pos = 0;
+  const char32_t cp = base::next_char(text, pos);
+  if (pos != text.size()) return std::nullopt;
+  return cp;
+}
+
+// The mark is made where the caller keeps it, and its kind where the mark
+// keeps it: a value made apart and moved in is written in pieces and read
+// back whole, which stalls the processor on every mark.
+void prompt_mark(std::span<const std::string_view> params, std::optional<Mark>& mark) {
+  if (params.size() < 2) return;
   const std::string_view letter = params[1];
   std::span<const std::string_view> rest = params.subspan(2);
-  // Each kind is made in its place: a kind made apart and copied in is
-  // written in pieces and read back whole, which stalls the processor.
-  mark::Prompt prompt;
+  auto& prompt = std::get<mark::Prompt>(mark.emplace(std::in_place_type<mark::Prompt>));
   if (letter == "A") {
     prompt.kind.emplace<prompt_kind::PromptStart>();
   } else if (letter == "B") {
@@ -59,15 +69,13 @@ std::optional<Mark> prompt_mark(std::span<const std::string_view> params) {
       finished.exit_code = decimal_i32(rest.front());
       if (finished.exit_code) rest = rest.subspan(1);
     }
+  } else if (const auto letter_char = only_char(letter)) {
+    prompt.kind.emplace<prompt_kind::Other>(*letter_char);
   } else {
-    if (letter.empty() || !base::is_valid_utf8(letter)) return std::nullopt;
-    size_t pos = 0;
-    const char32_t cp = base::next_char(letter, pos);
-    if (pos != letter.size()) return std::nullopt;
-    prompt.kind = prompt_kind::Other{cp};
+    mark.reset();
+    return;
   }
   for (const std::string_view param : rest) prompt.params.push_back(base::utf8_lossy(param));
-  return prompt;
 }
 
 std::optional<Mark> path_mark(std::span<const std::string_view> params) {
@@ -90,26 +98,29 @@ bool is_unreserved(char c) {
 
 }  // namespace
 
-std::optional<Mark> parse_mark(std::span<const std::string_view> params) {
-  if (params.empty()) return std::nullopt;
+void parse_mark(std::span<const std::string_view> params, std::optional<Mark>& mark) {
+  mark.reset();
+  if (params.empty()) return;
   const std::string_view number = params.front();
-  if (number == "133") return prompt_mark(params);
-  if (number == "7") {
-    if (params.size() < 2) return std::nullopt;
-    return mark::WorkingDirectory{base::utf8_lossy(join(params.subspan(1)))};
+  if (number == "133") {
+    prompt_mark(params, mark);
+  } else if (number == "7") {
+    if (params.size() >= 2)
+      mark = mark::WorkingDirectory{base::utf8_lossy(join(params.subspan(1)))};
+  } else if (number == "9") {
+    if (params.size() >= 2 && params[1] == "9") {
+      mark = path_mark(params);
+    } else {
+      mark = notification(9, params);
+    }
+  } else if (number == "99") {
+    mark = notification(99, params);
+  } else if (number == "777") {
+    mark = notification(777, params);
+  } else if (number == "7501") {
+    if (auto report = parse_report(join(params.subspan(1))))
+      mark = mark::ProgramStatus{std::move(*report)};
   }
-  if (number == "9") {
-    if (params.size() >= 2 && params[1] == "9") return path_mark(params);
-    return notification(9, params);
-  }
-  if (number == "99") return notification(99, params);
-  if (number == "777") return notification(777, params);
-  if (number == "7501") {
-    auto report = parse_report(join(params.subspan(1)));
-    if (!report) return std::nullopt;
-    return mark::ProgramStatus{std::move(*report)};
-  }
-  return std::nullopt;
 }
 
 std::optional<std::pair<std::string, std::string>> parse_file_url(std::string_view url) {

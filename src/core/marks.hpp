@@ -83,7 +83,9 @@ struct Reset {
 using Mark = std::variant<mark::Prompt, mark::WorkingDirectory, mark::Notification,
                           mark::ProgramStatus, mark::Reset>;
 
-std::optional<Mark> parse_mark(std::span<const std::string_view> params);
+// Sets `mark` to the mark the parameters make, or to none. Made in place:
+// the scanner parses four marks for every command.
+void parse_mark(std::span<const std::string_view> params, std::optional<Mark>& mark);
 
 // (host as written, decoded path) of a "file://" URL; nothing when the URL has
 // another scheme or its decoded path is not UTF-8.

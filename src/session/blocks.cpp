@@ -32,12 +32,14 @@ std::optional<std::string> kept_folder(const std::optional<std::string>& folder)
   return folder;
 }
 
-Block new_block(uint64_t id, Position prompt, const std::optional<std::string>& folder) {
-  Block block;
+// A new block is made in its place, `block` (freshly made there): made apart
+// and moved in, it was written a field at a time and read back whole right
+// away, which stalls the processor on every command.
+void start_block(Block& block, uint64_t id, Position prompt,
+                 const std::optional<std::string>& folder) {
   block.id = id;
   block.prompt = prompt;
   block.cwd = kept_folder(folder);
-  return block;
 }
 
 // A running newest block ends where the next prompt or output begins. The
@@ -104,7 +106,7 @@ void output_start(SessionBlocks& state, const vt::PlacedMark& placed,
         state.blocks.back().output_start == at)
       return;  // the same mark again
     end_running(state, at, now_ms);
-    state.blocks.push_back(new_block(state.next_id++, at, folder));
+    start_block(state.blocks.emplace_back(), state.next_id++, at, folder);
   } else {
     end_running(state, at, now_ms);
     screen = screen_command(*state.current, at, last_column, terminal);
@@ -177,10 +179,10 @@ void apply_mark_to_blocks(SessionBlocks& state, const vt::PlacedMark& placed,
   if (std::holds_alternative<core::prompt_kind::PromptStart>(prompt->kind)) {
     end_running(state, at, now_ms);
     const uint64_t id = state.current ? state.current->id : state.next_id++;
-    state.current = new_block(id, at, folder);
+    start_block(state.current.emplace(), id, at, folder);
     note_changed(state, id);
   } else if (std::holds_alternative<core::prompt_kind::CommandStart>(prompt->kind)) {
-    if (!state.current) state.current = new_block(state.next_id++, at, folder);
+    if (!state.current) start_block(state.current.emplace(), state.next_id++, at, folder);
     state.current->command_start = at;
     note_changed(state, state.current->id);
   } else if (std::holds_alternative<core::prompt_kind::OutputStart>(prompt->kind)) {

@@ -34,6 +34,7 @@ class KeptBlocks {
   const Block& back() const { return blocks_.back(); }
 
   void push_back(Block&& block) { blocks_.push_back(std::move(block)); }
+  Block& emplace_back() { return blocks_.emplace_back(); }
 
   // The dropped block's text goes at once, moved out of it; its slot once
   // the dropped front is as long as what is kept, so each kept block moves

@@ -94,10 +94,10 @@ void VtTerminal::feed_step(std::span<const uint8_t> bytes, FeedOutput& out, std:
     engine_->set_grapheme_mode(engine::GraphemeMode::Set);
     engine_->set_grapheme_clustering(true);
   }
-  if (auto mark = scanner_.take_mark()) {
-    place_mark(std::move(*mark), out);
+  scanner_.take_mark([&](core::Mark&& mark) {
+    place_mark(std::move(mark), out);
     follow_mark_for_files(out.placed_marks.back().mark);
-  }
+  });
   if (auto request = scanner_.take_request()) answer_request(std::move(*request), out);
 }
 

@@ -328,7 +328,7 @@ Flow ScanCollector::osc_dispatch(std::string_view payload, engine::StringEnd end
   } else if (count == 2 && list[0] == "7501" && trim_ascii(list[1]) == "?") {
     status_query(end == engine::StringEnd::Bell ? QueryEnd::Bell : QueryEnd::St);
   } else {
-    pending_mark = core::parse_mark(list);
+    core::parse_mark(list, pending_mark);
     if (pending_mark && end != engine::StringEnd::Cancelled) mark_string = MarkString{payload, end};
   }
   return Flow::Stop;
@@ -389,10 +389,6 @@ std::size_t Scanner::scan(std::span<const uint8_t> bytes, images::InlineFileTran
   if (auto string = std::exchange(collector_.mark_string, std::nullopt))
     mark_string_length_ = whole_string_length(begin, p, *string);
   return static_cast<std::size_t>(p - begin);
-}
-
-std::optional<core::Mark> Scanner::take_mark() {
-  return std::exchange(collector_.pending_mark, std::nullopt);
 }
 
 std::optional<Request> Scanner::take_request() {

@@ -14,10 +14,12 @@
 // while either is, so nothing is overwritten before the owner has acted on it.
 
 #include <chrono>
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 
 #include "core/marks.hpp"
 #include "vt/engine/parser.hpp"
@@ -92,7 +94,17 @@ class Scanner {
   // `files` as they arrive, past the OSC cap, when it is given.
   std::size_t scan(std::span<const uint8_t> bytes, images::InlineFileTransfer* files = nullptr);
 
-  std::optional<core::Mark> take_mark();
+  // Hands the pending mark, if any, to `place`, moved from where it waits,
+  // and clears it; whether one was pending. Shell integration places four
+  // marks for every command: each is moved once, into its place.
+  template <std::invocable<core::Mark&&> Place>
+  bool take_mark(Place&& place) {
+    std::optional<core::Mark>& pending = collector_.pending_mark;
+    if (!pending) return false;
+    std::forward<Place>(place)(std::move(*pending));
+    pending.reset();
+    return true;
+  }
   std::optional<Request> take_request();
 
   // After a scan that left a mark pending: how many of its last bytes are the

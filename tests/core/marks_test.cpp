@@ -17,7 +17,9 @@ std::optional<Mark> parse(std::string_view sequence) {
     if (end == std::string_view::npos) break;
     start = end + 1;
   }
-  return parse_mark(params);
+  std::optional<Mark> mark;
+  parse_mark(params, mark);
+  return mark;
 }
 
 using namespace prompt_kind;
@@ -80,7 +82,10 @@ TEST(ParseMark, Table) {
   for (const auto& c : cases) {
     EXPECT_EQ(parse(c.sequence), c.expected) << c.sequence;
   }
-  EXPECT_EQ(parse_mark({}), std::nullopt);
+  // No parameters make no mark, and what the slot held before is gone.
+  std::optional<Mark> held = prompt(PromptStart{});
+  parse_mark({}, held);
+  EXPECT_EQ(held, std::nullopt);
 }
 
 TEST(FileUrl, Parse) {

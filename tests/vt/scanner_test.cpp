@@ -84,8 +84,9 @@ std::vector<std::string> run(Scanner& scanner, const std::vector<std::string_vie
       if (n == 0) return events;
       base += n;
       rest = rest.subspan(n);
-      if (auto mark = scanner.take_mark())
-        events.push_back(fmt::format("{}:mark {}", base, describe(*mark)));
+      scanner.take_mark([&](core::Mark&& mark) {
+        events.push_back(fmt::format("{}:mark {}", base, describe(mark)));
+      });
       if (auto req = scanner.take_request())
         events.push_back(fmt::format("{}:{}", base, describe(*req)));
     }
@@ -213,7 +214,7 @@ TEST_P(MarkStringTable, IsGivenOnlyForAStringWrittenWholeInOneScan) {
       const std::size_t n = scanner.scan(rest);
       ASSERT_GT(n, 0u);
       rest = rest.subspan(n);
-      if (scanner.take_mark()) {
+      if (scanner.take_mark([](core::Mark&&) {})) {
         lengths.push_back(scanner.mark_string_length());
         EXPECT_LE(lengths.back(), n);
       } else {
