@@ -16,14 +16,15 @@ bool flooding(const ServeState& serve, LoopClock::time_point now) {
   return serve.last_flood && now - *serve.last_flood < kUpdateInterval;
 }
 
-bool within_interval(const std::optional<LoopClock::time_point>& last, LoopClock::time_point now) {
-  return last && now - *last < kUpdateInterval;
+bool within_interval(const std::optional<LoopClock::time_point>& last, LoopClock::time_point now,
+                     LoopClock::duration interval) {
+  return last && now - *last < interval;
 }
 
 }  // namespace
 
 bool update_paced(const ServeState& serve, const ClientState& client, LoopClock::time_point now) {
-  return flooding(serve, now) && within_interval(client.last_update_at, now);
+  return flooding(serve, now) && within_interval(client.last_update_at, now, kUpdateInterval);
 }
 
 std::optional<LoopClock::time_point> paced_update_due(const ServeState& serve,
@@ -38,7 +39,7 @@ std::optional<LoopClock::time_point> paced_update_due(const ServeState& serve,
 }
 
 bool blocks_paced(const ServeState& serve, LoopClock::time_point now) {
-  return flooding(serve, now) && within_interval(serve.last_blocks_at, now);
+  return flooding(serve, now) && within_interval(serve.last_blocks_at, now, kBlocksInterval);
 }
 
 std::optional<LoopClock::time_point> paced_blocks_due(const ServeState& serve,
@@ -46,7 +47,7 @@ std::optional<LoopClock::time_point> paced_blocks_due(const ServeState& serve,
   const SessionBlocks& blocks = serve.session.blocks;
   const bool held = !blocks.changed.empty() || blocks.first_block.has_value();
   if (!held || !blocks_paced(serve, now)) return std::nullopt;
-  return *serve.last_blocks_at + kUpdateInterval;
+  return *serve.last_blocks_at + kBlocksInterval;
 }
 
 }  // namespace marlinth::session

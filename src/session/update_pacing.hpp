@@ -17,6 +17,11 @@ namespace marlinth::session {
 // Twice a fast display's refresh rate, so pacing never hides a frame that a
 // display would have shown.
 inline constexpr std::chrono::milliseconds kUpdateInterval{8};
+// Block changes go out at most this often while output floods: a flood of
+// short commands ends blocks by the hundred in every screen update, and at
+// the screen's pace nearly each one was encoded and written to every client
+// before it scrolled out a few updates later.
+inline constexpr std::chrono::milliseconds kBlocksInterval{50};
 // Output fed in one step counts as a flood from this size on: more than one
 // pty read gives, so the reader joined reads that came back to back.
 inline constexpr size_t kFloodBytes = 4097;
@@ -31,9 +36,8 @@ bool update_paced(const ServeState& serve, const ClientState& client, LoopClock:
 std::optional<LoopClock::time_point> paced_update_due(const ServeState& serve,
                                                       LoopClock::time_point now);
 
-// Block changes are paced the same way, for all clients at once: a burst of
-// short commands would otherwise send every client two messages a turn, for
-// blocks that mostly scroll out before any display could show them.
+// Block changes are paced the same way, at `kBlocksInterval` and for all
+// clients at once.
 bool blocks_paced(const ServeState& serve, LoopClock::time_point now);
 // When held block changes may go out; none when none are held.
 std::optional<LoopClock::time_point> paced_blocks_due(const ServeState& serve,
