@@ -7,7 +7,7 @@
 
 namespace marlinth::ipc::codec {
 
-void BodyEncoder::encode_varint(uint64_t value) {
+void BodyEncoder::encode_long_varint(uint64_t value) {
   uint8_t scratch[10];
   size_t used = 0;
   while (value >= 0x80) {

@@ -46,7 +46,16 @@ class BodyEncoder {
   std::vector<uint8_t> take() && { return std::move(bytes_); }
 
  private:
-  void encode_varint(uint64_t value);
+  // Most values carried (lengths, counts, indices, a cell's character) are
+  // below 128 and take one byte, written here without a call.
+  void encode_varint(uint64_t value) {
+    if (value < 0x80) {
+      bytes_.push_back(static_cast<uint8_t>(value));
+    } else {
+      encode_long_varint(value);
+    }
+  }
+  void encode_long_varint(uint64_t value);
 
   std::vector<uint8_t> bytes_;
   unsigned depth_ = 0;
