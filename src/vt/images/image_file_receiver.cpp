@@ -70,6 +70,10 @@ std::optional<std::size_t> unwrap_lead(std::span<const uint8_t> lead,
 // The output may be an image file as written, or as a pty wrote it.
 bool may_start_file(std::span<const uint8_t> bytes) {
   const auto lead = bytes.first(std::min(bytes.size(), kSniffedBytes));
+  // Unwrapping keeps the first byte, or makes a CR into a LF, which begins
+  // no signature: output whose first byte begins none (nearly every
+  // command's) is no image either way, and is not unwrapped.
+  if (!may_be_image(sniff_image(lead.first(1)))) return false;
   if (may_be_image(sniff_image(lead))) return true;
   std::array<uint8_t, kSniffedBytes> unwrapped;
   const auto length = unwrap_lead(lead, unwrapped);
