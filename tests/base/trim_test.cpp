@@ -16,6 +16,8 @@ TEST(Trim, RemovesUnicodeWhiteSpaceAtBothEndsOnly) {
       {"", ""},
       {" \t\n ", ""},
       {"  a b  ", "a b"},
+      {"\v\f\rv\r\v", "v"},              // every ASCII white space
+      {"\034fs\037", "\034fs\037"},      // separators are not White_Space
       {"\u3000wide\u3000", "wide"},      // ideographic space, three bytes
       {"\u00a0nbsp\u2029", "nbsp"},      // no-break space, paragraph separator
       {"x\u200b", "x\u200b"},            // zero width space is not White_Space
