@@ -121,13 +121,6 @@ void output_start(SessionBlocks& state, const vt::PlacedMark& placed,
   note_changed(state, block.id);
 }
 
-// The ID of the oldest block kept, the current one counted.
-std::optional<uint64_t> oldest_kept_id(const SessionBlocks& state) {
-  if (!state.blocks.empty()) return state.blocks.front().id;
-  if (state.current) return state.current->id;
-  return std::nullopt;
-}
-
 // The last line a block's text reaches.
 uint64_t last_line(const Block& block, uint64_t top) {
   if (!block.end) return block.output_start ? block.output_start->line : top;
@@ -135,8 +128,8 @@ uint64_t last_line(const Block& block, uint64_t top) {
   return ends_at_line_start ? block.end->line - 1 : block.end->line;
 }
 
-void forget_older_than(SessionBlocks& state, std::optional<uint64_t> oldest_kept) {
-  auto gone = [&](uint64_t id) { return !oldest_kept || id < *oldest_kept; };
+void forget_older_than(SessionBlocks& state, uint64_t oldest_kept) {
+  auto gone = [&](uint64_t id) { return id < oldest_kept; };
   std::erase_if(state.labels, [&](const auto& entry) { return gone(entry.first); });
   std::erase_if(state.label_changes, [&](const auto& change) { return gone(change.second); });
   const size_t folds_before = state.folds.size();
@@ -167,6 +160,11 @@ bool can_fold(const Block& block) {
 
 bool is_running(const Block& block) {
   return block.output_start && !block.end;
+}
+
+uint64_t oldest_kept_id(const SessionBlocks& state) {
+  if (!state.blocks.empty()) return state.blocks.front().id;
+  return state.current ? state.current->id : state.next_id;
 }
 
 void apply_mark_to_blocks(SessionBlocks& state, const vt::PlacedMark& placed,
@@ -202,8 +200,8 @@ void drop_old_blocks(SessionBlocks& state, uint64_t oldest, uint64_t top, size_t
     state.blocks.pop_front();
     dropped = true;
   }
-  const std::optional<uint64_t> oldest_kept = oldest_kept_id(state);
-  if (dropped) state.first_block = oldest_kept.value_or(state.next_id);
+  const uint64_t oldest_kept = oldest_kept_id(state);
+  if (dropped) state.first_block = oldest_kept;
   forget_older_than(state, oldest_kept);
 }
 
@@ -311,8 +309,7 @@ std::vector<Block> take_changed_blocks(SessionBlocks& state) {
   // Blocks dropped since they changed are left out before room is made: a
   // long flood can name many more than are kept, and room for all of them
   // came as fresh pages from the system every time.
-  ids.erase(ids.begin(),
-            std::ranges::lower_bound(ids, oldest_kept_id(state).value_or(state.next_id)));
+  ids.erase(ids.begin(), std::ranges::lower_bound(ids, oldest_kept_id(state)));
   std::vector<Block> out;
   out.reserve(ids.size());
   for (uint64_t id : ids)

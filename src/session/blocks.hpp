@@ -86,6 +86,10 @@ void label_block(SessionBlocks& state, uint64_t block, std::string_view label);
 // The block's output has started and not ended.
 bool is_running(const Block& block);
 
+// The ID of the oldest block kept, the current one counted; every ID below
+// it is gone. The next ID when no block is kept.
+uint64_t oldest_kept_id(const SessionBlocks& state);
+
 // The kept or current block with that ID.
 const Block* find_block(const SessionBlocks& state, uint64_t id);
 

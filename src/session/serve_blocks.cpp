@@ -11,11 +11,6 @@ namespace {
 
 namespace event = ipc::session::event;
 
-uint64_t oldest_kept_id(const SessionBlocks& blocks) {
-  if (!blocks.blocks.empty()) return blocks.blocks.front().id;
-  return blocks.current ? blocks.current->id : blocks.next_id;
-}
-
 // Everything a client that missed a change needs: which IDs are gone, and
 // every block kept.
 bool settle_all_blocks(const SessionBlocks& blocks, ClientState& client) {
