@@ -68,7 +68,7 @@ echoing=00000000000000e1
 start_standin $discard discard
 start_standin $echoing echo
 
-echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "load: $(machine_load)"
 printf '%-34s %s\n' "bridge, discarding endpoint" "$(python3 "$driver" bridge-throughput "$total" $discard discard -- "${bridge[@]}")"
 printf '%-34s %s\n' "ssh 'cat >/dev/null'" "$(python3 "$driver" ssh-throughput "$total" discard -- "${ssh_cmd[@]}")"
 printf '%-34s %s\n' "bridge, echoing endpoint" "$(python3 "$driver" bridge-throughput "$total" $echoing echo -- "${bridge[@]}")"

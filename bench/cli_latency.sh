@@ -45,7 +45,7 @@ pane=$("$marlinth" new-tab -- /bin/cat)
 tmux -L "$tmux_socket" -f /dev/null new-session -d -s bench -x 80 -y 24 /bin/cat
 
 json="$sandbox/results.json"
-load_before=$(uptime)
+load_before=$(machine_load)
 hyperfine -N --warmup 20 --runs "$runs" --export-json "$json" \
   -n true "true" \
   -n marlinth-version "$marlinth --version" \
@@ -54,7 +54,7 @@ hyperfine -N --warmup 20 --runs "$runs" --export-json "$json" \
   -n marlinth-list "$marlinth list --plain" \
   -n tmux-list-panes "tmux -L $tmux_socket list-panes -a" >/dev/null
 
-echo "load before: ${load_before##*load average: }; after: $(uptime | sed 's/.*load average: //')"
+echo "load before: $load_before; after: $(machine_load)"
 echo "shared libraries the client loads: $(ldd "$marlinth" | awk '!/linux-vdso|ld-linux/ {print $1}' | tr '\n' ' ')"
 jq -r '
   (.results | map({key: .command, value: .median}) | from_entries) as $t

@@ -91,9 +91,10 @@ JS
 
 json="$sandbox/results.json"
 hyperfine -N --warmup 5 --runs "$runs" --export-json "$json" -n marlinth-list "$marlinth list --plain" >/dev/null
-cli_ms=$(jq '.results[0].mean * 1000' "$json")
-echo "marlinth list --plain: mean $(printf '%.2f' "$cli_ms") ms"
+cli_ms=$(jq '.results[0].median * 1000' "$json")
+echo "marlinth list --plain: median $(printf '%.2f' "$cli_ms") ms"
 for tool in list_panes read_output; do
   p50=$(cat "$XDG_RUNTIME_DIR/$tool.p50")
   echo "$tool p50 / list --plain: $(echo "$p50 / $cli_ms" | bc -l | xargs printf '%.2f')  (goal <= 0.5)"
 done
+echo "load: $(machine_load)"

@@ -40,16 +40,16 @@ report() {
   read -r s cpu thread <<<"$(printf '%s' "$3" | median)"
   read -r base_s base_cpu _ <<<"$(printf '%s' "$4" | median)"
   awk -v n="$name" -v s="$s" -v c="$cpu" -v t="$thread" -v bs="$base_s" -v bc="$base_cpu" \
-    -v g="$goal" 'BEGIN {
+    -v g="$goal" -v load="$(machine_load)" 'BEGIN {
       xs = s / bs; xc = (bc > 0 ? c / bc : 0)
-      printf "%-18s %8.3f %8.3f %7.2fx  %8.2f %8.2f %7.2fx  %10.2f  x <= %.1f: %s\n",
-        n, s, bs, xs, c, bc, xc, t, g, (xs <= g && xc <= g) ? "met" : "missed" }'
+      printf "%-18s %8.3f %8.3f %7.2fx  %8.2f %8.2f %7.2fx  %10.2f  x <= %.1f: %-6s  %s\n",
+        n, s, bs, xs, c, bc, xc, t, g, (xs <= g && xc <= g) ? "met" : "missed", load }'
 }
 
 echo "== session blocks and problems, bash at 80x24: cat FILE; time until the attached client shows the end marker"
 echo "   (median of $runs runs each; CPU seconds of the session host and of its \"problems\" thread)"
-printf '%-18s %8s %8s %8s  %8s %8s %8s  %10s  %s\n' case "with s" "base s" "x time" \
-  "with cpu" "base cpu" "x cpu" "problems s" goal
+printf '%-18s %8s %8s %8s  %8s %8s %8s  %10s  %-16s  %s\n' case "with s" "base s" "x time" \
+  "with cpu" "base cpu" "x cpu" "problems s" goal load
 ours_thread=problems
 marked="" unmarked=""
 for ((run = 0; run < runs; run++)); do

@@ -69,3 +69,4 @@ awk -v off1="$off1" -v off2="$off2" -v on1="$on1" -v on2="$on2" 'BEGIN {
   ratio = off > 0 ? on / off : 0
   printf "p50 log on %.3f ms, %.2fx log off (goal <= 1.1x): %s\n", on, ratio, (ratio <= 1.1 ? "met" : "missed")
 }'
+echo "load: $(machine_load)"

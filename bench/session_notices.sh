@@ -27,8 +27,8 @@ python3 "$here/lib/gen_notices.py" "$floods" "$count"
 
 echo "== session notices, bash at 80x24: cat FLOOD; time until the attached client shows the end marker"
 echo "   ($count notices per flood; median of $runs runs each; peak memory of the session host)"
-printf '%-9s %9s %8s %8s %8s %8s %8s %10s  %s\n' flood MB "ours s" "floor s" "x floor" \
-  "tmux s" "x tmux" "+peak KiB" goals
+printf '%-9s %9s %8s %8s %8s %8s %8s %10s  %-52s  %s\n' flood MB "ours s" "floor s" "x floor" \
+  "tmux s" "x tmux" "+peak KiB" goals load
 n=1
 for name in osc9 status progress; do
   flood="$floods/$name.txt"
@@ -46,9 +46,9 @@ for name in osc9 status progress; do
   read -r floor_s floor_peak <<<"$(printf '%s' "$floor" | median)"
   tmux_s=$(printf '%s' "$theirs" | median)
   awk -v n="$name" -v b="$(stat -c %s "$flood")" -v o="$ours_s" -v f="$floor_s" -v t="$tmux_s" \
-    -v op="$ours_peak" -v fp="$floor_peak" 'BEGIN {
+    -v op="$ours_peak" -v fp="$floor_peak" -v load="$(machine_load)" 'BEGIN {
       xf = o / f; xt = o / t; extra = op - fp
       met = (xf <= 1.5 && extra <= 2048 && xt <= 1.0) ? "met" : "missed"
-      printf "%-9s %9.1f %8.3f %8.3f %7.2fx %8.3f %7.2fx %10d  x floor <= 1.5, +peak <= 2048, x tmux <= 1.0: %s\n",
-        n, b / 1e6, o, f, xf, t, xt, extra, met }'
+      printf "%-9s %9.1f %8.3f %8.3f %7.2fx %8.3f %7.2fx %10d  x floor <= 1.5, +peak <= 2048, x tmux <= 1.0: %-6s  %s\n",
+        n, b / 1e6, o, f, xf, t, xt, extra, met, load }'
 done

@@ -27,8 +27,8 @@ use_corpora $letters
 
 echo "== session throughput, bash at 80x24: cat CORPUS; time until the attached client shows the end marker"
 echo "   (median of $runs runs each)"
-printf '%-15s %9s %9s %9s  %9s %9s %9s  %s\n' corpus "ours s" "tmux s" speedup \
-  "host cpu" "tmux cpu" "cpu/tmux" goal
+printf '%-15s %9s %9s %9s  %9s %9s %9s  %-30s  %s\n' corpus "ours s" "tmux s" speedup \
+  "host cpu" "tmux cpu" "cpu/tmux" goal load
 n=1
 for name in "${names[@]}"; do
   letter=${name%%_*}
@@ -50,5 +50,7 @@ for name in "${names[@]}"; do
     c) goal="speedup >= 4" ;;
   esac
   awk -v n="$name" -v o="$ours_s" -v t="$tmux_s" -v oc="$ours_cpu" -v tc="$tmux_cpu" -v g="$goal" \
-    'BEGIN { printf "%-15s %9.3f %9.3f %8.2fx  %9.2f %9.2f %9.2f  %s\n", n, o, t, t / o, oc, tc, (tc > 0 ? oc / tc : 0), g }'
+    -v load="$(machine_load)" 'BEGIN {
+      printf "%-15s %9.3f %9.3f %8.2fx  %9.2f %9.2f %9.2f  %-30s  %s\n",
+        n, o, t, t / o, oc, tc, (tc > 0 ? oc / tc : 0), g, load }'
 done

@@ -170,7 +170,7 @@ measure_prompts() {
 
 row() {  # shell, measure, without, with, goal: one line of the table
   printf '%-6s %-26s %10.4f %10.4f %7s %-9s %s\n' "$1" "$2" "$3" "$4" "$(ratio "$4" "$3")" "<= $5" \
-    "$(cut -d' ' -f1 /proc/loadavg)"
+    "$(machine_load | cut -d' ' -f1)"
 }
 
 echo "pinned to CPU $cpu, medians of $rounds rounds"

@@ -108,8 +108,8 @@ run_tmux_client() {
 }
 
 echo "== tmux panes as sessions, bash at 80x24 in a tmux pane: cat CORPUS (median of $runs runs)"
-printf '%-10s %9s %9s %11s %9s %11s  %s\n' corpus "ours s" "floor s" "ours/floor" \
-  "attach s" "attach/ours" goal
+printf '%-10s %9s %9s %11s %9s %11s  %-18s  %s\n' corpus "ours s" "floor s" "ours/floor" \
+  "attach s" "attach/ours" goal load
 n=1
 for name in "${names[@]}"; do
   letter=${name%%_*}
@@ -128,6 +128,6 @@ for name in "${names[@]}"; do
   ours_s=$(printf '%s' "$ours" | median)
   floor_s=$(printf '%s' "$floor" | median)
   attached_s=$(printf '%s' "$attached" | median)
-  awk -v n="$name" -v o="$ours_s" -v f="$floor_s" -v a="$attached_s" \
-    'BEGIN { printf "%-10s %9.3f %9.3f %10.2fx %9.3f %10.2fx  attach/ours >= 1.5\n", n, o, f, o / f, a, a / o }'
+  awk -v n="$name" -v o="$ours_s" -v f="$floor_s" -v a="$attached_s" -v load="$(machine_load)" \
+    'BEGIN { printf "%-10s %9.3f %9.3f %10.2fx %9.3f %10.2fx  attach/ours >= 1.5  %s\n", n, o, f, o / f, a, a / o, load }'
 done

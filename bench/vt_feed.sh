@@ -6,6 +6,7 @@
 set -euo pipefail
 
 build=${1:?usage: bash bench/vt_feed.sh BUILD_DIR}
+source "$(dirname "$0")/lib/bench_setup.sh"
 source "$(dirname "$0")/lib/corpora.sh"
 
 bin="$build/bench/vt_feed/bench_vt_feed"
@@ -14,8 +15,9 @@ corpora="$build/vt_feed_corpora"
 cmake --build "$build" --target bench_vt_feed >/dev/null
 ensure_corpora "$corpora" a b c d
 
-echo "== throughput at 80x24, 1000 lines of scrollback (MB/s of feeding-thread CPU time, best of 3 passes; ratio = ours / libvterm)"
+echo "== throughput at 80x24, 1000 lines of scrollback (MB/s of feeding-thread CPU time, median of 3 passes; ratio = ours / libvterm)"
 "$bin" "$corpora" --repeat 3
+echo "load: $(machine_load)"
 
 echo "== heap bytes per history row after 100,000 lines"
 "$bin" "$corpora" --memory

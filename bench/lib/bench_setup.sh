@@ -8,6 +8,9 @@
 # $sandbox), gives the programs their own folders in it (private_folders.sh)
 # and removes it when the script exits, after calling the script's `cleanup`
 # when it defines one to stop what it started.
+#
+# `machine_load` prints the machine's load averages over 1, 5 and 15
+# minutes, shown beside every figure: one taken on a busy machine says little.
 source "$(dirname "${BASH_SOURCE[0]}")/private_folders.sh"
 
 build_targets() {
@@ -23,6 +26,10 @@ make_sandbox() {
   sandbox=$(mktemp -d "/tmp/$1-XXXXXX")
   trap remove_sandbox EXIT
   use_private_folders "$sandbox"
+}
+
+machine_load() {
+  cut -d' ' -f1-3 /proc/loadavg
 }
 
 remove_sandbox() {

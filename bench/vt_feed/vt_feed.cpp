@@ -120,8 +120,12 @@ void memory(const std::string& dir, int corpus) {
   }
 }
 
-double best(double so_far, double seconds) {
-  return so_far == 0 ? seconds : std::min(so_far, seconds);
+// The median of the passes' times; 0 when there were none.
+double median(std::vector<double> seconds) {
+  if (seconds.empty()) return 0;
+  const auto middle = seconds.begin() + static_cast<std::ptrdiff_t>(seconds.size() / 2);
+  std::nth_element(seconds.begin(), middle, seconds.end());
+  return *middle;
 }
 
 }  // namespace
@@ -166,14 +170,16 @@ int main(int argc, char** argv) {
       return 1;
     }
     const double mb = static_cast<double>(data.size()) / 1e6;
-    // Best of `repeat` passes for each engine, taken in turns, so a burst of
-    // load on the machine does not decide the ratio.
-    double ours = 0;
-    double theirs = 0;
+    // The median of `repeat` passes for each engine, taken in turns, so a
+    // burst of load on the machine does not decide the ratio.
+    std::vector<double> ours_passes;
+    std::vector<double> theirs_passes;
     for (int pass = 0; pass < repeat; ++pass) {
-      if (engine != "vterm") ours = best(ours, feed_ours(data));
-      if (engine != "ours") theirs = best(theirs, feed_vterm(data));
+      if (engine != "vterm") ours_passes.push_back(feed_ours(data));
+      if (engine != "ours") theirs_passes.push_back(feed_vterm(data));
     }
+    const double ours = median(std::move(ours_passes));
+    const double theirs = median(std::move(theirs_passes));
     std::printf("%-14s %8.1f MB  ours %8.1f MB/s", kNames[c], mb, ours > 0 ? mb / ours : 0.0);
     if (theirs > 0)
       std::printf("  libvterm %8.1f MB/s  ratio %5.2fx", mb / theirs,
