@@ -39,30 +39,45 @@ std::optional<size_t> segment_start(const ReplayRing& ring, size_t i) {
   return std::nullopt;
 }
 
-}  // namespace
-
-PackedRow pack_row(const Row& row) {
+// `pack_row`, with `runs` as room for the style runs while they are found:
+// a frame's rows share it.
+PackedRow pack_row_using(const Row& row, std::vector<StyleRun>& runs) {
   PackedRow packed;
   packed.text.reserve(row.cells.size());
+  runs.clear();
   for (size_t c = 0; c < row.cells.size(); ++c) {
     const Cell& cell = row.cells[c];
     const auto column = static_cast<uint16_t>(c);
-    // A non-scalar `ch` is stored as U+FFFD so that one character stays one cell.
-    base::append_utf8(packed.text, cell.ch);
-    if (!packed.runs.empty() && same_style(packed.runs.back(), cell) &&
-        packed.runs.back().count < std::numeric_limits<uint16_t>::max()) {
-      ++packed.runs.back().count;
+    // A non-scalar `ch` is stored as U+FFFD so that one character stays one
+    // cell; ASCII, nearly every cell, needs no call.
+    if (cell.ch < 0x80) {
+      packed.text.push_back(static_cast<char>(cell.ch));
     } else {
-      packed.runs.push_back({1, cell.fg, cell.bg, cell.underline_color, cell.attrs});
+      base::append_utf8(packed.text, cell.ch);
+    }
+    if (!runs.empty() && same_style(runs.back(), cell) &&
+        runs.back().count < std::numeric_limits<uint16_t>::max()) {
+      ++runs.back().count;
+    } else {
+      runs.push_back({1, cell.fg, cell.bg, cell.underline_color, cell.attrs});
     }
     if (cell.width != CellWidth::Normal) packed.widths.push_back({column, cell.width});
     if (cell.extra) packed.extras.push_back({column, cell.extra->zero_width, cell.extra->link});
   }
   // Frames live for minutes: the slack of a grown vector would be most of a
-  // row's memory on a screen of many colours.
-  packed.runs.shrink_to_fit();
+  // row's memory on a screen of many colours. The runs are found in `runs`
+  // and made at their size, in one allocation: grown and then shrunk, they
+  // cost such a row several allocations and copies.
+  packed.runs.assign(runs.begin(), runs.end());
   packed.wrapped = row.wrapped;
   return packed;
+}
+
+}  // namespace
+
+PackedRow pack_row(const Row& row) {
+  std::vector<StyleRun> runs;
+  return pack_row_using(row, runs);
 }
 
 Row unpack_row(const PackedRow& packed) {
@@ -122,7 +137,9 @@ bool replay_push(ReplayRing& ring, SharedUpdates& updates, uint64_t time_ms) {
   const std::vector<Row>& rows = updates.screen()->screen.rows;
   ReplayFrame frame;
   frame.rows.reserve(u.rows.size());
-  for (const auto& row : u.rows) frame.rows.push_back({row.index, pack_row(rows[row.index])});
+  std::vector<StyleRun> runs;
+  for (const auto& row : u.rows)
+    frame.rows.push_back({row.index, pack_row_using(rows[row.index], runs)});
   frame.colors = std::move(u.colors);
   frame.title = std::move(u.title);
   frame.cursor = u.cursor;
