@@ -6,6 +6,8 @@
 #include <fmt/format.h>
 #include <re2/re2.h>
 
+#include <optional>
+
 #include "base/utf8.hpp"
 #include "config/pattern_rules.hpp"
 #include "vt/vt_terminal.hpp"
@@ -13,6 +15,11 @@
 namespace marlinth::vt {
 
 namespace {
+
+// A literal search reads the logical lines joined, a '\n' after each, in
+// batches of about this many bytes: one call of the expression per batch
+// instead of one per line, whose set-up cost more than reading the line.
+constexpr std::size_t kJoinedBatchBytes = 64 * 1024;
 
 // One logical line: the snapshot's lines [first, last] joined. Byte offsets
 // are mapped back to cells only for matches, so a search that finds little
@@ -105,6 +112,87 @@ bool search_group(const RE2& re, const Group& group, const TextLines& lines,
   return true;
 }
 
+// The logical line [first, last] that begins at `first`.
+std::size_t group_end(const TextLines& lines, std::size_t first) {
+  std::size_t last = first;
+  while (lines.lines[last]->wrapped && last + 1 < lines.lines.size()) ++last;
+  return last;
+}
+
+// Each logical line searched on its own, as any expression can be.
+void search_lines(const RE2& re, const TextLines& lines, SearchMatches& result) {
+  Group group;
+  for (std::size_t first = 0; first < lines.lines.size();) {
+    const std::size_t last = group_end(lines, first);
+    build_group(lines, first, last, group);
+    if (!search_group(re, group, lines, result)) return;
+    first = last + 1;
+  }
+}
+
+// Logical lines joined in batches (see kJoinedBatchBytes). Only for a
+// literal that is not empty and holds no '\n': it then finds in a batch
+// exactly what it finds in each of its lines, in the same order.
+class JoinedLines {
+ public:
+  explicit JoinedLines(const TextLines& lines) : lines_(lines) {}
+
+  void search(const RE2& re, SearchMatches& result) {
+    for (std::size_t first = 0; first < lines_.lines.size();) {
+      text_.clear();
+      groups_.clear();
+      while (first < lines_.lines.size() && (groups_.empty() || text_.size() < kJoinedBatchBytes)) {
+        const std::size_t last = group_end(lines_, first);
+        groups_.push_back({text_.size(), first, last});
+        for (std::size_t i = first; i <= last; ++i) text_ += lines_.lines[i]->text;
+        text_ += '\n';
+        first = last + 1;
+      }
+      if (!search_batch(re, result)) return;
+    }
+  }
+
+ private:
+  struct JoinedGroup {
+    std::size_t start = 0;  // its first byte in the batch
+    std::size_t first = 0;  // snapshot indexes of its lines
+    std::size_t last = 0;
+  };
+
+  // False when the match limit stopped the search.
+  bool search_batch(const RE2& re, SearchMatches& result) {
+    const std::string_view text = text_;
+    std::size_t pos = 0;
+    std::size_t at = 0;  // the group of the last match
+    std::optional<CellMapper> cells;
+    while (pos < text.size()) {
+      re2::StringPiece match;
+      if (!re.Match(text, pos, text.size(), RE2::UNANCHORED, &match, 1)) break;
+      const auto begin = static_cast<std::size_t>(match.data() - text.data());
+      if (result.matches.size() == kMaxSearchMatches) {
+        result.truncated = true;
+        return false;
+      }
+      if (!cells || (at + 1 < groups_.size() && groups_[at + 1].start <= begin)) {
+        while (at + 1 < groups_.size() && groups_[at + 1].start <= begin) ++at;
+        build_group(lines_, groups_[at].first, groups_[at].last, group_);
+        cells.emplace(lines_, group_);
+      }
+      const std::size_t end = begin + match.size();
+      const std::size_t start = groups_[at].start;
+      const Point first = cells->point_at(begin - start);
+      result.matches.push_back({first, cells->point_at(end - 1 - start)});
+      pos = end;
+    }
+    return true;
+  }
+
+  const TextLines& lines_;
+  std::string text_;
+  std::vector<JoinedGroup> groups_;
+  Group group_;
+};
+
 }  // namespace
 
 SearchResult VtTerminal::search(const TextLines& lines, const SearchQuery& query) {
@@ -122,13 +210,10 @@ SearchResult VtTerminal::search(const TextLines& lines, const SearchQuery& query
   const RE2& re = **compiled;
 
   SearchMatches result;
-  Group group;
-  for (std::size_t first = 0; first < lines.lines.size();) {
-    std::size_t last = first;
-    while (lines.lines[last]->wrapped && last + 1 < lines.lines.size()) ++last;
-    build_group(lines, first, last, group);
-    if (!search_group(re, group, lines, result)) return result;
-    first = last + 1;
+  if (!query.regex && query.pattern.find('\n') == std::string::npos) {
+    JoinedLines(lines).search(re, result);
+  } else {
+    search_lines(re, lines, result);
   }
   return result;
 }

@@ -373,6 +373,46 @@ TEST(Search, PatternsUpToTheBoundAreSearched) {
             (std::vector<SearchMatch>{{at(0, 1), at(0, 1)}}));
 }
 
+// A literal is searched over many lines at once; an expression line by
+// line. The same text as an expression must find the same cells, across
+// batches of lines, wrap points, wide characters and a case-insensitive
+// search, and stop at the same match.
+TEST(Search, ALiteralFindsWhatTheSameTextAsAnExpressionFinds) {
+  auto t = searchable_terminal(5, 40, 5000);
+  std::string output;
+  for (int i = 0; i < 4000; ++i) {
+    // Every third line wraps; every seventh holds a wide character before
+    // the match; the matches run across wrap points now and then.
+    std::string line =
+        "line " + std::to_string(i) + (i % 7 == 0 ? " \xe4\xb8\xad" : "") + " needle Needle";
+    if (i % 3 == 0) line += std::string(static_cast<size_t>(30 + i % 11), '.') + "needle";
+    output += line + "\r\n";
+  }
+  feed(t, output);
+  const TextLines lines = t.text_lines();
+  ASSERT_GT(lines.lines.size(), 4000u);
+  const struct {
+    const char* literal;
+    const char* expression;
+    bool case_sensitive;
+  } cases[] = {
+      {"needle", "needle", true},
+      {"needle", "needle", false},
+      {"e N", "e N", true},
+      {".n", "\\.n", true},
+      {"\xe4\xb8\xad needle", "\xe4\xb8\xad needle", true},
+      {"absent", "absent", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.literal);
+    const auto literal = found(lines, {c.literal, false, c.case_sensitive});
+    const auto expression = found(lines, {c.expression, true, c.case_sensitive});
+    EXPECT_EQ(literal.matches, expression.matches);
+    EXPECT_EQ(literal.truncated, expression.truncated);
+  }
+  EXPECT_TRUE(found(lines, {"e", false, true}).truncated);
+}
+
 TEST(Search, StopsAtTenThousandMatches) {
   auto t = searchable_terminal(5, 100, 200);
   const std::string row(100, 'x');
