@@ -21,9 +21,13 @@ uint32_t clamp_u32(uint64_t v) {
   return static_cast<uint32_t>(std::min<uint64_t>(v, std::numeric_limits<uint32_t>::max()));
 }
 
-bool same_style(const StyleRun& run, const Cell& cell) {
-  return run.fg == cell.fg && run.bg == cell.bg && run.underline_color == cell.underline_color &&
-         run.attrs == cell.attrs;
+bool same_style(const Cell& a, const Cell& b) {
+  return a.fg == b.fg && a.bg == b.bg && a.underline_color == b.underline_color &&
+         a.attrs == b.attrs;
+}
+
+StyleRun run_of(const Cell& first, uint16_t count) {
+  return {count, first.fg, first.bg, first.underline_color, first.attrs};
 }
 
 // Whether a changed-rows update shows nothing the newest frame lacks.
@@ -45,6 +49,10 @@ PackedRow pack_row_using(const Row& row, std::vector<StyleRun>& runs) {
   PackedRow packed;
   packed.text.reserve(row.cells.size());
   runs.clear();
+  // The current run is its first cell and a count, kept out of `runs` until
+  // it ends: a count bumped in memory for every cell waits on its own store.
+  const Cell* run_start = nullptr;
+  uint16_t run_count = 0;
   for (size_t c = 0; c < row.cells.size(); ++c) {
     const Cell& cell = row.cells[c];
     const auto column = static_cast<uint16_t>(c);
@@ -55,15 +63,18 @@ PackedRow pack_row_using(const Row& row, std::vector<StyleRun>& runs) {
     } else {
       base::append_utf8(packed.text, cell.ch);
     }
-    if (!runs.empty() && same_style(runs.back(), cell) &&
-        runs.back().count < std::numeric_limits<uint16_t>::max()) {
-      ++runs.back().count;
+    if (run_start != nullptr && run_count < std::numeric_limits<uint16_t>::max() &&
+        same_style(*run_start, cell)) {
+      ++run_count;
     } else {
-      runs.push_back({1, cell.fg, cell.bg, cell.underline_color, cell.attrs});
+      if (run_start != nullptr) runs.push_back(run_of(*run_start, run_count));
+      run_start = &cell;
+      run_count = 1;
     }
     if (cell.width != CellWidth::Normal) packed.widths.push_back({column, cell.width});
     if (cell.extra) packed.extras.push_back({column, cell.extra->zero_width, cell.extra->link});
   }
+  if (run_start != nullptr) runs.push_back(run_of(*run_start, run_count));
   // Frames live for minutes: the slack of a grown vector would be most of a
   // row's memory on a screen of many colours. The runs are found in `runs`
   // and made at their size, in one allocation: grown and then shrunk, they

@@ -10,6 +10,7 @@
 // its rare parts (combining characters, hyperlink) live behind one pointer, so
 // rows copy and compare quickly. Records keep their fields in wire order.
 
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -52,6 +53,9 @@ struct CellColor {
   static constexpr CellColor of(ColorKind kind) { return {kind}; }
 
   friend constexpr bool operator==(const CellColor& a, const CellColor& b) {
+    // Nearly every comparison is of two colours made alike, byte for byte:
+    // one compare answers it without a branch on the kind.
+    if (std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b)) return true;
     if (a.kind != b.kind) return false;
     switch (a.kind) {
       case ColorKind::Indexed:
