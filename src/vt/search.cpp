@@ -203,8 +203,10 @@ SearchResult VtTerminal::search(const TextLines& lines, const SearchQuery& query
   options.literal = query.regex ? config::Literal::No : config::Literal::Yes;
   options.case_sensitive =
       query.case_sensitive ? config::CaseSensitive::Yes : config::CaseSensitive::No;
-  // A haystack never holds a line break, so multi-line mode would change
-  // nothing; left off, RE2's error texts quote the client's own pattern.
+  // An expression's haystack is one logical line, without a line break, so
+  // multi-line mode would change nothing; left off, RE2's error texts quote
+  // the client's own pattern. A literal's batches hold breaks, but a literal
+  // has no anchors for the mode to change.
   auto compiled = config::compile_pattern(query.pattern, options);
   if (!compiled) return std::move(compiled.error().text);
   const RE2& re = **compiled;
