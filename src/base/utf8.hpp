@@ -20,6 +20,10 @@ inline constexpr char32_t kReplacementChar = U'\uFFFD';
 // `pos` must be below bytes.size().
 char32_t next_char(std::string_view bytes, size_t& pos);
 
+// Writes the UTF-8 form of `cp` (U+FFFD for a non-scalar value) at `out`,
+// which has room for 4 bytes, and returns its length.
+size_t encode_utf8(char32_t cp, char* out);
+
 // Appends the UTF-8 form of `cp` (U+FFFD for a non-scalar value).
 void append_utf8(std::string& out, char32_t cp);
 

@@ -231,8 +231,8 @@ class ProblemScanner {
     const std::size_t last =
         k + 1 < static_cast<std::ptrdiff_t>(starts_.size()) ? row_of(k + 1) : end_;
     if (last - first == 1) {
-      const std::string& row = text_.lines[first]->text;
-      return std::string_view(row).substr(0, kMaxMatchedLineBytes);
+      const std::string_view row = text_.lines[first]->text;
+      return row.substr(0, kMaxMatchedLineBytes);
     }
     scratch.clear();
     for (std::size_t row = first; row < last && scratch.size() < kMaxMatchedLineBytes; ++row)

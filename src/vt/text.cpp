@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory_resource>
 #include <utility>
 
 #include "base/trim.hpp"
@@ -16,18 +17,37 @@ namespace marlinth::vt {
 
 namespace {
 
-// Lines per allocation of the cache: a rebuild of a long scrollback then
-// allocates (and later frees) once per block instead of once per line, and
-// lines kept alive past their time by a block's remaining ones cost little.
-// A block stays below glibc's large-request size (1 KiB): every large request
-// first merges all freed small chunks, and while output streams the lines'
-// own texts are freed by the thousand, so larger blocks made each line's
-// allocation dearer than the blocks saved. A block's reference counts and
-// line count share its allocation, in front of its lines, where they take
-// the room of one line.
-constexpr std::size_t kBlockBytes = 960;
-constexpr uint64_t kLinesPerBlock = kBlockBytes / sizeof(LineText) - 1;
-static_assert(kLinesPerBlock >= 8, "a block holds a useful number of lines");
+// Lines per block of the cache. A block is one allocation for its lines and
+// an arena for their texts, so that a rebuild of a long scrollback allocates
+// and frees per block instead of per line, while lines kept alive past their
+// time by a block's remaining ones cost little.
+constexpr std::size_t kLinesPerBlock = 16;
+
+// The cache's lines share their block's ownership (aliasing shared_ptrs): it
+// lives until its last line left the cache and every snapshot holding one.
+class LineBlock {
+ public:
+  // Room for `size` lines whose texts take about `text_bytes`; texts that
+  // take more get it from the arena as they need it.
+  LineBlock(std::size_t size, std::size_t text_bytes)
+      : room_bytes_(size * sizeof(LineText) + text_bytes),
+        room_(std::make_unique_for_overwrite<std::byte[]>(room_bytes_)),
+        arena_(room_.get(), room_bytes_),
+        lines_(&arena_) {
+    lines_.reserve(size);
+  }
+  // The next line, empty, its text kept in the arena.
+  LineText& add() { return lines_.emplace_back(&arena_); }
+  bool full() const { return lines_.size() == lines_.capacity(); }
+
+ private:
+  std::size_t room_bytes_;
+  // The lines and their texts, in the order they are destroyed: last first.
+  std::unique_ptr<std::byte[]> room_;
+  std::pmr::monotonic_buffer_resource arena_;
+  // Never grows past its first room: lines are pointed at where they lie.
+  std::pmr::vector<LineText> lines_;
+};
 
 constexpr uint16_t saturate16(std::size_t v) {
   return static_cast<uint16_t>(std::min<std::size_t>(v, 65535));
@@ -76,24 +96,27 @@ std::size_t used_cells(const engine::Row& row, std::size_t cols) {
 
 // Appends the characters of one cell and returns how many: none for the
 // right half of a wide character, a space for NUL and image placeholders.
+template <typename Text>
 std::size_t append_cell(char32_t ch, engine::CellWidth width, std::u32string_view zero_width,
-                        std::string& out) {
+                        Text& out) {
   if (is_spacer(width)) return 0;
   if (ch == 0 || ch == core::kPlaceholderChar) {
     out.push_back(' ');
     return 1;
   }
   // Most cells hold ASCII: a byte of its own, without the encoder's call.
+  char bytes[4];
   if (ch < 0x80) {
     out.push_back(static_cast<char>(ch));
   } else {
-    base::append_utf8(out, ch);
+    out.append(bytes, base::encode_utf8(ch, bytes));
   }
-  for (const char32_t z : zero_width) base::append_utf8(out, z);
+  for (const char32_t z : zero_width) out.append(bytes, base::encode_utf8(z, bytes));
   return 1 + zero_width.size();
 }
 
-std::size_t append_cell(const engine::Row& row, std::size_t col, std::string& out) {
+template <typename Text>
+std::size_t append_cell(const engine::Row& row, std::size_t col, Text& out) {
   const engine::Cell& cell = row[col];
   return append_cell(cell.ch, cell.width(), cell.has_zero_width() ? row.zero_width(col) : U"", out);
 }
@@ -291,23 +314,19 @@ void TextCache::refresh(const engine::Terminal& terminal) {
   if (lines_.empty()) first_line_ = oldest;
   const std::size_t cols = grid_cols(terminal);
   const engine::Scrollback& history = grid.scrollback();
-  // New lines are allocated in blocks, each line sharing its block's
-  // ownership: a full rebuild of a long scrollback then costs an allocation
-  // (and later a free) per block instead of per line. A block is one
-  // allocation, its count and its lines together, and lives until its last
-  // line left the cache and every snapshot holding one of its lines.
-  std::shared_ptr<LineText[]> block;
-  std::size_t used = 0;
-  std::size_t size = 0;
+  std::shared_ptr<LineBlock> block;
   for (uint64_t line = first_line_ + lines_.size(); line < top; ++line) {
-    if (used == size) {
-      size = static_cast<std::size_t>(std::min<uint64_t>(kLinesPerBlock, top - line));
-      block = std::make_shared<LineText[]>(size);
-      used = 0;
-    }
-    LineText& text = block[used++];
     // Scrollback line `line` is the oldest kept one plus its distance.
-    read_packed(history.packed(static_cast<std::size_t>(line - oldest)), cols, text);
+    const auto index = static_cast<std::size_t>(line - oldest);
+    if (!block || block->full()) {
+      const auto size = static_cast<std::size_t>(std::min<uint64_t>(kLinesPerBlock, top - line));
+      // A packed row of plain text is its characters and a few bytes more.
+      std::size_t text_bytes = 0;
+      for (std::size_t i = 0; i < size; ++i) text_bytes += history.packed(index + i).size();
+      block = std::make_shared<LineBlock>(size, text_bytes);
+    }
+    LineText& text = block->add();
+    read_packed(history.packed(index), cols, text);
     lines_.emplace_back(block, &text);
   }
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,12 +33,18 @@ struct Point {
 };
 
 // The text of one grid line. Immutable once built and shared between the
-// cache and snapshots (which travel to the search thread).
+// cache and snapshots (which travel to the search thread). The cache keeps
+// the texts of a block of lines in one arena, so that a rebuilt scrollback is
+// freed a block at a time instead of a line at a time.
 struct LineText {
-  std::string text;
+  LineText() = default;
+  // A line whose text and columns are kept in `memory`.
+  explicit LineText(std::pmr::memory_resource* memory) : text(memory), columns(memory) {}
+
+  std::pmr::string text;
   // The grid column of each character, in character order. Empty while every
   // character's index is its column; otherwise one entry per character.
-  std::vector<uint16_t> columns;
+  std::pmr::vector<uint16_t> columns;
   // The line continues on the next line (auto-wrap).
   bool wrapped = false;
 

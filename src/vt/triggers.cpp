@@ -180,7 +180,7 @@ void Triggers::match_line(const engine::Grid& grid, engine::ScreenLine offset, u
   if (!found) return;
   const LineText& text = *found;
   std::vector<int> which;
-  if (!set_->Match(text.text, &which)) return;
+  if (!set_->Match(std::string_view(text.text), &which)) return;
   std::ranges::sort(which);
   std::vector<uint16_t> columns;
   for (const int i : which) {

@@ -26,7 +26,7 @@ using engine::Color;
 using engine::Row;
 
 std::string describe(const LineText& line) {
-  std::string out = "\"" + line.text + "\" columns [";
+  std::string out = "\"" + std::string(line.text) + "\" columns [";
   for (const uint16_t c : line.columns) out += std::to_string(c) + " ";
   return out + "]" + (line.wrapped ? " wrapped" : "");
 }
@@ -215,8 +215,9 @@ TEST(PackedLineText, EqualsTheUnpackedRowsTextOnLongRows) {
 }
 
 // Plays `bytes` through a terminal of 24 x 80 and reads every scrollback
-// line both ways at its own width, a narrower and a wider one, and through
-// the grid as the text cache's readers do.
+// line both ways at its own width, a narrower and a wider one, through the
+// grid as the text cache's readers do, and from the text cache, which keeps
+// its lines' texts in shared arenas.
 void expect_same_text_in_history(const std::string& bytes, const std::string& what) {
   engine::TerminalOptions options;
   options.scrollback = 100000;
@@ -224,6 +225,10 @@ void expect_same_text_in_history(const std::string& bytes, const std::string& wh
   terminal.feed(bytes);
   const engine::Grid& grid = terminal.normal_grid();
   const engine::Scrollback& history = grid.scrollback();
+  TextCache cache;
+  cache.refresh(terminal);
+  const TextLines cached = cache.snapshot(terminal);
+  ASSERT_GE(cached.lines.size(), history.size()) << what;
   for (std::size_t i = 0; i < history.size(); ++i) {
     const std::string line = what + " line " + std::to_string(i);
     for (const std::size_t cols : {80u, 37u, 120u})
@@ -233,6 +238,7 @@ void expect_same_text_in_history(const std::string& bytes, const std::string& wh
                                          static_cast<int64_t>(history.size())};
     ASSERT_TRUE(grid.read_line(screen_line, row));
     EXPECT_EQ(LineText::from_grid(grid, screen_line), LineText::from_row(row, 80)) << line;
+    EXPECT_EQ(*cached.lines[i], LineText::from_row(row, 80)) << line;
     if (::testing::Test::HasFailure()) return;
   }
 }

@@ -1,6 +1,7 @@
 // Text of rows, the scrollback's text cache and search over its snapshots,
 // driven through real output fed to the terminal.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -46,7 +47,7 @@ std::string pattern_of(std::string_view unit, size_t count) {
 
 std::vector<std::string> texts(const TextLines& lines) {
   std::vector<std::string> out;
-  for (const auto& line : lines.lines) out.push_back(line->text);
+  for (const auto& line : lines.lines) out.emplace_back(line->text);
   return out;
 }
 
@@ -77,8 +78,8 @@ TEST(LineText, RowsKeepTheWayBackToTheirColumns) {
     feed(t, c.output);
     const TextLines lines = t.text_lines();
     ASSERT_EQ(lines.lines.size(), 3u);
-    EXPECT_EQ(lines.lines[0]->text, c.text);
-    EXPECT_EQ(lines.lines[0]->columns, c.columns);
+    EXPECT_EQ(std::string_view(lines.lines[0]->text), c.text);
+    EXPECT_THAT(lines.lines[0]->columns, ::testing::ElementsAreArray(c.columns));
     EXPECT_FALSE(lines.lines[0]->wrapped);
   }
 }
