@@ -320,9 +320,14 @@ void TextCache::refresh(const engine::Terminal& terminal) {
     const auto index = static_cast<std::size_t>(line - oldest);
     if (!block || block->full()) {
       const auto size = static_cast<std::size_t>(std::min<uint64_t>(kLinesPerBlock, top - line));
-      // A packed row of plain text is its characters and a few bytes more.
+      // A packed row of plain text is its characters and a few bytes more;
+      // a text that fits a string's inline room takes none of the arena's.
+      const std::size_t inline_bytes = std::pmr::string().capacity();
       std::size_t text_bytes = 0;
-      for (std::size_t i = 0; i < size; ++i) text_bytes += history.packed(index + i).size();
+      for (std::size_t i = 0; i < size; ++i) {
+        const std::size_t packed = history.packed(index + i).size();
+        if (packed > inline_bytes) text_bytes += packed;
+      }
       block = std::make_shared<LineBlock>(size, text_bytes);
     }
     LineText& text = block->add();

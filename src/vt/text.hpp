@@ -38,13 +38,13 @@ struct Point {
 // freed a block at a time instead of a line at a time.
 struct LineText {
   LineText() = default;
-  // A line whose text and columns are kept in `memory`.
-  explicit LineText(std::pmr::memory_resource* memory) : text(memory), columns(memory) {}
+  // A line whose text is kept in `memory`.
+  explicit LineText(std::pmr::memory_resource* memory) : text(memory) {}
 
   std::pmr::string text;
   // The grid column of each character, in character order. Empty while every
   // character's index is its column; otherwise one entry per character.
-  std::pmr::vector<uint16_t> columns;
+  std::vector<uint16_t> columns;
   // The line continues on the next line (auto-wrap).
   bool wrapped = false;
 

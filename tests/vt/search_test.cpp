@@ -1,7 +1,6 @@
 // Text of rows, the scrollback's text cache and search over its snapshots,
 // driven through real output fed to the terminal.
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -79,7 +78,7 @@ TEST(LineText, RowsKeepTheWayBackToTheirColumns) {
     const TextLines lines = t.text_lines();
     ASSERT_EQ(lines.lines.size(), 3u);
     EXPECT_EQ(std::string_view(lines.lines[0]->text), c.text);
-    EXPECT_THAT(lines.lines[0]->columns, ::testing::ElementsAreArray(c.columns));
+    EXPECT_EQ(lines.lines[0]->columns, c.columns);
     EXPECT_FALSE(lines.lines[0]->wrapped);
   }
 }
