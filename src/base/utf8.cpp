@@ -79,6 +79,11 @@ size_t encode_utf8(char32_t cp, char* out) {
 }
 
 void append_utf8(std::string& out, char32_t cp) {
+  // Most text is ASCII: one byte, without the string's out-of-line append.
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+    return;
+  }
   char bytes[4];
   out.append(bytes, encode_utf8(cp, bytes));
 }
