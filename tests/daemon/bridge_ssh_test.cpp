@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/read_file.hpp"
 #include "daemon/bridge_harness.hpp"
 #include "ipc/client.hpp"
 #include "ipc/hello.hpp"
@@ -32,9 +33,11 @@ std::vector<pid_t> bridges_of(const std::string& program) {
   while (dirent* entry = ::readdir(proc.get())) {
     const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
     if (pid <= 0) continue;
-    std::ifstream file("/proc/" + std::string(entry->d_name) + "/cmdline");
-    const std::string cmdline(std::istreambuf_iterator<char>(file), {});
-    if (cmdline == wanted) found.push_back(pid);
+    // A process can exit between the listing and the read, which then fails
+    // with ESRCH: it is no bridge any more.
+    auto cmdline = base::read_regular_file("/proc/" + std::string(entry->d_name) + "/cmdline",
+                                           wanted.size() + 1);
+    if (cmdline && *cmdline == wanted) found.push_back(pid);
   }
   return found;
 }
