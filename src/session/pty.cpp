@@ -100,6 +100,15 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
 [[noreturn]] void exec_child(int stdio[3], const char* cwd, char* const* argv, char* const* envp,
                              char* const* candidates, int report, const rlimit& descriptors) {
   auto fail = [report](int errnum) { child_failed(report, errnum); };
+  // Every signal gets its default action before any is unblocked. Ignored
+  // ones would outlive exec: a host started as a script's background job
+  // ignores interrupts, one started under nohup the hang-up, and the shell
+  // would pass that on to every program, which ^C and ^\ could then never
+  // stop. (Signals the C library keeps for itself are refused; that is fine.)
+  struct sigaction standard {};
+  standard.sa_handler = SIG_DFL;
+  ::sigemptyset(&standard.sa_mask);
+  for (int signal = 1; signal < NSIG; ++signal) ::sigaction(signal, &standard, nullptr);
   sigset_t none;
   ::sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -108,7 +117,6 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
   for (int target = 0; target < 3; ++target)
     if (::dup2(stdio[target], target) < 0) fail(errno);
   if (cwd != nullptr && ::chdir(cwd) < 0) fail(errno);
-  ::signal(SIGPIPE, SIG_DFL);
   if (::setsid() < 0) fail(errno);
   if (::ioctl(0, TIOCSCTTY, 0) < 0) fail(errno);
   int result = ENOENT;

@@ -203,6 +203,26 @@ TEST(Pty, HangUpWakesAStoppedProgram) {
   EXPECT_TRUE(session_gone(run.handle().pid()));
 }
 
+// ^C and ^\ stop a program even when its host was started with their
+// signals ignored, as a script's background job and nohup start it.
+TEST(Pty, StopKeysReachAProgramWhoseHostIgnoresTheirSignals) {
+  struct Case {
+    std::string_view key;
+    int signal;
+  };
+  for (const Case c : {Case{"\x03", SIGINT}, Case{"\x1c", SIGQUIT}}) {
+    struct sigaction ignore {};
+    struct sigaction before {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(::sigaction(c.signal, &ignore, &before), 0);
+    auto run = start(shell_command("ulimit -c 0; echo waiting; exec sleep 60"));
+    ::sigaction(c.signal, &before, nullptr);
+    ASSERT_TRUE(run.wait_for("waiting"));
+    run.type(c.key);
+    EXPECT_EQ(run.finish(), signaled(c.signal)) << "signal " << c.signal;
+  }
+}
+
 TEST(Pty, ProgramIgnoringTheHangUpIsKilledAfterTheGrace) {
   auto run = start(shell_command("trap '' HUP; echo ignoring; while :; do sleep 1; done"));
   ASSERT_TRUE(run.wait_for("ignoring"));
