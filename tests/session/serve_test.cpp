@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -28,7 +30,8 @@ std::unique_ptr<ServedSession> start_bash(ServeOptions options = {}) {
 
 TestClient connect_to(const ServedSession& served, uint16_t newest = 36) {
   auto client = TestClient::connect(served.socket_path(), 1, newest);
-  EXPECT_TRUE(client) << "could not connect to " << served.socket_path();
+  // Thrown, so the test fails here instead of going on without a client.
+  if (!client) throw std::runtime_error("could not connect to " + served.socket_path());
   return std::move(*client);
 }
 
@@ -241,12 +244,15 @@ TEST(Serve, ADeletedSocketFileIsBoundAgain) {
   auto served = start_bash();
   ASSERT_TRUE(served);
   std::filesystem::remove(served->socket_path());
-  ASSERT_TRUE(test_support::wait_for("the socket file to be bound again", [&] {
-    return std::filesystem::exists(served->socket_path());
+  // The file is back a moment before the host listens on it: a client that
+  // came in between would be refused, so the wait is for a connection.
+  std::optional<TestClient> client;
+  ASSERT_TRUE(test_support::wait_for("the socket path to take connections again", [&] {
+    client = TestClient::connect(served->socket_path());
+    return client.has_value();
   }));
-  TestClient client = connect_to(*served);
-  ASSERT_TRUE(client.send(request::Describe{}));
-  EXPECT_TRUE(client.wait_for(is<event::Description>));
+  ASSERT_TRUE(client->send(request::Describe{}));
+  EXPECT_TRUE(client->wait_for(is<event::Description>));
 }
 
 }  // namespace
