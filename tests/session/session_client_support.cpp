@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -121,17 +121,24 @@ bool ServedSession::spawn(const ServeOptions& options) {
 
   int out_pipe[2];
   if (::pipe2(out_pipe, O_CLOEXEC) != 0) return false;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addchdir_np(&actions, home.c_str());
-  const int spawned = ::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
+  const int no_input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const pid_t test = ::getpid();
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    // The host dies with the test: one left behind by a crashed test would
+    // keep the test's error output open, and CTest would wait for it until
+    // the entry's timeout instead of reporting the crash.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != test) ::_exit(127);
+    if (::dup2(out_pipe[1], 1) < 0 || ::dup2(no_input, 0) < 0 || ::chdir(home.c_str()) != 0)
+      ::_exit(127);
+    ::execve(argv[0], argv.data(), envp.data());
+    ::_exit(127);
+  }
+  ::close(no_input);
   ::close(out_pipe[1]);
-  if (spawned != 0) {
+  if (pid_ < 0) {
     ::close(out_pipe[0]);
-    pid_ = -1;
     return false;
   }
   start_line_ = read_line(out_pipe[0], TestClock::now() + kPatience);
