@@ -45,6 +45,10 @@ struct CommandCase {
   std::optional<int32_t> exit_code;
   std::string shown = {};  // the block's command when it is not the typed text
   bool exact = true;
+  // On screen once the shell asks for the next line, which is typed only
+  // then: a line typed ahead is echoed twice, once by the terminal before
+  // the shell reads it, and the screen's command would show it twice.
+  std::string asks_more = {};
 };
 
 void PrintTo(const CommandCase& c, std::ostream* out) {
@@ -81,8 +85,13 @@ TEST_P(ServeBlocks, ACommandBecomesAFinishedBlockWithItsText) {
   ASSERT_TRUE(client);
   const auto prompt = wait_for_current(*client);
   ASSERT_TRUE(prompt);
-  for (const auto line : std::views::split(c.typed, '\n'))
+  bool first = true;
+  for (const auto line : std::views::split(c.typed, '\n')) {
+    if (!std::exchange(first, false) && !c.asks_more.empty()) {
+      ASSERT_TRUE(client->wait_for_text(c.asks_more)) << client->screen_text();
+    }
     ASSERT_TRUE(client->type_line(std::string(line.begin(), line.end())));
+  }
   const auto block = wait_for_finished(*client, c.shown.empty() ? c.typed : c.shown);
   ASSERT_TRUE(block) << client->screen_text();
   EXPECT_EQ(block->id, prompt->id);
@@ -98,7 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"bash_true", "bash", "true", 0}, CommandCase{"bash_false", "bash", "false", 1},
         CommandCase{"bash_cd", "bash", "cd /tmp", 0},
         CommandCase{"bash_exit_status", "bash", "(exit 7)", 7},
-        CommandCase{"bash_two_lines", "bash", "echo one \\\ntwo", 0, "echo one \\\n> two", false},
+        CommandCase{"bash_two_lines", "bash", "echo one \\\ntwo", 0, "echo one \\\n> two", false,
+                    "\n>"},
         CommandCase{"zsh_true", "zsh", "true", 0}, CommandCase{"zsh_false", "zsh", "false", 1},
         CommandCase{"zsh_cd", "zsh", "cd /tmp", 0},
         CommandCase{"zsh_two_lines", "zsh", "echo one \\\ntwo", 0, "", false},
