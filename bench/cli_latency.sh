@@ -12,13 +12,19 @@
 # Needs hyperfine and tmux (Debian packages). Everything runs in a temporary
 # runtime directory and a private tmux socket, and is stopped at the end.
 # Times are medians: on a busy or virtual machine a few slow runs move a
-# mean by more than the differences measured.
+# mean by more than the differences measured. The commands take turns over
+# ROUNDS rounds (default 10) of RUNS/ROUNDS runs each (RUNS default 300), the
+# order turned round every round, and a figure is the median of its rounds'
+# medians: run one after the other, each command met its own stretch of the
+# machine's drift, and the same build's ratios swung by a fifth from run to
+# run. Each ratio shows its lowest and highest round beside it.
 set -euo pipefail
 source "$(dirname "$0")/lib/bench_setup.sh"
 source "$(dirname "$0")/lib/coordinator_app.sh"
 
 build=${1:?usage: bash bench/cli_latency.sh BUILD_DIR}
 runs=${RUNS:-300}
+rounds=${ROUNDS:-10}
 
 build_targets marlinth marlinthd marlinth-session fake_app
 host=$build/src/session/marlinth-session
@@ -44,24 +50,37 @@ marlinth="$build/src/cli/marlinth"
 pane=$("$marlinth" new-tab -- /bin/cat)
 tmux -L "$tmux_socket" -f /dev/null new-session -d -s bench -x 80 -y 24 /bin/cat
 
-json="$sandbox/results.json"
+names=(true marlinth-version marlinth-send-text tmux-send-keys marlinth-list tmux-list-panes)
+commands=("true" "$marlinth --version" "$marlinth send-text --pane $pane x"
+  "tmux -L $tmux_socket send-keys -t bench x" "$marlinth list --plain"
+  "tmux -L $tmux_socket list-panes -a")
 load_before=$(machine_load)
-hyperfine -N --warmup 20 --runs "$runs" --export-json "$json" \
-  -n true "true" \
-  -n marlinth-version "$marlinth --version" \
-  -n marlinth-send-text "$marlinth send-text --pane $pane x" \
-  -n tmux-send-keys "tmux -L $tmux_socket send-keys -t bench x" \
-  -n marlinth-list "$marlinth list --plain" \
-  -n tmux-list-panes "tmux -L $tmux_socket list-panes -a" >/dev/null
+for ((round = 0; round < rounds; round++)); do
+  args=()
+  for ((i = 0; i < ${#names[@]}; i++)); do
+    ((round % 2)) && j=$((${#names[@]} - 1 - i)) || j=$i
+    args+=(-n "${names[j]}" "${commands[j]}")
+  done
+  hyperfine -N --warmup 5 --runs "$((runs / rounds))" \
+    --export-json "$sandbox/round-$round.json" "${args[@]}" >/dev/null
+done
 
 echo "load before: $load_before; after: $(machine_load)"
 echo "shared libraries the client loads: $(ldd "$marlinth" | awk '!/linux-vdso|ld-linux/ {print $1}' | tr '\n' ' ')"
-jq -r '
-  (.results | map({key: .command, value: .median}) | from_entries) as $t
-  | "command                    median (ms) x floor",
-    (.results[] | "\(.command | . + (" " * (26 - length)))\(.median * 1000 | . * 1000 | round / 1000 | tostring | . + (" " * (12 - length)))\(.median / $t["true"] | . * 100 | round / 100)"),
+jq -rs '
+  def median: sort | if length % 2 == 1 then .[length / 2 | floor]
+                     else (.[length / 2 - 1] + .[length / 2]) / 2 end;
+  def rounded: . * 100 | round / 100;
+  # Each round as {command: its median}; a figure is the median over rounds.
+  (map(.results | map({key: .command, value: .median}) | from_entries)) as $rounds
+  | ($rounds[0] | keys_unsorted | map({key: ., value: ([$rounds[][.]] | median)})
+     | from_entries) as $t
+  | def ratio($a; $b): ([$rounds[] | .[$a] / .[$b]] | sort) as $r
+      | "\($t[$a] / $t[$b] | rounded)  (rounds \($r[0] | rounded)-\($r[-1] | rounded))";
+  "command                    median (ms) x floor",
+    ($t | to_entries[] | "\(.key | . + (" " * (26 - length)))\(.value * 1000 | . * 1000 | round / 1000 | tostring | . + (" " * (12 - length)))\(.value / $t["true"] | rounded)"),
     "",
-    "send-text / send-keys:        \($t["marlinth-send-text"] / $t["tmux-send-keys"] | . * 100 | round / 100)  (goal <= 0.7)",
-    "list --plain / list-panes -a: \($t["marlinth-list"] / $t["tmux-list-panes"] | . * 100 | round / 100)  (goal <= 0.7)",
-    "--version / true:             \($t["marlinth-version"] / $t["true"] | . * 100 | round / 100)  (goal <= 1.2)"
-' "$json"
+    "send-text / send-keys:        \(ratio("marlinth-send-text"; "tmux-send-keys"))  (goal <= 0.7)",
+    "list --plain / list-panes -a: \(ratio("marlinth-list"; "tmux-list-panes"))  (goal <= 0.7)",
+    "--version / true:             \(ratio("marlinth-version"; "true"))  (goal <= 1.2)"
+' "$sandbox"/round-*.json
