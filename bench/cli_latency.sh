@@ -13,11 +13,12 @@
 # runtime directory and a private tmux socket, and is stopped at the end.
 # Times are medians: on a busy or virtual machine a few slow runs move a
 # mean by more than the differences measured. The commands take turns over
-# ROUNDS rounds (default 10) of RUNS/ROUNDS runs each (RUNS default 300), the
-# order turned round every round, and a figure is the median of its rounds'
-# medians: run one after the other, each command met its own stretch of the
-# machine's drift, and the same build's ratios swung by a fifth from run to
-# run. Each ratio shows its lowest and highest round beside it.
+# ROUNDS rounds (default 10) of RUNS/ROUNDS runs each, rounded up (RUNS
+# default 300), the order turned round every round, and a figure is the
+# median of its rounds' medians: run one after the other, each command met
+# its own stretch of the machine's drift, and the same build's ratios swung
+# by a fifth from run to run. Each ratio shows its lowest and highest round
+# beside it.
 set -euo pipefail
 source "$(dirname "$0")/lib/bench_setup.sh"
 source "$(dirname "$0")/lib/coordinator_app.sh"
@@ -25,6 +26,8 @@ source "$(dirname "$0")/lib/coordinator_app.sh"
 build=${1:?usage: bash bench/cli_latency.sh BUILD_DIR}
 runs=${RUNS:-300}
 rounds=${ROUNDS:-10}
+# At least one run a round: hyperfine never ends when asked for none.
+per_round=$(((runs + rounds - 1) / rounds))
 
 build_targets marlinth marlinthd marlinth-session fake_app
 host=$build/src/session/marlinth-session
@@ -61,7 +64,7 @@ for ((round = 0; round < rounds; round++)); do
     ((round % 2)) && j=$((${#names[@]} - 1 - i)) || j=$i
     args+=(-n "${names[j]}" "${commands[j]}")
   done
-  hyperfine -N --warmup 5 --runs "$((runs / rounds))" \
+  hyperfine -N --warmup 5 --runs "$per_round" \
     --export-json "$sandbox/round-$round.json" "${args[@]}" >/dev/null
 done
 
