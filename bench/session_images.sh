@@ -44,7 +44,6 @@ read -r -t 30 line <&"$fd" && [[ "$line" == ready ]] ||
   { echo "the session host did not start" >&2; exit 1; }
 
 seconds() { awk -v r="$1" 'BEGIN { split(r, f, /[ =]/); print f[2] }'; }
-median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 session_times=""
 decode_times=""

@@ -80,7 +80,6 @@ EOF
 "$build/src/session/marlinth-session" dump --shell /bin/true --shell-integration >/dev/null 2>&1 || true
 folder=$(ls -d "$XDG_RUNTIME_DIR"/marlinth-bench/shell-integration-* | head -1)
 
-median() { sort -n | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 # The environment (`vars`) and the command (`program`) of SHELL in a setting:

@@ -11,6 +11,10 @@
 #
 # `machine_load` prints the machine's load averages over 1, 5 and 15
 # minutes, shown beside every figure: one taken on a busy machine says little.
+#
+# `median` reads runs, one a line, and prints the middle one by its first
+# column (a number), the rest of that run's line with it; of an even count,
+# the lower of the two middle ones, so every figure printed was measured.
 source "$(dirname "${BASH_SOURCE[0]}")/private_folders.sh"
 
 build_targets() {
@@ -31,6 +35,8 @@ make_sandbox() {
 machine_load() {
   cut -d' ' -f1-3 /proc/loadavg
 }
+
+median() { sort -g | awk '{ line[NR] = $0 } END { print line[int((NR + 1) / 2)] }'; }
 
 remove_sandbox() {
   if declare -F cleanup >/dev/null; then cleanup; fi

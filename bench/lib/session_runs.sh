@@ -155,6 +155,3 @@ run_tmux() {
   tmux_s=${tmux_s%% *}
   tmux_cpu=${result##*cpu=}
 }
-
-# The middle of the runs by their first column, with the rest of that run.
-median() { sort -n | awk '{ line[NR] = $0 } END { print line[int((NR + 1) / 2)] }'; }
