@@ -71,8 +71,8 @@ done
 echo "load before: $load_before; after: $(machine_load)"
 echo "shared libraries the client loads: $(ldd "$marlinth" | awk '!/linux-vdso|ld-linux/ {print $1}' | tr '\n' ' ')"
 jq -rs '
-  def median: sort | if length % 2 == 1 then .[length / 2 | floor]
-                     else (.[length / 2 - 1] + .[length / 2]) / 2 end;
+  # The median of bench_setup.sh: of an even count, the lower middle one.
+  def median: sort | .[(length - 1) / 2 | floor];
   def rounded: . * 100 | round / 100;
   # Each round as {command: its median}; a figure is the median over rounds.
   (map(.results | map({key: .command, value: .median}) | from_entries)) as $rounds
