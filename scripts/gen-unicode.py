@@ -4,7 +4,8 @@
 Run by hand after changing UNICODE_VERSION below (apt-get install unicode-data of that version):
     python3 scripts/gen-unicode.py [/usr/share/unicode]
 Every code point gets one 16-bit property word, stored in a two-stage table of
-256-code-point blocks with identical blocks shared.
+256-code-point blocks with identical blocks shared; Default_Ignorable_Code_Point,
+for which no bit is left, is a sorted list of ranges.
 """
 import os
 import re
@@ -100,6 +101,17 @@ def main():
         if f[0] == "Grapheme_Extend":
             for c in range(a, b + 1):
                 extend[c] = 1
+
+    # Default_Ignorable_Code_Point has no bit left in the property words; its
+    # few ranges, adjacent ones joined, are searched instead.
+    ignorable = []
+    for a, b, f in sorted(ranges("DerivedCoreProperties.txt")):
+        if f[0] != "Default_Ignorable_Code_Point":
+            continue
+        if ignorable and ignorable[-1][1] + 1 == a:
+            ignorable[-1] = (ignorable[-1][0], b)
+        else:
+            ignorable.append((a, b))
 
     # Full case mappings: the simple mapping of UnicodeData.txt, replaced by
     # SpecialCasing.txt's unconditional entries (no language or context).
@@ -238,6 +250,11 @@ const CaseLong kUppercaseLong[{len(upper_multi)}] = {{
 {rows(upper_multi, 2, long_mapping)}
 }};
 const size_t kUppercaseLongCount = {len(upper_multi)};
+
+const CodePointRange kDefaultIgnorableRanges[{len(ignorable)}] = {{
+{rows(ignorable, 4, pair)}
+}};
+const size_t kDefaultIgnorableRangeCount = {len(ignorable)};
 
 }}  // namespace marlinth::base::detail
 """)

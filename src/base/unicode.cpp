@@ -1,6 +1,7 @@
 #include "base/unicode.hpp"
 
 #include <algorithm>
+#include <span>
 
 #include "base/unicode_tables.hpp"
 
@@ -44,6 +45,15 @@ bool is_white_space(char32_t cp) {
 }
 bool is_grapheme_extend(char32_t cp) {
   return property_word(cp) & (1u << 14);
+}
+
+bool is_default_ignorable(char32_t cp) {
+  if (cp < detail::kDefaultIgnorableRanges[0].first) return false;
+  const std::span ranges(detail::kDefaultIgnorableRanges, detail::kDefaultIgnorableRangeCount);
+  // The first range ending at or after `cp`: `cp` is in it or in none.
+  const auto found = std::lower_bound(ranges.begin(), ranges.end(), cp,
+                                      [](const auto& range, char32_t c) { return range.last < c; });
+  return found != ranges.end() && found->first <= cp;
 }
 
 bool is_alphabetic(char32_t cp) {

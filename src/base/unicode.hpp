@@ -1,7 +1,8 @@
 #pragma once
 // Unicode character properties, from tables generated out of the Unicode
 // Character Database (scripts/gen-unicode.py). Code points above U+10FFFF and
-// surrogates answer as unassigned. All lookups are two array reads.
+// surrogates answer as unassigned. Lookups are two array reads, but for
+// `is_default_ignorable`.
 
 #include <cstdint>
 #include <span>
@@ -74,6 +75,12 @@ bool has_emoji_presentation(char32_t cp);
 // The Grapheme_Extend property: combining marks and the like, which attach to
 // the character before them.
 bool is_grapheme_extend(char32_t cp);
+
+// The Default_Ignorable_Code_Point property: characters a reader does not
+// see (soft hyphen, zero-width spaces and joiners, bidirectional controls,
+// variation selectors, Hangul fillers, tags). Unlike the rest a binary
+// search, over a few ranges; every character below U+00AD answers at once.
+bool is_default_ignorable(char32_t cp);
 
 // The Alphabetic property: letters (Lu, Ll, Lt, Lm, Lo), letter numbers (Nl)
 // and Other_Alphabetic (vowel signs and other marks that are part of words).

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "base/byte_scan.hpp"
 #include "base/unicode.hpp"
 #include "base/utf8.hpp"
 #include "core/redaction_patterns.hpp"
@@ -107,22 +108,13 @@ size_t start_of_last_chars(std::string_view text, size_t count) {
   return 0;
 }
 
-// Characters that show nothing and join or split nothing a reader sees:
-// zero-width space, non-joiner and joiner, word joiner, byte-order mark. Put
-// inside a secret they would hide it from every pattern, so the patterns
-// search the text without them.
-bool is_invisible_at(std::string_view text, size_t pos, size_t& length) {
-  const std::string_view rest = text.substr(pos);
-  for (const std::string_view invisible : {"\u200B", "\u200C", "\u200D", "\u2060", "\uFEFF"}) {
-    if (rest.starts_with(invisible)) {
-      length = invisible.size();
-      return true;
-    }
-  }
-  return false;
-}
-
-// The text without its invisible characters, and where they were: each
+// Ignorable characters are those a reader does not see: Unicode's
+// default-ignorable code points (soft hyphen, zero-width spaces and joiners,
+// bidirectional controls, variation selectors, fillers, tags). Put inside a
+// secret they would hide it from every pattern, so the patterns search the
+// text without them.
+//
+// The text without its ignorable characters, and where they were: each
 // removal's place in the stripped text and the bytes removed up to it, in
 // order. Positions in the stripped text map back through them.
 struct Stripped {
@@ -133,7 +125,7 @@ struct Stripped {
   };
   std::vector<Removal> removals;
 
-  // The original place of the stripped text's byte `pos`: invisible
+  // The original place of the stripped text's byte `pos`: ignorable
   // characters just before it belong before it.
   size_t original(size_t pos) const {
     const auto after = std::upper_bound(removals.begin(), removals.end(), pos,
@@ -141,50 +133,34 @@ struct Stripped {
     return pos + (after == removals.begin() ? 0 : std::prev(after)->removed);
   }
   // A span's original bytes: from its first byte's place to just after its
-  // last byte's, taking the invisible characters inside, none around it.
+  // last byte's, taking the ignorable characters inside, none around it.
   Span original(const Span& span) const {
     return Span{original(span.begin), original(span.end - 1) + 1};
   }
 };
 
-// The places of the invisible characters' first bytes (E2 and EF), in order.
-// Each byte is found by its own memchr-fast search, remembered until passed:
-// a search for either byte of the pair would test the pair at every byte.
-class FirstBytes {
- public:
-  explicit FirstBytes(std::string_view text)
-      : text_(text), e2_(text.find('\xE2')), ef_(text.find('\xEF')) {}
+// The first byte at or after `from` that is not ASCII, or the text's end:
+// no ignorable character is ASCII, and most output is, so runs of it are
+// passed eight bytes at a time.
+size_t next_non_ascii(std::string_view text, size_t from) {
+  const auto* begin = reinterpret_cast<const uint8_t*>(text.data());
+  const auto* found = base::find_first_non_ascii(begin + from, begin + text.size());
+  return static_cast<size_t>(found - begin);
+}
 
-  // The first place at or after `from`, or npos.
-  size_t next(size_t from) {
-    if (e2_ < from) e2_ = text_.find('\xE2', from);
-    if (ef_ < from) ef_ = text_.find('\xEF', from);
-    return std::min(e2_, ef_);
-  }
-
- private:
-  std::string_view text_;
-  size_t e2_;  // npos once there is none left
-  size_t ef_;
-};
-
-// Nothing when the text has no invisible characters, the usual case, which
-// costs one scan for their first bytes.
-std::optional<Stripped> without_invisibles(std::string_view text) {
+// Nothing when the text has no ignorable characters, the usual case.
+std::optional<Stripped> without_ignorables(std::string_view text) {
   std::optional<Stripped> stripped;
   size_t copied = 0;
   size_t removed = 0;
-  size_t length = 0;
-  FirstBytes first_bytes(text);
-  for (size_t pos = first_bytes.next(0); pos != std::string_view::npos;
-       pos = first_bytes.next(pos + 1)) {
-    if (!is_invisible_at(text, pos, length)) continue;
+  for (size_t pos = next_non_ascii(text, 0); pos < text.size(); pos = next_non_ascii(text, pos)) {
+    const size_t start = pos;
+    if (!base::is_default_ignorable(base::next_char(text, pos))) continue;
     if (!stripped) stripped.emplace().text.reserve(text.size());
-    stripped->text.append(text.substr(copied, pos - copied));
-    removed += length;
+    stripped->text.append(text.substr(copied, start - copied));
+    removed += pos - start;
     stripped->removals.push_back({stripped->text.size(), removed});
-    copied = pos + length;
-    pos = copied - 1;
+    copied = pos;
   }
   if (stripped) stripped->text.append(text.substr(copied));
   return stripped;
@@ -225,7 +201,7 @@ size_t line_ends(std::string_view text) {
 
 std::string redact(std::string_view text) {
   std::vector<Span> spans;
-  if (const auto stripped = without_invisibles(text)) {
+  if (const auto stripped = without_ignorables(text)) {
     spans = find_secrets(stripped->text);
     for (Span& span : spans) span = stripped->original(span);
   } else {

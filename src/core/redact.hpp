@@ -13,9 +13,10 @@
 // falls outside the kept end (the BEGIN line of a long key block) is still
 // found; a BEGIN marker without its END redacts to the end of the text.
 //
-// Characters that show nothing (zero-width spaces and joiners, the word
-// joiner, the byte-order mark) do not hide a secret: the patterns look at the
-// text without them, and a secret's marker replaces those inside it too.
+// Characters a reader does not see (Unicode's default-ignorable code points:
+// soft hyphen, zero-width spaces and joiners, variation selectors, fillers
+// and the like) do not hide a secret: the patterns look at the text without
+// them, and a secret's marker replaces those inside it too.
 //
 // Positions are bytes; the character limit counts Unicode scalar values and
 // always cuts on a character boundary. The patterns are compiled once per

@@ -58,6 +58,33 @@ TEST(Unicode, Categories) {
   EXPECT_FALSE(is_white_space(U'\u200b'));
 }
 
+// Every range of Default_Ignorable_Code_Point (Unicode 15.0) is found at
+// both ends and inside, and its neighbours are not.
+TEST(Unicode, DefaultIgnorable) {
+  struct Range {
+    char32_t first;
+    char32_t last;
+  };
+  const Range ranges[] = {
+      {0x00AD, 0x00AD},   {0x034F, 0x034F}, {0x061C, 0x061C},   {0x115F, 0x1160},
+      {0x17B4, 0x17B5},   {0x180B, 0x180F}, {0x200B, 0x200F},   {0x202A, 0x202E},
+      {0x2060, 0x206F},   {0x3164, 0x3164}, {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},
+      {0xFFA0, 0xFFA0},   {0xFFF0, 0xFFF8}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A},
+      {0xE0000, 0xE0FFF},
+  };
+  for (const auto& [first, last] : ranges) {
+    for (const char32_t cp : {first, static_cast<char32_t>((first + last) / 2), last}) {
+      EXPECT_TRUE(is_default_ignorable(cp)) << std::hex << static_cast<uint32_t>(cp);
+    }
+    EXPECT_FALSE(is_default_ignorable(first - 1)) << std::hex << static_cast<uint32_t>(first - 1);
+    EXPECT_FALSE(is_default_ignorable(last + 1)) << std::hex << static_cast<uint32_t>(last + 1);
+  }
+  for (const char32_t cp : std::initializer_list<char32_t>{
+           0x00, 0x20, 0x41, 0x7F, 0xA0, 0x2028, 0x3000, 0xFFFD, 0x10FFFF, 0x110000, 0xFFFFFFFF}) {
+    EXPECT_FALSE(is_default_ignorable(cp)) << std::hex << static_cast<uint32_t>(cp);
+  }
+}
+
 TEST(Unicode, AlphabeticAndNumeric) {
   struct Case {
     char32_t cp;

@@ -3,11 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 #include "base/utf8.hpp"
+#include "support/split_secrets.hpp"
 
 namespace marlinth::core {
 namespace {
+
+using test_support::code_point;
+using test_support::kIgnorables;
+using test_support::kSplitSecrets;
+using test_support::with;
 
 std::string repeat(std::string_view unit, size_t times) {
   std::string out;
@@ -190,6 +197,25 @@ TEST(Redact, InvisibleCharactersDoNotHideASecret) {
        "\u00e9t\u00e9 \u200B caf\u00e9 --token=[redacted] \u3000x"},
   };
   for (const auto& c : cases) EXPECT_EQ(redact(c.input), c.expected) << c.name;
+}
+
+TEST(Redact, NoDefaultIgnorableCharacterHidesASecret) {
+  for (const char32_t ignorable : kIgnorables) {
+    for (const auto& secret : kSplitSecrets) {
+      EXPECT_EQ(redact(with(secret.input, ignorable)), with(secret.expected, ignorable))
+          << secret.kind << " split by " << code_point(ignorable);
+    }
+  }
+}
+
+// The neighbours of ignorable characters are seen, and end a secret as any
+// visible character does.
+TEST(Redact, VisibleCharactersStillSplitASecret) {
+  for (const char32_t visible : {U'\u00AC', U'\u00AE', U'\u034E', U'\u1161', U'\u180A', U'\u2010',
+                                 U'\u2070', U'\u3165', U'\uFE10', U'\uFFFD', U'\U000E1000'}) {
+    const std::string token = with("ghp_abcdefghijklmno{}pqrstuvwxyz0123456789", visible);
+    EXPECT_EQ(redact(token), token) << code_point(visible);
+  }
 }
 
 TEST(Redact, MergesTouchingFindsAndLeavesMarkersAlone) {
