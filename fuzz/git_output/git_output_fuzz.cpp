@@ -1,8 +1,8 @@
 // Bytes as git (or a hook, or a folder name inside a listing) may write
 // them: read as a failed run's error text, as branch lines and as a
-// NUL-separated worktree listing. None may crash; the chosen message must
-// be valid UTF-8 and short enough to come from one line; every pair must be
-// a piece of the input.
+// worktree listing in both forms. None may crash; the chosen message must
+// be valid UTF-8 and short enough to come from one line; every pair, and
+// every field of a worktree's record, must be a piece of the input.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -34,6 +34,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (input.find(folder) == std::string_view::npos) std::abort();
     if (branch.find('\0') != std::string::npos || folder.find('\0') != std::string::npos) {
       std::abort();
+    }
+  }
+
+  for (const auto form : {git::ListingForm::NulEnded, git::ListingForm::LineEnded}) {
+    for (const auto& worktree : git::listed_worktrees(input, form)) {
+      const std::string_view reason =
+          worktree.lock_reason ? std::string_view(*worktree.lock_reason) : std::string_view();
+      for (const std::string_view field :
+           {std::string_view(worktree.folder), std::string_view(worktree.head), reason}) {
+        if (input.find(field) == std::string_view::npos) std::abort();
+      }
     }
   }
   return 0;

@@ -56,11 +56,40 @@ bool written_by_git(std::span<const std::string_view> record) {
   return true;
 }
 
+// Whether a record names a folder and can be trusted to.
+bool readable(std::span<const std::string_view> record, ListingForm form) {
+  if (record.empty() || !record.front().starts_with(kFolderField)) return false;
+  return form == ListingForm::NulEnded || written_by_git(record);
+}
+
+// Calls `take` with the fields of each record of a listing, an empty field
+// ending each record.
+template <typename Take>
+void each_record(std::string_view listing, ListingForm form, Take take) {
+  const char end_of_field = form == ListingForm::NulEnded ? '\0' : '\n';
+  std::vector<std::string_view> record;
+  const auto end_record = [&] {
+    take(std::span<const std::string_view>(record));
+    record.clear();
+  };
+  while (!listing.empty()) {
+    const size_t end = listing.find(end_of_field);
+    const std::string_view field = listing.substr(0, end);
+    if (field.empty()) {
+      end_record();
+    } else {
+      record.push_back(field);
+    }
+    if (end == std::string_view::npos) break;
+    listing.remove_prefix(end + 1);
+  }
+  end_record();
+}
+
 // The branch of one record, when it has a folder and is on a branch.
 std::optional<WorktreeBranch> branch_of(std::span<const std::string_view> record,
                                         ListingForm form) {
-  if (record.empty() || !record.front().starts_with(kFolderField)) return std::nullopt;
-  if (form == ListingForm::LineEnded && !written_by_git(record)) return std::nullopt;
+  if (!readable(record, form)) return std::nullopt;
   for (const std::string_view field : record.subspan(1)) {
     if (field.starts_with(kBranchField)) {
       return WorktreeBranch{std::string(field.substr(kBranchField.size())),
@@ -115,26 +144,33 @@ std::vector<std::string> listed_lines(std::string_view output, size_t limit) {
 }
 
 std::vector<WorktreeBranch> worktree_branches(std::string_view listing, ListingForm form) {
-  const char end_of_field = form == ListingForm::NulEnded ? '\0' : '\n';
   std::vector<WorktreeBranch> branches;
-  std::vector<std::string_view> record;
-  const auto take_record = [&] {
+  each_record(listing, form, [&](std::span<const std::string_view> record) {
     if (auto found = branch_of(record, form)) branches.push_back(std::move(*found));
-    record.clear();
-  };
-  while (!listing.empty()) {
-    const size_t end = listing.find(end_of_field);
-    const std::string_view field = listing.substr(0, end);
-    if (field.empty()) {
-      take_record();
-    } else {
-      record.push_back(field);
-    }
-    if (end == std::string_view::npos) break;
-    listing.remove_prefix(end + 1);
-  }
-  take_record();
+  });
   return branches;
+}
+
+std::vector<ListedWorktree> listed_worktrees(std::string_view listing, ListingForm form) {
+  constexpr std::string_view kHeadField = "HEAD ";
+  constexpr std::string_view kLockedField = "locked";
+  constexpr std::string_view kLockReasonField = "locked ";
+  std::vector<ListedWorktree> worktrees;
+  each_record(listing, form, [&](std::span<const std::string_view> record) {
+    if (!readable(record, form)) return;
+    ListedWorktree& worktree = worktrees.emplace_back();
+    worktree.folder = record.front().substr(kFolderField.size());
+    for (const std::string_view field : record.subspan(1)) {
+      if (field.starts_with(kHeadField)) {
+        worktree.head = field.substr(kHeadField.size());
+      } else if (field == kLockedField) {
+        worktree.lock_reason.emplace();
+      } else if (field.starts_with(kLockReasonField)) {
+        worktree.lock_reason = field.substr(kLockReasonField.size());
+      }
+    }
+  });
+  return worktrees;
 }
 
 }  // namespace marlinth::git

@@ -1,12 +1,13 @@
 #pragma once
 // Readers of what git prints, kept apart from running it so that they can be
 // fed arbitrary bytes: the line chosen from a failed run's error text, the
-// branch lines of a listing, and the (branch, folder) pairs of a worktree
-// listing. None of them fails; each reads at most what it is given
-// and keeps at most what it is told to.
+// branch lines of a listing, and the (branch, folder) pairs and the records
+// of a worktree listing. None of them fails; each reads at most what it is
+// given and keeps at most what it is told to.
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -55,5 +56,22 @@ enum class ListingForm : uint8_t {
 // one: its folder, then HEAD (or bare), then known fields each at most once.
 std::vector<WorktreeBranch> worktree_branches(std::string_view listing,
                                               ListingForm form = ListingForm::NulEnded);
+
+// One worktree of a listing: its folder, the commit its HEAD names ("" when
+// the record names none, as for a bare repository; all zeros when HEAD
+// resolves to no commit) and, when it is locked, the lock's reason ("" for
+// a lock without one).
+struct ListedWorktree {
+  std::string folder;
+  std::string head;
+  std::optional<std::string> lock_reason;
+  friend bool operator==(const ListedWorktree&, const ListedWorktree&) = default;
+};
+
+// Every worktree of a listing, in listing order, read as `worktree_branches`
+// reads its records: a record without a folder adds nothing, and a
+// line-ended one only when it reads as git writes it.
+std::vector<ListedWorktree> listed_worktrees(std::string_view listing,
+                                             ListingForm form = ListingForm::NulEnded);
 
 }  // namespace marlinth::git

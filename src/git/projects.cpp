@@ -9,6 +9,7 @@
 #include "git/home.hpp"
 #include "git/project_search.hpp"
 #include "git/worktree.hpp"
+#include "git/worktree_listing.hpp"
 #include "logging/thread.hpp"
 
 namespace marlinth::git {
@@ -84,20 +85,12 @@ class ProjectList {
   std::vector<ipc::Project> projects_;
 };
 
-// The worktrees on a branch, none when git cannot list them. A git before
-// 2.36 refuses -z: its line-ended listing is read instead, which leaves out
-// the folders whose names hold a line feed.
-std::vector<WorktreeBranch> listed_worktrees(const std::string& top,
-                                             const GitDeadlines& deadlines) {
-  if (auto listing = run_git(top, {"worktree", "list", "--porcelain", "-z"}, deadlines.read,
-                             deadlines.asker)) {
-    return worktree_branches(*listing, ListingForm::NulEnded);
-  }
-  if (auto listing =
-          run_git(top, {"worktree", "list", "--porcelain"}, deadlines.read, deadlines.asker)) {
-    return worktree_branches(*listing, ListingForm::LineEnded);
-  }
-  return {};
+// The worktrees on a branch, none when git cannot list them.
+std::vector<WorktreeBranch> worktrees_on_branches(const std::string& top,
+                                                  const GitDeadlines& deadlines) {
+  auto listing = worktree_listing(top, deadlines);
+  if (!listing) return {};
+  return worktree_branches(listing->text, listing->form);
 }
 
 }  // namespace
@@ -115,7 +108,7 @@ ipc::Project describe_project(const Repository& repository, const GitDeadlines& 
       project.branches.push_back(base::utf8_lossy(line));
     }
   }
-  for (const auto& [branch, folder] : listed_worktrees(repository.top, deadlines)) {
+  for (const auto& [branch, folder] : worktrees_on_branches(repository.top, deadlines)) {
     project.worktrees.emplace_back(base::utf8_lossy(branch), base::utf8_lossy(folder));
   }
   project.agent_branch = next_agent_branch(repository, deadlines);

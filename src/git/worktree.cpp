@@ -8,6 +8,7 @@
 
 #include "base/trim.hpp"
 #include "git/git_output.hpp"
+#include "git/half_made_worktree.hpp"
 
 namespace marlinth::git {
 namespace {
@@ -53,6 +54,9 @@ std::expected<std::string, GitError> add_worktree(std::string_view folder,
     return std::unexpected(GitError::bad_name(branch));
   }
   std::string place = worktrees_folder(*repository, branch);
+  if (auto removed = remove_half_made_worktree(*repository, place, deadlines); !removed) {
+    return std::unexpected(std::move(removed.error()));
+  }
   if (exists_at(place)) return std::unexpected(GitError::folder_taken(place));
 
   std::vector<std::string> add;

@@ -25,9 +25,11 @@ namespace marlinth::git {
 // BadName for a branch that is empty, begins with "-", does not make one
 // folder name, or that `git check-ref-format --branch` refuses or reads as
 // another name (as it reads "@{-1}"), and for a base that begins with "-";
-// FolderTaken when something is at the worktree's place already; otherwise
-// the failures of `repository_of` and of `git worktree add`. Nothing on disk
-// changes before `git worktree add` runs.
+// FolderTaken when something is at the worktree's place already, except the
+// half-made worktree a killed add left there, which is taken away first
+// (half_made_worktree.hpp); otherwise the failures of `repository_of`, of
+// that removal and of `git worktree add`. Nothing else on disk changes
+// before `git worktree add` runs.
 [[nodiscard]] std::expected<std::string, GitError> add_worktree(
     std::string_view folder, std::string_view branch, std::optional<std::string_view> base,
     const GitDeadlines& deadlines = {});

@@ -2,7 +2,10 @@
 // that come before any connection, the texts when nothing runs, and the
 // broken-pipe rule. Every case runs the real program.
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -244,6 +247,61 @@ TEST(Dispatch, WorktreeIsMadeBeforeAnythingElseAndNeedsAKnownFolder) {
        "bash", root, kClient});
   EXPECT_EQ(client.read_stderr(), "marlinth: this command's folder isn't known\n");
   EXPECT_EQ(client.wait_exit(), 2);
+}
+
+// Whether a process has ended, reaped or not: it then shows no command line.
+bool ended(pid_t pid) {
+  std::ifstream command_line(fmt::format("/proc/{}/cmdline", pid));
+  return command_line.peek() == std::char_traits<char>::eof();
+}
+
+std::vector<pid_t> children_of(pid_t pid) {
+  std::vector<pid_t> children;
+  for (const auto& task : std::filesystem::directory_iterator(fmt::format("/proc/{}/task", pid))) {
+    std::ifstream listed(task.path() / "children");
+    for (pid_t child = 0; listed >> child;) children.push_back(child);
+  }
+  return children;
+}
+
+TEST(Dispatch, WorktreeHalfMadeByAKilledClientIsMadeWhenAskedAgain) {
+  Sandbox sandbox;
+  const std::string root = std::filesystem::canonical(sandbox.root()).string();
+  for (const auto& [name, value] : test_support::git_home(root + "/home", root)) {
+    sandbox.set_env(name, value);
+  }
+  test_support::make_repository(root + "/work");
+  // git waits on a pipe nobody writes when it reads its configuration to
+  // point the new worktree's HEAD at the branch: the worktree is locked
+  // "initializing" then, and its HEAD names no commit.
+  const std::string pipe = root + "/held.gitconfig";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  test_support::git(root + "/work", {"config", "includeIf.gitdir:**/worktrees/feature.path", pipe});
+
+  test_support::ChildProcess client(
+      "bash", {"-c", "cd \"$1\" && exec \"$2\" new-tab --worktree feature", "bash", root + "/work",
+               kClient});
+  EXPECT_TRUE(wait_for("git to be held", [&] {
+    return std::filesystem::exists(root + "/work/.git/worktrees/feature/commondir");
+  }));
+  // git, and what ends git when the client ends.
+  const std::vector<pid_t> started = children_of(client.pid());
+  ASSERT_FALSE(started.empty());
+  ::kill(client.pid(), SIGKILL);
+  EXPECT_EQ(client.wait_exit(), 128 + SIGKILL);
+  EXPECT_TRUE(
+      wait_for("git to end with the client", [&] { return std::ranges::all_of(started, ended); }));
+  std::filesystem::rename(pipe, pipe + ".old");
+  std::ofstream(pipe).flush();
+
+  const auto result = sandbox.run({"split", "--worktree", "feature"});
+  EXPECT_EQ(
+      result.err,
+      "marlinth: not in a Marlinth pane: name one with --pane (`marlinth list` shows them)\n");
+  EXPECT_EQ(test_support::git(root + "/work.worktrees/feature", {"symbolic-ref", "HEAD"}),
+            "refs/heads/feature\n");
+  EXPECT_EQ(test_support::git(root + "/work", {"worktree", "list", "--porcelain"}).find("locked"),
+            std::string::npos);
 }
 
 TEST(Dispatch, NoCommandWithoutDesktopOrPaneSaysSo) {

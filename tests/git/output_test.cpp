@@ -13,6 +13,11 @@ void PrintTo(const WorktreeBranch& pair, std::ostream* out) {
   *out << "(" << pair.branch << ", " << pair.folder << ")";
 }
 
+void PrintTo(const ListedWorktree& worktree, std::ostream* out) {
+  *out << "(" << worktree.folder << ", " << worktree.head << ", "
+       << worktree.lock_reason.value_or("(not locked)") << ")";
+}
+
 namespace {
 
 using namespace std::string_literals;
@@ -145,6 +150,63 @@ INSTANTIATE_TEST_SUITE_P(
                     {}},
         ListingCase{"no_end", "worktree /a\nHEAD 1\nbranch refs/heads/y", {{"y", "/a"}}},
         ListingCase{"empty", "", {}}),
+    [](const auto& info) { return info.param.name; });
+
+struct RecordsCase {
+  std::string name;
+  std::string listing;
+  ListingForm form;
+  std::vector<ListedWorktree> worktrees;
+};
+
+void PrintTo(const RecordsCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class ListedWorktrees : public ::testing::TestWithParam<RecordsCase> {};
+
+TEST_P(ListedWorktrees, GiveEachFolderWithItsHeadAndLock) {
+  EXPECT_EQ(listed_worktrees(GetParam().listing, GetParam().form), GetParam().worktrees);
+}
+
+const std::string kNoCommit(40, '0');
+
+INSTANTIATE_TEST_SUITE_P(
+    Git, ListedWorktrees,
+    ::testing::Values(
+        RecordsCase{"half_made_locked_and_bare",
+                    "worktree /src/app\0HEAD 1234\0branch refs/heads/main\0\0"
+                    "worktree /src/app.worktrees/f\0HEAD "s +
+                        kNoCommit +
+                        "\0detached\0locked initializing\0\0"
+                        "worktree /src/l\0HEAD 5678\0detached\0locked\0prunable gone\0\0"
+                        "worktree /src/bare\0bare\0\0"s,
+                    ListingForm::NulEnded,
+                    {{"/src/app", "1234", std::nullopt},
+                     {"/src/app.worktrees/f", kNoCommit, "initializing"},
+                     {"/src/l", "5678", ""},
+                     {"/src/bare", "", std::nullopt}}},
+        RecordsCase{"reason_with_a_line_feed",
+                    "worktree /a\0HEAD 1\0locked two\nlines\0\0"
+                    "worktree /b\0HEAD 2\0lockedx\0\0"s,
+                    ListingForm::NulEnded,
+                    {{"/a", "1", "two\nlines"}, {"/b", "2", std::nullopt}}},
+        RecordsCase{"no_folder_and_no_end",
+                    "HEAD 1\0locked initializing\0\0worktree /a\0HEAD 2"s,
+                    ListingForm::NulEnded,
+                    {{"/a", "2", std::nullopt}}},
+        RecordsCase{"line_ended",
+                    "worktree /src/app\nHEAD 1234\nbranch refs/heads/main\n\n"
+                    "worktree /src/f\nHEAD " +
+                        kNoCommit + "\ndetached\nlocked initializing\n\n",
+                    ListingForm::LineEnded,
+                    {{"/src/app", "1234", std::nullopt}, {"/src/f", kNoCommit, "initializing"}}},
+        // The folder's name holds a line feed and what reads as a lock.
+        RecordsCase{"a_forged_lock",
+                    "worktree /src/a\nlocked initializing\nHEAD 1234\n\n",
+                    ListingForm::LineEnded,
+                    {}},
+        RecordsCase{"empty", "", ListingForm::NulEnded, {}}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace
