@@ -17,14 +17,18 @@ namespace {
 
 constexpr uint16_t kViewersVersion = 32;
 
-// The events a client gets before its first update; highlights come last,
-// when there are any.
+// The events a client gets before its first update, each when the session
+// has it, in an order clients rely on; it differs from the broadcasts' own
+// (serve_broadcasts.hpp).
 void send_initial_events(const SessionState& session, ClientState& client) {
   if (session.shell_id) send_event(client, ipc::session::event::ShellId{*session.shell_id});
   send_initial_block_events(session, client);
-  send_initial_status_events(session, client);
+  send_initial_status(session, client, StatusEvent::Notifications);
+  send_initial_status(session, client, StatusEvent::TopStatus);
+  send_initial_status(session, client, StatusEvent::Statuses);
   send_initial_problem_events(session, client);
   send_initial_tmux_event(session, client);
+  send_initial_status(session, client, StatusEvent::Progress);
   send_initial_label_events(session, client);
   if (!session.highlights.kept.empty())
     send_event(client, ipc::session::event::Highlights{wire_highlights(session.highlights.kept)});

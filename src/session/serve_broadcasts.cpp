@@ -91,11 +91,15 @@ WorkingDirectoryEvent working_directory_event(const SessionState& session,
   return event;
 }
 
+// A new client's first events keep an order of their own (client_events.cpp).
 void broadcast_changes(ServeState& serve, bool final_turn) {
   broadcast_blocks(serve, final_turn);
-  broadcast_statuses(serve);
-  broadcast_problems(serve);
+  broadcast_status(serve, StatusEvent::Notifications);
   broadcast_tmux(serve);
+  broadcast_status(serve, StatusEvent::TopStatus);
+  broadcast_status(serve, StatusEvent::Statuses);
+  broadcast_problems(serve);
+  broadcast_status(serve, StatusEvent::Progress);
   broadcast_working_directory(serve);
   broadcast_clipboard(serve);
   broadcast_labels(serve);

@@ -1,6 +1,7 @@
 #include "session/serve_statuses.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "vt/engine/modes.hpp"
 
@@ -32,53 +33,77 @@ ipc::session::SessionEvent top_status_event(const StatusState& status, uint16_t 
   return event::LegacyStatus{legacy_state(status.top_status)};
 }
 
-void owe_to_all(ClientTable& clients, bool OwedEvents::*kind) {
-  for (auto& [id, client] : clients) client.owed.*kind = true;
+// The kind's current value, as a client at `protocol` gets it.
+ipc::session::SessionEvent status_event(const StatusState& status, StatusEvent kind,
+                                        uint16_t protocol) {
+  switch (kind) {
+    case StatusEvent::Notifications:
+      return notifications_event(status, protocol);
+    case StatusEvent::TopStatus:
+      return top_status_event(status, protocol);
+    case StatusEvent::Statuses:
+      return event::Statuses{status.published_statuses};
+    case StatusEvent::Progress:
+      return event::Progress{status.progress};
+  }
+  return event::Progress{status.progress};
 }
 
-void take_changes(StatusState& status, ClientTable& clients) {
-  const std::pair<bool StatusState::*, bool OwedEvents::*> kinds[] = {
-      {&StatusState::notifications_changed, &OwedEvents::notifications},
-      {&StatusState::top_status_changed, &OwedEvents::top_status},
-      {&StatusState::statuses_changed, &OwedEvents::statuses},
-      {&StatusState::progress_changed, &OwedEvents::progress},
-  };
-  for (const auto& [changed, owed] : kinds) {
-    if (!(status.*changed)) continue;
-    status.*changed = false;
-    owe_to_all(clients, owed);
+// Where the session notes that the kind changed, and a client that it is owed.
+struct StatusFlags {
+  bool StatusState::*changed;
+  bool OwedEvents::*owed;
+};
+
+StatusFlags status_flags(StatusEvent kind) {
+  switch (kind) {
+    case StatusEvent::Notifications:
+      return {&StatusState::notifications_changed, &OwedEvents::notifications};
+    case StatusEvent::TopStatus:
+      return {&StatusState::top_status_changed, &OwedEvents::top_status};
+    case StatusEvent::Statuses:
+      return {&StatusState::statuses_changed, &OwedEvents::statuses};
+    case StatusEvent::Progress:
+      return {&StatusState::progress_changed, &OwedEvents::progress};
   }
+  return {&StatusState::progress_changed, &OwedEvents::progress};
+}
+
+// Whether a new client hears of the kind at once.
+bool session_holds(const StatusState& status, StatusEvent kind) {
+  switch (kind) {
+    case StatusEvent::Notifications:
+      return true;
+    case StatusEvent::TopStatus:
+      return status.top_status.has_value();
+    case StatusEvent::Statuses:
+      return !status.published_statuses.empty();
+    case StatusEvent::Progress:
+      return status.progress.has_value();
+  }
+  return false;
 }
 
 }  // namespace
 
-void send_initial_status_events(const SessionState& session, ClientState& client) {
+void send_initial_status(const SessionState& session, ClientState& client, StatusEvent kind) {
   const StatusState& status = session.status;
-  send_event(client, notifications_event(status, client.protocol));
-  if (status.top_status) {
-    // An idle status means nothing to a client that only knows three states.
-    auto top = top_status_event(status, client.protocol);
-    const auto* legacy = std::get_if<event::LegacyStatus>(&top);
-    if (!legacy || legacy->state) send_event(client, std::move(top));
-  }
-  if (!status.published_statuses.empty())
-    send_event(client, event::Statuses{status.published_statuses});
-  if (status.progress) send_event(client, event::Progress{status.progress});
+  if (!session_holds(status, kind)) return;
+  auto sent = status_event(status, kind, client.protocol);
+  // An idle status means nothing to a client that only knows three states.
+  if (const auto* legacy = std::get_if<event::LegacyStatus>(&sent); legacy && !legacy->state)
+    return;
+  send_event(client, std::move(sent));
 }
 
-void broadcast_statuses(ServeState& serve) {
+void broadcast_status(ServeState& serve, StatusEvent kind) {
   StatusState& status = serve.session.status;
-  take_changes(status, serve.clients);
-  for (auto& [id, client] : serve.clients) {
-    OwedEvents& owed = client.owed;
-    if (owed.notifications)
-      owed.notifications = !settle_event(client, notifications_event(status, client.protocol));
-    if (owed.top_status)
-      owed.top_status = !settle_event(client, top_status_event(status, client.protocol));
-    if (owed.statuses)
-      owed.statuses = !settle_event(client, event::Statuses{status.published_statuses});
-    if (owed.progress) owed.progress = !settle_event(client, event::Progress{status.progress});
-  }
+  const StatusFlags flags = status_flags(kind);
+  if (std::exchange(status.*flags.changed, false))
+    for (auto& [id, client] : serve.clients) client.owed.*flags.owed = true;
+  for (auto& [id, client] : serve.clients)
+    if (client.owed.*flags.owed)
+      client.owed.*flags.owed = !settle_event(client, status_event(status, kind, client.protocol));
 }
 
 void recompute_focus(ServeState& serve) {
