@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/quote.hpp"
+#include "base/trim.hpp"
 #include "cli/cli_error.hpp"
 #include "cli/command.hpp"
 #include "cli/output.hpp"
@@ -26,10 +27,10 @@ constexpr std::string_view kTerminfoUsage =
 
 // DEST goes to ssh as its destination: one beginning with "-" would be read
 // as an option ("-oProxyCommand=..." runs a command), a line break would
-// write lines of its own into terminfo-hosts, and an empty one names no host
-// at all.
+// write lines of its own into terminfo-hosts, and an empty or blank one
+// names no host at all.
 bool usable_host(std::string_view destination) {
-  return !destination.empty() && !destination.starts_with('-') &&
+  return !base::trim_white_space(destination).empty() && !destination.starts_with('-') &&
          destination.find('\n') == std::string_view::npos;
 }
 

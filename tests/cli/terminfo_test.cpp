@@ -152,8 +152,12 @@ TEST(Terminfo, WordsAndArgumentsItRefuses) {
       // A line break would write a line of its own into terminfo-hosts.
       {{"terminfo", "install", "--host", "db\nalice@evil:22"},
        "\"db\\nalice@evil:22\" can't be a host"},
-      // An empty line in terminfo-hosts names no host.
+      // An empty line in terminfo-hosts names no host, nor does a blank one.
       {{"terminfo", "install", "--host", ""}, "\"\" can't be a host"},
+      {{"terminfo", "install", "--host", " "}, "\" \" can't be a host"},
+      {{"terminfo", "install", "--host", "\t"}, "\"\\t\" can't be a host"},
+      {{"terminfo", "install", "--host", " \t\r "}, "\" \\t\\r \" can't be a host"},
+      {{"terminfo", "install", "--host", "\u3000"}, "\"\u3000\" can't be a host"},
   };
   for (const Case& c : cases) {
     const auto result = sandbox.run(c.args);
