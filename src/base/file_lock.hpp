@@ -6,10 +6,12 @@
 //
 // The lock file is ".{name}.lock" in the file's folder, made when missing and
 // never removed: removing it would let a waiting program lock a file that no
-// longer has the name. Only programs that take the lock are kept out;
-// readers need none, as writers replace the file whole. The lock goes with
-// the descriptor: when the holder lets go, or when its process ends however
-// it ends, so a crash leaves no stale lock behind.
+// longer has the name. It must be a regular file: a link planted at its name
+// is never followed, nor is anything else there taken for the lock. Only
+// programs that take the lock are kept out; readers need none, as writers
+// replace the file whole. The lock goes with the descriptor: when the holder
+// lets go, or when its process ends however it ends, so a crash leaves no
+// stale lock behind.
 
 #include <chrono>
 #include <filesystem>
@@ -39,8 +41,9 @@ std::filesystem::path lock_path_for(const std::filesystem::path& file);
 
 // Waits for the lock on `file` at most `deadline`. Fails with "another
 // program is changing {file}: its lock {lock} stayed taken for {time}"
-// when the time passes, or with the system's error when the lock file cannot
-// be opened (its folder must exist).
+// when the time passes, with "the lock {lock} isn't a regular file" when
+// something else (a link, a FIFO, a folder) is at its name, or with the
+// system's error when the lock file cannot be opened (its folder must exist).
 [[nodiscard]] Result<FileLock> lock_file(
     const std::filesystem::path& file,
     std::chrono::milliseconds deadline = std::chrono::milliseconds(kFileLockDeadline));

@@ -1,17 +1,21 @@
 #include "base/replace_file.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -163,6 +167,39 @@ UniqueFd create_exclusive(const fs::path& path) {
   return temporary;
 }
 
+// The random part of an own temporary name: eight lower-case hex digits.
+bool random_part(std::string_view text) {
+  return text.size() == 8 && std::ranges::all_of(text, [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
+}
+
+// The writer's process id when `entry` is an own temporary name of the file
+// named `name`: ".{name}.{pid}.tmp" or ".{name}.{pid}.{random}.tmp", the id
+// in decimal as the writer wrote it (no sign, no leading zero).
+std::optional<pid_t> writer_of(std::string_view entry, std::string_view name) {
+  if (!entry.starts_with('.')) return std::nullopt;
+  entry.remove_prefix(1);
+  if (!entry.starts_with(name)) return std::nullopt;
+  entry.remove_prefix(name.size());
+  if (!entry.starts_with('.') || !entry.ends_with(".tmp")) return std::nullopt;
+  entry.remove_prefix(1);
+  entry.remove_suffix(4);
+  const size_t dot = entry.find('.');
+  const std::string_view id = entry.substr(0, dot);
+  if (dot != std::string_view::npos && !random_part(entry.substr(dot + 1))) return std::nullopt;
+  if (id.empty() || id.front() < '1' || id.front() > '9') return std::nullopt;
+  pid_t pid = 0;
+  const auto [end, error] = std::from_chars(id.data(), id.data() + id.size(), pid);
+  if (error != std::errc() || end != id.data() + id.size()) return std::nullopt;
+  return pid;
+}
+
+// No process has the id. EPERM means one does, of another user.
+bool process_ended(pid_t pid) {
+  return ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
 // Puts the temporary file at `target` only when nothing is there; false when
 // something is.
 [[nodiscard]] Result<bool> rename_no_replace(const fs::path& from, const fs::path& target) {
@@ -188,6 +225,19 @@ std::string_view describe(FileWriteError error) {
       return "it isn't a regular file";
   }
   return "unknown file write error";
+}
+
+void remove_leftover_temporaries(const fs::path& target) {
+  const std::string name = file_name_of(target);
+  std::error_code error;
+  fs::directory_iterator entry(folder_of(target), error);
+  for (; !error && entry != fs::directory_iterator(); entry.increment(error)) {
+    const fs::path& path = entry->path();
+    const auto writer = writer_of(path.filename().native(), name);
+    if (!writer || !process_ended(*writer)) continue;
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) ::unlink(path.c_str());
+  }
 }
 
 fs::path own_temporary_path(const fs::path& target) {

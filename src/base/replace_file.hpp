@@ -61,6 +61,17 @@ enum class Placed : bool { No, Yes };
 [[nodiscard]] Result<Placed> create_file(const std::filesystem::path& target,
                                          std::string_view bytes, const FileWrite& how = {});
 
+// Removes the own temporary files of `target` that writers which have ended
+// left behind (a writer killed between making the file and the rename
+// leaves it for good): regular files named exactly ".{name}.{pid}.tmp" or
+// ".{name}.{pid}.{8 lower-case hex digits}.tmp" whose pid kill(pid, 0) finds
+// no process for. A live process's file, one of a process this one may not
+// signal, and whatever else only looks alike stay. The writer holding the
+// target's lock (base/file_lock.hpp) calls it before its own write. Best
+// effort: a file that cannot be removed costs only its room, so nothing is
+// reported.
+void remove_leftover_temporaries(const std::filesystem::path& target);
+
 // The name an own temporary file of `target` is given first:
 // ".{name}.{pid}.tmp" in its folder, "config" standing for a missing name
 // (for config.toml and process 42, .config.toml.42.tmp).

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/file_lock.hpp"
+#include "base/replace_file.hpp"
 #include "base/utf8.hpp"
 #include "cli/cli_error.hpp"
 #include "config/edit/edit.hpp"
@@ -71,6 +72,9 @@ fs::path resolved(const fs::path& path) {
   const fs::path target = resolved(path);
   auto lock = base::lock_file(target);
   if (!lock) return std::unexpected(std::move(lock.error()));
+  // A change killed while writing left its temporary file behind for good;
+  // the lock's holder is the one that clears them.
+  base::remove_leftover_temporaries(target);
   auto text = read_settings(path);
   if (!text) return std::unexpected(std::move(text.error()));
   auto edited = edit(*text);

@@ -8,7 +8,8 @@
 // the new text in place whole, through a symbolic link to the file it points
 // to. A failed change leaves the file as it was. Changes take turns through
 // the settings file's lock (base/file_lock.hpp), so each one that succeeds is
-// in the file, whatever other changes run at the same time.
+// in the file, whatever other changes run at the same time; the holder first
+// removes the temporary files that changes killed while writing left behind.
 
 #include <filesystem>
 #include <optional>

@@ -1,5 +1,6 @@
 #include "base/file_lock.hpp"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -69,6 +70,46 @@ TEST(FileLock, AWaiterGetsTheLockWhenTheHolderEnds) {
   EXPECT_TRUE(lock_file(file, milliseconds(kFileLockDeadline)));
   int status = 0;
   ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+}
+
+// Whatever is planted at the lock's name other than a regular file is
+// refused by name and never used: a link is not followed (one pointing
+// nowhere would otherwise have its target created), a FIFO or a folder is not
+// taken for the lock.
+TEST(FileLock, OnlyARegularFileIsTakenForTheLock) {
+  struct Case {
+    const char* what;
+    void (*plant)(const fs::path& lock, const fs::path& elsewhere);
+  };
+  const Case cases[] = {
+      {"a link pointing nowhere",
+       [](const fs::path& lock, const fs::path& elsewhere) {
+         fs::create_symlink(elsewhere, lock);
+       }},
+      {"a link to a regular file",
+       [](const fs::path& lock, const fs::path& elsewhere) {
+         test_support::put_file(elsewhere, "");
+         fs::create_symlink(elsewhere, lock);
+       }},
+      {"a FIFO", [](const fs::path& lock, const fs::path&) { ::mkfifo(lock.c_str(), 0600); }},
+      {"a folder", [](const fs::path& lock, const fs::path&) { fs::create_directory(lock); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test_support::TempFolder folder;
+    const fs::path file = folder.path() / "config.toml";
+    const fs::path elsewhere = folder.path() / "elsewhere";
+    c.plant(lock_path_for(file), elsewhere);
+    const bool had_elsewhere = fs::exists(elsewhere);
+    auto refused = lock_file(file, milliseconds(0));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().chain(),
+              "the lock " + lock_path_for(file).string() + " isn't a regular file");
+    EXPECT_EQ(fs::exists(elsewhere), had_elsewhere);
+    if (had_elsewhere) {
+      EXPECT_EQ(test_support::read_file(elsewhere), "");
+    }
+  }
 }
 
 TEST(FileLock, AMissingFolderIsTheSystemsError) {

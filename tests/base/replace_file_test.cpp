@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/ended_process.hpp"
 #include "support/text_files.hpp"
 
 namespace marlinth::base {
@@ -167,6 +168,57 @@ TEST(ReplaceFile, AFailedRenameRemovesOnlyAnOwnTemporaryFile) {
     EXPECT_TRUE(fs::is_directory(target / "inside"));
     EXPECT_EQ(fs::exists(temporary_of(kind, target)), kind.fixed(target).has_value());
   }
+}
+
+// A writer killed between making its temporary file and the rename leaves
+// the file behind; the next writer takes away exactly those of the target's
+// own naming whose process has ended, and nothing a live writer may still
+// be writing, nor anything else that only looks alike.
+TEST(ReplaceFile, LeftoversOfEndedWritersAreRemoved) {
+  const pid_t ended = test_support::ended_process_id();
+  ASSERT_GT(ended, 0);
+  const std::string gone = std::to_string(ended);
+  const std::string live = std::to_string(::getpid());
+  struct Case {
+    std::string name;
+    bool removed;
+  };
+  const Case cases[] = {
+      {".config.toml." + gone + ".tmp", true},
+      {".config.toml." + gone + ".0a1b2c3d.tmp", true},
+      {".config.toml." + live + ".tmp", false},
+      {".config.toml." + live + ".0a1b2c3d.tmp", false},
+      // Another file's, or not of the writer's naming at all.
+      {".other.toml." + gone + ".tmp", false},
+      {".config.toml." + gone + ".tmp.old", false},
+      {"config.toml." + gone + ".tmp", false},
+      {".config.toml.0" + gone + ".tmp", false},
+      {".config.toml." + gone + ".0A1B2C3D.tmp", false},
+      {".config.toml." + gone + ".0a1b2c3.tmp", false},
+      {".config.toml." + gone + ".x.tmp", false},
+      {".config.toml..tmp", false},
+      {".config.toml.0.tmp", false},
+      {".config.toml.-1.tmp", false},
+      {".config.toml.99999999999999999999.tmp", false},
+  };
+  TempFolder dir;
+  const fs::path target = dir.path() / "config.toml";
+  put_file(target, "old\n");
+  for (const Case& c : cases) put_file(dir.path() / c.name, "left\n");
+  // Only files: what else is planted at such a name is no writer's.
+  const fs::path planted_link = dir.path() / (".config.toml." + gone + ".00000000.tmp");
+  const fs::path planted_folder = dir.path() / (".config.toml." + gone + ".ffffffff.tmp");
+  fs::create_symlink(target, planted_link);
+  fs::create_directory(planted_folder);
+
+  remove_leftover_temporaries(target);
+  for (const Case& c : cases) EXPECT_NE(fs::exists(dir.path() / c.name), c.removed) << c.name;
+  EXPECT_TRUE(fs::is_symlink(planted_link));
+  EXPECT_TRUE(fs::is_directory(planted_folder));
+  EXPECT_EQ(read_file(target), "old\n");
+
+  // A missing folder is no error: nothing was left there.
+  remove_leftover_temporaries(dir.path() / "missing" / "config.toml");
 }
 
 TEST(CreateFile, NeverReplacesWhatIsThere) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "harness.hpp"
+#include "support/ended_process.hpp"
 #include "support/text_files.hpp"
 
 namespace marlinth::cli::testing {
@@ -245,6 +246,44 @@ TEST(ConfigCommand, ALinkPointingNowhereFailsAndIsLeftAlone) {
       << result.err;
   EXPECT_TRUE(fs::is_symlink(file));
   EXPECT_FALSE(fs::exists(nowhere));
+}
+
+// A link planted at the settings file's lock name is never followed: a
+// change would otherwise make an empty file wherever the link points.
+TEST(ConfigCommand, ALinkInPlaceOfTheLockIsRefusedAndNotFollowed) {
+  Sandbox sandbox;
+  const fs::path file = settings_file(sandbox);
+  const fs::path lock = file.parent_path() / ".config.toml.lock";
+  const fs::path planted = fs::path(sandbox.root()) / "work/planted";
+  fs::create_directories(file.parent_path());
+  fs::create_symlink(planted, lock);
+  const RunResult result = sandbox.run({"config", "set", "font.size", "14"});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err, "marlinth: the lock " + lock.string() + " isn't a regular file\n");
+  EXPECT_FALSE(fs::exists(planted));
+  EXPECT_TRUE(fs::is_symlink(lock));
+  EXPECT_TRUE(read_file(file) == sandbox.run({"config", "default"}).out) << "the file changed";
+}
+
+// A change killed while writing leaves its temporary file; the next change
+// takes away those of writers that have ended, never one of a live process.
+TEST(ConfigCommand, TemporaryFilesOfEndedWritersAreRemovedByTheNextChange) {
+  Sandbox sandbox;
+  const fs::path file = settings_file(sandbox);
+  const pid_t ended = test_support::ended_process_id();
+  ASSERT_GT(ended, 0);
+  const fs::path folder = file.parent_path();
+  const fs::path left = folder / (".config.toml." + std::to_string(ended) + ".tmp");
+  const fs::path left_random = folder / (".config.toml." + std::to_string(ended) + ".5eed0001.tmp");
+  const fs::path live = folder / (".config.toml." + std::to_string(::getpid()) + ".tmp");
+  for (const fs::path& path : {left, left_random, live}) put_file(path, "[font]\nsize = 9\n");
+
+  const RunResult result = sandbox.run({"config", "set", "font.size", "14"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_FALSE(fs::exists(left));
+  EXPECT_FALSE(fs::exists(left_random));
+  EXPECT_EQ(read_file(live), "[font]\nsize = 9\n");
+  EXPECT_EQ(sandbox.run({"config", "get", "font.size"}).out, "14.0\n");
 }
 
 TEST(ConfigCommand, AFifoInPlaceOfTheFileFailsAtOnce) {

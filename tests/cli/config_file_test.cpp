@@ -217,6 +217,10 @@ TEST(ConfigFile, KilledMidWriteLeavesTheOldBytesOrTheNew) {
     const std::string now = read_file(file);
     EXPECT_TRUE(now == with_14 || now == with_15) << "kill " << i << ": " << now.size() << " bytes";
   }
+  // The next change takes away what the killed ones left.
+  ASSERT_EQ(sandbox.run({"config", "set", "font.size", "14"}).status, 0);
+  for (const auto& entry : fs::directory_iterator(file.parent_path()))
+    EXPECT_FALSE(entry.path().extension() == ".tmp") << entry.path();
 }
 
 // Writers that change the file at once take turns: every change a writer
