@@ -53,13 +53,12 @@ done
 
 ssh_cmd=(ssh -F /dev/null -p "$port" -i "$ssh_dir/user_key" -o IdentitiesOnly=yes -o BatchMode=yes
          -o "UserKnownHostsFile=$ssh_dir/known_hosts" -o StrictHostKeyChecking=accept-new 127.0.0.1)
-bridge=("${ssh_cmd[@]}" "env MARLINTH_INSTANCE=bench XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR XDG_STATE_HOME=$XDG_STATE_HOME $marlinthd bridge")
+bridge=("${ssh_cmd[@]}" "env MARLINTH_INSTANCE=$MARLINTH_INSTANCE XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR XDG_STATE_HOME=$XDG_STATE_HOME $marlinthd bridge")
 "${ssh_cmd[@]}" true
 
-runtime="$XDG_RUNTIME_DIR/marlinth-bench"
-mkdir -p -m 700 "$runtime"
+mkdir -p -m 700 "$runtime_folder"
 start_standin() {  # ID MODE
-  python3 "$driver" stand-in "$runtime/$1.sock" "$2" "$total" >"$sandbox/standin-$1" &
+  python3 "$driver" stand-in "$runtime_folder/$1.sock" "$2" "$total" >"$sandbox/standin-$1" &
   pids+=($!)
   for _ in $(seq 200); do grep -q listening "$sandbox/standin-$1" && return; sleep 0.05; done
 }

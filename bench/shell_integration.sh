@@ -78,7 +78,7 @@ EOF
 
 # The session host writes the folder; its path names the scripts' version.
 "$build/src/session/marlinth-session" dump --shell /bin/true --shell-integration >/dev/null 2>&1 || true
-folder=$(ls -d "$XDG_RUNTIME_DIR"/marlinth-bench/shell-integration-* | head -1)
+folder=$(ls -d "$runtime_folder"/shell-integration-* | head -1)
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 

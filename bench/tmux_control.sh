@@ -59,7 +59,7 @@ accepts_connections() {
 # The session serving the pane: the one listening socket besides the host's own.
 pane_session() {
   local path socket
-  for path in "$XDG_RUNTIME_DIR"/marlinth-bench/*.sock; do
+  for path in "$runtime_folder"/*.sock; do
     socket=${path##*/}
     socket=${socket%.sock}
     [[ "$socket" != "$1" ]] && accepts_connections "$path" && { echo "$socket"; return 0; }
