@@ -3,10 +3,12 @@
 // the wrap flag), for every kind of row and at any width the grid has had
 // since the row was packed.
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/screen.hpp"
@@ -26,7 +28,7 @@ using engine::Color;
 using engine::Row;
 
 std::string describe(const LineText& line) {
-  std::string out = "\"" + std::string(line.text) + "\" columns [";
+  std::string out = fmt::format("\"{}\" columns [", std::string_view(line.text));
   for (const uint16_t c : line.columns) out += std::to_string(c) + " ";
   return out + "]" + (line.wrapped ? " wrapped" : "");
 }
