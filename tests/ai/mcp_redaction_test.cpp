@@ -43,7 +43,7 @@ std::string run_line(char32_t ignorable) {
   return ": " + code_point(ignorable);
 }
 
-Json app_script() {
+Json secrets_app_script() {
   Json commands = Json::array();
   Json outputs = Json::array();
   for (size_t i = 0; i < std::size(kIgnorables); ++i) {
@@ -67,7 +67,7 @@ Json app_script() {
 class McpRedaction : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(linked_.start(app_script()));
+    ASSERT_NO_FATAL_FAILURE(linked_.start(secrets_app_script()));
     pane_ = linked_.new_bash_tab();
     ASSERT_EQ(pane_.size(), 16u);
     peer_.initialize();
