@@ -8,6 +8,7 @@
 
 #include "base/channel.hpp"
 #include "ipc/platform/connection.hpp"
+#include "ipc/platform/endpoint_lock.hpp"
 #include "ipc/session/probe.hpp"
 #include "logging/log_setup.hpp"
 #include "logging/panic.hpp"
@@ -54,6 +55,14 @@ ProbeResult probe_endpoint(const ipc::Endpoint& endpoint) {
   const auto before = file_identity(endpoint);
   ProbeResult result = from_probe(ipc::session::probe_session(endpoint));
   if (result.kind != ProbeOutcomeKind::Gone) return result;
+  switch (ipc::endpoint_holder(endpoint)) {
+    case ipc::EndpointHolder::Alive:
+      return {};
+    case ipc::EndpointHolder::Gone:
+      return result;
+    case ipc::EndpointHolder::Unknown:
+      break;
+  }
   std::this_thread::sleep_for(kRefusedRecheck);
   const auto after = file_identity(endpoint);
   if (!before || before != after) return {};
@@ -130,6 +139,7 @@ std::vector<ipc::SessionInfo> refresh_sessions(Coordinator& coordinator) {
     } else if (outcome && outcome->kind == ProbeOutcomeKind::Gone) {
       log->debug("removing {}, left by a session that ended", probe.endpoint.path());
       ipc::remove_endpoint(probe.endpoint);
+      ipc::remove_endpoint_lock(probe.endpoint);
     } else {
       log->debug("the session at {} didn't answer", probe.endpoint.path());
     }

@@ -9,9 +9,12 @@
 // A probe that misses the deadline leaves its session out of that reply and
 // keeps it in `probing` until the probe's own deadline ends it; the next
 // refresh after that probes the session again, so a hung host is never
-// forgotten. A socket file is deleted only when nothing listens on it twice,
-// a moment apart, with the same file in place: a host between binding and
-// listening refuses connections too, and its endpoint must survive.
+// forgotten. A host between binding and listening refuses connections too,
+// and its endpoint must survive: a refused socket file is deleted only when
+// no process holds the lock beside it (endpoint_lock.hpp), and the lock file
+// with it. A host that takes no lock leaves only its refusals to go by: its
+// socket file goes when nothing listens on it twice, a moment apart, with the
+// same file in place.
 
 #include <chrono>
 #include <vector>
@@ -34,16 +37,16 @@ struct ProbeResult {
   std::string label;
 };
 
-// One endpoint, with the re-check of a refused connection.
+// One endpoint; a refused connection is Gone only by the rule above, and
+// Silent while the host holds its lock.
 ProbeResult probe_endpoint(const ipc::Endpoint& endpoint);
 
 // The known sessions in id order; never fails.
 std::vector<ipc::SessionInfo> refresh_sessions(Coordinator& coordinator);
 
-// Deletes the socket files of session hosts that are gone, killed or crashed
-// (by the same rule: refused twice, a moment apart, the same file in place),
-// without probing the live ones: when the coordinator stops, so none is left
-// for the next one to find.
+// Deletes the socket and lock files of session hosts that are gone, killed
+// or crashed (by the same rule), without probing the live ones: when the
+// coordinator stops, so none is left for the next one to find.
 void remove_gone_endpoints(const Coordinator& coordinator);
 
 }  // namespace marlinth::daemon

@@ -53,6 +53,10 @@ std::string_view describe(IoContext context) {
       return "opening the coordinator lock failed";
     case IoContext::Locking:
       return "locking the coordinator lock failed";
+    case IoContext::OpeningEndpointLock:
+      return "opening the endpoint's lock failed";
+    case IoContext::LockingEndpoint:
+      return "locking the endpoint's lock failed";
     case IoContext::InvalidEndpointName:
       return "invalid endpoint name";
     case IoContext::Listening:

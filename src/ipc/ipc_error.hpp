@@ -40,6 +40,8 @@ enum class IoContext {
   ListingRuntimeDir,
   OpeningLock,
   Locking,
+  OpeningEndpointLock,
+  LockingEndpoint,
   InvalidEndpointName,
   Listening,
   Connecting,

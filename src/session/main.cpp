@@ -14,6 +14,7 @@
 #include "logging/crash_handler.hpp"
 #include "logging/log_setup.hpp"
 #include "logging/stop_signals.hpp"
+#include "session/bind_endpoint.hpp"
 #include "session/command_line.hpp"
 #include "session/demo.hpp"
 #include "session/dump.hpp"
@@ -75,6 +76,8 @@ int main(int argc, char** argv) {
     std::fputs(status.error().report().c_str(), stderr);
     code = 1;
   }
+  // The serve loops of tmux panes may still run: their endpoints go now.
+  session::release_all_endpoints();
   // The pty threads may still block in reads: end without waiting for them.
   std::fflush(stdout);
   std::fflush(stderr);

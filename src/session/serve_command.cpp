@@ -52,20 +52,20 @@ base::Status run_serve(std::span<const std::string_view> args, std::FILE* start_
         base::Error(fmt::format("starting {}", program)).because(std::move(started.error()));
     // The listener goes first, so no client is left waiting on a dead socket.
     { ipc::Listener closing = std::move(bound->listener); }
-    ipc::remove_endpoint(bound->endpoint);
+    release_endpoint(bound->endpoint);
     (void)write_start_line(start_line, std::unexpected(error));
     return std::unexpected(std::move(error));
   }
   SessionState session(vt::VtTerminal(started->size, terminal), std::move(*started));
   if (auto ready = write_start_line(start_line, {}); !ready) {
     { ipc::Listener closing = std::move(bound->listener); }
-    ipc::remove_endpoint(bound->endpoint);
+    release_endpoint(bound->endpoint);
     if (session.program) reap_program(*session.program);
     return ready;
   }
   auto served = serve_session(std::move(session), std::move(bound->listener), bound->endpoint,
                               ServeLabels{program, parsed->from});
-  ipc::remove_endpoint(bound->endpoint);
+  release_endpoint(bound->endpoint);
   if (!served) return std::unexpected(served.error());
   return {};
 }

@@ -10,6 +10,7 @@
 
 #include "logging/log_setup.hpp"
 #include "logging/stop_signals.hpp"
+#include "session/bind_endpoint.hpp"
 #include "session/client_connection.hpp"
 #include "session/client_events.hpp"
 #include "session/log_targets.hpp"
@@ -62,10 +63,9 @@ void check_endpoint(const ipc::Endpoint& endpoint, const ipc::OpenConnections& o
   if (ipc::is_socket(endpoint)) return;
   auto log = logging::logger(kServerLog);
   log->info("the endpoint {} disappeared; listening again", endpoint.path());
-  auto listener = ipc::listen(endpoint);
+  auto listener = bind_again(endpoint);
   if (!listener) {
-    log->warn("listening on {} again failed: {}", endpoint.path(),
-              listener.error().to_error().chain());
+    log->warn("listening on {} again failed: {}", endpoint.path(), listener.error().chain());
     return;
   }
   if (auto started = start_acceptor(std::move(*listener), open, loop, wake, end, stop); !started)
@@ -80,14 +80,13 @@ struct AcceptorsStop {
 
 // A stop signal ends the session as `SessionRequest::End` does, from no
 // client (ID 0 is never given to one): the program is hung up, clients hear
-// that it ended, and the endpoint goes with the host. The loop stops waiting
+// that it ended, and the endpoints go with the host. The loop stops waiting
 // for tmux pane sessions to take their messages, so slow panes cannot hold it
-// back. Should the loop not get there in time, the endpoint is removed and
+// back. Should the loop not get there in time, the endpoints are removed and
 // the process ends anyway.
-[[nodiscard]] base::Status stop_on_signals(const ipc::Endpoint& endpoint, ipc::SocketFile file,
-                                           LoopSender loop, ProgramSender wake,
+[[nodiscard]] base::Status stop_on_signals(LoopSender loop, ProgramSender wake,
                                            std::shared_ptr<std::atomic<bool>> tmux_stopping) {
-  return logging::start_stop_watch([endpoint, file, loop = std::move(loop), wake = std::move(wake),
+  return logging::start_stop_watch([loop = std::move(loop), wake = std::move(wake),
                                     tmux_stopping = std::move(tmux_stopping)](int signal) mutable {
     auto log = logging::logger(kServerLog);
     log->info("ending the session on signal {}", signal);
@@ -98,7 +97,7 @@ struct AcceptorsStop {
     std::this_thread::sleep_for(kStopGrace);
     log->warn("the session did not end within {}s of the signal; leaving now",
               std::chrono::duration_cast<std::chrono::seconds>(kStopGrace).count());
-    ipc::remove_own_endpoint(endpoint, file);
+    release_all_endpoints();
     std::fflush(stdout);
     std::fflush(stderr);
     ::_exit(1);
@@ -157,7 +156,6 @@ base::Result<std::optional<int32_t>> serve_session(SessionState session, ipc::Li
                                                    const ipc::Endpoint& endpoint,
                                                    ServeLabels labels) {
   auto [loop_sender, loop_receiver] = base::unbounded_channel<LoopMessage>();
-  const ipc::SocketFile file = listener.file();
   auto open = std::make_shared<std::atomic<size_t>>(0);
   auto end = std::make_shared<SessionEnd>();
   // Every acceptor of the session ends with it: a tmux pane's session ends
@@ -173,8 +171,7 @@ base::Result<std::optional<int32_t>> serve_session(SessionState session, ipc::Li
     return std::unexpected(base::Error(ServeError::StartingThread).because(started.error()));
   // The host's own session takes the stop signals; a tmux pane's ends with it.
   if (session.program)
-    if (auto watching = stop_on_signals(endpoint, file, loop_sender, session.wake_sender,
-                                        session.tmux.stopping);
+    if (auto watching = stop_on_signals(loop_sender, session.wake_sender, session.tmux.stopping);
         !watching)
       return std::unexpected(base::Error(ServeError::StartingThread).because(watching.error()));
 

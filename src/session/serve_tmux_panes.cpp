@@ -90,23 +90,21 @@ void serve_tmux_pane(TmuxHandover& tmux, uint32_t pane, base::TermSize announced
     return;
   }
   const ipc::Endpoint endpoint = bound->endpoint;
-  const ipc::SocketFile file = bound->listener.file();
   TmuxPaneSession built = start_tmux_keys(pane, size, tmux.keys_sender, wake);
   ServedTmuxPane served{built.messages, built.closed, id.value, pane_cells(size), tmux.stopping};
-  auto started = start_detached(fmt::format("tmux-pane-{}", pane), [pane,
-                                                                    session =
-                                                                        std::move(built.session),
-                                                                    bound = std::move(*bound),
-                                                                    file]() mutable {
-    auto ended = serve_session(std::move(session), std::move(bound.listener), bound.endpoint,
-                               ServeLabels{fmt::format("tmux pane %{}", pane), std::nullopt});
-    if (!ended)
-      logging::logger(kSessionLog)->warn("serving a tmux pane ended: {}", ended.error().chain());
-    ipc::remove_own_endpoint(bound.endpoint, file);
-  });
+  auto started = start_detached(
+      fmt::format("tmux-pane-{}", pane),
+      [pane, session = std::move(built.session), bound = std::move(*bound)]() mutable {
+        auto ended = serve_session(std::move(session), std::move(bound.listener), bound.endpoint,
+                                   ServeLabels{fmt::format("tmux pane %{}", pane), std::nullopt});
+        if (!ended)
+          logging::logger(kSessionLog)
+              ->warn("serving a tmux pane ended: {}", ended.error().chain());
+        release_endpoint(bound.endpoint);
+      });
   if (!started) {
     log->warn("starting tmux pane %{}'s thread failed: {}", pane, started.error().chain());
-    ipc::remove_own_endpoint(endpoint, file);
+    release_endpoint(endpoint);
     return;
   }
   log->debug("tmux pane %{} served as session {}", pane, ipc::format_session_id(id));

@@ -1,8 +1,11 @@
 // Probing one endpoint: a socket file is taken for a dead session's only when
-// nothing listens on it now and a moment later, so a host caught between
-// binding its socket and listening on it keeps its endpoint.
+// nothing listens on it and no process holds the lock beside it; without a
+// lock file, when nothing listens on it now and a moment later. So a host
+// caught between binding its socket and listening on it keeps its endpoint.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -47,6 +50,41 @@ TEST(Probe, HostThatStartsListeningIsNotGone) {
   probe.join();
   EXPECT_NE(result.kind, ProbeOutcomeKind::Gone);
   EXPECT_TRUE(std::filesystem::exists(path));
+}
+
+TEST(Probe, ARefusingSocketIsGoneOnlyWhenNobodyHoldsTheLockBesideIt) {
+  enum class Lock { None, Free, Held };
+  struct Case {
+    std::string name;
+    Lock lock;
+    ProbeOutcomeKind kind;
+  };
+  const Case cases[] = {
+      {"no lock file: a host that takes none", Lock::None, ProbeOutcomeKind::Gone},
+      {"left by a host that is gone", Lock::Free, ProbeOutcomeKind::Gone},
+      {"held: a live host that does not listen (yet, or any more)", Lock::Held,
+       ProbeOutcomeKind::Silent},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sandbox sandbox;
+    const std::string path = sandbox.root() + "/run/00000000000000ad.sock";
+    const std::string lock = sandbox.root() + "/run/00000000000000ad.lock";
+    ASSERT_TRUE(bound_socket(path));
+    base::UniqueFd holder;
+    if (c.lock != Lock::None) {
+      holder.reset(::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+      ASSERT_TRUE(holder);
+    }
+    // Another open file of the lock: its flock conflicts with the probe's.
+    if (c.lock == Lock::Held) {
+      ASSERT_EQ(::flock(holder.get(), LOCK_EX | LOCK_NB), 0);
+    }
+    EXPECT_EQ(probe_endpoint(ipc::endpoint_for_test(path)).kind, c.kind);
+    // Only the listing removes what a probe found gone.
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(std::filesystem::exists(lock), c.lock != Lock::None);
+  }
 }
 
 }  // namespace

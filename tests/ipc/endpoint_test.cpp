@@ -58,8 +58,9 @@ TEST_F(EndpointTest, NameThatIsNotUtf8) {
 
 TEST_F(EndpointTest, ListingKeepsOnlySessionNames) {
   ASSERT_TRUE(coordinator_endpoint(std::nullopt).has_value());
-  for (const char* name : {"coordinator.sock", "coordinator.lock", "00000000000000ff.sock.old",
-                           "00000000000000fg.sock", "ff.sock", "00000000000000FF.sock"}) {
+  for (const char* name :
+       {"coordinator.sock", "coordinator.lock", "00000000000000ab.lock",
+        "00000000000000ff.sock.old", "00000000000000fg.sock", "ff.sock", "00000000000000FF.sock"}) {
     ASSERT_EQ(testing::run_shell("touch '" + dir() + "/" + name + "'"), 0);
   }
   ASSERT_EQ(::mkdir((dir() + "/0000000000000abc.sock").c_str(), 0700), 0);

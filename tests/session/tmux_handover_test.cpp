@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "base/unique_fd.hpp"
 #include "core/tmux_layout.hpp"
 #include "ipc/session_id.hpp"
 #include "session_client_support.hpp"
@@ -33,6 +37,7 @@ namespace request = ipc::session::request;
 namespace action = ipc::session::tmux_action;
 using ipc::session::TmuxLayoutView;
 using ipc::session::TmuxView;
+using test_support::PrintTo;
 
 // The panes of a layout the session reports: number, size, serving session.
 void collect_panes(const TmuxLayoutView& layout,
@@ -89,11 +94,15 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
+// How bash starts tmux: as a command of its own, or in its own place, so
+// that tmux's end is the session's.
+enum class TmuxLaunch { Command, InPlaceOfShell };
+
 // A session host running bash, whose bash runs tmux in control mode on a
 // private tmux server; clients on the outer session and on the panes.
 class TmuxHandoverRun {
  public:
-  bool start() {
+  bool start(TmuxLaunch launch = TmuxLaunch::Command) {
     ServeOptions options;
     options.env["TMUX_TMPDIR"] = tmux.folder().string();
     served_ = ServedSession::start(options);
@@ -101,7 +110,8 @@ class TmuxHandoverRun {
     auto client = TestClient::connect(served_->socket_path());
     if (!client) return false;
     outer.emplace(std::move(*client));
-    std::string command = "unset TMUX; tmux";
+    std::string command =
+        launch == TmuxLaunch::Command ? "unset TMUX; tmux" : "unset TMUX; exec tmux";
     for (const auto& arg : tmux.base_args()) command += " " + arg;
     return outer->type_line(command + " -CC new-session -x 80 -y 24") &&
            wait_for_view([](const TmuxView& view) {
@@ -165,6 +175,11 @@ class TmuxHandoverRun {
   std::string tmux_out(const std::vector<std::string>& args) const {
     return tmux.run(args).value_or("<tmux failed>");
   }
+
+  pid_t host_pid() const { return served_->pid(); }
+  std::optional<int> wait_host_exit() { return served_->wait_exit(); }
+  // The host's runtime folder: its sockets and the locks beside them.
+  std::filesystem::path runtime_dir() const { return served_->home() / "run" / "marlinth-test"; }
 
   TmuxServer tmux;
   std::optional<TestClient> outer;
@@ -273,6 +288,77 @@ TEST(TmuxHandover, AKilledPaneEndsItsSessionWithExitCodeZeroAndLeavesNothingBehi
       << run.host_threads_named("acceptor") << " acceptors, " << run.host_threads_named("tmux-keys")
       << " key threads";
 }
+
+// The names of the socket and lock files in `dir`.
+std::vector<std::string> sockets_and_locks(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+    const auto extension = entry.path().extension();
+    if (extension == ".sock" || extension == ".lock") names.push_back(entry.path().filename());
+  }
+  std::ranges::sort(names);
+  return names;
+}
+
+// Whether a process holds the lock of this lock file: ours conflicts with it.
+bool lock_held(const std::filesystem::path& lock) {
+  base::UniqueFd file(::open(lock.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  return file && ::flock(file.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+}
+
+struct HostEndCase {
+  std::string name;
+  TmuxLaunch launch;
+  std::function<bool(TmuxHandoverRun&)> end;
+};
+
+class TmuxHostEnd : public ::testing::TestWithParam<HostEndCase> {};
+
+TEST_P(TmuxHostEnd, LeavesNoSocketOrLockOfItsOwnOrItsPanes) {
+  TmuxHandoverRun run;
+  ASSERT_TRUE(run.start(GetParam().launch));
+  constexpr size_t kPanes = 6;
+  for (size_t window = 1; window < kPanes; ++window) ASSERT_TRUE(run.tmux.run({"new-window"}));
+  // Each pane with a client, as panes shown in an application have: its
+  // session then takes its time to say goodbye.
+  std::vector<TestClient> clients;
+  for (uint32_t pane = 0; pane < kPanes; ++pane) {
+    auto client = run.connect_pane(pane);
+    ASSERT_TRUE(client) << "pane %" << pane;
+    clients.push_back(std::move(*client));
+  }
+  // Each socket with its lock beside it, held while the host serves there.
+  const auto files = sockets_and_locks(run.runtime_dir());
+  EXPECT_EQ(files.size(), 2 * (kPanes + 1)) << ::testing::PrintToString(files);
+  for (const auto& name : files) {
+    const auto path = run.runtime_dir() / name;
+    if (path.extension() != ".sock") continue;
+    EXPECT_TRUE(lock_held(std::filesystem::path(path).replace_extension(".lock"))) << name;
+  }
+
+  ASSERT_TRUE(GetParam().end(run));
+  ASSERT_TRUE(run.wait_host_exit());
+  EXPECT_EQ(sockets_and_locks(run.runtime_dir()), std::vector<std::string>{});
+}
+
+bool signal_host(TmuxHandoverRun& run, int signal) {
+  return ::kill(run.host_pid(), signal) == 0;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, TmuxHostEnd,
+    ::testing::Values(HostEndCase{"ProgramExits", TmuxLaunch::InPlaceOfShell,
+                                  [](TmuxHandoverRun& run) {
+                                    return run.tmux.run({"detach-client", "-s", "0"}).has_value();
+                                  }},
+                      HostEndCase{"Sigterm", TmuxLaunch::Command,
+                                  [](TmuxHandoverRun& run) { return signal_host(run, SIGTERM); }},
+                      HostEndCase{"Sigint", TmuxLaunch::Command,
+                                  [](TmuxHandoverRun& run) { return signal_host(run, SIGINT); }},
+                      HostEndCase{"Sighup", TmuxLaunch::Command,
+                                  [](TmuxHandoverRun& run) { return signal_host(run, SIGHUP); }}),
+    test_support::CaseName{});
 
 struct TmuxEndCase {
   std::string name;

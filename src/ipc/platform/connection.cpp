@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "ipc/frame.hpp"
+#include "ipc/platform/endpoint_lock.hpp"
 
 namespace marlinth::ipc {
 
@@ -227,8 +228,11 @@ bool refuses_connections(const Endpoint& endpoint) {
 }
 
 bool remove_stale_endpoint(const Endpoint& endpoint, const SocketFile& file) {
-  if (socket_file(endpoint) != file || !refuses_connections(endpoint)) return false;
+  if (socket_file(endpoint) != file || endpoint_holder(endpoint) == EndpointHolder::Alive ||
+      !refuses_connections(endpoint))
+    return false;
   remove_own_endpoint(endpoint, file);
+  remove_endpoint_lock(endpoint);
   return true;
 }
 

@@ -169,9 +169,11 @@ class Listener {
 // it (a missing file, or a listener too busy to take one, does not).
 bool refuses_connections(const Endpoint& endpoint);
 
-// Deletes the endpoint's socket file while it is still `file` and nothing
-// listens there, as a server that was killed or crashed leaves it; true when
-// it did. A live endpoint, or a newer file at the path, stays.
+// Deletes the endpoint's socket file while it is still `file`, nothing
+// listens there and no process holds the lock beside it (endpoint_lock.hpp),
+// as a host that was killed or crashed leaves it, and the lock file with it;
+// true when it did. A live endpoint, also one that does not listen yet, or a
+// newer file at the path, stays.
 bool remove_stale_endpoint(const Endpoint& endpoint, const SocketFile& file);
 
 // The next connection of this user, with what kind of program made it.
