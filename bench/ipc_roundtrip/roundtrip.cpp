@@ -149,34 +149,36 @@ void BM_RawConnectTwoRoundTrips(benchmark::State& state) {
   raw_connect_round_trips(state, 2);
 }
 
-// Served as the coordinator serves its clients: the gate hands over a
-// connection once its first bytes arrive, a kept thread answers the hello,
-// looks up the peer (an outside program: this benchmark) and answers the
-// request.
+// Served as the coordinator serves its clients: the gate looks up the peer
+// as it connects (an outside program: this benchmark) and hands over the
+// connection once its first bytes arrive, and a kept thread answers the
+// hello and the request.
 void BM_ConnectHelloRequest(benchmark::State& state) {
   const std::string dir = temp_dir();
   const std::string path = dir + "/h.sock";
   auto listener = listen(endpoint_for_test(path));
   auto stop = GateStop::make();
   GateHandlers handlers;
+  // As a server does while outside programs are not let in: the walk above
+  // the peer included.
+  handlers.restriction = [](const NotOwnProgram& peer) -> std::optional<Restriction> {
+    benchmark::DoNotOptimize(classify_not_own(peer));
+    return std::nullopt;
+  };
   handlers.serve = [threads = marlinth::logging::ReusedThreads(4, std::chrono::seconds(2))](
                        Arrival arrival) mutable {
     threads.run("client", [arrival = std::move(arrival)]() mutable {
       auto& connection = arrival.connection;
       if (!accept_hello(connection, "marlinthd 0.9.14", PROTOCOL_NEWEST)) return;
-      // As a server does while outside programs are not let in: the walk
-      // above the peer included.
-      if (const auto not_own = arrival.unless_own_program())
-        benchmark::DoNotOptimize(classify_not_own(*not_own));
       if (auto request = read_frame<Payload>(connection.reader))
         (void)write_frame(connection.writer, *request);
     });
   };
   handlers.failed = [](const IpcError&) {};
-  handlers.refuse = [](Connection&) {};
+  handlers.refuse = [](Connection&, FullPlaces) {};
   std::thread gate([&] {
-    (void)run_gate(std::move(*listener), gate_limits(256, 32),
-                   std::make_shared<std::atomic<size_t>>(0), std::move(handlers), *stop);
+    (void)run_gate(std::move(*listener), gate_limits(256, 32), std::make_shared<OpenCounts>(),
+                   std::move(handlers), *stop);
   });
   const Payload request{"list"};
   for (auto _ : state) {

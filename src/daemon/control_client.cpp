@@ -3,6 +3,7 @@
 #include <atomic>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <variant>
@@ -13,6 +14,7 @@
 #include "daemon/app_link.hpp"
 #include "daemon/control_settings.hpp"
 #include "daemon/requests.hpp"
+#include "ipc/frame.hpp"
 #include "ipc/hello.hpp"
 #include "ipc/platform/peer.hpp"
 #include "ipc/protocol/replies.hpp"
@@ -30,15 +32,13 @@ std::atomic<uint64_t> next_connection_id{1};
 constexpr std::chrono::seconds kRefusalDrain{1};
 constexpr size_t kRefusalDrainBytes = 1024 * 1024;
 
-struct Refusal {
-  std::string text;
-  std::string program;  // the outside program's name
-};
+constexpr std::string_view kBusyText =
+    "Marlinth is busy reading other large requests; try again once they have finished";
 
-// Only an outside program is refused, and only while outside programs are
-// not let in: a peer's ancestors are walked only then, since whether it runs
-// in a pane changes nothing otherwise.
-std::optional<Refusal> decide_refusal(const ipc::NotOwnProgram& not_own) {
+// Only an outside program is restricted, and only while outside programs
+// are not let in: a peer's ancestors are walked only then, since whether it
+// runs in a pane changes nothing otherwise.
+std::optional<ipc::Restriction> restriction_of(const ipc::NotOwnProgram& not_own) {
   const config::OutsidePrograms setting = read_outside_programs();
   if (setting.allowed) return std::nullopt;
   const ipc::Peer peer = ipc::classify_not_own(not_own);
@@ -47,7 +47,7 @@ std::optional<Refusal> decide_refusal(const ipc::NotOwnProgram& not_own) {
   if (setting.unread) {
     logging::logger("marlinthd")->warn("the settings couldn't be read: {}", *setting.unread);
   }
-  return Refusal{ipc::outside_refusal_text(peer, setting.unread), outside->name};
+  return ipc::Restriction{outside->name, ipc::outside_refusal_text(peer, setting.unread)};
 }
 
 bool write_reply(ipc::Connection& connection, const ipc::CoordinatorReply& reply) {
@@ -57,26 +57,55 @@ bool write_reply(ipc::Connection& connection, const ipc::CoordinatorReply& reply
   return written.has_value();
 }
 
-enum class PeerKind { OwnProgram, Other };
+enum class PeerKind { OwnProgram, Restricted, Other };
 
 // How long a connection may wait for its next request: for ever for the
-// system's own programs, else kIdleBetweenRequests.
+// system's own programs, kRestrictedIdle for a restricted one, else
+// kIdleBetweenRequests.
+std::optional<std::chrono::seconds> idle_limit(PeerKind kind) {
+  switch (kind) {
+    case PeerKind::OwnProgram:
+      return std::nullopt;
+    case PeerKind::Restricted:
+      return kRestrictedIdle;
+    case PeerKind::Other:
+      return kIdleBetweenRequests;
+  }
+  return kRestrictedIdle;
+}
+
 ipc::Deadline next_request_deadline(PeerKind kind) {
-  if (kind == PeerKind::OwnProgram) return std::nullopt;
-  return Clock::now() + kIdleBetweenRequests;
+  const auto limit = idle_limit(kind);
+  if (!limit) return std::nullopt;
+  return Clock::now() + *limit;
+}
+
+std::string too_many_text(ipc::FullPlaces full, const ipc::GateLimits& limits) {
+  if (full == ipc::FullPlaces::Restricted) {
+    return fmt::format(
+        "Marlinth is serving too many connections of programs outside its panes ({}); try again "
+        "once some have closed",
+        limits.restricted);
+  }
+  return fmt::format(
+      "Marlinth is serving too many connections ({}); try again once some have closed",
+      limits.connections);
 }
 
 // One connection too many: after the hello, a Failed reply says why, in
 // place of the reply to the request the client sends next.
-void refuse_connection(ipc::Connection& connection, size_t limit) {
+void refuse_connection(ipc::Connection& connection, ipc::FullPlaces full,
+                       const ipc::GateLimits& limits) {
   auto log = logging::logger("marlinthd");
   auto agreed = ipc::accept_hello(
       connection, fmt::format("marlinthd {}", logging::kBuildInfo.version), ipc::PROTOCOL_NEWEST);
   if (!agreed) return;
-  log->info("turned a client away: {} connections are open", limit);
-  const std::string text = fmt::format(
-      "Marlinth is serving too many connections ({}); try again once some have closed", limit);
-  if (!write_reply(connection, ipc::reply::Failed{text})) return;
+  if (full == ipc::FullPlaces::Restricted)
+    log->info("turned a program outside Marlinth away: {} such connections are open",
+              limits.restricted);
+  else
+    log->info("turned a client away: {} connections are open", limits.connections);
+  if (!write_reply(connection, ipc::reply::Failed{too_many_text(full, limits)})) return;
   // Reading what the client sent before closing lets it read the reply: a
   // socket closed with unread bytes would end its reads with an error.
   connection.reader.set_deadline(Clock::now() + kRefusalDrain);
@@ -90,11 +119,23 @@ void refuse_connection(ipc::Connection& connection, size_t limit) {
 
 using ReadRequest = std::expected<ipc::CoordinatorRequest, ipc::FrameError>;
 
-ReadRequest read_next_request(ipc::Connection& connection, PeerKind kind) {
-  connection.reader.set_deadline(next_request_deadline(kind));
+ReadRequest read_next_request(ipc::Connection& connection, ipc::Deadline deadline) {
+  connection.reader.set_deadline(deadline);
   ReadRequest request = ipc::read_request(connection.reader);
   connection.reader.set_deadline(std::nullopt);
   return request;
+}
+
+// A request larger than the budget for requests on their way has room for:
+// the client is told so, and the rest of its request is read without being
+// kept, under the deadline its reading had, so that the client, which reads
+// its reply once it has written the request, gets to read it.
+void refuse_over_budget(ipc::Connection& connection, const ipc::FrameError& refused,
+                        ipc::Deadline deadline) {
+  if (!write_reply(connection, ipc::reply::Failed{std::string(kBusyText)})) return;
+  connection.reader.set_deadline(deadline);
+  (void)ipc::discard_rest_of_frame(connection.reader, refused);
+  connection.reader.set_deadline(std::nullopt);
 }
 
 // An ask that only reads the application's state, which may reach the
@@ -148,32 +189,35 @@ void serve_control_client(CoordinatorRef coordinator, ipc::Arrival arrival) {
     log->warn("control handshake failed: {}", agreed.error().text());
     return;
   }
-  // Looked up once the hello is answered: reading the peer's entries in
-  // /proc then overlaps the client's reading that answer and writing its
-  // first request, instead of delaying both. Nothing is served before it.
-  const auto not_own = arrival.unless_own_program();
-  const PeerKind kind = not_own ? PeerKind::Other : PeerKind::OwnProgram;
+  const std::optional<ipc::Restriction>& restriction = arrival.restriction;
+  const PeerKind kind = arrival.own_program ? PeerKind::OwnProgram
+                        : restriction       ? PeerKind::Restricted
+                                            : PeerKind::Other;
   const uint64_t connection_id = next_connection_id.fetch_add(1);
-  const std::optional<Refusal> refusal = not_own ? decide_refusal(*not_own) : std::nullopt;
-  if (!refusal) connection.reader.allow_large_frames();
+  if (!restriction) connection.reader.allow_large_frames();
 
   std::optional<ReadRequest> held;
   for (;;) {
+    const ipc::Deadline deadline = next_request_deadline(kind);
     ReadRequest request =
-        held ? *std::exchange(held, std::nullopt) : read_next_request(connection, kind);
+        held ? *std::exchange(held, std::nullopt) : read_next_request(connection, deadline);
     if (!request) {
-      if (request.error().timed_out())
-        log->debug("control client: nothing asked for {}s; closing", kIdleBetweenRequests.count());
-      else if (request.error().over_memory_bound())
+      if (request.error().timed_out()) {
+        log->debug("control client: nothing asked for {}s; closing",
+                   idle_limit(kind).value_or(std::chrono::seconds(0)).count());
+      } else if (request.error().over_memory_bound()) {
         log->warn("closing a control client: {}", request.error().text());
-      else if (request.error().kind != ipc::FrameErrorKind::Closed)
+        if (request.error().kind == ipc::FrameErrorKind::OverBudget)
+          refuse_over_budget(connection, request.error(), deadline);
+      } else if (request.error().kind != ipc::FrameErrorKind::Closed) {
         log->debug("control client: {}", request.error().text());
+      }
       return;
     }
     note_activity(*coordinator);
-    if (refusal && !std::holds_alternative<ipc::request::Stop>(*request)) {
-      log->info("refused a request from a program outside Marlinth: {}", refusal->program);
-      if (!write_reply(connection, ipc::reply::Failed{refusal->text})) return;
+    if (restriction && !std::holds_alternative<ipc::request::Stop>(*request)) {
+      log->info("refused a request from a program outside Marlinth: {}", restriction->program);
+      if (!write_reply(connection, ipc::reply::Failed{restriction->refusal})) return;
       continue;
     }
     if (std::holds_alternative<ipc::request::Stop>(*request))
@@ -219,10 +263,10 @@ ipc::GateHandlers control_gate(CoordinatorRef coordinator, const ipc::GateLimits
       log->warn("accepting a client failed: {}", error.text());
     }
   };
-  auto refuse = [limit = limits.connections](ipc::Connection& connection) {
-    refuse_connection(connection, limit);
+  auto refuse = [limits](ipc::Connection& connection, ipc::FullPlaces full) {
+    refuse_connection(connection, full, limits);
   };
-  return {std::move(serve), std::move(failed), std::move(refuse)};
+  return {restriction_of, std::move(serve), std::move(failed), std::move(refuse)};
 }
 
 }  // namespace marlinth::daemon

@@ -5,19 +5,26 @@
 // request become Failed replies; the connection stays usable.
 //
 // An outside program may only send Stop unless control.outside_programs is on;
-// everything else it asks is answered with the refusal text.
+// everything else it asks is answered with the refusal text. The gate tells
+// such a program as it connects (ipc/platform/gate.hpp).
 //
-// Connections come through the coordinator's gate (ipc/platform/gate.hpp):
-// one gets its "control-client" thread only once it has sent something, and
-// at most kMaxConnections are open at once, kReservedConnections of them only
-// for the system's own programs; one more gets a Failed reply saying so.
+// Connections come through the coordinator's gate: one gets its
+// "control-client" thread only once it has sent something, and at most
+// kMaxConnections are open at once, kReservedConnections of them only for
+// the system's own programs, besides the few places kept for outside
+// programs it restricts; one more gets a Failed reply saying so. A request
+// larger than the budget for requests on their way has room for (ipc's
+// frame_budget.hpp) gets a Failed reply saying Marlinth is busy, once the
+// rest of it has been read and dropped, and its connection is closed.
 // "Idle" per kind of connection: before the hello, kHelloTimeout of silence
-// closes it; between requests, a program other than the system's own is
-// closed after kIdleBetweenRequests (clients open a connection per exchange,
-// so none waits that long legitimately); the system's own programs (the
-// application's connections, the bridge) and the application's link, on
-// which only the coordinator writes, are never closed for silence. A request
-// being carried out is never idle, however long it takes.
+// closes it; between requests, a restricted program is closed after
+// kRestrictedIdle (all it may ask, a stop, comes right after the hello), any
+// other program but the system's own after kIdleBetweenRequests (clients open
+// a connection per exchange, so none waits that long legitimately); the
+// system's own programs (the application's connections, the bridge) and the
+// application's link, on which only the coordinator writes, are never closed
+// for silence. A request being carried out is never idle, however long it
+// takes.
 
 #include <chrono>
 #include <cstddef>
@@ -31,6 +38,7 @@ namespace marlinth::daemon {
 // A client that stops reading its replies is given up after this long.
 inline constexpr std::chrono::seconds kReplyWriteTimeout{10};
 inline constexpr std::chrono::seconds kIdleBetweenRequests{60};
+inline constexpr std::chrono::seconds kRestrictedIdle{5};
 // The application, its answers, command-line requests, MCP tools and bridges
 // need a few dozen at a time.
 inline constexpr size_t kMaxConnections = 256;
@@ -44,9 +52,9 @@ inline constexpr std::chrono::seconds kClientThreadIdle{2};
 
 void serve_control_client(CoordinatorRef coordinator, ipc::Arrival arrival);
 
-// What the coordinator's gate does with connections: a "control-client"
-// thread for each, the log lines of those that fail, the refusal of those
-// beyond the limit.
+// What the coordinator's gate does with connections: which peers it
+// restricts, a "control-client" thread for each connection, the log lines
+// of those that fail, the refusal of those beyond the limits.
 ipc::GateHandlers control_gate(CoordinatorRef coordinator, const ipc::GateLimits& limits);
 
 }  // namespace marlinth::daemon

@@ -105,7 +105,7 @@ int accept_connections(ipc::Listener listener, const CoordinatorRef& coordinator
   const auto limits = ipc::gate_limits(kMaxConnections, kReservedConnections);
   // Without a stop the gate returns only with an error.
   const std::optional<ipc::IpcError> error =
-      ipc::run_gate(std::move(listener), limits, std::make_shared<std::atomic<size_t>>(0),
+      ipc::run_gate(std::move(listener), limits, std::make_shared<ipc::OpenCounts>(),
                     control_gate(coordinator, limits));
   logging::logger("marlinthd")
       ->error("accepting clients stopped: {}", error ? error->text() : "stopped");

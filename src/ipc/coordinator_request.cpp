@@ -24,7 +24,10 @@ std::unexpected<CoordinatorError> transport(base::Error cause) {
 
 std::unexpected<CoordinatorError> hello_failed(const IpcError& cause) {
   if (cause.timed_out()) return fail(RequestErrorKind::NoAnswer);
-  return std::unexpected(CoordinatorError{RequestErrorKind::Refused, {}, refused_error(cause)});
+  const RequestErrorKind kind = cause.kind == IpcErrorKind::WrongUser
+                                    ? RequestErrorKind::Refused
+                                    : RequestErrorKind::HelloFailed;
+  return std::unexpected(CoordinatorError{kind, {}, hello_error(cause, kCoordinatorText)});
 }
 
 }  // namespace
@@ -36,6 +39,8 @@ std::string_view describe(RequestErrorKind kind) {
     case RequestErrorKind::Refused:
       return "Marlinth refused the connection ({}): it takes requests only from programs running "
              "as you, not as another user or as administrator";
+    case RequestErrorKind::HelloFailed:
+      return "{} didn't take the connection ({})";
     case RequestErrorKind::NoAnswer:
       return "{} didn't answer in time; it may be stopped or too busy";
     case RequestErrorKind::TooOld:
@@ -59,7 +64,10 @@ base::Error refused_error(const IpcError& cause) {
 }
 
 base::Error hello_error(const IpcError& cause, std::string_view who) {
-  return cause.timed_out() ? no_answer_error(who) : refused_error(cause);
+  if (cause.timed_out()) return no_answer_error(who);
+  if (cause.kind == IpcErrorKind::WrongUser) return refused_error(cause);
+  return base::Error(
+      fmt::format(fmt::runtime(describe(RequestErrorKind::HelloFailed)), who, cause.text()));
 }
 
 base::Error CoordinatorError::to_error() const {
@@ -73,6 +81,7 @@ base::Error CoordinatorError::to_error() const {
     case RequestErrorKind::Failed:
       return base::Error(peer_text);
     case RequestErrorKind::Refused:
+    case RequestErrorKind::HelloFailed:
     case RequestErrorKind::Transport:
       return cause ? *cause : base::Error(kind);
   }

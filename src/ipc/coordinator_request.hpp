@@ -45,7 +45,8 @@ inline constexpr std::string_view kCoordinatorText = "Marlinth's coordinator";
 
 enum class RequestErrorKind {
   NotRunning,     // nothing listens on the coordinator's endpoint
-  Refused,        // the hello failed: "{}" is the transport's reason
+  Refused,        // the peer is of another user: "{}" is the transport's reason
+  HelloFailed,    // the hello failed otherwise: "{}" names the peer, then the reason
   NoAnswer,       // a wait passed its deadline: "{}" names the peer
   TooOld,         // the agreed version is below the command's minimum
   Failed,         // the coordinator's own text (CoordinatorReply::Failed)
@@ -58,8 +59,8 @@ struct CoordinatorError {
   RequestErrorKind kind = RequestErrorKind::NotRunning;
   // Failed: the coordinator's text as it came, unescaped.
   std::string peer_text;
-  // Refused: the whole refusal; Transport: the failure underneath, with its
-  // causes.
+  // Refused, HelloFailed: the whole message; Transport: the failure
+  // underneath, with its causes.
   std::optional<base::Error> cause;
 
   // The error as users see it: the kind's text, the peer's text for Failed,
@@ -103,9 +104,12 @@ class CoordinatorExchanges {
 // "{who} didn't answer in time; it may be stopped or too busy": a peer that
 // is there but stopped or hung has refused nothing.
 base::Error no_answer_error(std::string_view who);
-// The refusal of a failed hello, naming the transport's reason.
+// The refusal of a peer of another user, naming the transport's reason.
 base::Error refused_error(const IpcError& cause);
-// A failed hello: the no-answer error when it timed out, else the refusal.
+// A failed hello: the no-answer error when it timed out, the refusal for a
+// peer of another user, else "{who} didn't take the connection ({cause})":
+// a connection closed before the answer, or versions that do not meet, is
+// no refusal of the user.
 base::Error hello_error(const IpcError& cause, std::string_view who);
 
 // MARLINTH_SESSION when it holds a pane ID (read as is, not trimmed);

@@ -11,8 +11,13 @@ namespace marlinth::ipc {
 
 namespace {
 
+// Of a refused frame, read and dropped at a time: more than a connection's
+// read buffer, so its bytes come straight from the socket.
+constexpr size_t kDiscardChunk = 16 * 1024;
+
 // The bytes one frame's buffer has taken from its connection's budget, all
-// given back when the frame is done, however reading it ended.
+// given back when the frame is done, however reading it ended. The first
+// kFrameAllowance bytes of the buffer take nothing.
 class FrameBudgetHold {
  public:
   explicit FrameBudgetHold(FrameBudget* budget) : budget_(budget) {}
@@ -20,12 +25,14 @@ class FrameBudgetHold {
   FrameBudgetHold& operator=(const FrameBudgetHold&) = delete;
   ~FrameBudgetHold() { (void)hold(0); }
 
-  // Holds exactly `bytes`; false, holding what it held, when more do not fit.
+  // Holds a buffer of exactly `bytes`; false, holding what it held, when
+  // more do not fit.
   [[nodiscard]] bool hold(size_t bytes) {
     if (budget_ == nullptr) return true;
-    if (bytes > held_ && !budget_->take(bytes - held_)) return false;
-    if (bytes < held_) budget_->give_back(held_ - bytes);
-    held_ = bytes;
+    const size_t taken = bytes > kFrameAllowance ? bytes - kFrameAllowance : 0;
+    if (taken > held_ && !budget_->take(taken - held_)) return false;
+    if (taken < held_) budget_->give_back(held_ - taken);
+    held_ = taken;
     return true;
   }
 
@@ -57,7 +64,7 @@ std::expected<FrameBytes, FrameError> read_frame_body(ByteReader& reader) {
       const size_t grown = std::min<size_t>(length, std::max(kFrameGrowStep, body.size() * 2));
       // The old buffer and the new are both held while the bytes move over.
       if (!held.hold(body.size() + grown))
-        return std::unexpected(FrameError::over_budget(length, quota->budget->total()));
+        return std::unexpected(FrameError::over_budget(length, quota->budget->total(), filled));
       try {
         body.resize(grown);
       } catch (const std::bad_alloc&) {
@@ -72,6 +79,18 @@ std::expected<FrameBytes, FrameError> read_frame_body(ByteReader& reader) {
     filled += *n;
   }
   return body;
+}
+
+std::expected<void, FrameError> discard_rest_of_frame(ByteReader& reader,
+                                                      const FrameError& refused) {
+  uint8_t sink[kDiscardChunk];
+  for (uint64_t left = refused.length - refused.received; left > 0;) {
+    auto n = reader.read_some(std::span(sink, std::min<uint64_t>(left, sizeof sink)));
+    if (!n) return std::unexpected(FrameError::from_io(std::move(n.error())));
+    if (*n == 0) return std::unexpected(FrameError::from_io(IoError::unexpected_eof()));
+    left -= *n;
+  }
+  return {};
 }
 
 std::expected<void, FrameError> write_frame_body(ByteWriter& writer,

@@ -38,6 +38,13 @@ inline constexpr size_t kFrameGrowStep = 64 * 1024;
 // OverBudget, or an I/O error of no memory) without ending the process.
 [[nodiscard]] std::expected<FrameBytes, FrameError> read_frame_body(ByteReader& reader);
 
+// Reads what is left of a body refused as OverBudget and drops it, holding
+// no more than a small buffer: its sender writes a whole frame before it
+// reads, so it hears why only once the rest is read. Ends at the body's
+// end, or with the reader's failure (its deadline passed, the peer went).
+[[nodiscard]] std::expected<void, FrameError> discard_rest_of_frame(ByteReader& reader,
+                                                                    const FrameError& refused);
+
 // Sends an encoded body as one frame: TooLarge (nothing written) above MAX_FRAME.
 [[nodiscard]] std::expected<void, FrameError> write_frame_body(ByteWriter& writer,
                                                                std::span<const uint8_t> body);

@@ -2,14 +2,17 @@
 // What a server's connections may make it hold in frames still arriving.
 //
 // A frame's body buffer grows as its bytes arrive (frame.hpp). On a server's
-// connection each step of that growth is first taken from the process's one
-// FrameBudget, and given back once the frame has been read, so however many
-// connections a server has, together they hold at most kServerFrameBudget in
-// unfinished frames: a frame that would take more fails (OverBudget) and the
-// server closes that connection. A connection also has a ceiling of its own
-// on one body (FrameQuota): kUnknownPeerFrame until the server knows which
-// program is at the other end and lets it in, MAX_FRAME after. A body above
-// it fails (TooLarge) before any of it is read.
+// connection each step of that growth past the frame's first
+// kFrameAllowance bytes is first taken from the process's one FrameBudget,
+// and given back once the frame has been read, so however many connections
+// a server has, together they hold at most kServerFrameBudget in unfinished
+// frames beyond kFrameAllowance each: kServerFrameBudget + connections x
+// kFrameAllowance in all. A frame that would take more fails (OverBudget);
+// the server tells its sender why, reads the rest of it without keeping it
+// (discard_rest_of_frame), and closes that connection. A connection also has
+// a ceiling of its own on one body (FrameQuota): kUnknownPeerFrame until the
+// server knows which program is at the other end and lets it in, MAX_FRAME
+// after. A body above it fails (TooLarge) before any of it is read.
 //
 // A stream that is not a server's connection (a client reading its server's
 // replies, a pipe) draws on no budget: its frames are bounded by MAX_FRAME
@@ -27,6 +30,13 @@ inline constexpr size_t kServerFrameBudget = 256 * 1024 * 1024;
 // The hello, and what a program the server restricts may send (a
 // notification, a status, a stop), fit in much less.
 inline constexpr size_t kUnknownPeerFrame = 1024 * 1024;
+// What every frame may hold without drawing on the budget: the hello and
+// the ordinary requests (a listing, a key, a short text, a status) fit in
+// it, so however much of the budget large frames hold, small ones are
+// still read. It costs at most 64 KiB for each connection a server keeps
+// (17 MiB for the coordinator's 256 and the 16 it keeps for restricted
+// programs).
+inline constexpr size_t kFrameAllowance = 64 * 1024;
 
 // Bytes shared by many connections, taken and given back from any thread.
 class FrameBudget {

@@ -27,19 +27,20 @@ struct FrameError {
   codec::CodecError codec{};  // Codec
   IoError io{};               // Io
   uint64_t limit = 0;         // TooLarge: one body's; OverBudget: all connections'
+  uint64_t received = 0;      // OverBudget: the body's bytes read before it was refused
 
   static FrameError closed() { return {}; }
   static FrameError too_large(uint64_t length, uint64_t limit) {
-    return {FrameErrorKind::TooLarge, length, {}, {}, limit};
+    return {FrameErrorKind::TooLarge, length, {}, {}, limit, 0};
   }
-  static FrameError over_budget(uint64_t length, uint64_t limit) {
-    return {FrameErrorKind::OverBudget, length, {}, {}, limit};
+  static FrameError over_budget(uint64_t length, uint64_t limit, uint64_t received) {
+    return {FrameErrorKind::OverBudget, length, {}, {}, limit, received};
   }
   static FrameError from_codec(codec::CodecError error) {
-    return {FrameErrorKind::Codec, 0, error, {}, 0};
+    return {FrameErrorKind::Codec, 0, error, {}, 0, 0};
   }
   static FrameError from_io(IoError error) {
-    return {FrameErrorKind::Io, 0, {}, std::move(error), 0};
+    return {FrameErrorKind::Io, 0, {}, std::move(error), 0, 0};
   }
 
   // The peer did not answer before the wait's deadline.

@@ -1,6 +1,9 @@
 #include "session/client_connection.hpp"
 
 #include <atomic>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <variant>
@@ -8,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "config/load/kept_outside_programs.hpp"
+#include "ipc/frame.hpp"
 #include "ipc/hello.hpp"
 #include "ipc/platform/peer.hpp"
 #include "ipc/session/events.hpp"
@@ -27,6 +31,9 @@ namespace request = ipc::session::request;
 // The first version that knows `SessionEvent::Restricted`.
 constexpr uint16_t kRestrictedEventVersion = 23;
 
+constexpr std::string_view kBusyText =
+    "this session is busy reading other large requests; try again once they have finished";
+
 // The number the next accepted connection gets.
 std::atomic<uint64_t> next_client_id{1};
 
@@ -44,29 +51,48 @@ bool allowed_when_restricted(const ipc::session::SessionRequest& request) {
          std::holds_alternative<request::SetStatus>(request);
 }
 
+// Tells a client why it goes no further, when its protocol knows how.
+void tell_refusal(ipc::Connection& connection, uint16_t version, std::string text) {
+  if (version < kRestrictedEventVersion) return;
+  connection.writer.set_deadline(LoopClock::now() + kWriteDeadline);
+  (void)ipc::session::write_session_event(connection.writer,
+                                          ipc::session::event::Restricted{std::move(text)});
+  connection.writer.set_deadline(std::nullopt);
+}
+
+// What is left of a request refused for the budget, read without being
+// kept: its client writes a whole request before it reads, so it hears why
+// only then. Under the deadline the request's reading had.
+void discard_refused(ipc::Connection& connection, const ipc::FrameError& refused,
+                     ipc::Deadline deadline) {
+  connection.reader.set_deadline(deadline);
+  (void)ipc::discard_rest_of_frame(connection.reader, refused);
+  connection.reader.set_deadline(std::nullopt);
+}
+
 void serve_restricted(ClientId id, ipc::Connection& connection, uint16_t version,
-                      const ipc::Peer& peer, const std::string& refusal, LoopSender& loop,
-                      ProgramSender& wake) {
+                      const ipc::Restriction& restriction, LoopSender& loop, ProgramSender& wake) {
   auto log = logging::logger(kClientsLog);
-  const auto* outside = std::get_if<ipc::PeerOutside>(&peer);
   log->info(
       "client {} is a program outside Marlinth, which may only notify, set the status or end the "
       "session: {}",
-      id, outside ? outside->name : std::string());
-  if (version >= kRestrictedEventVersion) {
-    connection.writer.set_deadline(LoopClock::now() + kWriteDeadline);
-    (void)ipc::session::write_session_event(connection.writer,
-                                            ipc::session::event::Restricted{refusal});
-    connection.writer.set_deadline(std::nullopt);
-  }
+      id, restriction.program);
+  tell_refusal(connection, version, restriction.refusal);
   for (;;) {
-    connection.reader.set_deadline(LoopClock::now() + kRestrictedIdle);
+    const ipc::Deadline deadline = LoopClock::now() + kRestrictedIdle;
+    connection.reader.set_deadline(deadline);
     auto read = ipc::session::read_session_request(connection.reader);
+    connection.reader.set_deadline(std::nullopt);
     if (!read) {
-      if (read.error().timed_out())
+      if (read.error().timed_out()) {
         log->debug("client {} sent nothing for {}s; closing", id, kRestrictedIdle.count());
-      else if (read.error().over_memory_bound())
+      } else if (read.error().over_memory_bound()) {
         log->warn("closing client {}: {}", id, read.error().text());
+        if (read.error().kind == ipc::FrameErrorKind::OverBudget) {
+          tell_refusal(connection, version, std::string(kBusyText));
+          discard_refused(connection, read.error(), deadline);
+        }
+      }
       return;
     }
     if (!allowed_when_restricted(*read)) {
@@ -82,17 +108,40 @@ void serve_restricted(ClientId id, ipc::Connection& connection, uint16_t version
 
 // One connection too many: its hello is answered, and a client that reads
 // a first event learns why it goes no further.
-void refuse_connection(ipc::Connection& connection, size_t limit) {
+void refuse_connection(ipc::Connection& connection, ipc::FullPlaces full,
+                       const ipc::GateLimits& limits) {
   auto agreed = ipc::accept_hello(connection, kHelloName, kOfferedProtocol);
   if (!agreed) return;
-  logging::logger(kClientsLog)->info("turned a client away: {} connections are open", limit);
-  if (agreed->version < kRestrictedEventVersion) return;
-  connection.writer.set_deadline(LoopClock::now() + kWriteDeadline);
-  (void)ipc::session::write_session_event(
-      connection.writer,
-      ipc::session::event::Restricted{fmt::format(
-          "this session is serving too many connections ({}); try again once some have closed",
-          limit)});
+  auto log = logging::logger(kClientsLog);
+  if (full == ipc::FullPlaces::Restricted) {
+    log->info("turned a program outside Marlinth away: {} such connections are open",
+              limits.restricted);
+    tell_refusal(connection, agreed->version,
+                 fmt::format("this session is serving too many connections of programs "
+                             "outside Marlinth's panes ({}); try again once some have closed",
+                             limits.restricted));
+  } else {
+    log->info("turned a client away: {} connections are open", limits.connections);
+    tell_refusal(connection, agreed->version,
+                 fmt::format("this session is serving too many connections ({}); try again "
+                             "once some have closed",
+                             limits.connections));
+  }
+}
+
+// Only an outside program is restricted, and only while outside programs
+// are not let in: a peer's ancestors are walked only then, since whether it
+// runs in a pane changes nothing otherwise. Kept loaded, the setting costs a
+// stat per file, not a parse.
+std::optional<ipc::Restriction> restriction_of(const ipc::NotOwnProgram& not_own) {
+  const config::OutsidePrograms setting = config::kept_outside_programs();
+  if (setting.allowed) return std::nullopt;
+  const ipc::Peer peer = ipc::classify_not_own(not_own);
+  const auto* outside = std::get_if<ipc::PeerOutside>(&peer);
+  if (outside == nullptr) return std::nullopt;
+  if (setting.unread)
+    logging::logger(kClientsLog)->warn("the settings couldn't be read: {}", *setting.unread);
+  return ipc::Restriction{outside->name, ipc::outside_refusal_text(peer, setting.unread)};
 }
 
 // The loop refused the connection because the session has ended: the
@@ -133,10 +182,10 @@ ipc::GateHandlers session_gate(const ipc::GateLimits& limits, LoopSender loop, P
       log->warn("accepting a client failed: {}", error.to_error().chain());
     }
   };
-  auto refuse = [limit = limits.connections](ipc::Connection& connection) {
-    refuse_connection(connection, limit);
+  auto refuse = [limits](ipc::Connection& connection, ipc::FullPlaces full) {
+    refuse_connection(connection, full, limits);
   };
-  return {std::move(serve), std::move(failed), std::move(refuse)};
+  return {restriction_of, std::move(serve), std::move(failed), std::move(refuse)};
 }
 
 }  // namespace
@@ -171,23 +220,9 @@ void receive_client(ClientId id, ipc::Arrival arrival, LoopSender loop, ProgramS
     return;
   }
   log->debug("client {} is {}, protocol {}", id, agreed->peer_name, agreed->version);
-
-  // Only an outside program is restricted, and only while outside programs
-  // are not let in: a peer's ancestors are walked only then, since whether
-  // it runs in a pane changes nothing otherwise. Kept loaded, the setting
-  // costs a stat per file, not a parse, before the client hears its first
-  // event.
-  if (const auto not_own = arrival.unless_own_program()) {
-    const config::OutsidePrograms setting = config::kept_outside_programs();
-    if (!setting.allowed) {
-      const ipc::Peer peer = ipc::classify_not_own(*not_own);
-      if (std::holds_alternative<ipc::PeerOutside>(peer)) {
-        if (setting.unread) log->warn("the settings couldn't be read: {}", *setting.unread);
-        serve_restricted(id, connection, agreed->version, peer,
-                         ipc::outside_refusal_text(peer, setting.unread), loop, wake);
-        return;
-      }
-    }
+  if (arrival.restriction) {
+    serve_restricted(id, connection, agreed->version, *arrival.restriction, loop, wake);
+    return;
   }
 
   connection.reader.allow_large_frames();
@@ -202,11 +237,15 @@ void receive_client(ClientId id, ipc::Arrival arrival, LoopSender loop, ProgramS
   for (;;) {
     auto read = ipc::session::read_session_request(connection.reader);
     if (!read) {
+      const bool over_budget = read.error().kind == ipc::FrameErrorKind::OverBudget;
       if (read.error().over_memory_bound())
         log->warn("closing client {}: {}", id, read.error().text());
       else if (read.error().kind != ipc::FrameErrorKind::Closed)
         log->debug("client {}: {}", id, read.error().to_error().chain());
-      (void)loop_send(loop, wake, loop_message::Disconnected{id});
+      (void)loop_send(loop, wake,
+                      loop_message::Disconnected{
+                          id, over_budget ? std::optional<std::string>(kBusyText) : std::nullopt});
+      if (over_budget) discard_refused(connection, read.error(), std::nullopt);
       return;
     }
     if (std::holds_alternative<ipc::session::request::Key>(*read))

@@ -4,15 +4,21 @@
 // says hello, applies the rule for programs outside the system, and turns
 // request frames into loop messages.
 //
-// The acceptor is the session's gate (ipc/platform/gate.hpp): a connection
-// gets its receiver only once it has sent something, and the session keeps
-// at most kMaxConnections open (kReservedConnections of them only for the
-// system's own programs); one more is told so and closed. What "idle" means
-// depends on the connection: before its hello, kHelloTimeout of silence ends
-// it; an attached client may stream events for hours without sending
-// anything, so it is never closed for that (the limit bounds how many there
-// are); a client restricted as an outside program sees nothing and may only
-// send a few requests, so kRestrictedIdle without one ends it.
+// The acceptor is the session's gate (ipc/platform/gate.hpp), which also
+// tells, as a peer connects, whether it is an outside program to restrict: a
+// connection gets its receiver only once it has sent something, and the
+// session keeps at most kMaxConnections open (kReservedConnections of them
+// only for the system's own programs), besides the few places kept for the
+// outside programs it restricts; one more is told so and closed. A request
+// larger than the budget for requests on their way has room for (ipc's
+// frame_budget.hpp) is read to its end without being kept, and its client is
+// told, as `SessionEvent::Restricted`, that the session is busy before it is
+// closed. What "idle" means depends on the connection: before its hello,
+// kHelloTimeout of silence ends it; an attached client may stream events for
+// hours without sending anything, so it is never closed for that (the limit
+// bounds how many there are); a client restricted as an outside program sees
+// nothing and may only send a few requests, which the client asking them
+// sends right after the hello, so kRestrictedIdle without one ends it.
 //
 // These threads never touch the session or the client table; they only put
 // `LoopMessage`s on the client channel and wake the loop. Client IDs come
@@ -43,7 +49,7 @@ inline constexpr uint16_t kOfferedProtocol = 36;
 // coordinator's probes: far fewer than this.
 inline constexpr size_t kMaxConnections = 128;
 inline constexpr size_t kReservedConnections = 16;
-inline constexpr std::chrono::seconds kRestrictedIdle{60};
+inline constexpr std::chrono::seconds kRestrictedIdle{5};
 // A receiver whose client went waits this long for the next connection, and
 // at most this many wait: a command's connection then starts without
 // starting a thread, and an idle session keeps none for long.

@@ -61,7 +61,10 @@ base::Status client_connected(ServeState& serve, loop_message::Connected connect
   return {};
 }
 
-void client_disconnected(ServeState& serve, ClientId id) {
+void client_disconnected(ServeState& serve, const loop_message::Disconnected& gone) {
+  const ClientId id = gone.client;
+  if (auto found = serve.clients.find(id); found != serve.clients.end() && gone.reason)
+    (void)settle_event(found->second, ipc::session::event::Restricted{*gone.reason});
   serve.clients.erase(id);
   recompute_focus(serve);
   if (auto followed = followed_client(serve.clients)) {

@@ -14,7 +14,9 @@ namespace marlinth::session {
 [[nodiscard]] base::Status client_connected(ServeState& serve, loop_message::Connected connected);
 
 // Also for an ID no longer in the table (a dropped or restricted client).
-void client_disconnected(ServeState& serve, ClientId id);
+// A client the host sends away is told why when its protocol knows how and
+// its queue has room.
+void client_disconnected(ServeState& serve, const loop_message::Disconnected& gone);
 
 // Tells every client (protocol 32 and later) that has a name the other
 // clients' names, where that changed.

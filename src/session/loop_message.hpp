@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <variant>
 
 #include "base/channel.hpp"
@@ -32,6 +34,9 @@ struct Request {
 };
 struct Disconnected {
   ClientId client;
+  // Why the host ended the connection, when it did: the loop tells the
+  // client (as `SessionEvent::Restricted`) after what is queued for it.
+  std::optional<std::string> reason;
 };
 }  // namespace loop_message
 

@@ -25,7 +25,7 @@ base::Status handle_loop_messages(ServeState& serve, LoopReceiver& messages) {
     } else if (auto* request = std::get_if<loop_message::Request>(&*message)) {
       handle_request(serve, *request);
     } else {
-      client_disconnected(serve, std::get<loop_message::Disconnected>(*message).client);
+      client_disconnected(serve, std::get<loop_message::Disconnected>(*message));
     }
   }
 }

@@ -121,7 +121,7 @@ void admit_last_clients(ServeState& serve, LoopReceiver& messages) {
         logging::logger(kServerLog)
             ->warn("telling a last client the end failed: {}", status.error().chain());
     } else if (const auto* gone = std::get_if<loop_message::Disconnected>(&*message)) {
-      client_disconnected(serve, gone->client);
+      client_disconnected(serve, *gone);
     }
   }
 }
@@ -156,7 +156,7 @@ base::Result<std::optional<int32_t>> serve_session(SessionState session, ipc::Li
                                                    const ipc::Endpoint& endpoint,
                                                    ServeLabels labels) {
   auto [loop_sender, loop_receiver] = base::unbounded_channel<LoopMessage>();
-  auto open = std::make_shared<std::atomic<size_t>>(0);
+  auto open = std::make_shared<ipc::OpenCounts>();
   auto end = std::make_shared<SessionEnd>();
   // Every acceptor of the session ends with it: a tmux pane's session ends
   // while its host goes on.

@@ -268,17 +268,17 @@ TEST(PaneCommands, OlderCoordinatorIsToldBeforeAnythingIsSent) {
   }
 }
 
-TEST(PaneCommands, FailedHelloIsARefusal) {
+// Only a peer of another user is told that it is one: a hello that fails
+// otherwise says what happened.
+TEST(PaneCommands, AFailedHelloSaysWhatHappened) {
   Sandbox sandbox;
   // Offering no version at all refuses every client.
   FakeCoordinator coordinator(0, [](const ipc::CoordinatorRequest&) { return std::nullopt; });
   const auto result = sandbox.run({"list"});
   EXPECT_EQ(result.status, 2);
-  EXPECT_TRUE(result.err.starts_with("marlinth: Marlinth refused the connection (")) << result.err;
-  EXPECT_TRUE(result.err.ends_with(
-      "): it takes requests only from programs running as you, not as another user or "
-      "as administrator\n"))
-      << result.err;
+  EXPECT_EQ(result.err,
+            "marlinth: Marlinth's coordinator didn't take the connection (marlinthd 0.9.14 speaks "
+            "protocol versions 1 to 0, but this build speaks 1 to 36; update the older one)\n");
 }
 
 }  // namespace

@@ -132,18 +132,19 @@ TEST(PaneRequests, StandardInputThatIsNotTextIsAnError) {
   EXPECT_TRUE(session.requests().empty());
 }
 
-TEST(PaneRequests, FailedHelloIsARefusal) {
+// A session host that closes the connection before its hello's answer is
+// not said to have refused a user.
+TEST(PaneRequests, AFailedHelloSaysWhatHappened) {
   Sandbox sandbox;
   FakeSession session(kPane, 36, std::nullopt, FakeSession::Hello::Close);
   const auto result = sandbox.run({"notify", "--pane", "1f", "hi"});
   EXPECT_EQ(result.status, 2);
   // The cause is whatever the closed connection gave: closed, or reset.
-  EXPECT_TRUE(result.err.starts_with("marlinth: Marlinth refused the connection (the connection "))
+  EXPECT_TRUE(
+      result.err.starts_with("marlinth: the session of pane 000000000000001f didn't take "
+                             "the connection (the connection "))
       << result.err;
-  EXPECT_TRUE(result.err.ends_with(
-      "): it takes requests only from programs running as you, not as another user or "
-      "as administrator\n"))
-      << result.err;
+  EXPECT_EQ(result.err.find("another user"), std::string::npos) << result.err;
 }
 
 }  // namespace

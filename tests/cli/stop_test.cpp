@@ -141,7 +141,9 @@ TEST(Stop, RefusedCoordinatorHelloEndsNothing) {
   FakeCoordinator coordinator(0, stop_answer(ipc::reply::Done{}));
   const auto result = sandbox.run({"stop", "--yes"});
   EXPECT_EQ(result.status, 2);
-  EXPECT_TRUE(result.err.starts_with("marlinth: Marlinth refused the connection (")) << result.err;
+  EXPECT_TRUE(
+      result.err.starts_with("marlinth: Marlinth's coordinator didn't take the connection ("))
+      << result.err;
   EXPECT_FALSE(live[0]->ended());
 }
 

@@ -1,7 +1,9 @@
 // What clients can make the coordinator hold, and how it goes: floods of
 // connections that say nothing, more connections than it serves, ones that
-// idle between requests, large frames that never finish, and its endpoint
-// on the way out. The real coordinator with the test application.
+// idle between requests, large frames that never finish, a budget for them
+// held full, outside programs by the hundred, and its endpoint on the way
+// out. The real coordinator with the test application, and the session
+// hosts it starts.
 
 #include <signal.h>
 #include <sys/socket.h>
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -23,8 +26,11 @@
 #include "daemon/control_client.hpp"
 #include "daemon/harness.hpp"
 #include "ipc/client.hpp"
+#include "ipc/frame.hpp"
+#include "ipc/platform/endpoint.hpp"
 #include "support/harness/process_status.hpp"
 #include "support/harness/silent_connection.hpp"
+#include "support/harness/unfinished_frames.hpp"
 #include "support/harness/wait_for.hpp"
 
 namespace marlinth::daemon::testing {
@@ -183,6 +189,139 @@ TEST(Connections, LargeFramesGiveTheirMemoryBack) {
                        }))
       << before / kMiB << " MiB before, " << now / kMiB << " MiB now";
   EXPECT_TRUE(lists_sessions(sandbox));
+}
+
+struct ClientRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+ClientRun run_client(const std::vector<std::string>& args) {
+  ChildProcess client(MARLINTH_BUILD_DIR "/src/cli/marlinth", args);
+  ClientRun run;
+  while (auto line = client.read_line()) run.out += *line + "\n";
+  run.err = client.read_stderr();
+  run.status = client.wait_exit().value_or(-1);
+  return run;
+}
+
+std::string session_path(const std::string& pane) {
+  auto id = ipc::parse_session_id(pane);
+  if (!id) return {};
+  auto endpoint = ipc::session_endpoint(ipc::Instance("t"), *id);
+  return endpoint ? endpoint->path() : std::string();
+}
+
+// A frame that grows past what the budget has left, sent whole, as a client
+// that reads its reply only once its request is written.
+std::optional<ipc::CoordinatorReply> send_large_request(const ipc::Endpoint& endpoint) {
+  auto client = ipc::Client::open(endpoint, "marlinth-cli");
+  if (!client) return std::nullopt;
+  constexpr uint32_t kLarge = 4 * kMiB;
+  std::vector<uint8_t> frame{kLarge & 0xff, (kLarge >> 8) & 0xff, (kLarge >> 16) & 0xff,
+                             kLarge >> 24};
+  frame.resize(4 + kLarge, 0x2a);
+  auto& writer = client->connection().writer;
+  writer.set_deadline(std::chrono::steady_clock::now() + kPatience);
+  if (!writer.write_all(frame)) return std::nullopt;
+  auto reply = client->receive<ipc::CoordinatorReply>(kPatience);
+  if (!reply) return std::nullopt;
+  return *reply;
+}
+
+// One program that may make requests holds the whole budget for unfinished
+// frames, at the coordinator and at a pane's session host, as many times
+// as a frame's buffer would take: small requests still get through, a large
+// one is told why it was not read, and nobody is told they are another user.
+TEST(Connections, ABudgetFullOfUnfinishedFramesHoldsUpNoSmallRequest) {
+  Sandbox sandbox;
+  auto coordinator = sandbox.start_coordinator();
+  auto app = sandbox.start_fake_app();
+  const ClientRun opened = run_client({"new-tab", "--", "/bin/sh", "-c", "exec sleep 600"});
+  ASSERT_EQ(opened.status, 0) << opened.err;
+  const std::string pane = opened.out.substr(0, opened.out.find('\n'));
+
+  auto at_coordinator =
+      test_support::fill_frame_budget(sandbox.coordinator_endpoint().path(), kPatience);
+  ASSERT_TRUE(at_coordinator) << at_coordinator.error();
+  auto at_host = test_support::fill_frame_budget(session_path(pane), kPatience);
+  ASSERT_TRUE(at_host) << at_host.error();
+
+  const std::vector<std::vector<std::string>> commands{
+      {"list", "--plain"},
+      {"new-tab", "--", "/bin/sh", "-c", "exec sleep 600"},
+      {"send-text", "--pane", pane, "hi"},
+      {"status", "--pane", pane, "working"},
+  };
+  for (const auto& command : commands) {
+    const ClientRun run = run_client(command);
+    EXPECT_EQ(run.status, 0) << command[0] << ": " << run.err;
+    EXPECT_EQ(run.err.find("another user"), std::string::npos) << command[0] << ": " << run.err;
+  }
+  EXPECT_EQ(failure_text(send_large_request(sandbox.coordinator_endpoint())),
+            "Marlinth is busy reading other large requests; try again once they have finished");
+}
+
+// A pane's program runs `list` and `send-text` once the test says go, and
+// notes how each ended.
+std::string pane_script(const std::string& folder) {
+  const std::string client = MARLINTH_BUILD_DIR "/src/cli/marlinth";
+  return "cd '" + folder + "' && while [ ! -e go ]; do sleep 0.05; done; '" + client +
+         "' list --plain > list 2>&1; echo \"exit $?\" >> list; '" + client +
+         "' send-text hi > send-text 2>&1; echo \"exit $?\" >> send-text; touch done; "
+         "exec sleep 600";
+}
+
+std::string file_text(const std::string& path) {
+  std::ifstream file(path);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// Outside programs kept out, one opens hundreds of connections to the
+// coordinator and to a pane's session host, and starts a request on each,
+// over and over: they take only the places kept for such programs and are
+// closed soon after, while a program in the pane is served all along.
+TEST(Connections, OutsideProgramsCrowdOutNoPane) {
+  base::raise_descriptor_limit();
+  Sandbox sandbox;
+  auto coordinator = sandbox.start_coordinator();
+  auto app = sandbox.start_fake_app();
+  const std::string folder = sandbox.root() + "/pane";
+  std::filesystem::create_directory(folder);
+  const ClientRun opened = run_client({"new-tab", "--", "/bin/sh", "-c", pane_script(folder)});
+  ASSERT_EQ(opened.status, 0) << opened.err;
+  const std::string coordinator_path = sandbox.coordinator_endpoint().path();
+  const std::string host_path = session_path(opened.out.substr(0, opened.out.find('\n')));
+  // From here on the test is an outside program kept out.
+  std::ofstream(sandbox.root() + "/config/outside.toml") << "[control]\noutside_programs = false\n";
+  EXPECT_FALSE(lists_sessions(sandbox));
+
+  constexpr size_t kFlood = 300;
+  std::vector<base::UniqueFd> flood;
+  for (const std::string& path : {coordinator_path, host_path})
+    for (size_t i = 0; i < kFlood; ++i) flood.push_back(test_support::start_a_request(path));
+  std::ofstream(folder + "/go").close();
+  // The flood goes on while the pane's program runs: a few closed ones are
+  // opened again at a time.
+  constexpr size_t kReopened = 32;
+  EXPECT_TRUE(wait_for("the pane's program to finish", [&] {
+    size_t reopened = 0;
+    for (size_t i = 0; i < flood.size() && reopened < kReopened; ++i) {
+      if (!test_support::hung_up(flood[i])) continue;
+      const std::string& path = i < kFlood ? coordinator_path : host_path;
+      flood[i] = test_support::start_a_request(path);
+      ++reopened;
+    }
+    return std::filesystem::exists(folder + "/done");
+  }));
+  const std::string listed = file_text(folder + "/list");
+  EXPECT_TRUE(listed.ends_with("exit 0\n")) << listed;
+  const std::string sent = file_text(folder + "/send-text");
+  EXPECT_EQ(sent, "exit 0\n");
+  // Each was told why as it came, and none is kept waiting for long.
+  EXPECT_TRUE(wait_for("the outside connections to be closed",
+                       [&] { return std::ranges::all_of(flood, test_support::hung_up); }));
 }
 
 struct CoordinatorEndingCase {

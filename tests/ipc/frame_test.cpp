@@ -133,6 +133,12 @@ TEST(Frame, AConnectionsQuotaAndTheServersBudgetBoundABody) {
       {"over what the server has left", 300000, MAX_FRAME, (8 << 20) - 200000,
        "a message of 300000 bytes would take the messages still arriving on all connections past "
        "their 8388608-byte limit"},
+      {"a small one while others hold all of it", 20, MAX_FRAME, 8 << 20, std::nullopt},
+      {"the allowance whole while others hold all of it", 64 * 1024, MAX_FRAME, 8 << 20,
+       std::nullopt},
+      {"past the allowance while others hold all of it", 64 * 1024 + 1, MAX_FRAME, 8 << 20,
+       "a message of 65537 bytes would take the messages still arriving on all connections past "
+       "their 8388608-byte limit"},
   };
   for (const auto& c : cases) {
     FrameBudget budget(8 << 20);
@@ -151,6 +157,37 @@ TEST(Frame, AConnectionsQuotaAndTheServersBudgetBoundABody) {
     // However the frame ended, what it took is given back.
     EXPECT_EQ(budget.held(), c.already_held) << c.what;
   }
+}
+
+// A server that refuses a frame for its budget answers only once the sender
+// is done writing it: the rest is read and dropped, and the next frame is
+// read as ever.
+TEST(Frame, TheRestOfARefusedFrameIsSkipped) {
+  FrameBudget budget(8 << 20);
+  ASSERT_TRUE(budget.take(8 << 20));
+  std::vector<uint8_t> stream = frame_of(300000);
+  const std::vector<uint8_t> next = frame_of(3);
+  stream.insert(stream.end(), next.begin(), next.end());
+  QuotaReader reader(stream, FrameQuota{&budget, MAX_FRAME});
+  auto refused = read_frame_body(reader);
+  ASSERT_FALSE(refused);
+  ASSERT_EQ(refused.error().kind, FrameErrorKind::OverBudget);
+  ASSERT_TRUE(discard_rest_of_frame(reader, refused.error()));
+  budget.give_back(8 << 20);
+  auto body = read_frame_body(reader);
+  ASSERT_TRUE(body) << body.error().text();
+  EXPECT_EQ(body->size(), 3u);
+  EXPECT_EQ(budget.held(), 0u);
+
+  // A sender that goes before the end: the skipping ends with it.
+  const std::vector<uint8_t> cut(stream.begin(), stream.begin() + 200000);
+  ASSERT_TRUE(budget.take(8 << 20));
+  QuotaReader short_reader(cut, FrameQuota{&budget, MAX_FRAME});
+  refused = read_frame_body(short_reader);
+  ASSERT_FALSE(refused);
+  auto skipped = discard_rest_of_frame(short_reader, refused.error());
+  ASSERT_FALSE(skipped);
+  EXPECT_EQ(skipped.error().io.kind, IoErrorKind::UnexpectedEof);
 }
 
 TEST(Frame, OneWriteHoldsHeaderAndBody) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ipc/client.hpp"
+#include "ipc/coordinator_request.hpp"
 #include "ipc/frame.hpp"
 #include "ipc/hello.hpp"
 #include "ipc/socket_pair.hpp"
@@ -134,6 +135,31 @@ TEST(Hello, ClosedPeerShowsTheFrameTextAlone) {
   const auto error = IpcError::from_frame(FrameError::closed());
   EXPECT_EQ(error.text(), "the connection was closed");
   EXPECT_FALSE(error.cause().has_value());
+}
+
+// What a client says of a failed hello: only a peer of another user is said
+// to be refused as one; the rest name what happened.
+TEST(Hello, AFailedHelloIsToldByWhatHappened) {
+  struct Case {
+    IpcError cause;
+    std::string said;
+  };
+  const Case cases[] = {
+      {IpcError::wrong_user(),
+       "Marlinth refused the connection (the other process belongs to another user): it takes "
+       "requests only from programs running as you, not as another user or as administrator"},
+      {IpcError::from_frame(FrameError::closed()),
+       "the server didn't take the connection (the connection was closed)"},
+      {IpcError::from_frame(FrameError::from_io(IoError::unexpected_eof())),
+       "the server didn't take the connection (the connection failed: the stream ended "
+       "unexpectedly)"},
+      {IpcError::incompatible("marlinthd 0.9.14", 40, 41),
+       "the server didn't take the connection (marlinthd 0.9.14 speaks protocol versions 40 to "
+       "41, but this build speaks 1 to 36; update the older one)"},
+      {IpcError::from_frame(FrameError::from_io(IoError::timed_out())),
+       "the server didn't answer in time; it may be stopped or too busy"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(hello_error(c.cause, "the server").chain(), c.said);
 }
 
 TEST(Hello, ASilentServerCannotHangTheClient) {

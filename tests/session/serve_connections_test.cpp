@@ -13,6 +13,7 @@
 
 #include "base/descriptor_limit.hpp"
 #include "base/unique_fd.hpp"
+#include "ipc/platform/gate.hpp"
 #include "session/client_connection.hpp"
 #include "session_client_support.hpp"
 #include "support/harness/process_status.hpp"
@@ -105,6 +106,44 @@ TEST(ServeConnections, ConnectionsBeyondTheLimitAreToldWhy) {
     auto next = TestClient::connect(served->socket_path());
     return next && next->wait_for(is<event::Update>).has_value();
   }));
+}
+
+// With outside programs kept out, their connections take places only from
+// a few of their own: each is told why it may do little, one past them is
+// told those places are taken, and each goes soon after its refusal, long
+// before a client that may do more would be closed for idling.
+TEST(ServeConnections, OutsideProgramsHaveAFewPlacesOfTheirOwn) {
+  ServeOptions options;
+  options.program = {"/bin/sh", "-c", "exec sleep 600"};
+  options.outside_programs = false;
+  auto served = ServedSession::start(options);
+  ASSERT_TRUE(served);
+  std::vector<TestClient> outside;
+  for (size_t i = 0; i < ipc::kRestrictedConnections; ++i) {
+    auto client = TestClient::connect(served->socket_path());
+    ASSERT_TRUE(client) << i;
+    const auto text = refusal(*client);
+    ASSERT_TRUE(text) << i;
+    EXPECT_NE(text->find("control.outside_programs"), std::string::npos) << *text;
+    outside.push_back(std::move(*client));
+  }
+  auto extra = TestClient::connect(served->socket_path());
+  ASSERT_TRUE(extra);
+  EXPECT_EQ(refusal(*extra),
+            "this session is serving too many connections of programs outside Marlinth's panes "
+            "(16); try again once some have closed");
+
+  constexpr std::chrono::seconds kSoon{30};
+  for (auto& client : outside) {
+    EXPECT_FALSE(client.wait_for([](const auto&) { return false; }, kSoon));
+    EXPECT_TRUE(client.ended());
+  }
+  // Their places come free.
+  auto next = TestClient::connect(served->socket_path());
+  ASSERT_TRUE(next);
+  const auto text = refusal(*next);
+  ASSERT_TRUE(text);
+  EXPECT_NE(text->find("control.outside_programs"), std::string::npos) << *text;
 }
 
 TEST(ServeStop, AStopSignalEndsTheSessionAndTakesItsEndpoint) {

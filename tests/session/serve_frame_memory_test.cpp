@@ -1,8 +1,10 @@
 // What connections can make a session host hold while their frames arrive:
 // many clients each announce a frame near the limit and send most of it.
 // The host's connections together hold a bounded amount, the ones past the
-// bound are closed, and a client the host restricts cannot send a large
-// frame at all. A real host and real sockets.
+// bound are read without being kept and told why, and a client the host
+// restricts cannot send a large frame at all. A real host and real sockets.
+
+#include <poll.h>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,7 @@
 
 #include "ipc/hello.hpp"
 #include "ipc/platform/connection.hpp"
+#include "ipc/session/events.hpp"
 #include "session_client_support.hpp"
 #include "support/case_name.hpp"
 #include "support/harness/process_status.hpp"
@@ -26,6 +29,7 @@ namespace {
 using test_support::kMiB;
 using test_support::PrintTo;
 using test_support::status_field;
+using test_support::wait_for;
 
 namespace event = ipc::session::event;
 
@@ -50,11 +54,29 @@ std::unique_ptr<ipc::Connection> send_most_of_a_frame(const std::string& path) {
   return owned;
 }
 
+// Whether the host has closed its side of the connection.
+bool closed_by_host(const ipc::Connection& connection) {
+  pollfd entry{connection.reader.fd(), POLLRDHUP, 0};
+  return ::poll(&entry, 1, 0) > 0 && (entry.revents & (POLLRDHUP | POLLHUP)) != 0;
+}
+
+// The last event of a connection the host closed its side of.
+std::optional<ipc::session::SessionEvent> last_event(ipc::Connection& connection) {
+  connection.reader.set_deadline(TestClock::now() + kPatience);
+  std::optional<ipc::session::SessionEvent> last;
+  for (;;) {
+    auto event = ipc::session::read_session_event(connection.reader);
+    if (!event) return last;
+    last = std::move(*event);
+  }
+}
+
 struct FrameFloodCase {
   const char* name;
   bool outside_programs;  // the host lets the test's connections in
   size_t connections;
-  size_t most_kept;    // connections the host may still hold at the end
+  size_t read;         // connections whose frames the host reads to the end
+  size_t most_kept;    // of those, the ones whose frames it may still hold
   size_t most_growth;  // of the host's peak resident memory
 };
 
@@ -79,10 +101,26 @@ TEST_P(ServeFrameMemory, UnfinishedFramesHoldABoundedAmountAndTheHostStaysUp) {
   const size_t peak_after = status_field(served->pid(), "VmHWM").value_or(SIZE_MAX / 1024) * 1024;
   std::printf("%zu connections: host peak resident memory %zu MiB before, %zu MiB after\n",
               test.connections, peak_before / kMiB, peak_after / kMiB);
-  EXPECT_LE(kept.size(), test.most_kept);
   EXPECT_LT(peak_after, peak_before + test.most_growth)
       << peak_before / kMiB << " MiB before, " << peak_after / kMiB << " MiB after";
   EXPECT_NE(host_log(*served).find("closing client"), std::string::npos) << host_log(*served);
+  // A frame past the budget is read to its end but not kept, and its client
+  // is told why: the host closes its side once it has said so.
+  EXPECT_EQ(kept.size(), test.read);
+  std::vector<ipc::Connection*> told;
+  EXPECT_TRUE(wait_for("the clients past the budget to be told", [&] {
+    told.clear();
+    for (auto& connection : kept)
+      if (closed_by_host(*connection)) told.push_back(connection.get());
+    return kept.size() - told.size() <= test.most_kept;
+  }));
+  for (auto* connection : told) {
+    const auto last = last_event(*connection);
+    ASSERT_TRUE(last && is<event::Restricted>(*last));
+    EXPECT_EQ(std::get<event::Restricted>(*last).text,
+              "this session is busy reading other large requests; try again once they have "
+              "finished");
+  }
 
   // The host goes on serving, and memory comes free once the rest leave.
   kept.clear();
@@ -98,8 +136,9 @@ TEST_P(ServeFrameMemory, UnfinishedFramesHoldABoundedAmountAndTheHostStaysUp) {
 // 256 MiB for frames on the way, a fifth does not. A restricted client may
 // send only small frames, so each of its announcements is refused at once.
 INSTANTIATE_TEST_SUITE_P(Floods, ServeFrameMemory,
-                         ::testing::Values(FrameFloodCase{"let_in", true, 20, 4, 360 * kMiB},
-                                           FrameFloodCase{"restricted", false, 10, 0, 64 * kMiB}),
+                         ::testing::Values(FrameFloodCase{"let_in", true, 20, 20, 4, 360 * kMiB},
+                                           FrameFloodCase{"restricted", false, 10, 0, 0,
+                                                          64 * kMiB}),
                          test_support::CaseName());
 
 }  // namespace

@@ -42,12 +42,19 @@ constexpr size_t kTurnedAwayWaiting = 64;
 
 struct Waiting {
   base::UniqueFd fd;
-  pid_t pid = 0;
-  std::optional<Peer> peer;
+  bool own_program = false;
+  std::optional<Restriction> restriction;
   ConnectionSlot slot;
   Clock::time_point deadline;
   uint64_t sequence = 0;
-  bool turned_away = false;  // to be refused once it speaks, holding no place
+  // Set for one to be refused once it speaks, holding no place.
+  std::optional<FullPlaces> turned_away;
+};
+
+// A connection turned away that spoke, and the places it found taken.
+struct TurnedAway {
+  base::UniqueFd fd;
+  FullPlaces full = FullPlaces::Served;
 };
 
 IpcError closed_before_hello() {
@@ -58,35 +65,30 @@ IpcError silent_too_long() {
   return IpcError::from_frame(FrameError::from_io(IoError::timed_out()));
 }
 
-bool own_program(pid_t pid) {
-  const auto name = exe_name(pid);
-  return name && is_own_program(*name);
-}
-
 // "refusals": answers the connections turned away, a few at a time. Most
 // gates never turn one away, so the thread starts with the first.
 class Refusals {
  public:
-  explicit Refusals(std::move_only_function<void(Connection&)> refuse)
+  explicit Refusals(std::move_only_function<void(Connection&, FullPlaces)> refuse)
       : refuse_(std::move(refuse)) {}
 
   // Closes the connection when the queue is full or the thread cannot start.
-  void offer(base::UniqueFd fd) {
+  void offer(TurnedAway turned_away) {
     if (!sender_ && refuse_) start();
-    if (sender_) (void)sender_->try_send(std::move(fd));
+    if (sender_) (void)sender_->try_send(std::move(turned_away));
   }
 
  private:
   // Tried once: without the thread every connection turned away is just
   // closed.
   void start() {
-    auto [sender, receiver] = base::bounded_channel<base::UniqueFd>(kRefusalQueue);
+    auto [sender, receiver] = base::bounded_channel<TurnedAway>(kRefusalQueue);
     try {
       logging::start_thread("refusals", [receiver = std::move(receiver),
                                          refuse = std::exchange(refuse_, nullptr)]() mutable {
-        while (auto fd = receiver.receive()) {
-          Connection connection = server_connection(std::move(*fd), ConnectionSlot());
-          refuse(connection);
+        while (auto turned_away = receiver.receive()) {
+          Connection connection = server_connection(std::move(turned_away->fd), ConnectionSlot());
+          refuse(connection, turned_away->full);
         }
       }).detach();
       sender_.emplace(std::move(sender));
@@ -95,8 +97,8 @@ class Refusals {
     }
   }
 
-  std::move_only_function<void(Connection&)> refuse_;
-  std::optional<base::Sender<base::UniqueFd>> sender_;
+  std::move_only_function<void(Connection&, FullPlaces)> refuse_;
+  std::optional<base::Sender<TurnedAway>> sender_;
 };
 
 class Gate {
@@ -106,6 +108,7 @@ class Gate {
       : listener_(std::move(listener)),
         limits_(limits),
         open_(std::move(open)),
+        restriction_(std::move(handlers.restriction)),
         serve_(std::move(handlers.serve)),
         failed_(std::move(handlers.failed)),
         refusals_(std::move(handlers.refuse)),
@@ -181,24 +184,41 @@ class Gate {
     if (!credentials) return failed_(credentials.error());
     if (credentials->uid != ::geteuid()) return failed_(IpcError::wrong_user());
 
-    std::optional<Peer> peer;
-    const size_t open = open_->load();
-    if (open + limits_.reserve >= limits_.connections) {
-      // Near the limit only the system's own programs get in, and beyond
-      // it nobody: the rest are told why.
-      if (open >= limits_.connections || !own_program(credentials->pid))
-        return turn_away(std::move(fd), credentials->pid);
-      peer = PeerMarlinth{};
-    }
-    open_->fetch_add(1);
-    ConnectionSlot slot(open_);
-    if (!watch(poller_, fd.get()))
+    Waiting waiting;
+    waiting.fd = std::move(fd);
+    const auto not_own = unless_own_program(credentials->pid);
+    waiting.own_program = !not_own;
+    if (not_own && restriction_) waiting.restriction = restriction_(*not_own);
+    auto slot = take_place(waiting);
+    if (!slot) return turn_away(std::move(waiting.fd), slot.error());
+    waiting.slot = std::move(*slot);
+    if (!watch(poller_, waiting.fd.get()))
       return failed_(IpcError::io(IoContext::Accepting, IoError::os(errno)));
-    wait_for_bytes(
-        Waiting{std::move(fd), credentials->pid, std::move(peer), std::move(slot), {}, 0});
+    wait_for_bytes(std::move(waiting));
   }
 
-  void turn_away(base::UniqueFd fd, pid_t pid) {
+  // A place among those the peer may take, or which are all taken.
+  std::expected<ConnectionSlot, FullPlaces> take_place(const Waiting& peer) {
+    if (peer.restriction) {
+      if (open_->restricted.load() >= limits_.restricted)
+        return std::unexpected(FullPlaces::Restricted);
+      return counted(open_->restricted);
+    }
+    // Near the limit only the system's own programs get in, and beyond it
+    // nobody.
+    const size_t open = open_->served.load();
+    if (open >= limits_.connections ||
+        (open + limits_.reserve >= limits_.connections && !peer.own_program))
+      return std::unexpected(FullPlaces::Served);
+    return counted(open_->served);
+  }
+
+  ConnectionSlot counted(std::atomic<size_t>& count) {
+    count.fetch_add(1);
+    return ConnectionSlot(std::shared_ptr<std::atomic<size_t>>(open_, &count));
+  }
+
+  void turn_away(base::UniqueFd fd, FullPlaces full) {
     drop_stale_turned_away();
     if (turned_away_order_.size() >= kTurnedAwayWaiting) {
       const int oldest = turned_away_order_.front().second;
@@ -207,8 +227,9 @@ class Gate {
       turned_away_order_.pop_front();
     }
     if (!watch(poller_, fd.get())) return;
-    Waiting waiting{std::move(fd), pid, std::nullopt, ConnectionSlot(), {}, 0};
-    waiting.turned_away = true;
+    Waiting waiting;
+    waiting.fd = std::move(fd);
+    waiting.turned_away = full;
     turned_away_order_.emplace_back(wait_for_bytes(std::move(waiting)));
   }
 
@@ -246,11 +267,11 @@ class Gate {
     ::epoll_ctl(poller_, EPOLL_CTL_DEL, fd, nullptr);
     // One turned away is told why only when it speaks; otherwise it just goes.
     if (leaving.turned_away) {
-      if (got > 0) refusals_.offer(std::move(leaving.fd));
+      if (got > 0) refusals_.offer(TurnedAway{std::move(leaving.fd), *leaving.turned_away});
       return;
     }
     if (got > 0) {
-      serve_(Arrival{leaving.pid, std::move(leaving.peer),
+      serve_(Arrival{leaving.own_program, std::move(leaving.restriction),
                      server_connection(std::move(leaving.fd), std::move(leaving.slot))});
     } else if (got == 0) {
       failed_(closed_before_hello());
@@ -264,7 +285,7 @@ class Gate {
     for (drop_stale_deadlines(); !order_.empty(); drop_stale_deadlines()) {
       auto found = waiting_.find(order_.front().second);
       if (found->second.deadline > now) return;
-      const bool turned_away = found->second.turned_away;
+      const bool turned_away = found->second.turned_away.has_value();
       ::epoll_ctl(poller_, EPOLL_CTL_DEL, found->first, nullptr);
       waiting_.erase(found);
       order_.pop_front();
@@ -275,6 +296,7 @@ class Gate {
   Listener listener_;
   GateLimits limits_;
   OpenConnections open_;
+  std::move_only_function<std::optional<Restriction>(const NotOwnProgram&)> restriction_;
   std::move_only_function<void(Arrival)> serve_;
   std::move_only_function<void(const IpcError&)> failed_;
   Refusals refusals_;
@@ -292,12 +314,8 @@ GateLimits gate_limits(size_t connections, size_t reserve) {
   rlimit limit{};
   if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
     connections = std::min<size_t>(connections, std::max<size_t>(limit.rlim_cur / 2, 2));
-  return GateLimits{connections, std::min(reserve, connections / 4), kHelloTimeout};
-}
-
-std::optional<NotOwnProgram> Arrival::unless_own_program() const {
-  if (peer && std::holds_alternative<PeerMarlinth>(*peer)) return std::nullopt;
-  return ipc::unless_own_program(pid);
+  return GateLimits{connections, std::min(reserve, connections / 4), kRestrictedConnections,
+                    kHelloTimeout};
 }
 
 std::expected<GateStop, IpcError> GateStop::make() {
