@@ -167,13 +167,14 @@ constexpr std::string_view kOneTurn =
     "flagged again\r\n"                               // a new highlight
     "\x1bP1000p";                                     // tmux control mode
 
-struct TurnCase {
+// The kinds a client of one protocol version hears first, in order.
+struct OrderCase {
   uint16_t version;
   Kinds order;
 };
 
 TEST(ServeEventOrder, OneTurnsChangesReachClientsInTheHostsOrder) {
-  const TurnCase cases[] = {
+  const OrderCase cases[] = {
       {36,
        {"Blocks", "Notifications", "TmuxState", "TopStatus", "Statuses", "Problems", "Progress",
         "WorkingDirectory", "ClipboardStore", "HighlightsRemoved", "Highlights", "ImagesRemoved"}},
@@ -187,7 +188,7 @@ TEST(ServeEventOrder, OneTurnsChangesReachClientsInTheHostsOrder) {
   TmuxStandin standin;
   ASSERT_TRUE(standin.start({std::string(kBeforeTheTurn), std::string(kOneTurn)}));
   std::vector<TestClient> clients;
-  for (const TurnCase& test : cases) {
+  for (const OrderCase& test : cases) {
     auto client = TestClient::connect(standin.served->socket_path(), 1, test.version);
     ASSERT_TRUE(client);
     clients.push_back(std::move(*client));
@@ -223,13 +224,8 @@ constexpr std::string_view kKept =
     "\x1b]9;4;1;50\a"
     "\x1b]7;file://localhost/tmp\a";
 
-struct ConnectCase {
-  uint16_t version;
-  Kinds order;
-};
-
 TEST(ServeEventOrder, ANewClientHearsWhatTheSessionHoldsInTheHostsOrder) {
-  const ConnectCase cases[] = {
+  const OrderCase cases[] = {
       // The folder is no first event: it comes with the same turn's changes,
       // before the client's first screen.
       {36,
@@ -258,7 +254,7 @@ TEST(ServeEventOrder, ANewClientHearsWhatTheSessionHoldsInTheHostsOrder) {
   ASSERT_TRUE(TmuxStandin::print_next(*driver));
   ASSERT_TRUE(driver->wait_for(has_tmux_view));
 
-  for (const ConnectCase& test : cases) {
+  for (const OrderCase& test : cases) {
     SCOPED_TRACE(::testing::Message() << "protocol " << test.version);
     auto client = TestClient::connect(standin.served->socket_path(), 1, test.version);
     ASSERT_TRUE(client);
