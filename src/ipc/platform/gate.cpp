@@ -222,9 +222,14 @@ class Gate {
     drop_stale_turned_away();
     if (turned_away_order_.size() >= kTurnedAwayWaiting) {
       const int oldest = turned_away_order_.front().second;
-      ::epoll_ctl(poller_, EPOLL_CTL_DEL, oldest, nullptr);
-      waiting_.erase(oldest);
       turned_away_order_.pop_front();
+      // One that spoke before the gate looked is still told why: only a
+      // silent one just goes.
+      look_at(oldest);
+      if (waiting_.contains(oldest)) {
+        ::epoll_ctl(poller_, EPOLL_CTL_DEL, oldest, nullptr);
+        waiting_.erase(oldest);
+      }
     }
     if (!watch(poller_, fd.get())) return;
     Waiting waiting;
