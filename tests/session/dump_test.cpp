@@ -80,14 +80,16 @@ TEST(Dump, ProgramSeesTheSizeGiven) {
 }
 
 // The program can only print its last line once everything before it has
-// been read, since a full pty blocks it.
+// been read, since a full pty blocks it. The wait ends when the program
+// does: on a loaded machine its start alone can outlast the usual quiet.
 TEST(Dump, FloodOfFiftyMegabytesIsReadToTheEnd) {
   TempDir home;
   auto flood = write_script(home.path(), "flood",
                             "head -c 50000000 /dev/zero | tr '\\0' x\necho\necho END-OF-FLOOD\n");
-  auto result = testing::run_session_host(
-      {"dump", "--shell", flood.string(), "--rows", "4", "--cols", "40", "--timeout-ms", "600000"},
-      home.path());
+  auto result =
+      testing::run_session_host({"dump", "--shell", flood.string(), "--rows", "4", "--cols", "40",
+                                 "--idle-ms", "600000", "--timeout-ms", "600000"},
+                                home.path());
   ASSERT_EQ(result.status, 0) << result.err;
   auto lines = lines_of(result.out);
   ASSERT_FALSE(lines.empty());
